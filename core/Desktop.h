@@ -1,0 +1,84 @@
+// What the inbox core asks of the desktop. The shell implements these with
+// Qt; the tests implement them with scripted fakes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace parvane {
+
+struct LoginAnswer {
+    bool fOK = false;
+    std::string strUserName;
+    std::string strPassword;
+};
+
+// Message boxes, input boxes and the login dialog, all modal.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // A message box with only an OK button.
+    virtual void MsgBox(const std::string& strPrompt, const std::string& strTitle) = 0;
+    // A modal input box; std::nullopt when the user cancels.
+    virtual std::optional<std::string> InputBox(const std::string& strPrompt,
+                                                const std::string& strTitle,
+                                                const std::string& strDefault) = 0;
+    // The login dialog, a fresh one for every call.
+    virtual LoginAnswer ShowLogin() = 0;
+};
+
+// The pictures the main window's icon can show.
+enum class WindowIcon { Design, EmptyFolder, FullFolder };
+
+// The parts of the main window the core changes: icon, caption, beep.
+class WindowFace {
+public:
+    virtual ~WindowFace() = default;
+    virtual WindowIcon Icon() const = 0;
+    virtual void SetIcon(WindowIcon icon) = 0;
+    virtual void SetCaption(const std::string& strCaption) = 0;
+    virtual void Beep() = 0;
+};
+
+// Lets the desktop handle its pending events while a transfer waits.
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    virtual void ProcessPendingEvents() = 0;
+};
+
+// Shows the progress of a long transfer. The core calls Update often; the
+// desktop decides when anything becomes visible (after about a second).
+class TransferProgress {
+public:
+    virtual ~TransferProgress() = default;
+    virtual void Begin(const std::string& strName, bool fUpload) = 0;
+    // iTotal is 0 when unknown. Returns false when the user cancelled.
+    virtual bool Update(std::int64_t iDone, std::int64_t iTotal) = 0;
+    virtual void End() = 0;
+};
+
+// Opens a local file with the desktop's default application for its type
+// and waits until that application ends or the user says they are done.
+struct LaunchResult {
+    bool fLaunched = false;
+    std::string strError;  // why it could not be opened, for the user
+};
+
+class DocumentLauncher {
+public:
+    virtual ~DocumentLauncher() = default;
+    virtual LaunchResult ShellOpenAndWait(const std::string& strFile) = 0;
+};
+
+// Everything the inbox needs of the desktop, handed over at construction.
+struct DesktopServices {
+    Prompts& prompts;
+    WindowFace& face;
+    EventPump& pump;
+    DocumentLauncher& launcher;
+    TransferProgress* pProgress = nullptr;  // none: transfers show no progress
+};
+
+}  // namespace parvane

@@ -1,0 +1,172 @@
+// The inbox: the state of one client and every operation on the boxes and
+// documents of its server. The main window owns one and offers its
+// operations; the command-line companion drives the same class.
+//
+// The methods are implemented in files named for their responsibility:
+// InboxConfig.cpp (configuration and server paths), InboxTransfer.cpp (reads
+// and writes with the login prompt), BoxFile.cpp (UpdateDocStatus),
+// Refresh.cpp (RefreshBox and the reconciliation), Sending.cpp
+// (CreateDocument), Opening.cpp (opening a document) and DragDrop.cpp (the
+// drop decisions and moving).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Desktop.h"
+#include "Inet.h"
+#include "ListItems.h"
+#include "Xml.h"
+
+namespace parvane {
+
+// GET data types.
+constexpr int kTypeText = 0;
+constexpr int kTypeBytes = 1;
+
+// Whether a document lies in the server's documents folder.
+enum class DocPresence { Absent, Present, Failed };
+
+struct FetchOptions {
+    std::string strIfNoneMatch;   // sent as If-None-Match when not empty
+    std::string strOutputFile;    // the body streams into this file
+    TransferProgress* pProgress = nullptr;
+    std::string strProgressName;
+};
+
+struct UpdateResult {
+    bool fDone = false;
+    std::string strWhy;  // why it failed, for the user
+    explicit operator bool() const { return fDone; }
+};
+
+enum class SendStatus { Sent, Abandoned, Failed };
+struct SendResult {
+    SendStatus status = SendStatus::Failed;
+    std::string strName;       // the name the document was (or was to be) stored under
+    std::string strWhy;        // why it did not go, for the user
+    bool fNameInUse = false;   // abandoned at the name prompt while the name was taken
+};
+
+enum class OpenStatus { Opened, NothingSelected, Busy, BadName, DownloadFailed, CacheFailed, LaunchFailed };
+struct OpenResult {
+    OpenStatus status = OpenStatus::NothingSelected;
+    std::string strWhy;
+    bool fMarkedRead = false;
+};
+
+// Drop effects, with the values the drag-and-drop code of the lists reports.
+enum DropEffect { DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2 };
+
+// What the drop targets need of a drag: whether it holds a list of local
+// files and, if so, their full paths in list order.
+struct DragData {
+    bool fHasFiles = false;
+    std::vector<std::string> files;
+};
+
+class Inbox {
+public:
+    // strAppPath is the folder of the executable: the configuration and the
+    // cache folder lie beside it.
+    Inbox(DesktopServices desktop, std::string strAppPath);
+    ~Inbox();
+    Inbox(const Inbox&) = delete;
+    Inbox& operator=(const Inbox&) = delete;
+
+    // --- Configuration and server paths (InboxConfig.cpp)
+    // Makes the cache folder and reads "ParvaneConfig.xml"; tells the user
+    // when either fails and goes on.
+    void LoadConfig();
+    // Reads the configuration from another file (the command line's --config).
+    bool LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWhy);
+    std::string GetFullBoxConfigPath(const std::string& strBoxName) const;
+    std::string GetFullDocPath(const std::string& strLocalPath) const;
+    std::string GetFullDocLogPath(const std::string& strLocalPath) const;
+
+    // --- Transfer (InboxTransfer.cpp)
+    // A GET with the login prompt on 401; the body, or "" for every failure.
+    std::string GetDocument(const std::string& strPath, int iType);
+    // The same login loop, with the whole response for callers that must
+    // tell "absent" from "failed".
+    HttpResponse FetchDocument(const std::string& strPath, int iType,
+                               const FetchOptions& options = {});
+    bool ServerDocExists(const std::string& strFName);
+    // Absent only for a definite answer: 404, or 200 with an empty body.
+    DocPresence CheckDocPresence(const std::string& strFName, std::string* pstrWhy = nullptr);
+    // A PUT of a whole text whose outcome is not looked at.
+    void PutText(const std::string& strPath, const std::string& strData);
+    // A PUT with the stored credentials and no prompt; the whole response.
+    HttpResponse PutDocument(HttpRequest request);
+
+    // --- Box files (BoxFile.cpp)
+    UpdateResult UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
+                                 bool fRemove, bool fNew);
+
+    // --- Refresh (Refresh.cpp)
+    void RefreshBox(const std::string& strPath);
+    bool UnreadDocs() const;
+    void NotifyUnread(bool fAreUnread);
+
+    // --- Sending (Sending.cpp)
+    SendResult CreateDocument(const std::string& strBox, const std::string& strFName);
+
+    // --- Opening (Opening.cpp)
+    // The double-click on lvDocs: opens the selected document.
+    OpenResult DocsDblClick();
+    // Downloads a document into the cache (or to strOutputPath), opens it
+    // with its application unless fLaunch is false, and marks it read.
+    OpenResult OpenDocument(const std::string& strKey, const std::string& strOutputPath = "",
+                            bool fLaunch = true);
+
+    // --- Drag and drop (DragDrop.cpp)
+    // A document drag out of lvDocs: returns the allowed effects.
+    DropEffect DocsStartDrag();
+    void DocsCompleteDrag();
+    DropEffect DocsDragOver(const DragData& data) const;
+    void DocsDragDrop(const DragData& data);
+    // pTarget is the lvBoxes item under the pointer, or nullptr.
+    DropEffect BoxesDragOver(const ListItem* pTarget, const DragData& data) const;
+    DropEffect BoxesDragDrop(const ListItem* pTarget, const DragData& data);
+    // Moves a document of the own box into another box.
+    UpdateResult MoveDocument(const std::string& strDocName, const std::string& strTargetBox);
+
+    // True while an operation started by the user (send, open, move) or a
+    // transfer wait is in progress; new gestures are refused meanwhile.
+    bool IsBusy() const;
+
+    // --- State, as the main window holds it
+    std::string strTitle;
+    std::string strServerRoot;
+    std::string strMyBox;
+    std::string strCachePath;
+    std::string strMyBoxPath;
+    ListItems lvBoxes;
+    ListItems lvDocs;
+    Inet inet;
+    // The key of the document being dragged out of lvDocs, if any.
+    std::optional<std::string> liDragged;
+
+    DesktopServices& Desktop() { return m_desktop; }
+    const std::string& AppPath() const { return strAppPath; }
+
+private:
+    void FillBoxList(const XmlElement& root);
+    void FillDocList(const XmlElement& root);
+    void ShowBoxTitle();
+
+    DesktopServices m_desktop;
+    std::string strAppPath;
+    XmlDocument xmlConfig;
+    XmlElement nodeConfig;
+    bool fRefreshing = false;
+    int nOperationDepth = 0;  // user operations in progress
+    // The ETag of the last box file read per path, for If-None-Match.
+    std::unordered_map<std::string, std::string> m_lastBoxETag;
+
+    friend class OperationGuard;
+};
+
+}  // namespace parvane

@@ -1,0 +1,74 @@
+// The HTTP transfer object: one per main window, over libcurl. It keeps the
+// URL of the last request and the credentials, and waits for every transfer
+// while letting the desktop handle its events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Desktop.h"
+
+namespace parvane {
+
+struct HttpRequest {
+    std::string strMethod = "GET";  // GET, HEAD or PUT
+    std::string strURL;
+    // PUT body: the text below, or the file named by strBodyFile, streamed.
+    std::string strBody;
+    std::string strBodyFile;
+    // GET: when set, the body streams into this file instead of strBody.
+    std::string strOutputFile;
+    std::string strIfMatch;      // sent as If-Match when not empty
+    std::string strIfNoneMatch;  // sent as If-None-Match when not empty
+    // Shown for a long transfer; Cancel aborts it (fCancelled).
+    TransferProgress* pProgress = nullptr;
+    std::string strProgressName;
+};
+
+struct HttpResponse {
+    long iStatus = 0;        // 0 when no status line arrived
+    std::string strHeader;   // the header block, status line first
+    std::string strBody;     // unless streamed to a file
+    std::string strETag;     // as sent, quotes and W/ included; empty when none
+    std::int64_t iContentLength = -1;  // -1 when not given
+    bool fTransportError = false;  // no complete response (refused, reset, timed out...)
+    bool fTimedOut = false;
+    bool fCancelled = false;       // the user cancelled the progress
+    std::string strError;          // why, for the user
+
+    bool IsOK() const { return !fTransportError && !fCancelled && iStatus == 200; }
+};
+
+class Inet {
+public:
+    explicit Inet(EventPump& pump);
+    ~Inet();
+    Inet(const Inet&) = delete;
+    Inet& operator=(const Inet&) = delete;
+
+    // Set to the target before every request.
+    std::string URL;
+    // Empty at start; set after a confirmed login; never cleared.
+    std::string UserName;
+    std::string Password;
+
+    // Runs one request to its end, handling the desktop's events while it
+    // waits (through PumpEvents, so IsTransferBusy is true meanwhile).
+    // Never follows a redirect. Connecting is given up after 10 s, and a
+    // transfer that moves no byte for 30 s is abandoned.
+    HttpResponse Execute(const HttpRequest& request);
+
+    // The header block of the last response.
+    const std::string& GetHeader() const { return m_strLastHeader; }
+
+    // Tests shorten the time-outs through these.
+    void SetTimeouts(long iConnectMs, long iStallSeconds);
+
+private:
+    struct Impl;
+    EventPump& m_pump;
+    Impl* m_impl;
+    std::string m_strLastHeader;
+};
+
+}  // namespace parvane

@@ -1,0 +1,76 @@
+// The keyed item lists behind lvBoxes and lvDocs: an ordered collection with
+// unique keys, positions 1..Count, and change notices that a view turns into
+// batched row signals.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace parvane {
+
+struct ListItem {
+    std::string Key;
+    std::string Text;
+    int Icon = 1;     // 1-based index into the list's image list
+    std::string Tag;  // kept for the program, not shown
+};
+
+// Receives every change of a ListItems. Positions are 1-based and inclusive.
+// The About* calls come before the change, with the list still as it was.
+class ListObserver {
+public:
+    virtual ~ListObserver() = default;
+    virtual void ItemsAboutToBeInserted(int iFirst, int iLast) = 0;
+    virtual void ItemsInserted() = 0;
+    virtual void ItemsAboutToBeRemoved(int iFirst, int iLast) = 0;
+    virtual void ItemsRemoved() = 0;
+    virtual void ItemChanged(int iPos) = 0;
+};
+
+class ListItems {
+public:
+    ListItems();
+    ~ListItems();
+    ListItems(const ListItems&) = delete;
+    ListItems& operator=(const ListItems&) = delete;
+
+    void SetObserver(ListObserver* pObserver) { m_pObserver = pObserver; }
+
+    int Count() const;
+    // The item at a 1-based position, or nullptr outside 1..Count.
+    ListItem* Item(int iPos);
+    const ListItem* Item(int iPos) const;
+    // The item with that key, or nullptr (a hash lookup, no scan).
+    ListItem* Item(const std::string& strKey);
+    const ListItem* Item(const std::string& strKey) const;
+    // The 1-based position of an item of this list, or 0.
+    int PositionOf(const ListItem* pItem) const;
+
+    // Adds one item at the end and returns it; nullptr when the key is taken.
+    ListItem* Add(const std::string& strKey, const std::string& strText, int iIcon);
+    // Adds several items at the end with one notice. Keys must be new and
+    // distinct; an item whose key is taken is left out.
+    void Append(std::vector<ListItem> items);
+    // Removes the item at a 1-based position; later items move up one.
+    void Remove(int iPos);
+    // Removes every item whose Tag equals strTag, keeping the order of the
+    // rest, with one notice per run of neighbouring items.
+    void RemoveTagged(const std::string& strTag);
+
+    // Changing the shown parts of an item goes through here so views hear it.
+    void SetIcon(ListItem* pItem, int iIcon);
+
+    // The selection, kept by key: set by the view, read by the inbox.
+    void SetSelectedKey(const std::string& strKey) { m_strSelectedKey = strKey; }
+    ListItem* SelectedItem();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    ListObserver* m_pObserver = nullptr;
+    std::string m_strSelectedKey;
+};
+
+}  // namespace parvane

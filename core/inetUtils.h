@@ -1,0 +1,27 @@
+// Free functions around the transfer object, and the event-pump depth.
+#pragma once
+
+#include <string>
+
+#include "Desktop.h"
+
+namespace parvane {
+
+class Inet;
+
+// The status code of the last response: the second field of its status line
+// (the header block up to its first carriage return, split at single spaces).
+// 0 when that field is missing or not a number.
+int GetStatusCode(const Inet& inet);
+int GetStatusCode(const std::string& strHeaderBlock);
+
+// Handles every pending desktop event, with the pump depth raised meanwhile.
+void PumpEvents(EventPump& pump);
+
+// True while some transfer is waiting inside PumpEvents.
+bool IsTransferBusy();
+
+// Writes bytes to a local file, replacing its whole former content.
+bool WriteBytesToFile(const std::string& strPath, const std::string& strBytes);
+
+}  // namespace parvane

@@ -1,0 +1,3 @@
+#include "GioLauncher.h"
+// TODO: stub
+parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string&) { return {}; }

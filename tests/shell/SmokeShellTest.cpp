@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+TEST(Shell, ApplicationRuns) { EXPECT_NE(qApp, nullptr); }
