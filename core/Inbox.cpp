@@ -1,5 +1,6 @@
 #include "Inbox.h"
 
+#include "OperationGuard.h"
 #include "inetUtils.h"
 
 namespace parvane {
@@ -10,5 +11,9 @@ Inbox::Inbox(DesktopServices desktop, std::string strAppPath)
 Inbox::~Inbox() = default;
 
 bool Inbox::IsBusy() const { return nOperationDepth > 0 || IsTransferBusy(); }
+
+OperationGuard::OperationGuard(Inbox& inbox) : m_inbox(inbox) { ++m_inbox.nOperationDepth; }
+
+OperationGuard::~OperationGuard() { --m_inbox.nOperationDepth; }
 
 }  // namespace parvane

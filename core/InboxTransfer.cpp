@@ -1,10 +1,109 @@
+// Reads and writes of server files, with the login prompt on 401.
 #include "Inbox.h"
+
+#include "inetUtils.h"
+
 namespace parvane {
-// TODO: stub
-std::string Inbox::GetDocument(const std::string&, int) { return {}; }
-HttpResponse Inbox::FetchDocument(const std::string&, int, const FetchOptions&) { return {}; }
-bool Inbox::ServerDocExists(const std::string&) { return false; }
-DocPresence Inbox::CheckDocPresence(const std::string&, std::string*) { return DocPresence::Failed; }
-void Inbox::PutText(const std::string&, const std::string&) {}
-HttpResponse Inbox::PutDocument(HttpRequest) { return {}; }
+
+namespace {
+
+constexpr int kStatusOK = 200;
+constexpr int kStatusLogin = 401;
+constexpr int kStatusNotFound = 404;
+// At most this many requests, and so prompts, per read.
+constexpr int kTries = 2;
+
+std::string Why(const HttpResponse& response, const std::string& strPath) {
+    if (response.fTransportError || response.fCancelled) return response.strError;
+    return "the server answered " + std::to_string(response.iStatus) + " for " + strPath;
+}
+
+}  // namespace
+
+// One request per turn; on 401 the user is asked to log in and the request
+// is tried once more. Credentials are stored only after a confirmed prompt,
+// and those typed at a second prompt stay stored for the next request even
+// though this call gives up. onOther may change the request for another turn
+// after an answer other than 200 and 401.
+static HttpResponse RunWithLogin(Inbox& inbox, Prompts& prompts, HttpRequest& request,
+                                 bool (*onOther)(HttpRequest&, const HttpResponse&)) {
+    int iTries = kTries;
+    for (;;) {
+        HttpResponse response = inbox.inet.Execute(request);
+        if (response.fTransportError || response.fCancelled) return response;
+        const int iStatus = GetStatusCode(inbox.inet);
+        if (iStatus == kStatusLogin) {
+            LoginAnswer answer = prompts.ShowLogin();
+            if (!answer.fOK) return response;
+            inbox.inet.UserName = answer.strUserName;
+            inbox.inet.Password = answer.strPassword;
+            if (--iTries <= 0) return response;
+            continue;
+        }
+        if (onOther && onOther(request, response)) continue;
+        return response;
+    }
+}
+
+HttpResponse Inbox::FetchDocument(const std::string& strPath, int /*iType*/,
+                                  const FetchOptions& options) {
+    // Text and bytes alike come back unchanged; text is UTF-8.
+    HttpRequest request;
+    request.strMethod = "GET";
+    request.strURL = strPath;
+    request.strIfNoneMatch = options.strIfNoneMatch;
+    request.strOutputFile = options.strOutputFile;
+    request.pProgress = options.pProgress;
+    request.strProgressName = options.strProgressName;
+    return RunWithLogin(*this, m_desktop.prompts, request, nullptr);
+}
+
+std::string Inbox::GetDocument(const std::string& strPath, int iType) {
+    HttpResponse response = FetchDocument(strPath, iType);
+    return response.IsOK() ? response.strBody : std::string();
+}
+
+DocPresence Inbox::CheckDocPresence(const std::string& strFName, std::string* pstrWhy) {
+    const std::string strPath = GetFullDocPath(strFName);
+    HttpRequest request;
+    request.strMethod = "HEAD";
+    request.strURL = strPath;
+    // A server that refuses HEAD is asked with a GET whose body is dropped;
+    // so is one that gives no length (Apache leaves out "Content-Length: 0"
+    // when answering HEAD for an empty file).
+    auto fallBack = [](HttpRequest& req, const HttpResponse& resp) {
+        const bool fNoLength = resp.iStatus == kStatusOK && resp.iContentLength < 0;
+        if (req.strMethod != "HEAD" || (resp.iStatus != 405 && resp.iStatus != 501 && !fNoLength)) return false;
+        req.strMethod = "GET";
+        req.strOutputFile = "/dev/null";
+        return true;
+    };
+    HttpResponse response = RunWithLogin(*this, m_desktop.prompts, request, fallBack);
+    if (!response.fTransportError && !response.fCancelled) {
+        // An empty document counts as absent, as an empty read would.
+        if (response.iStatus == kStatusOK)
+            return response.iContentLength == 0 ? DocPresence::Absent : DocPresence::Present;
+        if (response.iStatus == kStatusNotFound) return DocPresence::Absent;
+    }
+    if (pstrWhy) *pstrWhy = Why(response, strPath);
+    return DocPresence::Failed;
+}
+
+bool Inbox::ServerDocExists(const std::string& strFName) {
+    return CheckDocPresence(strFName) == DocPresence::Present;
+}
+
+void Inbox::PutText(const std::string& strPath, const std::string& strData) {
+    HttpRequest request;
+    request.strMethod = "PUT";
+    request.strURL = strPath;
+    request.strBody = strData;
+    inet.Execute(request);  // the outcome is not looked at
+}
+
+HttpResponse Inbox::PutDocument(HttpRequest request) {
+    request.strMethod = "PUT";
+    return inet.Execute(request);
+}
+
 }  // namespace parvane

@@ -1,10 +1,436 @@
 #include "Inet.h"
 
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+#include "inetUtils.h"
+
 namespace parvane {
-// TODO: stub
-struct Inet::Impl {};
-Inet::Inet(EventPump& pump) : m_pump(pump), m_impl(new Impl) {}
-Inet::~Inet() { delete m_impl; }
-HttpResponse Inet::Execute(const HttpRequest&) { HttpResponse r; r.fTransportError = true; return r; }
-void Inet::SetTimeouts(long, long) {}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one wait on the sockets lasts, and how often the desktop gets
+// its events handled while a transfer waits.
+constexpr int kPollMs = 10;
+constexpr auto kPumpEvery = std::chrono::milliseconds(10);
+// Below this size a PUT body goes without "Expect: 100-continue": the extra
+// round trip costs more than sending a small body that may be refused.
+constexpr std::int64_t kExpectThreshold = 1024 * 1024;
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StartsWithNoCase(const std::string& str, const char* szPrefix) {
+    for (std::size_t i = 0; szPrefix[i]; ++i) {
+        if (i >= str.size()) return false;
+        char a = str[i], b = szPrefix[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+std::string Trim(const std::string& str) {
+    std::size_t b = 0, e = str.size();
+    while (b < e && (str[b] == ' ' || str[b] == '\t')) ++b;
+    while (e > b && (str[e - 1] == ' ' || str[e - 1] == '\t' || str[e - 1] == '\r' ||
+                     str[e - 1] == '\n'))
+        --e;
+    return str.substr(b, e - b);
+}
+
+// The value of the first header of that name in a block, trimmed.
+bool FindHeader(const std::string& strBlock, const char* szName, std::string* pstrValue) {
+    std::string strPrefix = std::string(szName) + ":";
+    std::size_t pos = 0;
+    while (pos < strBlock.size()) {
+        std::size_t eol = strBlock.find('\n', pos);
+        if (eol == std::string::npos) eol = strBlock.size();
+        std::string strLine = strBlock.substr(pos, eol - pos);
+        if (StartsWithNoCase(strLine, strPrefix.c_str())) {
+            *pstrValue = Trim(strLine.substr(strPrefix.size()));
+            return true;
+        }
+        pos = eol + 1;
+    }
+    return false;
+}
+
+// scheme://host:port of a URL, for the remembered auth schemes; the host
+// alone for messages. Never the user part.
+std::string UrlPart(const std::string& strURL, CURLUPart part) {
+    std::string strResult;
+    CURLU* h = curl_url();
+    if (!h) return strResult;
+    if (curl_url_set(h, CURLUPART_URL, strURL.c_str(), 0) == CURLUE_OK) {
+        char* sz = nullptr;
+        if (curl_url_get(h, part, &sz, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK && sz) {
+            strResult = sz;
+            curl_free(sz);
+        }
+    }
+    curl_url_cleanup(h);
+    return strResult;
+}
+
+std::string Origin(const std::string& strURL) {
+    return UrlPart(strURL, CURLUPART_SCHEME) + "://" + UrlPart(strURL, CURLUPART_HOST) + ":" +
+           UrlPart(strURL, CURLUPART_PORT);
+}
+
+}  // namespace
+
+// One request in flight. It lives on the stack of the Execute that runs it;
+// a nested Execute that drives the shared multi handle marks it done.
+struct Transfer {
+    const HttpRequest* pRequest = nullptr;
+    HttpResponse* pResponse = nullptr;
+    std::string strBlock;       // header lines of the response being read
+    bool fFinalStatus = false;  // the response being read is not a 1xx
+    bool f2xx = false;
+    FILE* pOut = nullptr;       // the GET body's file
+    bool fOutWritten = false;
+    bool fWriteFailed = false;
+    FILE* pIn = nullptr;        // the PUT body's file
+    std::size_t iBodyPos = 0;   // read position in strBody
+    bool fDone = false;
+    CURLcode result = CURLE_OK;
+    bool fCancelRequested = false;
+    std::int64_t iNow = 0, iTotal = 0;
+    std::int64_t iMovedTotal = 0;  // bytes both ways, for the stall check
+    char szError[CURL_ERROR_SIZE] = {};
+};
+
+struct Inet::Impl {
+    CURLM* multi = nullptr;
+    long iConnectMs = 10000;
+    long iStallSeconds = 30;
+    // The auth schemes each server offered in its last 401, so that a
+    // server that only speaks Basic gets the credentials at once instead
+    // of after a probe without them.
+    std::map<std::string, long> authAvail;
+
+    void DrainMessages() {
+        int iLeft = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &iLeft)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+            if (t) {
+                t->fDone = true;
+                t->result = msg->data.result;
+            }
+        }
+    }
+};
+
+namespace {
+
+size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string strLine(data, size * n);
+    if (strLine.compare(0, 5, "HTTP/") == 0) {
+        // A new response begins (after a 100 Continue or an auth round):
+        // only the last one counts.
+        t->strBlock.clear();
+        t->pResponse->strBody.clear();
+        if (t->pOut && t->fOutWritten) {
+            std::rewind(t->pOut);
+            if (ftruncate(fileno(t->pOut), 0) != 0) t->fWriteFailed = true;
+            t->fOutWritten = false;
+        }
+        int iCode = GetStatusCode(strLine);
+        t->fFinalStatus = iCode < 100 || iCode >= 200;
+        t->f2xx = iCode >= 200 && iCode < 300;
+    }
+    t->strBlock += strLine;
+    return size * n;
+}
+
+size_t WriteCallback(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t iBytes = size * n;
+    if (t->pOut && t->f2xx) {
+        if (std::fwrite(data, 1, iBytes, t->pOut) != iBytes) {
+            t->fWriteFailed = true;
+            return 0;  // aborts the transfer
+        }
+        t->fOutWritten = true;
+        return iBytes;
+    }
+    t->pResponse->strBody.append(data, iBytes);
+    return iBytes;
+}
+
+size_t ReadCallback(char* buffer, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t iMax = size * n;
+    if (t->pIn) {
+        size_t iRead = std::fread(buffer, 1, iMax, t->pIn);
+        if (iRead == 0 && std::ferror(t->pIn)) return CURL_READFUNC_ABORT;
+        return iRead;
+    }
+    const std::string& strBody = t->pRequest->strBody;
+    size_t iCount = std::min(iMax, strBody.size() - t->iBodyPos);
+    std::memcpy(buffer, strBody.data() + t->iBodyPos, iCount);
+    t->iBodyPos += iCount;
+    return iCount;
+}
+
+// libcurl rewinds the body when it must send it again (an auth round).
+int SeekCallback(void* user, curl_off_t offset, int origin) {
+    auto* t = static_cast<Transfer*>(user);
+    if (origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+    if (t->pIn) return fseeko(t->pIn, offset, SEEK_SET) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+    if (offset < 0 || static_cast<std::size_t>(offset) > t->pRequest->strBody.size())
+        return CURL_SEEKFUNC_FAIL;
+    t->iBodyPos = static_cast<std::size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+// Only records: the desktop's progress is told from the wait loop, outside
+// libcurl, because it may handle events and so start another transfer.
+int XferInfoCallback(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                     curl_off_t ulnow) {
+    auto* t = static_cast<Transfer*>(user);
+    t->iMovedTotal = dlnow + ulnow;
+    if (t->pRequest->strMethod == "PUT") {
+        t->iNow = ulnow;
+        t->iTotal = ultotal;
+    } else {
+        t->iNow = dlnow;
+        t->iTotal = dltotal;
+    }
+    return t->fCancelRequested ? 1 : 0;
+}
+
+// One turn of the wait: the progress, then the desktop's events, both with
+// the pump depth raised.
+class TurnPump : public EventPump {
+public:
+    TurnPump(EventPump& pump, Transfer& t) : m_pump(pump), m_t(t) {}
+    void ProcessPendingEvents() override {
+        if (m_t.pRequest->pProgress && !m_t.pRequest->pProgress->Update(m_t.iNow, m_t.iTotal) && !m_t.fDone)
+            m_t.fCancelRequested = true;
+        if (fEvents) m_pump.ProcessPendingEvents();
+    }
+    bool fEvents = true;
+
+private:
+    EventPump& m_pump;
+    Transfer& m_t;
+};
+
+}  // namespace
+
+Inet::Inet(EventPump& pump) : m_pump(pump), m_impl(new Impl) {
+    GlobalInit();
+    m_impl->multi = curl_multi_init();
+}
+
+Inet::~Inet() {
+    if (m_impl->multi) curl_multi_cleanup(m_impl->multi);
+    delete m_impl;
+}
+
+void Inet::SetTimeouts(long iConnectMs, long iStallSeconds) {
+    m_impl->iConnectMs = iConnectMs;
+    m_impl->iStallSeconds = iStallSeconds;
+}
+
+HttpResponse Inet::Execute(const HttpRequest& request) {
+    URL = request.strURL;
+    HttpResponse response;
+    const std::string strHost = UrlPart(request.strURL, CURLUPART_HOST);
+    auto fail = [&](const std::string& strWhy) {
+        response.fTransportError = true;
+        response.strError = strWhy;
+        m_strLastHeader.clear();
+        return response;
+    };
+
+    Transfer t;
+    t.pRequest = &request;
+    t.pResponse = &response;
+    const bool fPut = request.strMethod == "PUT";
+    const bool fHead = request.strMethod == "HEAD";
+    if (!fPut && !fHead && request.strMethod != "GET") return fail("unsupported method " + request.strMethod);
+
+    std::int64_t iBodySize = static_cast<std::int64_t>(request.strBody.size());
+    if (fPut && !request.strBodyFile.empty()) {
+        t.pIn = std::fopen(request.strBodyFile.c_str(), "rb");
+        struct stat st {};
+        if (!t.pIn || fstat(fileno(t.pIn), &st) != 0) {
+            if (t.pIn) std::fclose(t.pIn);
+            return fail("cannot read " + request.strBodyFile);
+        }
+        iBodySize = st.st_size;
+    }
+    if (!fPut && !fHead && !request.strOutputFile.empty()) {
+        t.pOut = std::fopen(request.strOutputFile.c_str(), "wb");
+        if (!t.pOut) return fail("cannot write " + request.strOutputFile);
+    }
+
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        if (t.pIn) std::fclose(t.pIn);
+        if (t.pOut) std::fclose(t.pOut);
+        return fail("cannot start a transfer");
+    }
+    curl_easy_setopt(easy, CURLOPT_URL, request.strURL.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.szError);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, m_impl->iConnectMs);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, m_impl->iStallSeconds);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, XferInfoCallback);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+
+    const std::string strOrigin = Origin(request.strURL);
+    if (!UserName.empty()) {
+        long iAuth = CURLAUTH_BASIC | CURLAUTH_DIGEST;
+        auto it = m_impl->authAvail.find(strOrigin);
+        if (it != m_impl->authAvail.end() && (it->second & iAuth) != 0) iAuth = it->second & iAuth;
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, iAuth);
+        curl_easy_setopt(easy, CURLOPT_USERNAME, UserName.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, Password.c_str());
+    }
+
+    struct curl_slist* headers = nullptr;
+    if (!request.strIfMatch.empty())
+        headers = curl_slist_append(headers, ("If-Match: " + request.strIfMatch).c_str());
+    if (!request.strIfNoneMatch.empty())
+        headers = curl_slist_append(headers, ("If-None-Match: " + request.strIfNoneMatch).c_str());
+    if (fHead) {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (fPut) {
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, ReadCallback);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekCallback);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(iBodySize));
+        if (iBodySize < kExpectThreshold) headers = curl_slist_append(headers, "Expect:");
+    }
+    if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+    bool fStarted = curl_multi_add_handle(m_impl->multi, easy) == CURLM_OK;
+    if (request.pProgress) request.pProgress->Begin(request.strProgressName, fPut);
+    TurnPump turn(m_pump, t);
+    auto lastPump = Clock::now() - kPumpEvery;
+    // libcurl's low-speed check averages over a few seconds; a transfer is
+    // abandoned here once no byte at all has moved for the stall time.
+    auto lastMove = Clock::now();
+    std::int64_t iMoved = -1;
+    const auto stallTime = std::chrono::seconds(m_impl->iStallSeconds);
+    bool fStalled = false;
+    while (fStarted && !t.fDone) {
+        int iRunning = 0;
+        CURLMcode mc = curl_multi_perform(m_impl->multi, &iRunning);
+        m_impl->DrainMessages();
+        if (t.fDone) break;
+        if (mc != CURLM_OK) {
+            t.fDone = true;
+            t.result = CURLE_FAILED_INIT;
+            std::snprintf(t.szError, sizeof t.szError, "%s", curl_multi_strerror(mc));
+            break;
+        }
+        curl_multi_poll(m_impl->multi, nullptr, 0, kPollMs, nullptr);
+        auto now = Clock::now();
+        if (now - lastPump >= kPumpEvery) {
+            PumpEvents(turn);
+            lastPump = Clock::now();
+        }
+        if (t.fCancelRequested && !t.fDone) {
+            t.fDone = true;
+            t.result = CURLE_ABORTED_BY_CALLBACK;
+        }
+        if (t.iMovedTotal != iMoved) {
+            iMoved = t.iMovedTotal;
+            lastMove = Clock::now();
+        } else if (!t.fDone && Clock::now() - lastMove >= stallTime) {
+            t.fDone = true;
+            t.result = CURLE_OPERATION_TIMEDOUT;
+            fStalled = true;
+        }
+    }
+    if (request.pProgress) {
+        // The last figures, then the end.
+        if (t.result == CURLE_OK) {
+            turn.fEvents = false;
+            PumpEvents(turn);
+        }
+        request.pProgress->End();
+    }
+
+    if (fStarted) curl_multi_remove_handle(m_impl->multi, easy);
+    long iAvail = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &iAvail) == CURLE_OK && iAvail != 0)
+        m_impl->authAvail[strOrigin] = iAvail;
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    if (t.pIn) std::fclose(t.pIn);
+    if (t.pOut) {
+        if (std::fflush(t.pOut) != 0) t.fWriteFailed = true;
+        if (std::fclose(t.pOut) != 0) t.fWriteFailed = true;
+    }
+
+    response.strHeader = t.strBlock;
+    m_strLastHeader = t.strBlock;
+    response.iStatus = GetStatusCode(t.strBlock);
+    FindHeader(t.strBlock, "ETag", &response.strETag);
+    std::string strLength;
+    if (FindHeader(t.strBlock, "Content-Length", &strLength) && !strLength.empty() &&
+        strLength.find_first_not_of("0123456789") == std::string::npos) {
+        try {
+            response.iContentLength = std::stoll(strLength);
+        } catch (...) {
+            response.iContentLength = -1;
+        }
+    }
+
+    if (!fStarted) {
+        response.fTransportError = true;
+        response.strError = "cannot start a transfer to " + strHost;
+    } else if (t.result == CURLE_ABORTED_BY_CALLBACK && t.fCancelRequested) {
+        response.fCancelled = true;
+        response.strError = "cancelled";
+    } else if (t.fWriteFailed) {
+        response.fTransportError = true;
+        response.strError = "cannot write " + request.strOutputFile;
+    } else if (t.result != CURLE_OK) {
+        response.fTransportError = true;
+        response.fTimedOut = t.result == CURLE_OPERATION_TIMEDOUT;
+        std::string strWhy = fStalled ? "no data moved for " + std::to_string(m_impl->iStallSeconds) + " s"
+                             : t.szError[0]         ? t.szError
+                                                    : curl_easy_strerror(t.result);
+        response.strError = strWhy + (strHost.empty() ? "" : " (" + strHost + ")");
+    }
+    return response;
+}
+
 }  // namespace parvane

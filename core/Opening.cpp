@@ -1,6 +1,155 @@
+// Opening a document: download into the cache, hand it to its application,
+// and mark it read once the user is done with it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include "Inbox.h"
+#include "OperationGuard.h"
+#include "TransferFailure.h"
+#include "Utils.h"
+
 namespace parvane {
-// TODO: stub
-OpenResult Inbox::DocsDblClick() { return {}; }
-OpenResult Inbox::OpenDocument(const std::string&, const std::string&, bool) { return {}; }
+
+namespace {
+
+constexpr const char* kMsgTitle = "Parvane";
+
+// The folder part of a local path ("." when there is none).
+std::string FolderOf(const std::string& strPath) {
+    const auto iSlash = strPath.find_last_of('/');
+    if (iSlash == std::string::npos) return ".";
+    if (iSlash == 0) return "/";
+    return strPath.substr(0, iSlash);
+}
+
+// A temporary file that is removed unless it was kept.
+class TempDownload {
+public:
+    // Creates the file in strFolder; on failure Path() is empty and Why() says why.
+    explicit TempDownload(const std::string& strFolder) {
+        std::string strTemplate = strFolder + "/.parvane-download-XXXXXX";
+        std::vector<char> buffer(strTemplate.begin(), strTemplate.end());
+        buffer.push_back('\0');
+        const int fd = ::mkstemp(buffer.data());
+        if (fd < 0) {
+            m_strWhy = std::strerror(errno);
+            return;
+        }
+        ::close(fd);
+        m_strPath = buffer.data();
+    }
+    ~TempDownload() {
+        if (!m_strPath.empty()) ::unlink(m_strPath.c_str());
+    }
+    TempDownload(const TempDownload&) = delete;
+    TempDownload& operator=(const TempDownload&) = delete;
+
+    const std::string& Path() const { return m_strPath; }
+    const std::string& Why() const { return m_strWhy; }
+    // Moves the file over strTarget; it is no longer removed afterwards.
+    bool MoveTo(const std::string& strTarget, std::string* pstrWhy) {
+        // Only ever handed to an application, never run itself.
+        if (::chmod(m_strPath.c_str(), 0644) != 0 ||
+            std::rename(m_strPath.c_str(), strTarget.c_str()) != 0) {
+            *pstrWhy = std::strerror(errno);
+            return false;
+        }
+        m_strPath.clear();
+        return true;
+    }
+
+private:
+    std::string m_strPath;
+    std::string m_strWhy;
+};
+
+}  // namespace
+
+OpenResult Inbox::DocsDblClick() {
+    const ListItem* pItem = lvDocs.SelectedItem();
+    if (pItem == nullptr) return {OpenStatus::NothingSelected, "", false};
+    if (IsBusy()) {
+        // Another operation is waiting for the server or for the user.
+        m_desktop.face.Beep();
+        return {OpenStatus::Busy, "", false};
+    }
+    const std::string strKey = pItem->Key;
+    return OpenDocument(strKey);
+}
+
+OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& strOutputPath,
+                               bool fLaunch) {
+    OperationGuard guard(*this);
+    OpenResult result;
+    auto fail = [&](OpenStatus status, const std::string& strMessage) {
+        m_desktop.prompts.MsgBox(strMessage, kMsgTitle);
+        result.status = status;
+        result.strWhy = strMessage;
+        return result;
+    };
+
+    // The name becomes a local path: nothing outside the cache folder.
+    if (!IsPlainFileName(strKey)) {
+        return fail(OpenStatus::BadName,
+                    "The document '" + strKey +
+                        "' cannot be opened: its name cannot be used as a local file name.");
+    }
+    const std::string strTarget =
+        strOutputPath.empty() ? JoinPath(strCachePath, strKey) : strOutputPath;
+
+    // The download goes into a temporary file beside the target, which
+    // replaces the former copy only when it is complete.
+    TempDownload temp(FolderOf(strTarget));
+    if (temp.Path().empty()) {
+        return fail(OpenStatus::CacheFailed,
+                    "The document '" + strKey + "' cannot be opened: the folder '" +
+                        FolderOf(strTarget) + "' cannot be written (" + temp.Why() + ").");
+    }
+    FetchOptions options;
+    options.strOutputFile = temp.Path();
+    options.pProgress = m_desktop.pProgress;
+    options.strProgressName = strKey;
+    const HttpResponse response = FetchDocument(GetFullDocPath(strKey), kTypeBytes, options);
+    if (!response.IsOK()) {
+        return fail(OpenStatus::DownloadFailed,
+                    "The document '" + strKey +
+                        "' could not be downloaded: " + DescribeTransferFailure(response) + ".");
+    }
+    if (std::string strWhy; !temp.MoveTo(strTarget, &strWhy)) {
+        return fail(OpenStatus::CacheFailed, "The document '" + strKey +
+                                                 "' could not be stored as '" + strTarget +
+                                                 "': " + strWhy + ".");
+    }
+
+    if (fLaunch) {
+        const LaunchResult launched = m_desktop.launcher.ShellOpenAndWait(strTarget);
+        if (!launched.fLaunched) {
+            // Nothing else would tell the user; the document stays unread.
+            return fail(OpenStatus::LaunchFailed,
+                        launched.strError.empty()
+                            ? "No application is set up to open " + strKey + "."
+                            : launched.strError);
+        }
+    }
+
+    result.status = OpenStatus::Opened;
+    const UpdateResult marked = UpdateDocStatus(strMyBox, strKey, false, false);
+    if (!marked) {
+        result.strWhy = "The document '" + strKey + "' could not be marked as read" +
+                        (marked.strWhy.empty() ? std::string() : ": " + marked.strWhy) + ".";
+        m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+        return result;
+    }
+    result.fMarkedRead = true;
+    // Looked up again: a refresh may have rebuilt the list meanwhile.
+    if (ListItem* pItem = lvDocs.Item(strKey)) lvDocs.SetIcon(pItem, 1);
+    return result;
+}
+
 }  // namespace parvane

@@ -1,5 +1,187 @@
+// Sending one local file into a box: the name on the server, the body, the
+// information file beside it and the entry in the target box file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "Inbox.h"
+#include "OperationGuard.h"
+#include "TransferFailure.h"
+#include "Utils.h"
+
 namespace parvane {
-// TODO: stub
-SendResult Inbox::CreateDocument(const std::string&, const std::string&) { return {}; }
+
+namespace {
+
+constexpr const char* kMsgTitle = "Parvane";
+
+// Why the file at strPath cannot be sent as a document, or "" when it can.
+std::string LocalFileProblem(const std::string& strPath) {
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) != 0) {
+        return errno == ENOENT ? std::string("it does not exist")
+                               : std::string(std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return {};
+}
+
+bool IsSuccess(const HttpResponse& response) {
+    return !response.fTransportError && !response.fCancelled && response.iStatus >= 200 &&
+           response.iStatus < 300;
+}
+
+bool IsPreconditionFailed(const HttpResponse& response) {
+    return !response.fTransportError && !response.fCancelled && response.iStatus == 412;
+}
+
+// The information file: document_info with its four elements, one line.
+std::string DocumentInfoXml(const std::string& strName, const std::string& strDescription,
+                            const std::string& strOwner, const std::string& strSender) {
+    XmlDocument doc;
+    XmlElement root = doc.CreateRoot("document_info");
+    root.AppendChild("file_name").SetText(strName);
+    root.AppendChild("description").SetText(strDescription);
+    root.AppendChild("owner").SetText(strOwner);
+    root.AppendChild("sender").SetText(strSender);
+    return doc.Xml();
+}
+
+}  // namespace
+
+SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& strFName) {
+    OperationGuard guard(*this);
+    SendResult result;
+    auto fail = [&](const std::string& strMessage) {
+        m_desktop.prompts.MsgBox(strMessage, kMsgTitle);
+        result.status = SendStatus::Failed;
+        result.strWhy = strMessage;
+        return result;
+    };
+
+    if (const std::string strProblem = LocalFileProblem(strFName); !strProblem.empty()) {
+        return fail("The file '" + strFName + "' cannot be sent: " + strProblem + ".");
+    }
+
+    std::string strName = FileNameFromPath(strFName);
+    result.strName = strName;
+    if (!IsPlainFileName(strName)) {
+        return fail("The file '" + strFName + "' cannot be sent: its name '" + strName +
+                    "' cannot be used on the server.");
+    }
+
+    // fTaken: the name is known to be in use without asking the server again
+    // (a 412 on the upload). fReplaceEmpty: the check called the name free
+    // although the upload found something there, which is an empty document;
+    // the next upload replaces it without a condition.
+    bool fTaken = false;
+    bool fReplaceEmpty = false;
+    for (;;) {
+        if (!fTaken && !fReplaceEmpty) {
+            std::string strWhy;
+            const DocPresence presence = CheckDocPresence(strName, &strWhy);
+            if (presence == DocPresence::Failed) {
+                // Never overwrite on a guess: the name may belong to someone else.
+                return fail("The file '" + strFName + "' was not sent: whether the name '" +
+                            strName + "' is free on the server could not be checked" +
+                            (strWhy.empty() ? std::string() : " (" + strWhy + ")") + ".");
+            }
+            fTaken = presence == DocPresence::Present;
+        }
+        if (fTaken) {
+            std::optional<std::string> answer;
+            std::string strDefault = strName;
+            for (;;) {
+                answer = m_desktop.prompts.InputBox("The filename '" + strName +
+                                                        "' is already in use on the server. Please "
+                                                        "enter a new file name.",
+                                                    "File Exists On Server", strDefault);
+                if (!answer || answer->empty() || IsPlainFileName(*answer)) break;
+                // A name with a folder in it would address another resource.
+                m_desktop.prompts.MsgBox(
+                    "'" + *answer +
+                        "' cannot be used as a file name on the server: a name "
+                        "must not be \".\" or \"..\" nor contain \"/\" or \"\\\".",
+                    kMsgTitle);
+                strDefault = *answer;
+            }
+            if (!answer || answer->empty()) {
+                result.status = SendStatus::Abandoned;
+                result.strName = strName;
+                result.fNameInUse = true;
+                return result;
+            }
+            strName = *answer;
+            result.strName = strName;
+            fTaken = false;
+            fReplaceEmpty = false;
+            continue;
+        }
+
+        HttpRequest request;
+        request.strMethod = "PUT";
+        request.strURL = GetFullDocPath(strName);
+        request.strBodyFile = strFName;
+        if (!fReplaceEmpty) request.strIfNoneMatch = "*";
+        request.pProgress = m_desktop.pProgress;
+        request.strProgressName = strName;
+        const HttpResponse response = PutDocument(request);
+        if (IsPreconditionFailed(response) && !fReplaceEmpty) {
+            // Something stands under the name now. Taken meanwhile, unless it
+            // is an empty document, which counts as free.
+            std::string strWhy;
+            const DocPresence presence = CheckDocPresence(strName, &strWhy);
+            if (presence == DocPresence::Failed) {
+                return fail("The file '" + strFName + "' was not sent: whether the name '" +
+                            strName + "' is free on the server could not be checked" +
+                            (strWhy.empty() ? std::string() : " (" + strWhy + ")") + ".");
+            }
+            fTaken = presence == DocPresence::Present;
+            fReplaceEmpty = !fTaken;
+            continue;
+        }
+        if (!IsSuccess(response)) {
+            return fail("The file '" + strFName + "' could not be sent as '" + strName +
+                        "': " + DescribeTransferFailure(response) + ".");
+        }
+        break;
+    }
+
+    const std::string strDescription =
+        m_desktop.prompts
+            .InputBox("Please enter a short description of this file.", "File Description", "")
+            .value_or("");
+
+    HttpRequest info;
+    info.strMethod = "PUT";
+    info.strURL = GetFullDocLogPath(strName);
+    info.strBody = DocumentInfoXml(strName, strDescription, strBox, strMyBox);
+    const HttpResponse infoResponse = PutDocument(info);
+    if (!IsSuccess(infoResponse)) {
+        // Nothing reads the information file back; the document itself is
+        // stored, so it is still listed rather than left unlisted under a
+        // name that blocks others.
+        result.strWhy = "The information file of '" + strName +
+                        "' could not be written: " + DescribeTransferFailure(infoResponse) +
+                        ". The document is listed all the same.";
+        m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+    }
+
+    const UpdateResult listed = UpdateDocStatus(strBox, strName, false, true);
+    if (!listed) {
+        return fail("'" + strName +
+                    "' was stored on the server but could not be listed in the box '" + strBox +
+                    "'" + (listed.strWhy.empty() ? std::string() : ": " + listed.strWhy) + ".");
+    }
+    result.status = SendStatus::Sent;
+    return result;
+}
+
 }  // namespace parvane

@@ -8,9 +8,50 @@ std::string JoinPath(const std::string& strFirst, const std::string& strSecond) 
     return strFirst + chSep + strSecond;
 }
 
-std::string FileNameFromPath(const std::string&) { return {}; }  // TODO
-bool IsPlainFileName(const std::string&) { return false; }        // TODO
-std::string EncodePathSegment(const std::string& s) { return s; } // TODO
-bool IsWebRoot(const std::string&) { return false; }              // TODO
+std::string FileNameFromPath(const std::string& strPath) {
+    std::size_t iSep = strPath.rfind('\\');
+    if (iSep == std::string::npos) iSep = strPath.rfind('/');
+    if (iSep == std::string::npos) return strPath;
+    return strPath.substr(iSep + 1);
+}
+
+bool IsPlainFileName(const std::string& strName) {
+    if (strName.empty() || strName == "." || strName == "..") return false;
+    return strName.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string EncodePathSegment(const std::string& strName) {
+    static const char kHex[] = "0123456789ABCDEF";
+    // A whole "." or ".." would be read as a step within the path.
+    const bool fDotName = strName == "." || strName == "..";
+    std::string strOut;
+    strOut.reserve(strName.size() * 3);
+    for (unsigned char ch : strName) {
+        const bool fUnreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+                                 (ch >= '0' && ch <= '9') || ch == '-' || ch == '_' || ch == '~' ||
+                                 (ch == '.' && !fDotName);
+        if (fUnreserved) {
+            strOut += static_cast<char>(ch);
+        } else {
+            strOut += '%';
+            strOut += kHex[ch >> 4];
+            strOut += kHex[ch & 0x0F];
+        }
+    }
+    return strOut;
+}
+
+bool IsWebRoot(const std::string& strRoot) {
+    auto startsWithNoCase = [&](const std::string& strPrefix) {
+        if (strRoot.size() < strPrefix.size()) return false;
+        for (std::size_t i = 0; i < strPrefix.size(); ++i) {
+            char ch = strRoot[i];
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            if (ch != strPrefix[i]) return false;
+        }
+        return true;
+    };
+    return startsWithNoCase("http://") || startsWithNoCase("https://");
+}
 
 }  // namespace parvane

@@ -1,13 +1,53 @@
 #include "inetUtils.h"
 
+#include <cstdio>
+
 #include "Inet.h"
 
 namespace parvane {
-// TODO: stub
-namespace { short nPumpDepth = 0; }
+
+namespace {
+// The number of PumpEvents calls in progress.
+short nPumpDepth = 0;
+
+struct DepthRaised {
+    DepthRaised() { ++nPumpDepth; }
+    ~DepthRaised() { --nPumpDepth; }
+};
+}  // namespace
+
 int GetStatusCode(const Inet& inet) { return GetStatusCode(inet.GetHeader()); }
-int GetStatusCode(const std::string&) { return 0; }
-void PumpEvents(EventPump& pump) { ++nPumpDepth; pump.ProcessPendingEvents(); --nPumpDepth; }
+
+int GetStatusCode(const std::string& strHeaderBlock) {
+    const std::string strLine = strHeaderBlock.substr(0, strHeaderBlock.find('\r'));
+    // Fields are split at every single space: two in a row give an empty one.
+    const std::size_t iFirst = strLine.find(' ');
+    if (iFirst == std::string::npos) return 0;
+    const std::size_t iEnd = strLine.find(' ', iFirst + 1);
+    const std::string strField =
+        strLine.substr(iFirst + 1, iEnd == std::string::npos ? std::string::npos : iEnd - iFirst - 1);
+    if (strField.empty() || strField.size() > 9) return 0;
+    long iCode = 0;
+    for (char ch : strField) {
+        if (ch < '0' || ch > '9') return 0;
+        iCode = iCode * 10 + (ch - '0');
+    }
+    return static_cast<int>(iCode);
+}
+
+void PumpEvents(EventPump& pump) {
+    DepthRaised raised;
+    pump.ProcessPendingEvents();
+}
+
 bool IsTransferBusy() { return nPumpDepth > 0; }
-bool WriteBytesToFile(const std::string&, const std::string&) { return false; }
+
+bool WriteBytesToFile(const std::string& strPath, const std::string& strBytes) {
+    FILE* f = std::fopen(strPath.c_str(), "wb");
+    if (!f) return false;
+    bool fOK = std::fwrite(strBytes.data(), 1, strBytes.size(), f) == strBytes.size();
+    if (std::fclose(f) != 0) fOK = false;
+    return fOK;
+}
+
 }  // namespace parvane

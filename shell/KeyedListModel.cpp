@@ -1,0 +1,57 @@
+#include "KeyedListModel.h"
+
+KeyedListModel::KeyedListModel(parvane::ListItems& list, std::vector<QIcon> images, QObject* parent)
+    : QAbstractListModel(parent), m_list(list), m_images(std::move(images)) {
+    m_list.SetObserver(this);
+}
+
+KeyedListModel::~KeyedListModel() { m_list.SetObserver(nullptr); }
+
+int KeyedListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_list.Count();
+}
+
+parvane::ListItem* KeyedListModel::ItemAt(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this) return nullptr;
+    return m_list.Item(index.row() + 1);
+}
+
+QVariant KeyedListModel::data(const QModelIndex& index, int role) const {
+    const parvane::ListItem* pItem = ItemAt(index);
+    if (!pItem) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return QString::fromStdString(pItem->Text);
+        case Qt::DecorationRole:
+            if (pItem->Icon >= 1 && pItem->Icon <= static_cast<int>(m_images.size()))
+                return m_images[pItem->Icon - 1];
+            return {};
+        case KeyRole:
+            return QString::fromStdString(pItem->Key);
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags KeyedListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+void KeyedListModel::ItemsAboutToBeInserted(int iFirst, int iLast) {
+    beginInsertRows(QModelIndex(), iFirst - 1, iLast - 1);
+}
+
+void KeyedListModel::ItemsInserted() { endInsertRows(); }
+
+void KeyedListModel::ItemsAboutToBeRemoved(int iFirst, int iLast) {
+    beginRemoveRows(QModelIndex(), iFirst - 1, iLast - 1);
+}
+
+void KeyedListModel::ItemsRemoved() { endRemoveRows(); }
+
+void KeyedListModel::ItemChanged(int iPos) {
+    const QModelIndex idx = index(iPos - 1);
+    emit dataChanged(idx, idx, {Qt::DecorationRole, Qt::DisplayRole, Qt::ToolTipRole});
+}

@@ -1,0 +1,34 @@
+#include "NewDocumentNotice.h"
+
+#include <vector>
+
+std::string NewDocumentNotice::AfterRefresh(const parvane::ListItems& lvDocs, bool fBoxRead) {
+    if (!fBoxRead)
+        return "";
+
+    std::set<std::string> unread;
+    std::vector<std::string> arrived;  // in list order, so one name is stable
+    for (int i = 1; i <= lvDocs.Count(); ++i) {
+        const parvane::ListItem* pItem = lvDocs.Item(i);
+        if (pItem->Icon != kUnreadIcon)
+            continue;
+        unread.insert(pItem->Key);
+        // A document opened and then sent again counts as arrived anew.
+        if (!m_unread.count(pItem->Key))
+            arrived.push_back(pItem->Key);
+    }
+    m_unread = std::move(unread);
+
+    const bool fStartUp = !fStarted;
+    fStarted = true;
+    if (arrived.empty())
+        return "";
+    if (fStartUp) {
+        if (arrived.size() == 1)
+            return "Unread document: " + arrived.front();
+        return std::to_string(arrived.size()) + " unread documents";
+    }
+    if (arrived.size() == 1)
+        return "New document: " + arrived.front();
+    return std::to_string(arrived.size()) + " new documents";
+}

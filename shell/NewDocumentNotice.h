@@ -1,0 +1,25 @@
+// Decides the tray message for documents that a refresh found unread: after
+// start-up each newly arrived document is named ("New document: plan.doc")
+// or counted when several came at once; the documents already waiting when
+// the box is first read get one summary and no notice of their own.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "ListItems.h"
+
+class NewDocumentNotice {
+public:
+    // Icon of an unread document in lvDocs.
+    static constexpr int kUnreadIcon = 2;
+
+    // Call after every refresh. fBoxRead says whether a refresh has read the
+    // box yet; until then the list says nothing and is not remembered.
+    // Returns the message to show, or "" when there is nothing to tell.
+    std::string AfterRefresh(const parvane::ListItems& lvDocs, bool fBoxRead);
+
+private:
+    bool fStarted = false;
+    std::set<std::string> m_unread;  // keys unread after the last refresh
+};

@@ -1,0 +1,5 @@
+#include "QtEventPump.h"
+
+#include <QCoreApplication>
+
+void QtEventPump::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

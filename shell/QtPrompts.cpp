@@ -1,0 +1,36 @@
+#include "QtPrompts.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <memory>
+
+#include "frmLogin.h"
+
+void QtPrompts::MsgBox(const std::string& strPrompt, const std::string& strTitle) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(strTitle),
+                    QString::fromStdString(strPrompt), QMessageBox::Ok, m_pOwner);
+    box.exec();
+}
+
+std::optional<std::string> QtPrompts::InputBox(const std::string& strPrompt, const std::string& strTitle,
+                                               const std::string& strDefault) {
+    QInputDialog dialog(m_pOwner);
+    dialog.setWindowTitle(QString::fromStdString(strTitle));
+    dialog.setLabelText(QString::fromStdString(strPrompt));
+    dialog.setTextValue(QString::fromStdString(strDefault));
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
+}
+
+parvane::LoginAnswer QtPrompts::ShowLogin() {
+    auto dialog = std::make_unique<frmLogin>(m_pOwner);
+    dialog->exec();
+    parvane::LoginAnswer answer;
+    answer.fOK = dialog->fOK;
+    if (answer.fOK) {
+        answer.strUserName = dialog->txtUserName->text().toStdString();
+        answer.strPassword = dialog->txtPassword->text().toStdString();
+    }
+    return answer;
+}

@@ -1,0 +1,22 @@
+// The core's prompts as Qt dialogs: a message box with OK, an input box and
+// the login dialog, all modal.
+#pragma once
+
+#include "Desktop.h"
+
+class QWidget;
+
+class QtPrompts : public parvane::Prompts {
+public:
+    explicit QtPrompts(QWidget* pOwner = nullptr) : m_pOwner(pOwner) {}
+
+    void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
+    std::optional<std::string> InputBox(const std::string& strPrompt, const std::string& strTitle,
+                                        const std::string& strDefault) override;
+    parvane::LoginAnswer ShowLogin() override;
+
+private:
+    // The dialogs' parent: keeps them out of the taskbar, even while the
+    // main window is hidden.
+    QWidget* m_pOwner;
+};

@@ -1,0 +1,80 @@
+#include "frmLogin.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+// Shows each character of a masked box as "*", whatever the style's own
+// password character.
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+frmLogin::frmLogin(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+    setWindowTitle(QStringLiteral("Login"));
+    setFixedSize(250, 103);
+    setSizeGripEnabled(false);
+
+    lblLabels[0] = new QLabel(QStringLiteral("&User Name:"), this);
+    lblLabels[0]->setGeometry(7, 10, 72, 18);
+    txtUserName = new QLineEdit(this);
+    txtUserName->setGeometry(86, 9, 155, 23);
+    lblLabels[1] = new QLabel(QStringLiteral("&Password:"), this);
+    lblLabels[1]->setGeometry(7, 36, 72, 18);
+    txtPassword = new QLineEdit(this);
+    txtPassword->setGeometry(86, 35, 155, 23);
+    txtPassword->setEchoMode(QLineEdit::Password);
+    auto* pStarStyle = new StarPasswordStyle;
+    pStarStyle->setParent(txtPassword);
+    txtPassword->setStyle(pStarStyle);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setGeometry(33, 68, 76, 26);
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setGeometry(140, 68, 76, 26);
+    cmdCancel->setAutoDefault(false);
+
+    lblLabels[0]->setBuddy(txtUserName);
+    lblLabels[1]->setBuddy(txtPassword);
+    setTabOrder(txtUserName, txtPassword);
+    setTabOrder(txtPassword, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
+
+    // Esc and the close box reject, which leaves fOK false.
+    fOK = false;
+    txtUserName->setFocus();
+
+    QScreen* pScreen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (pScreen) {
+        const QRect rcScreen = pScreen->availableGeometry();
+        move(rcScreen.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void frmLogin::cmdOK_Click() {
+    fOK = true;
+    accept();
+}
+
+void frmLogin::cmdCancel_Click() {
+    fOK = false;
+    reject();
+}

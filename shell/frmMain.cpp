@@ -1,0 +1,200 @@
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QSessionManager>
+#include <QTimer>
+
+#include "DragDropBridge.h"
+#include "Icons.h"
+#include "KeyedListModel.h"
+#include "KeyedListView.h"
+#include "LayoutRule.h"
+#include "TaskBarSupport.h"
+#include "inetUtils.h"
+
+frmMain::frmMain(QString strAppPath, QWidget* parent)
+    : QWidget(parent),
+      m_prompts(this),
+      m_launcher(this),
+      m_progress(this) {
+    m_inbox = std::make_unique<parvane::Inbox>(
+        parvane::DesktopServices{m_prompts, *this, m_pump, m_launcher, &m_progress}, strAppPath.toStdString());
+
+    setWindowTitle(QStringLiteral("Form1"));
+    setWindowIcon(Icons::DesignFolder());
+    resize(441, 301);
+
+    // Placed by hand, not by a Qt layout: the Tag letters move them.
+    lvBoxes = new KeyedListView(this);
+    lvBoxes->setObjectName(QStringLiteral("lvBoxes"));
+    lvBoxes->setGeometry(0, 0, 441, 149);
+    lvBoxes->setProperty("Tag", QStringLiteral("W"));
+    lvBoxes->setDragEnabled(false);
+    m_boxesModel = std::make_unique<KeyedListModel>(m_inbox->lvBoxes, Icons::BoxImages());
+    lvBoxes->SetListModel(m_boxesModel.get());
+
+    tmrRefresh = new QTimer(this);
+    tmrRefresh->setInterval(5000);
+    connect(tmrRefresh, &QTimer::timeout, this, &frmMain::tmrRefresh_Timer);
+
+    picFullFolder = new QLabel(this);
+    picFullFolder->setObjectName(QStringLiteral("picFullFolder"));
+    picFullFolder->setPixmap(Icons::FullFolder().pixmap(QSize(36, 36), devicePixelRatioF()));
+    picFullFolder->setGeometry(112, 88, 36, 36);
+    picFullFolder->setProperty("Tag", QString());
+    picFullFolder->hide();
+
+    picEmptyFolder = new QLabel(this);
+    picEmptyFolder->setObjectName(QStringLiteral("picEmptyFolder"));
+    picEmptyFolder->setPixmap(Icons::EmptyFolder().pixmap(QSize(36, 36), devicePixelRatioF()));
+    picEmptyFolder->setGeometry(68, 88, 36, 36);
+    picEmptyFolder->setProperty("Tag", QString());
+    picEmptyFolder->hide();
+
+    lvDocs = new KeyedListView(this);
+    lvDocs->setObjectName(QStringLiteral("lvDocs"));
+    lvDocs->setGeometry(0, 152, 441, 149);
+    lvDocs->setProperty("Tag", QStringLiteral("WH"));
+    m_docsModel = std::make_unique<KeyedListModel>(m_inbox->lvDocs, Icons::DocImages());
+    lvDocs->SetListModel(m_docsModel.get());
+    connect(lvDocs, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        // The item under the double-click is the one to open, even when the
+        // click did not change the selection.
+        if (const parvane::ListItem* pItem = m_docsModel->ItemAt(index)) m_inbox->lvDocs.SetSelectedKey(pItem->Key);
+        lvDocs_DblClick();
+    });
+
+    ConnectDocsDragDrop(*lvDocs, *m_inbox);
+    ConnectBoxesDragDrop(*lvBoxes, *m_inbox);
+
+    mnuTaskBar = new QMenu(this);
+    mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
+    mnuTBExit = mnuTaskBar->addAction(QStringLiteral("E&xit"));
+    connect(mnuShow, &QAction::triggered, this, &frmMain::mnuShow_Click);
+    connect(mnuTBExit, &QAction::triggered, this, &frmMain::mnuTBExit_Click);
+
+    // The session's end is never vetoed: the window then unloads.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { fUnloading = true; });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        fUnloading = true;
+        Unload();
+    });
+
+    tmrRefresh->start();
+}
+
+frmMain::~frmMain() {
+    // The views go before the models they show, the models before the
+    // inbox's lists.
+    delete lvDocs;
+    delete lvBoxes;
+    lvDocs = lvBoxes = nullptr;
+}
+
+void frmMain::Load() {
+    sngLastWidth = width();
+    sngLastHeight = height();
+    m_inbox->LoadConfig();
+    m_inbox->strTitle = "Parvane Application";
+    AddTaskBarIcon(this, strTitle());
+    mnuTaskBar->hide();
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    NoticeNewDocuments();
+}
+
+QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle); }
+
+void frmMain::tmrRefresh_Timer() {
+    if (parvane::IsTransferBusy()) return;
+    UpdateTaskBarIcon(strTitle());
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    NoticeNewDocuments();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    // The user's own close (close box, window menu, Alt+F4) hides the window
+    // to the notification area; closing from code or at the session's end
+    // unloads it.
+    if (event->spontaneous() && !fUnloading && !qApp->isSavingSession()) {
+        hide();
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Unload();
+}
+
+void frmMain::Unload() {
+    if (fUnloaded) return;
+    fUnloaded = true;
+    tmrRefresh->stop();
+    RemoveTaskBarIcon();
+    emit Unloaded();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isMinimized()) return;
+    LayOutByTags(this, width() - sngLastWidth, height() - sngLastHeight);
+    sngLastWidth = width();
+    sngLastHeight = height();
+}
+
+void frmMain::ShowFromTray() {
+    // setVisible keeps the window state; show() may restore it on some
+    // platforms.
+    setVisible(true);
+}
+
+void frmMain::mnuShow_Click() { ShowFromTray(); }
+
+void frmMain::mnuTBExit_Click() {
+    fUnloading = true;
+    close();
+    // A window that was never shown may not receive the close event.
+    Unload();
+}
+
+void frmMain::lvDocs_DblClick() { m_inbox->DocsDblClick(); }
+
+void frmMain::NoticeNewDocuments() {
+    // Until a refresh has read the box, the title is still the start-up one.
+    const bool fBoxRead = m_inbox->strTitle != "Parvane Application";
+    ShowTaskBarMessage(QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead)));
+}
+
+void frmMain::SetIcon(parvane::WindowIcon icon) {
+    m_icon = icon;
+    setWindowIcon(Icons::ForWindow(icon));
+}
+
+void frmMain::SetCaption(const std::string& strCaption) { setWindowTitle(QString::fromStdString(strCaption)); }
+
+void frmMain::Beep() { QApplication::beep(); }
+
+parvane::UpdateResult frmMain::UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
+                                               bool fRemove, bool fNew) {
+    return m_inbox->UpdateDocStatus(strBoxName, strDocName, fRemove, fNew);
+}
+std::string frmMain::GetDocument(const std::string& strPath, int iType) {
+    return m_inbox->GetDocument(strPath, iType);
+}
+bool frmMain::ServerDocExists(const std::string& strFName) { return m_inbox->ServerDocExists(strFName); }
+std::string frmMain::GetFullDocPath(const std::string& strLocalPath) const {
+    return m_inbox->GetFullDocPath(strLocalPath);
+}
+std::string frmMain::GetFullDocLogPath(const std::string& strLocalPath) const {
+    return m_inbox->GetFullDocLogPath(strLocalPath);
+}
+std::string frmMain::GetFullBoxConfigPath(const std::string& strBoxName) const {
+    return m_inbox->GetFullBoxConfigPath(strBoxName);
+}
+parvane::SendResult frmMain::CreateDocument(const std::string& strBox, const std::string& strFName) {
+    return m_inbox->CreateDocument(strBox, strFName);
+}
+bool frmMain::UnreadDocs() const { return m_inbox->UnreadDocs(); }
+void frmMain::NotifyUnread(bool fAreUnread) { m_inbox->NotifyUnread(fAreUnread); }

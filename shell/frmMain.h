@@ -1,0 +1,103 @@
+// The main window: holds the inbox for the whole run, shows its two lists,
+// refreshes them every 5000 ms, hides to the notification area on close and
+// ends from the icon's menu.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "Desktop.h"
+#include "GioLauncher.h"
+#include "Inbox.h"
+#include "NewDocumentNotice.h"
+#include "ProgressDialog.h"
+#include "QtEventPump.h"
+#include "QtPrompts.h"
+
+class KeyedListModel;
+class KeyedListView;
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+
+class frmMain : public QWidget, public parvane::WindowFace {
+    Q_OBJECT
+public:
+    explicit frmMain(QString strAppPath, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The start-up sequence; the caller shows the window afterwards.
+    void Load();
+
+    // The inbox operations the window offers.
+    parvane::UpdateResult UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
+                                          bool fRemove, bool fNew);
+    std::string GetDocument(const std::string& strPath, int iType);
+    bool ServerDocExists(const std::string& strFName);
+    std::string GetFullDocPath(const std::string& strLocalPath) const;
+    std::string GetFullDocLogPath(const std::string& strLocalPath) const;
+    std::string GetFullBoxConfigPath(const std::string& strBoxName) const;
+    parvane::SendResult CreateDocument(const std::string& strBox, const std::string& strFName);
+    bool UnreadDocs() const;
+    void NotifyUnread(bool fAreUnread);
+
+    // Shows the window as it was: a minimized window stays minimized.
+    void ShowFromTray();
+
+    // WindowFace
+    parvane::WindowIcon Icon() const override { return m_icon; }
+    void SetIcon(parvane::WindowIcon icon) override;
+    void SetCaption(const std::string& strCaption) override;
+    void Beep() override;
+
+    parvane::Inbox& inbox() { return *m_inbox; }
+    QString strTitle() const;
+    KeyedListView* lvBoxes = nullptr;
+    KeyedListView* lvDocs = nullptr;
+    QLabel* picFullFolder = nullptr;
+    QLabel* picEmptyFolder = nullptr;
+    QTimer* tmrRefresh = nullptr;
+    // The notification-area icon's pop-up menu.
+    QMenu* mnuTaskBar = nullptr;
+    QAction* mnuShow = nullptr;
+    QAction* mnuTBExit = nullptr;
+
+    // The client size at the last layout.
+    QSize LastSize() const { return QSize(sngLastWidth, sngLastHeight); }
+
+    // The refresh tick (tmrRefresh's timeout).
+    void tmrRefresh_Timer();
+
+signals:
+    // The window has unloaded: the program should end.
+    void Unloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void mnuShow_Click();
+    void mnuTBExit_Click();
+    void Unload();
+    void lvDocs_DblClick();
+    // The tray message for documents the last refresh found unread.
+    void NoticeNewDocuments();
+
+    int sngLastWidth = 0;
+    int sngLastHeight = 0;
+    bool fUnloading = false;  // our own unload or the session's end: let the close through
+    bool fUnloaded = false;
+    parvane::WindowIcon m_icon = parvane::WindowIcon::Design;
+    NewDocumentNotice m_notice;
+
+    QtPrompts m_prompts;
+    QtEventPump m_pump;
+    GioLauncher m_launcher;
+    ProgressDialog m_progress;
+    std::unique_ptr<parvane::Inbox> m_inbox;
+    // After the inbox, so they stop observing its lists before it goes.
+    std::unique_ptr<KeyedListModel> m_boxesModel;
+    std::unique_ptr<KeyedListModel> m_docsModel;
+};

@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "ApacheServer.h"
+#include "DevServer.h"
+#include "FakeDesktop.h"
+#include "Inbox.h"
+#include "ScriptedServer.h"
+#include "TempDir.h"
+
+namespace parvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ApacheServer;
+using test::DevServer;
+using test::FakeDesktop;
+using test::ScriptedServer;
+using test::TempDir;
+
+// A web server whose files the test reads and writes directly on disk.
+struct BoxServer {
+    virtual ~BoxServer() = default;
+    virtual std::string Root() const = 0;  // the server_root for the inbox
+    virtual fs::path DocRoot() const = 0;
+    virtual void Write(const std::string& strRel, const std::string& strBytes) const = 0;
+    virtual std::string Why() const { return {}; }
+    virtual bool IsRunning() const { return true; }
+};
+
+struct OnDevServer : BoxServer {
+    DevServer server;
+    OnDevServer() { fs::create_directories(server.Root() / "boxes"); }
+    std::string Root() const override { return server.URL(""); }
+    fs::path DocRoot() const override { return server.Root(); }
+    void Write(const std::string& strRel, const std::string& strBytes) const override {
+        test::WriteFile(server.Root() / strRel, strBytes);
+    }
+};
+
+struct OnApache : BoxServer {
+    ApacheServer server;
+    std::string Root() const override { return server.URL(""); }
+    fs::path DocRoot() const override { return server.DocRoot(); }
+    void Write(const std::string& strRel, const std::string& strBytes) const override {
+        server.WriteDoc(strRel, strBytes);
+    }
+    std::string Why() const override { return server.Why(); }
+    bool IsRunning() const override { return server.IsRunning(); }
+};
+
+std::unique_ptr<BoxServer> MakeServer(const std::string& strKind) {
+    if (strKind == "Apache") return std::make_unique<OnApache>();
+    return std::make_unique<OnDevServer>();
+}
+
+// "root|box names|entries" of a box file as the server holds it; the
+// entries as name:new with the attribute exactly as written.
+std::string Describe(const std::string& strXml) {
+    pugi::xml_document doc;
+    if (!doc.load_string(strXml.c_str())) return "not XML: " + strXml;
+    const pugi::xml_node root = doc.document_element();
+    std::string strBoxes, strDocs;
+    for (pugi::xml_node box : root.child("box_list").children("boxname")) {
+        strBoxes += std::string(strBoxes.empty() ? "" : " ") + box.text().get();
+    }
+    bool fFirst = true;
+    for (const pugi::xpath_node& documents : doc.select_nodes("//documents")) {
+        if (!fFirst) strDocs += " / ";
+        fFirst = false;
+        std::string strEntries;
+        for (pugi::xml_node entry : documents.node().children()) {
+            strEntries += std::string(strEntries.empty() ? "" : " ") + entry.name() + "=" + entry.text().get() +
+                          ":" + (entry.attribute("new") ? entry.attribute("new").value() : "-");
+        }
+        strDocs += strEntries;
+    }
+    return std::string(root.name()) + "|" + strBoxes + "|" + strDocs;
+}
+
+std::string BoxFile(const std::string& strEntries) {
+    return "<parvane_box><box_list><boxname>ann</boxname><boxname>Ben</boxname></box_list>"
+           "<documents>" + strEntries + "</documents></parvane_box>";
+}
+
+struct Case {
+    const char* name;
+    std::optional<std::string> file;  // the box file before; none: no such file
+    const char* doc;
+    bool fRemove;
+    bool fNew;
+    bool fDone;           // what the update reports
+    const char* after;    // Describe() of the file afterwards; "" when it must stay byte for byte
+};
+
+const Case kCases[] = {
+    {"ReopeningMovesTheEntryToTheEndStillNo",
+     BoxFile("<document new=\"no\">a.txt</document><document new=\"yes\">b.doc</document>"), "a.txt", false,
+     false, true, "parvane_box|ann Ben|document=b.doc:yes document=a.txt:no"},
+    {"SendingAddsANewEntryAtTheEnd", BoxFile("<document new=\"no\">a.txt</document>"), "c.pdf", false, true,
+     true, "parvane_box|ann Ben|document=a.txt:no document=c.pdf:yes"},
+    {"TwoEntriesOfOneNameGiveOne",
+     BoxFile("<document new=\"yes\">a</document><document new=\"no\">b</document>"
+             "<document new=\"no\">a</document>"),
+     "a", false, true, true, "parvane_box|ann Ben|document=b:no document=a:yes"},
+    {"RemovingTakesEveryEntryOfThatName",
+     BoxFile("<document new=\"yes\">a</document><document new=\"no\">b</document>"
+             "<document new=\"no\">a</document><document new=\"no\">a</document>"),
+     "a", true, false, true, "parvane_box|ann Ben|document=b:no"},
+    {"RemovingAnAbsentNameWritesTheSameEntries",
+     BoxFile("<document new=\"no\">a</document><document new=\"yes\">b</document>"), "c", true, false, true,
+     "parvane_box|ann Ben|document=a:no document=b:yes"},
+    {"NamesDifferingInCaseAreDistinct", BoxFile("<document new=\"no\">Report.doc</document>"), "report.doc",
+     false, true, true, "parvane_box|ann Ben|document=Report.doc:no document=report.doc:yes"},
+    {"NewIsIgnoredWhenRemoving",
+     BoxFile("<document new=\"no\">a</document><document new=\"yes\">b</document>"), "a", true, true, true,
+     "parvane_box|ann Ben|document=b:yes"},
+    {"RootBoxListAndOtherPartsPassThrough",
+     "<whatever-root owner=\"x\"><box_list><boxname>z</boxname><boxname>a b</boxname></box_list>"
+     "<note kind=\"k\">kept</note><documents/></whatever-root>",
+     "d & e.txt", false, false, true, "whatever-root|z a b|document=d & e.txt:no"},
+    {"TheFirstDocumentsAnywhereIsTheOneChanged",
+     "<r><deep><documents><document new=\"no\">x</document></documents></deep>"
+     "<documents><document new=\"no\">x</document></documents></r>",
+     "x", true, false, true, "r|| / document=x:no"},
+    {"MissingBoxFileCreatesNothing", std::nullopt, "a", false, true, false, ""},
+    {"EmptyBoxFileIsLeftAlone", std::string(), "a", false, true, false, ""},
+    {"TextThatIsNotXmlIsLeftAlone", std::string("<parvane_box><documents>"), "a", false, true, false, ""},
+    {"NoDocumentsElementWritesNothing",
+     std::string("<parvane_box><box_list><boxname>ann</boxname></box_list></parvane_box>"), "a", false, true,
+     false, ""},
+};
+
+class UpdateDocStatusOn : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(UpdateDocStatusOn, TableOfCases) {
+    const std::unique_ptr<BoxServer> server = MakeServer(GetParam());
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    TempDir app;
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.strServerRoot = server->Root();
+
+    int iCase = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string strBox = "box" + std::to_string(++iCase);
+        const fs::path file = server->DocRoot() / "boxes" / (strBox + ".box");
+        // An old time stamp shows whether the file was written again.
+        const auto oldTime = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        if (c.file) {
+            server->Write("boxes/" + strBox + ".box", *c.file);
+            fs::last_write_time(file, oldTime);
+        }
+
+        const UpdateResult result = inbox.UpdateDocStatus(strBox, c.doc, c.fRemove, c.fNew);
+
+        EXPECT_EQ(result.fDone, c.fDone) << result.strWhy;
+        EXPECT_EQ(result.strWhy.empty(), c.fDone) << result.strWhy;
+        EXPECT_TRUE(desk.prompts.messages.empty()) << "the caller decides what to tell";
+        if (!c.file) {
+            EXPECT_FALSE(fs::exists(file));
+        } else if (*c.after == '\0') {
+            EXPECT_EQ(test::ReadFile(file), *c.file);
+            EXPECT_EQ(fs::last_write_time(file), oldTime);
+        } else {
+            EXPECT_EQ(Describe(test::ReadFile(file)), c.after);
+            EXPECT_GT(fs::last_write_time(file), oldTime) << "written back";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, UpdateDocStatusOn, ::testing::Values("DevServer", "Apache"),
+                         [](const auto& info) { return info.param; });
+
+// A box file kept in memory by a scripted server, for server behaviours the
+// real ones do not show: no tags, weak tags, If-Match ignored, refusals.
+class ScriptedBox {
+public:
+    enum class Tags { None, Strong, WeakFirst };
+
+    explicit ScriptedBox(Tags tags) : m_tags(tags) {}
+
+    ScriptedServer::Reply Answer(const ScriptedServer::Request& request) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (request.strMethod == "GET") {
+            ++iGets;
+            std::vector<std::string> headers;
+            if (m_tags != Tags::None) {
+                const bool fWeak = m_tags == Tags::WeakFirst && iWeakGets-- > 0;
+                headers.push_back("ETag: " + std::string(fWeak ? "W/" : "") + Tag());
+            }
+            return ScriptedServer::Answer("HTTP/1.1 200 OK", strFile, headers);
+        }
+        ++iPuts;
+        ifMatches.push_back(request.HasHeader("If-Match") ? request.Header("If-Match") : "<none>");
+        if (iPutStatus != 0) return ScriptedServer::Answer("HTTP/1.1 " + std::to_string(iPutStatus) + " No");
+        if (fHonourIfMatch && request.HasHeader("If-Match") && request.Header("If-Match") != Tag()) {
+            return ScriptedServer::Answer("HTTP/1.1 412 Precondition Failed");
+        }
+        strFile = request.strBody;
+        ++iVersion;
+        // Another client's plain PUT lands right after this one.
+        if (iOverwrites > 0) {
+            --iOverwrites;
+            strFile = strOtherWriter;
+            ++iVersion;
+        }
+        return ScriptedServer::Answer("HTTP/1.1 204 No Content");
+    }
+
+    std::string Tag() const { return "\"v" + std::to_string(iVersion) + "\""; }
+
+    std::mutex m_mutex;
+    Tags m_tags;
+    std::string strFile = BoxFile("<document new=\"no\">old</document>");
+    int iVersion = 1;
+    int iGets = 0, iPuts = 0;
+    int iWeakGets = 0;           // this many GETs answer a weak tag first
+    int iPutStatus = 0;          // answer every PUT with this status
+    bool fHonourIfMatch = true;  // false: like a server that ignores it
+    int iOverwrites = 0;         // PUTs immediately overwritten by another writer
+    std::string strOtherWriter;
+    std::vector<std::string> ifMatches;
+};
+
+struct ScriptedCase {
+    const char* name;
+    ScriptedBox::Tags tags;
+    std::function<void(ScriptedBox&)> setUp;
+    bool fDone;
+    // Checks on the server afterwards.
+    std::function<void(const ScriptedBox&, const UpdateResult&)> check;
+};
+
+TEST(UpdateDocStatusMends, ServerBehaviours) {
+    const ScriptedCase cases[] = {
+        {"NoTagGetsThePlainPut", ScriptedBox::Tags::None, [](ScriptedBox&) {}, true,
+         [](const ScriptedBox& box, const UpdateResult&) {
+             EXPECT_EQ(box.iPuts, 1);
+             EXPECT_EQ(box.ifMatches, std::vector<std::string>{"<none>"});
+             EXPECT_EQ(Describe(box.strFile), "parvane_box|ann Ben|document=old:no document=n:yes");
+         }},
+        {"StrongTagGoesAsIfMatchAndTheFileIsReadBack", ScriptedBox::Tags::Strong, [](ScriptedBox&) {}, true,
+         [](const ScriptedBox& box, const UpdateResult&) {
+             EXPECT_EQ(box.ifMatches, std::vector<std::string>{"\"v1\""});
+             EXPECT_EQ(box.iGets, 2);
+         }},
+        {"WeakTagIsWaitedOutNeverSentAsIfMatch", ScriptedBox::Tags::WeakFirst,
+         [](ScriptedBox& box) { box.iWeakGets = 2; }, true,
+         [](const ScriptedBox& box, const UpdateResult&) {
+             EXPECT_EQ(box.ifMatches, std::vector<std::string>{"\"v1\""});
+             EXPECT_EQ(box.iGets, 4);  // two weak, one strong, the read-back
+         }},
+        {"WeakTagForeverFailsAfterTheBound", ScriptedBox::Tags::WeakFirst,
+         [](ScriptedBox& box) { box.iWeakGets = 1000; }, false,
+         [](const ScriptedBox& box, const UpdateResult&) {
+             EXPECT_EQ(box.iPuts, 0);
+             EXPECT_EQ(Describe(box.strFile), "parvane_box|ann Ben|document=old:no");
+         }},
+        {"OverwrittenByAnotherWriterIsWrittenAgain", ScriptedBox::Tags::Strong,
+         [](ScriptedBox& box) {
+             box.fHonourIfMatch = false;
+             box.iOverwrites = 1;
+             box.strOtherWriter = BoxFile("<document new=\"no\">old</document><document new=\"yes\">other</document>");
+         },
+         true,
+         [](const ScriptedBox& box, const UpdateResult&) {
+             EXPECT_EQ(box.iPuts, 2);
+             EXPECT_EQ(Describe(box.strFile),
+                       "parvane_box|ann Ben|document=old:no document=other:yes document=n:yes");
+         }},
+        {"AlwaysOverwrittenFailsAfterTheBound", ScriptedBox::Tags::Strong,
+         [](ScriptedBox& box) {
+             box.fHonourIfMatch = false;
+             box.iOverwrites = 1000;
+             box.strOtherWriter = BoxFile("");
+         },
+         false,
+         [](const ScriptedBox& box, const UpdateResult& result) {
+             EXPECT_EQ(box.iPuts, 8);
+             EXPECT_NE(result.strWhy.find("kept changing"), std::string::npos) << result.strWhy;
+         }},
+        {"RefusedPutIsAFailureWithWhy", ScriptedBox::Tags::Strong, [](ScriptedBox& box) { box.iPutStatus = 403; },
+         false,
+         [](const ScriptedBox& box, const UpdateResult& result) {
+             EXPECT_EQ(box.iPuts, 1);
+             EXPECT_NE(result.strWhy.find("403"), std::string::npos) << result.strWhy;
+         }},
+        {"PreconditionFailedForeverFailsAfterTheBound", ScriptedBox::Tags::Strong,
+         [](ScriptedBox& box) { box.iPutStatus = 412; }, false,
+         [](const ScriptedBox& box, const UpdateResult&) {
+             EXPECT_EQ(box.iPuts, 8);
+             EXPECT_EQ(box.iGets, 8);
+         }},
+    };
+    for (const ScriptedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedBox box(c.tags);
+        c.setUp(box);
+        ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+        TempDir app;
+        FakeDesktop desk;
+        Inbox inbox(desk.Services(false), app.Str());
+        inbox.strServerRoot = server.URL("");
+
+        const auto started = std::chrono::steady_clock::now();
+        const UpdateResult result = inbox.UpdateDocStatus("b", "n", false, true);
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+
+        EXPECT_EQ(result.fDone, c.fDone) << result.strWhy;
+        EXPECT_EQ(result.strWhy.empty(), c.fDone);
+        std::lock_guard<std::mutex> lock(box.m_mutex);
+        c.check(box, result);
+        EXPECT_LT(elapsed, std::chrono::seconds(5));
+    }
+}
+
+TEST(UpdateDocStatusMends, WaitingKeepsTheDesktopResponsive) {
+    ScriptedBox box(ScriptedBox::Tags::WeakFirst);
+    box.iWeakGets = 3;
+    ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+    TempDir app;
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.strServerRoot = server.URL("");
+    // The longest stretch between two turns of the event pump.
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{};
+    desk.pump.onPump = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    };
+    EXPECT_TRUE(inbox.UpdateDocStatus("b", "n", false, true));
+    EXPECT_GT(desk.pump.iCalls, 10);
+    EXPECT_LT(longest, std::chrono::milliseconds(100));
+}
+
+}  // namespace
+}  // namespace parvane

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include "ServerInboxFixture.h"
+
+namespace parvane::test {
+namespace {
+
+using Entry = std::pair<std::string, std::string>;
+
+class DragDropTest : public ServerInboxFixture {
+protected:
+    void SetUp() override {
+        ServerInboxFixture::SetUp();
+        m_inbox->lvDocs.Add("welcome.txt", "welcome.txt", 2);
+        m_inbox->lvDocs.Add("minutes.2024-05.txt", "minutes.2024-05.txt", 1);
+        for (const char* pszBox : {"alice", "bob", "carol"})
+            m_inbox->lvBoxes.Add(pszBox, pszBox, 1);
+        m_desk.prompts.inputAnswers.assign(10, std::optional<std::string>("about it"));
+    }
+};
+
+TEST_F(DragDropTest, StartAndCompleteOfADocumentDrag) {
+    EXPECT_EQ(m_inbox->DocsStartDrag(), DROPEFFECT_NONE);  // nothing selected
+    EXPECT_FALSE(m_inbox->liDragged);
+    m_inbox->lvDocs.SetSelectedKey("minutes.2024-05.txt");
+    EXPECT_EQ(m_inbox->DocsStartDrag(), DROPEFFECT_MOVE);
+    EXPECT_EQ(m_inbox->liDragged, std::optional<std::string>("minutes.2024-05.txt"));
+    m_inbox->DocsCompleteDrag();
+    EXPECT_FALSE(m_inbox->liDragged);
+}
+
+// One gesture each: what the pointer shows while over the list, what the
+// drop reports, and what the box files say afterwards.
+TEST_F(DragDropTest, DecisionsOfBothLists) {
+    enum class Over { Docs, BoxEntry, EmptyBoxArea };
+    struct Case {
+        const char* pszName;
+        Over over;
+        const char* pszTarget;   // the box entry under the pointer
+        const char* pszDragged;  // a document dragged out of lvDocs, or none
+        int iFiles;              // local files in the drag (none: no file list at all)
+        DropEffect over_effect;
+        DropEffect drop_effect;
+        // Box, document, "new" after the drop ("" = not listed there).
+        std::vector<std::tuple<std::string, std::string, std::string>> expect;
+        int iPuts;  // PUT requests the drop made
+    };
+    const Case cases[] = {
+        {"files on docs",
+         Over::Docs,
+         nullptr,
+         nullptr,
+         2,
+         DROPEFFECT_COPY,
+         DROPEFFECT_NONE,
+         {{"alice", "f0.txt", "yes"}, {"alice", "f1.txt", "yes"}},
+         6},
+        {"files on a box entry",
+         Over::BoxEntry,
+         "bob",
+         nullptr,
+         2,
+         DROPEFFECT_COPY,
+         DROPEFFECT_COPY,
+         {{"bob", "f0.txt", "yes"}, {"bob", "f1.txt", "yes"}, {"alice", "f0.txt", ""}},
+         6},
+        {"files on an empty area",
+         Over::EmptyBoxArea,
+         nullptr,
+         nullptr,
+         1,
+         DROPEFFECT_NONE,
+         DROPEFFECT_NONE,
+         {{"alice", "f0.txt", ""}},
+         0},
+        {"a document on a box",
+         Over::BoxEntry,
+         "carol",
+         "welcome.txt",
+         0,
+         DROPEFFECT_MOVE,
+         DROPEFFECT_MOVE,
+         {{"carol", "welcome.txt", "yes"}, {"alice", "welcome.txt", ""}},
+         2},
+        {"a document with files on a box",
+         Over::BoxEntry,
+         "carol",
+         "welcome.txt",
+         1,
+         DROPEFFECT_MOVE,
+         DROPEFFECT_MOVE,
+         {{"carol", "welcome.txt", "yes"}, {"carol", "f0.txt", ""}},
+         2},
+        {"a document on the own box",
+         Over::BoxEntry,
+         "alice",
+         "minutes.2024-05.txt",
+         0,
+         DROPEFFECT_MOVE,
+         DROPEFFECT_MOVE,
+         {{"alice", "minutes.2024-05.txt", "yes"}},
+         1},
+        {"a document back on docs",
+         Over::Docs,
+         nullptr,
+         "welcome.txt",
+         0,
+         DROPEFFECT_NONE,
+         DROPEFFECT_NONE,
+         {{"alice", "welcome.txt", "yes"}},
+         0},
+        {"a document on an empty area",
+         Over::EmptyBoxArea,
+         nullptr,
+         "welcome.txt",
+         0,
+         DROPEFFECT_NONE,
+         DROPEFFECT_NONE,
+         {{"alice", "welcome.txt", "yes"}},
+         0},
+        {"plain text on docs",
+         Over::Docs,
+         nullptr,
+         nullptr,
+         0,
+         DROPEFFECT_NONE,
+         DROPEFFECT_NONE,
+         {},
+         0},
+        {"plain text on a box entry",
+         Over::BoxEntry,
+         "bob",
+         nullptr,
+         0,
+         DROPEFFECT_NONE,
+         DROPEFFECT_NONE,
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        // Every case starts from the seeded server.
+        DevServer server({.fSeed = true});
+        m_inbox->strServerRoot = server.BaseURL();
+        m_inbox->strMyBoxPath = m_inbox->GetFullBoxConfigPath("alice");
+        m_desk.prompts.messages.clear();
+
+        DragData data;
+        data.fHasFiles = c.iFiles > 0;
+        for (int i = 0; i < c.iFiles; ++i) {
+            data.files.push_back(
+                LocalFile("f" + std::to_string(i) + ".txt", "file " + std::to_string(i)));
+        }
+        if (c.pszDragged) {
+            m_inbox->lvDocs.SetSelectedKey(c.pszDragged);
+            ASSERT_EQ(m_inbox->DocsStartDrag(), DROPEFFECT_MOVE);
+        }
+        const ListItem* pTarget =
+            c.pszTarget ? m_inbox->lvBoxes.Item(std::string(c.pszTarget)) : nullptr;
+
+        DropEffect overEffect, dropEffect = DROPEFFECT_NONE;
+        if (c.over == Over::Docs) {
+            overEffect = m_inbox->DocsDragOver(data);
+            m_inbox->DocsDragDrop(data);
+        } else {
+            // Hovering over other entries first sends nothing.
+            m_inbox->BoxesDragOver(m_inbox->lvBoxes.Item(std::string("carol")), data);
+            overEffect = m_inbox->BoxesDragOver(pTarget, data);
+            dropEffect = m_inbox->BoxesDragDrop(pTarget, data);
+        }
+        if (c.pszDragged) m_inbox->DocsCompleteDrag();
+
+        EXPECT_EQ(overEffect, c.over_effect);
+        EXPECT_EQ(dropEffect, c.drop_effect);
+        EXPECT_FALSE(m_inbox->liDragged);
+        EXPECT_TRUE(m_desk.prompts.messages.empty());
+        for (const auto& [strBox, strDoc, strNew] : c.expect) {
+            XmlDocument doc;
+            ASSERT_TRUE(doc.LoadXML(ReadFile(server.Root() / "boxes" / (strBox + ".box"))));
+            std::string strFound;
+            for (const XmlElement& entry :
+                 doc.DocumentElement().SelectNodes("documents/document")) {
+                if (entry.Text() == strDoc) strFound = entry.GetAttribute("new").value_or("?");
+            }
+            EXPECT_EQ(strFound, strNew) << strBox << " " << strDoc;
+        }
+        int iPuts = 0;
+        const std::string strLog = ReadFile(server.LogPath());
+        for (std::size_t i = strLog.find("PUT "); i != std::string::npos;
+             i = strLog.find("PUT ", i + 1))
+            ++iPuts;
+        EXPECT_EQ(iPuts, c.iPuts) << strLog;
+    }
+}
+
+TEST_F(DragDropTest, AMoveWhoseTargetFailsLeavesTheDocumentWhereItWas) {
+    m_server.InjectFault("status 500 prefix=/boxes/carol.box count=all");
+    const UpdateResult result = m_inbox->MoveDocument("welcome.txt", "carol");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(m_desk.prompts.messages.size(), 1u);
+    m_server.ClearFaults();
+    EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
+    EXPECT_EQ(EntryState("carol", "welcome.txt"), "");
+}
+
+TEST_F(DragDropTest, AMoveWhoseRemovalFailsIsReported) {
+    m_server.InjectFault("status 500 method=PUT prefix=/boxes/alice.box count=all");
+    const UpdateResult result = m_inbox->MoveDocument("welcome.txt", "carol");
+    EXPECT_FALSE(result);
+    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("carol"), std::string::npos);
+    m_server.ClearFaults();
+    EXPECT_EQ(EntryState("carol", "welcome.txt"), "yes");
+    EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
+}
+
+TEST_F(DragDropTest, GesturesAreRefusedWhileAnOpenIsInProgress) {
+    DragData files;
+    files.fHasFiles = true;
+    files.files = {LocalFile("x.txt", "x")};
+    const ListItem* pBob = m_inbox->lvBoxes.Item(std::string("bob"));
+    std::vector<int> effects;
+    m_inbox->lvDocs.SetSelectedKey("welcome.txt");
+    m_desk.launcher.onLaunch = [&](const std::string&) {
+        effects = {m_inbox->DocsDragOver(files), m_inbox->BoxesDragOver(pBob, files),
+                   m_inbox->BoxesDragDrop(pBob, files), m_inbox->DocsStartDrag()};
+        m_inbox->DocsDragDrop(files);
+    };
+    ASSERT_EQ(m_inbox->DocsDblClick().status, OpenStatus::Opened);
+    EXPECT_EQ(effects, (std::vector<int>{DROPEFFECT_NONE, DROPEFFECT_NONE, DROPEFFECT_NONE,
+                                         DROPEFFECT_NONE}));
+    EXPECT_FALSE(ServerHas("documents/x.txt"));
+    // Free again afterwards.
+    EXPECT_EQ(m_inbox->BoxesDragOver(pBob, files), DROPEFFECT_COPY);
+}
+
+}  // namespace
+}  // namespace parvane::test

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "FakeDesktop.h"
+#include "Inbox.h"
+#include "TempDir.h"
+
+using namespace parvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kMissing[] = "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
+
+struct ConfigFixture {
+    test::TempDir dir;
+    test::FakeDesktop desktop;
+    Inbox inbox{desktop.Services(), dir.Str()};
+
+    void WriteConfig(const std::string& strText) { test::WriteFile(dir.Path() / "ParvaneConfig.xml", strText); }
+};
+
+// An inbox with only a server root set, for the path builders.
+struct PathFixture {
+    test::FakeDesktop desktop;
+    Inbox inbox{desktop.Services(), "/nowhere"};
+    explicit PathFixture(const std::string& strRoot) { inbox.strServerRoot = strRoot; }
+};
+
+}  // namespace
+
+TEST(InboxConfig, ReadsTheConfigurationBesideTheProgram) {
+    struct Case {
+        const char* pszName;
+        std::optional<std::string> config;  // none: no file
+        bool fMessage;
+        std::string strServerRoot;
+        std::string strMyBox;
+        std::string strMyBoxPath;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, true, "", "", ""},
+        {"malformed", "<config><server_root>http://h/inbox</server_root>", true, "", "", ""},
+        {"empty file", "", true, "", "", ""},
+        {"plain", "<config><server_root>http://h/inbox</server_root><boxname>alice</boxname></config>", false,
+         "http://h/inbox", "alice", "http://h/inbox/boxes/alice.box"},
+        {"any root name, other content ignored",
+         "<?xml version=\"1.0\"?><!-- c --><whatever x=\"1\"><note>hi</note><boxname>bob</boxname>"
+         "<server_root>\\\\srv\\in</server_root></whatever>",
+         false, "\\\\srv\\in", "bob", "\\\\srv\\in\\boxes\\bob.box"},
+        {"duplicates take the first",
+         "<c><server_root>http://one/</server_root><server_root>http://two/</server_root>"
+         "<boxname>a</boxname><boxname>b</boxname></c>",
+         false, "http://one/", "a", "http://one/boxes/a.box"},
+        {"nested elements do not count",
+         "<c><x><server_root>http://nested/</server_root><boxname>n</boxname></x><boxname>top</boxname></c>",
+         false, "", "top", ""},
+        {"surrounding white space kept",
+         "<c>\n  <server_root> http://h/inbox\n</server_root>\n  <boxname>\talice </boxname>\n</c>", false,
+         " http://h/inbox\n", "\talice ", " http://h/inbox\n/boxes/\talice .box"},
+        {"missing boxname", "<c><server_root>http://h/</server_root></c>", false, "http://h/", "", ""},
+        {"missing server_root", "<c><boxname>alice</boxname></c>", false, "", "alice", ""},
+        {"no elements at all", "<c/>", false, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ConfigFixture f;
+        if (c.config) f.WriteConfig(*c.config);
+        f.inbox.LoadConfig();
+        EXPECT_EQ(f.inbox.strCachePath, f.dir.Str() + "/cache");
+        EXPECT_TRUE(fs::is_directory(f.dir.Path() / "cache"));
+        if (c.fMessage) {
+            ASSERT_EQ(f.desktop.prompts.messages.size(), 1u);
+            EXPECT_EQ(f.desktop.prompts.messages[0].strPrompt, kMissing);
+            EXPECT_EQ(f.desktop.prompts.messages[0].strTitle, "Parvane");
+        } else {
+            EXPECT_TRUE(f.desktop.prompts.messages.empty());
+        }
+        EXPECT_EQ(f.inbox.strServerRoot, c.strServerRoot);
+        EXPECT_EQ(f.inbox.strMyBox, c.strMyBox);
+        EXPECT_EQ(f.inbox.strMyBoxPath, c.strMyBoxPath);
+    }
+}
+
+TEST(InboxConfig, CacheFolderComesFirst) {
+    // Made before the configuration is read, even when that is missing.
+    {
+        ConfigFixture f;
+        f.desktop.prompts.onMsgBox = [&](const test::FakePrompts::Message&) {
+            EXPECT_TRUE(fs::is_directory(f.dir.Path() / "cache"));
+        };
+        f.inbox.LoadConfig();
+        EXPECT_EQ(f.desktop.prompts.MessageTexts(), std::vector<std::string>{kMissing});
+    }
+    // An existing one is left as it is.
+    {
+        ConfigFixture f;
+        fs::create_directory(f.dir.Path() / "cache");
+        test::WriteFile(f.dir.Path() / "cache" / "kept.doc", "bytes");
+        f.WriteConfig("<c><server_root>http://h/</server_root><boxname>a</boxname></c>");
+        f.inbox.LoadConfig();
+        EXPECT_TRUE(f.desktop.prompts.messages.empty());
+        EXPECT_EQ(test::ReadFile(f.dir.Path() / "cache" / "kept.doc"), "bytes");
+        EXPECT_EQ(f.inbox.strMyBoxPath, "http://h/boxes/a.box");
+    }
+}
+
+TEST(InboxConfig, UncreatableCacheFolderIsReportedAndStartUpGoesOn) {
+    // A file named cache in the way, and a program folder that is not there
+    // (only one level is made).
+    for (bool fFileInTheWay : {true, false}) {
+        SCOPED_TRACE(fFileInTheWay ? "file in the way" : "no parent folder");
+        test::TempDir dir;
+        test::FakeDesktop desktop;
+        const fs::path appPath = fFileInTheWay ? dir.Path() : dir.Path() / "gone";
+        if (fFileInTheWay) {
+            test::WriteFile(dir.Path() / "cache", "not a folder");
+            test::WriteFile(dir.Path() / "ParvaneConfig.xml",
+                            "<c><server_root>http://h/</server_root><boxname>a</boxname></c>");
+        }
+        Inbox inbox(desktop.Services(), appPath.string());
+        inbox.LoadConfig();
+        const auto& messages = desktop.prompts.messages;
+        ASSERT_GE(messages.size(), 1u);
+        EXPECT_EQ(messages[0].strTitle, "Parvane");
+        EXPECT_NE(messages[0].strPrompt.find((appPath / "cache").string()), std::string::npos) << messages[0].strPrompt;
+        EXPECT_NE(messages[0].strPrompt.find(fFileInTheWay ? "not a folder" : "No such file"), std::string::npos)
+            << messages[0].strPrompt;
+        EXPECT_EQ(inbox.strCachePath, (appPath / "cache").string());
+        if (fFileInTheWay) {
+            EXPECT_EQ(messages.size(), 1u);
+            EXPECT_EQ(test::ReadFile(dir.Path() / "cache"), "not a folder");
+            EXPECT_EQ(inbox.strMyBoxPath, "http://h/boxes/a.box");
+        } else {
+            ASSERT_EQ(messages.size(), 2u);
+            EXPECT_EQ(messages[1].strPrompt, kMissing);
+        }
+    }
+}
+
+TEST(InboxConfig, LoadConfigFromTellsWhyWithoutAMessage) {
+    test::TempDir dir;
+    test::FakeDesktop desktop;
+    Inbox inbox(desktop.Services(), dir.Str());
+    const std::string strFile = (dir.Path() / "other.xml").string();
+    std::string strWhy;
+
+    EXPECT_FALSE(inbox.LoadConfigFrom(strFile, &strWhy));
+    EXPECT_NE(strWhy.find("missing"), std::string::npos) << strWhy;
+
+    test::WriteFile(strFile, "<c>");
+    EXPECT_FALSE(inbox.LoadConfigFrom(strFile, &strWhy));
+    EXPECT_NE(strWhy.find("not well-formed"), std::string::npos) << strWhy;
+
+    test::WriteFile(strFile, "<c><server_root>http://h/</server_root></c>");
+    EXPECT_FALSE(inbox.LoadConfigFrom(strFile, &strWhy));
+    EXPECT_NE(strWhy.find("boxname"), std::string::npos) << strWhy;
+    EXPECT_EQ(inbox.strServerRoot, "http://h/");
+
+    test::WriteFile(strFile, "<c><server_root>http://h/</server_root><boxname>bob</boxname></c>");
+    EXPECT_TRUE(inbox.LoadConfigFrom(strFile, nullptr));
+    EXPECT_EQ(inbox.strMyBox, "bob");
+    EXPECT_EQ(inbox.strMyBoxPath, "http://h/boxes/bob.box");
+
+    // A later failure leaves no values of the earlier file behind.
+    EXPECT_FALSE(inbox.LoadConfigFrom((dir.Path() / "none.xml").string(), nullptr));
+    EXPECT_EQ(inbox.strServerRoot, "");
+    EXPECT_EQ(inbox.strMyBoxPath, "");
+    EXPECT_TRUE(desktop.prompts.messages.empty());
+    EXPECT_FALSE(fs::exists(dir.Path() / "cache"));
+}
+
+TEST(InboxConfig, PathBuildersFollowTheWorkedExamples) {
+    struct Case {
+        const char* pszRoot;
+        const char* pszBox;
+        const char* pszDoc;
+        const char* pszBoxFile;
+        const char* pszDocFile;
+        const char* pszLogFile;
+    };
+    const Case cases[] = {
+        {"http://h/inbox", "alice", "report.final.doc", "http://h/inbox/boxes/alice.box",
+         "http://h/inbox/documents/report.final.doc", "http://h/inbox/documents/report_final_doc.log"},
+        {"http://h/inbox/", "alice", "report.final.doc", "http://h/inbox/boxes/alice.box",
+         "http://h/inbox/documents/report.final.doc", "http://h/inbox/documents/report_final_doc.log"},
+        {"\\\\server\\inbox", "alice", "report.final.doc", "\\\\server\\inbox\\boxes\\alice.box",
+         "\\\\server\\inbox\\documents\\report.final.doc", "\\\\server\\inbox\\documents\\report_final_doc.log"},
+        {"\\\\server\\inbox\\", "alice", "report.final.doc", "\\\\server\\inbox\\boxes\\alice.box",
+         "\\\\server\\inbox\\documents\\report.final.doc", "\\\\server\\inbox\\documents\\report_final_doc.log"},
+        {"", "alice", "report.final.doc", "/boxes/alice.box", "/documents/report.final.doc",
+         "/documents/report_final_doc.log"},
+        {"http://h/a\\b", "alice", "x.doc", "http://h/a\\b\\boxes\\alice.box", "http://h/a\\b\\documents\\x.doc",
+         "http://h/a\\b\\documents\\x_doc.log"},
+        {"http://h/inbox", "team.a", "report", "http://h/inbox/boxes/team.a.box", "http://h/inbox/documents/report",
+         "http://h/inbox/documents/report.log"},
+        {"/srv/inbox", "a b", "a b?.doc", "/srv/inbox/boxes/a b.box", "/srv/inbox/documents/a b?.doc",
+         "/srv/inbox/documents/a b?_doc.log"},  // not a web root: unescaped
+        {"HTTPS://h/in", "x", "y", "HTTPS://h/in/boxes/x.box", "HTTPS://h/in/documents/y",
+         "HTTPS://h/in/documents/y.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszRoot);
+        PathFixture f(c.pszRoot);
+        EXPECT_EQ(f.inbox.GetFullBoxConfigPath(c.pszBox), c.pszBoxFile);
+        EXPECT_EQ(f.inbox.GetFullDocPath(c.pszDoc), c.pszDocFile);
+        EXPECT_EQ(f.inbox.GetFullDocLogPath(c.pszDoc), c.pszLogFile);
+    }
+    // Names differing only by "." against "_" share one information file.
+    PathFixture f("http://h/inbox");
+    EXPECT_EQ(f.inbox.GetFullDocLogPath("a_b.doc"), "http://h/inbox/documents/a_b_doc.log");
+    EXPECT_EQ(f.inbox.GetFullDocLogPath("a.b_doc"), "http://h/inbox/documents/a_b_doc.log");
+}
+
+TEST(InboxConfig, HostileNamesStayOneSegmentOnWebRoots) {
+    struct Case {
+        const char* pszName;
+        const char* pszBoxFile;
+        const char* pszDocFile;
+        const char* pszLogFile;
+    };
+    const Case cases[] = {
+        {"../boxes/bob.box", "boxes/..%2Fboxes%2Fbob.box.box", "documents/..%2Fboxes%2Fbob.box",
+         "documents/__%2Fboxes%2Fbob_box.log"},
+        {"a/b", "boxes/a%2Fb.box", "documents/a%2Fb", "documents/a%2Fb.log"},
+        {"a?b", "boxes/a%3Fb.box", "documents/a%3Fb", "documents/a%3Fb.log"},
+        {"a#b", "boxes/a%23b.box", "documents/a%23b", "documents/a%23b.log"},
+        {"a b", "boxes/a%20b.box", "documents/a%20b", "documents/a%20b.log"},
+        {"a\\b", "boxes/a%5Cb.box", "documents/a%5Cb", "documents/a%5Cb.log"},
+        {"..", "boxes/...box", "documents/%2E%2E", "documents/__.log"},
+        {".", "boxes/..box", "documents/%2E", "documents/_.log"},
+        {"50%.doc", "boxes/50%25.doc.box", "documents/50%25.doc", "documents/50%25_doc.log"},
+    };
+    const std::string strRoot = "http://h/my%20inbox/";  // used as configured
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        PathFixture f(strRoot);
+        for (const auto& [strPath, pszTail] :
+             {std::pair{f.inbox.GetFullBoxConfigPath(c.pszName), c.pszBoxFile},
+              std::pair{f.inbox.GetFullDocPath(c.pszName), c.pszDocFile},
+              std::pair{f.inbox.GetFullDocLogPath(c.pszName), c.pszLogFile}}) {
+            EXPECT_EQ(strPath, strRoot + pszTail);
+            // Exactly one segment after the folder, and nothing that ends the path.
+            const std::string strLast = strPath.substr(strPath.find('/', strRoot.size()) + 1);
+            EXPECT_EQ(strLast.find_first_of("/?#\\ "), std::string::npos) << strPath;
+            EXPECT_NE(strLast, "..");
+            EXPECT_NE(strLast, ".");
+        }
+    }
+}

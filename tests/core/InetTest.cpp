@@ -1,0 +1,405 @@
+// The transfer object against a scripted server (odd answers, slow and
+// stalled ones) and against Apache httpd (real bodies, real auth).
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <chrono>
+#include <random>
+
+#include "ApacheServer.h"
+#include "FakeDesktop.h"
+#include "Inet.h"
+#include "ScriptedServer.h"
+#include "TempDir.h"
+#include "inetUtils.h"
+
+using namespace parvane;
+using namespace parvane::test;
+
+namespace {
+
+std::string AllByteValues(int iRepeat) {
+    std::string str;
+    for (int r = 0; r < iRepeat; ++r)
+        for (int i = 0; i < 256; ++i) str += static_cast<char>(i);
+    return str;
+}
+
+std::string RandomBytes(std::size_t iSize) {
+    std::mt19937 rng(42);
+    std::string str(iSize, '\0');
+    for (char& ch : str) ch = static_cast<char>(rng() & 0xff);
+    return str;
+}
+
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+HttpRequest Get(const std::string& strURL) {
+    HttpRequest r;
+    r.strURL = strURL;
+    return r;
+}
+
+HttpRequest Put(const std::string& strURL, const std::string& strBody) {
+    HttpRequest r;
+    r.strMethod = "PUT";
+    r.strURL = strURL;
+    r.strBody = strBody;
+    return r;
+}
+
+}  // namespace
+
+// --- Scripted answers
+
+TEST(Inet, StatusLinesAsTheServerSendsThem) {
+    struct Case {
+        std::string strRaw;
+        long iStatus;
+        bool fTransportError;
+        std::string strBody;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello", 200, false, "hello"},
+        // A header block without any carriage return.
+        {"HTTP/1.1 200 OK\nContent-Length: 5\nConnection: close\n\nhello", 200, false, "hello"},
+        {"HTTP/1.0 200\r\nContent-Length: 2\r\n\r\nhi", 200, false, "hi"},
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone", 404, false, "gone"},
+        // Two spaces: libcurl reads 200, the status line's second field is empty.
+        {"HTTP/1.1  200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok", 0, false, "ok"},
+        // No HTTP answer at all.
+        {"garbage\r\n\r\n", 0, true, ""},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server([&](const ScriptedServer::Request&) {
+            ScriptedServer::Reply reply;
+            reply.pieces.push_back({c.strRaw, 0});
+            return reply;
+        });
+        FakeEventPump pump;
+        Inet inet(pump);
+        HttpResponse r = inet.Execute(Get(server.URL("/boxes/a.box")));
+        EXPECT_EQ(r.iStatus, c.iStatus) << c.strRaw;
+        EXPECT_EQ(r.fTransportError, c.fTransportError) << c.strRaw << r.strError;
+        if (!c.fTransportError) {
+            EXPECT_EQ(r.strBody, c.strBody) << c.strRaw;
+            EXPECT_EQ(r.strHeader, c.strRaw.substr(0, c.strRaw.size() - c.strBody.size())) << c.strRaw;
+            EXPECT_EQ(inet.GetHeader(), r.strHeader);
+            EXPECT_EQ(GetStatusCode(inet), c.iStatus);
+        }
+        EXPECT_EQ(inet.URL, server.URL("/boxes/a.box"));
+    }
+}
+
+TEST(Inet, KeepsOnlyTheLastResponsesHeaderAndAsksForNoCompression) {
+    ScriptedServer server([](const ScriptedServer::Request&) {
+        ScriptedServer::Reply reply;
+        reply.pieces.push_back({"HTTP/1.1 100 Continue\r\n\r\n", 0});
+        reply.pieces.push_back({ScriptedServer::AnswerBytes("HTTP/1.1 200 OK", "body", {"ETag: \"abc-1\""}), 0});
+        return reply;
+    });
+    FakeEventPump pump;
+    Inet inet(pump);
+    HttpResponse r = inet.Execute(Put(server.URL("/documents/x"), "data"));
+    EXPECT_EQ(r.iStatus, 200);
+    EXPECT_EQ(r.strHeader.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.strHeader;
+    EXPECT_EQ(r.strHeader.find("100 Continue"), std::string::npos);
+    EXPECT_EQ(r.strETag, "\"abc-1\"");
+    EXPECT_EQ(r.iContentLength, 4);
+    ASSERT_EQ(server.RequestCount(), 1u);
+    auto req = server.Requests()[0];
+    EXPECT_EQ(req.strMethod, "PUT");
+    EXPECT_EQ(req.strBody, "data");
+    EXPECT_FALSE(req.HasHeader("Accept-Encoding"));
+    EXPECT_FALSE(req.HasHeader("Authorization"));
+}
+
+TEST(Inet, NeverFollowsARedirectNorTakesCredentialsElsewhere) {
+    ScriptedServer elsewhere([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK", "x"); });
+    ScriptedServer server([&](const ScriptedServer::Request& req) {
+        if (req.strPath == "/login")
+            return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "", {"WWW-Authenticate: Basic realm=\"P\""});
+        return ScriptedServer::Answer("HTTP/1.1 302 Found", "", {"Location: " + elsewhere.URL("/stolen")});
+    });
+    FakeEventPump pump;
+    Inet inet(pump);
+    inet.Execute(Get(server.URL("/login")));  // learns that the server speaks Basic
+    inet.UserName = "alice";
+    inet.Password = "secret";
+    for (const char* szMethod : {"GET", "HEAD", "PUT"}) {
+        HttpRequest req = Get(server.URL("/moved"));
+        req.strMethod = szMethod;
+        HttpResponse r = inet.Execute(req);
+        EXPECT_EQ(r.iStatus, 302) << szMethod;
+        EXPECT_FALSE(r.fTransportError) << szMethod;
+    }
+    EXPECT_EQ(elsewhere.RequestCount(), 0u);
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    // Credentials go as a header to the server's own host, never in the URL.
+    EXPECT_EQ(requests[1].Header("Authorization"), "Basic YWxpY2U6c2VjcmV0");
+    for (const auto& req : requests) EXPECT_EQ(req.strPath.find("alice"), std::string::npos);
+}
+
+TEST(Inet, TransportErrorsSayWhyWithoutTheCredentials) {
+    int iPort;
+    {
+        ScriptedServer gone([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK"); });
+        iPort = gone.Port();
+    }
+    FakeEventPump pump;
+    Inet inet(pump);
+    inet.UserName = "someuser";
+    inet.Password = "hunter2pw";
+    TempDir dir;
+    const std::vector<HttpRequest> requests = {
+        Get("http://127.0.0.1:" + std::to_string(iPort) + "/boxes/a.box"),  // refused
+        Get("ftp://127.0.0.1/boxes/a.box"),                                  // not http
+        [&] { HttpRequest r = Put("http://127.0.0.1:1/x", ""); r.strBodyFile = (dir.Path() / "none").string(); return r; }(),
+    };
+    for (const auto& req : requests) {
+        HttpResponse r = inet.Execute(req);
+        EXPECT_TRUE(r.fTransportError) << req.strURL;
+        EXPECT_FALSE(r.IsOK());
+        EXPECT_FALSE(r.strError.empty());
+        EXPECT_EQ(r.strError.find("someuser"), std::string::npos) << r.strError;
+        EXPECT_EQ(r.strError.find("hunter2pw"), std::string::npos) << r.strError;
+    }
+}
+
+TEST(Inet, StallsBecomeTimedOutTransportErrors) {
+    struct Case {
+        const char* szName;
+        std::vector<ScriptedServer::Piece> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"no answer", {}},
+        {"body stops", {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart", 0}}},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server([&](const ScriptedServer::Request&) {
+            ScriptedServer::Reply reply;
+            reply.pieces = c.pieces;
+            reply.fStall = true;
+            return reply;
+        });
+        FakeEventPump pump;
+        Inet inet(pump);
+        inet.SetTimeouts(1000, 1);
+        auto start = std::chrono::steady_clock::now();
+        HttpResponse r = inet.Execute(Get(server.URL("/boxes/a.box")));
+        double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(r.fTransportError) << c.szName;
+        EXPECT_TRUE(r.fTimedOut) << c.szName << ": " << r.strError;
+        EXPECT_FALSE(r.IsOK());
+        EXPECT_LT(dSeconds, 4.0) << c.szName;
+        EXPECT_GT(pump.iCalls, 20) << c.szName;  // the window went on meanwhile
+    }
+}
+
+// A slow answer: the wait handles the desktop's events regularly, with the
+// transfer marked busy, and sleeps on the sockets in between.
+TEST(Inet, WaitsForASlowAnswerWithoutSpinning) {
+    for (const char* szMethod : {"PUT", "GET"}) {
+        ScriptedServer server([&](const ScriptedServer::Request&) {
+            ScriptedServer::Reply reply;
+            std::string strBytes = ScriptedServer::AnswerBytes("HTTP/1.1 200 OK", std::string(30, 'b'));
+            std::size_t iHalf = strBytes.size() - 15;
+            reply.pieces.push_back({strBytes.substr(0, iHalf), 700});  // the GET's body comes slowly
+            reply.pieces.push_back({strBytes.substr(iHalf), 800});
+            return reply;
+        });
+        FakeEventPump pump;
+        int iBusyCalls = 0;
+        pump.onPump = [&] { iBusyCalls += IsTransferBusy() ? 1 : 0; };
+        Inet inet(pump);
+        HttpRequest req = Get(server.URL("/documents/slow"));
+        req.strMethod = szMethod;
+        req.strBody = std::string(2000, 'p');
+        const double dCpuStart = CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        HttpResponse r = inet.Execute(req);
+        const double dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double dCpu = CpuSeconds() - dCpuStart;
+        EXPECT_TRUE(r.IsOK()) << szMethod << r.strError;
+        EXPECT_GE(dWall, 1.4) << szMethod;
+        EXPECT_LT(dCpu, 0.15 * dWall) << szMethod << ": cpu " << dCpu << " s of " << dWall << " s";
+        EXPECT_GT(pump.iCalls, 40) << szMethod;
+        EXPECT_EQ(iBusyCalls, pump.iCalls) << szMethod;
+        EXPECT_FALSE(IsTransferBusy());
+        std::cout << szMethod << ": " << pump.iCalls << " event turns, cpu " << dCpu << " s of " << dWall << " s\n";
+    }
+}
+
+// A handler run inside the wait starts another transfer on the same object:
+// both finish.
+TEST(Inet, ATransferStartedInsideTheWaitDrivesBoth) {
+    ScriptedServer server([](const ScriptedServer::Request& req) {
+        ScriptedServer::Reply reply = ScriptedServer::Answer("HTTP/1.1 200 OK", req.strPath);
+        if (req.strPath == "/slow") reply.pieces[0].iDelayMs = 600;
+        return reply;
+    });
+    FakeEventPump pump;
+    Inet inet(pump);
+    std::vector<std::string> inner;
+    std::vector<bool> innerBusy;
+    pump.onPump = [&] {
+        if (pump.iCalls == 3) {
+            HttpResponse r = inet.Execute(Get(server.URL("/fast")));
+            inner.push_back(r.strBody);
+            innerBusy.push_back(IsTransferBusy());
+        }
+    };
+    HttpResponse outer = inet.Execute(Put(server.URL("/slow"), "x"));
+    EXPECT_TRUE(outer.IsOK()) << outer.strError;
+    EXPECT_EQ(outer.strBody, "/slow");
+    EXPECT_EQ(inner, std::vector<std::string>{"/fast"});
+    EXPECT_EQ(innerBusy, std::vector<bool>{true});
+    EXPECT_EQ(inet.URL, server.URL("/fast"));  // the last request set it
+}
+
+TEST(Inet, ProgressIsToldAndItsCancelAbortsTheTransfer) {
+    ScriptedServer server([](const ScriptedServer::Request&) {
+        ScriptedServer::Reply reply;
+        std::string strBytes = ScriptedServer::AnswerBytes("HTTP/1.1 200 OK", std::string(1000, 'b'));
+        reply.pieces.push_back({strBytes.substr(0, strBytes.size() - 500), 0});
+        reply.pieces.push_back({strBytes.substr(strBytes.size() - 500), 400});
+        return reply;
+    });
+    for (bool fCancel : {false, true}) {
+        FakeEventPump pump;
+        FakeProgress progress;
+        progress.fCancel = fCancel;
+        Inet inet(pump);
+        HttpRequest req = Get(server.URL("/documents/big"));
+        req.pProgress = &progress;
+        req.strProgressName = "big";
+        auto start = std::chrono::steady_clock::now();
+        HttpResponse r = inet.Execute(req);
+        double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(progress.names, std::vector<std::string>{"big"});
+        EXPECT_EQ(progress.uploads, std::vector<bool>{false});
+        EXPECT_EQ(progress.iEnds, 1);
+        EXPECT_GT(progress.iUpdates, 0);
+        EXPECT_EQ(r.fCancelled, fCancel);
+        EXPECT_EQ(r.IsOK(), !fCancel) << r.strError;
+        if (fCancel) {
+            EXPECT_LT(dSeconds, 0.3);
+        } else {
+            EXPECT_EQ(progress.iLastDone, 1000);
+            EXPECT_EQ(progress.iLastTotal, 1000);
+        }
+    }
+}
+
+TEST(Inet, AnOutputFileThatCannotBeWrittenFailsTheTransfer) {
+    ScriptedServer server([](const ScriptedServer::Request&) {
+        return ScriptedServer::Answer("HTTP/1.1 200 OK", std::string(200000, 'z'));
+    });
+    FakeEventPump pump;
+    Inet inet(pump);
+    TempDir dir;
+    for (std::string strOut : {std::string("/dev/full"), (dir.Path() / "no" / "such").string()}) {
+        HttpRequest req = Get(server.URL("/documents/x"));
+        req.strOutputFile = strOut;
+        HttpResponse r = inet.Execute(req);
+        EXPECT_TRUE(r.fTransportError) << strOut;
+        EXPECT_FALSE(r.IsOK()) << strOut;
+    }
+}
+
+// --- Apache httpd
+
+class InetApache : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_server = new ApacheServer(); }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_server->IsRunning()) << s_server->Why(); }
+    static ApacheServer* s_server;
+    FakeEventPump pump;
+    Inet inet{pump};
+    TempDir dir;
+};
+ApacheServer* InetApache::s_server = nullptr;
+
+TEST_F(InetApache, BodiesPassByteForByte) {
+    const std::vector<std::pair<std::string, std::string>> bodies = {
+        {"all bytes", AllByteValues(4)},
+        {"nuls", std::string("\0\0a\0b\0\0", 7)},
+        {"crlf", "line\r\nline\n\rline\r"},
+        {"empty", ""},
+        {"random", RandomBytes(3 * 1024 * 1024 + 17)},
+    };
+    for (const auto& [strName, strBody] : bodies) {
+        const std::string strURL = s_server->URL("documents/" + std::string(strName == "all bytes" ? "all" : strName));
+        // In memory.
+        HttpResponse put = inet.Execute(Put(strURL, strBody));
+        EXPECT_TRUE(put.iStatus == 201 || put.iStatus == 204) << strName << " " << put.iStatus << put.strError;
+        EXPECT_EQ(s_server->ReadDoc("documents/" + std::string(strName == "all bytes" ? "all" : strName)), strBody)
+            << strName;
+        HttpResponse get = inet.Execute(Get(strURL));
+        EXPECT_TRUE(get.IsOK()) << strName;
+        EXPECT_EQ(get.strBody, strBody) << strName;
+        EXPECT_EQ(get.iContentLength, static_cast<std::int64_t>(strBody.size())) << strName;
+        EXPECT_FALSE(get.strETag.empty()) << strName;
+        EXPECT_NE(get.strETag.rfind("W/", 0), 0u) << strName << " " << get.strETag;
+        // Streamed, both ways.
+        const auto local = dir.Path() / "local.bin";
+        WriteFile(local, strBody);
+        HttpRequest putFile = Put(strURL + ".2", "");
+        putFile.strBodyFile = local.string();
+        EXPECT_TRUE(inet.Execute(putFile).iStatus / 100 == 2) << strName;
+        HttpRequest getFile = Get(strURL + ".2");
+        getFile.strOutputFile = (dir.Path() / "fetched.bin").string();
+        HttpResponse got = inet.Execute(getFile);
+        EXPECT_TRUE(got.IsOK()) << strName;
+        EXPECT_TRUE(got.strBody.empty()) << strName;
+        EXPECT_EQ(ReadFile(dir.Path() / "fetched.bin"), strBody) << strName;
+    }
+}
+
+TEST_F(InetApache, ConditionalPutsAreHonoured) {
+    s_server->WriteDoc("boxes/cond.box", "<box/>");
+    HttpResponse get = inet.Execute(Get(s_server->URL("boxes/cond.box")));
+    ASSERT_TRUE(get.IsOK());
+    HttpRequest stale = Put(s_server->URL("boxes/cond.box"), "<box a=\"1\"/>");
+    stale.strIfMatch = "\"not-the-tag\"";
+    EXPECT_EQ(inet.Execute(stale).iStatus, 412);
+    HttpRequest create = Put(s_server->URL("boxes/cond.box"), "<box b=\"1\"/>");
+    create.strIfNoneMatch = "*";
+    EXPECT_EQ(inet.Execute(create).iStatus, 412);
+    HttpRequest fresh = Put(s_server->URL("boxes/cond.box"), "<box c=\"1\"/>");
+    fresh.strIfMatch = get.strETag;
+    EXPECT_EQ(inet.Execute(fresh).iStatus / 100, 2);
+    EXPECT_EQ(s_server->ReadDoc("boxes/cond.box"), "<box c=\"1\"/>");
+    HttpRequest unchanged = Get(s_server->URL("boxes/cond.box"));
+    unchanged.strIfNoneMatch = inet.Execute(Get(s_server->URL("boxes/cond.box"))).strETag;
+    EXPECT_EQ(inet.Execute(unchanged).iStatus, 304);
+}
+
+TEST_F(InetApache, NegotiatesBasicAndDigest) {
+    for (const char* szFolder : {"basic", "digest"}) {
+        s_server->WriteDoc(std::string(szFolder) + "/boxes/alice.box", "<box/>");
+        const std::string strURL = s_server->URL(std::string(szFolder) + "/boxes/alice.box");
+        Inet fresh(pump);
+        EXPECT_EQ(fresh.Execute(Get(strURL)).iStatus, 401) << szFolder;
+        fresh.UserName = "alice";
+        fresh.Password = "wrong";
+        EXPECT_EQ(fresh.Execute(Get(strURL)).iStatus, 401) << szFolder;
+        fresh.Password = "wonder land";
+        HttpResponse r = fresh.Execute(Get(strURL));
+        EXPECT_TRUE(r.IsOK()) << szFolder << " " << r.iStatus;
+        EXPECT_EQ(r.strBody, "<box/>");
+        EXPECT_EQ(r.strHeader.find("401"), std::string::npos) << r.strHeader;
+        HttpResponse put = fresh.Execute(Put(strURL, AllByteValues(1)));
+        EXPECT_EQ(put.iStatus / 100, 2) << szFolder << " " << put.iStatus;
+        EXPECT_EQ(s_server->ReadDoc(std::string(szFolder) + "/boxes/alice.box"), AllByteValues(1));
+    }
+}

@@ -1,0 +1,125 @@
+// Several clients sending into one box at once: every entry must survive.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "ApacheServer.h"
+#include "DevServer.h"
+#include "FakeDesktop.h"
+#include "Inbox.h"
+#include "TempDir.h"
+
+namespace parvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWriters = 8;
+constexpr int kUpdatesEach = 25;
+
+// One client in a process of its own: waits for the start signal, sends its
+// updates and exits with the number that failed.
+[[noreturn]] void RunWriter(int iWriter, const std::string& strRoot, int fdStart) {
+    char ch;
+    while (::read(fdStart, &ch, 1) < 0) {
+    }
+    int iFailed = 0;
+    {
+        test::TempDir app;
+        test::FakeDesktop desk;
+        Inbox inbox(desk.Services(false), app.Str());
+        inbox.strServerRoot = strRoot;
+        for (int i = 0; i < kUpdatesEach; ++i) {
+            const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
+            const UpdateResult result = inbox.UpdateDocStatus("shared", strDoc, false, true);
+            if (!result) {
+                ++iFailed;
+                std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(), result.strWhy.c_str());
+            }
+        }
+    }
+    std::fflush(stderr);
+    ::_exit(iFailed);
+}
+
+// Runs the writers against the server and checks the box file it ends with.
+void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::vector<pid_t> pids;
+    for (int iWriter = 0; iWriter < kWriters; ++iWriter) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[1]);
+            RunWriter(iWriter, strRoot, fds[0]);
+        }
+        pids.push_back(pid);
+    }
+    ::close(fds[0]);
+    const auto started = std::chrono::steady_clock::now();
+    ::close(fds[1]);  // all start at once
+
+    int iFailed = 0;
+    for (pid_t pid : pids) {
+        int iStatus = 0;
+        ASSERT_EQ(::waitpid(pid, &iStatus, 0), pid);
+        ASSERT_TRUE(WIFEXITED(iStatus)) << "a writer crashed";
+        iFailed += WEXITSTATUS(iStatus);
+    }
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%d writers x %d updates: %.2f s\n", kWriters, kUpdatesEach, dSeconds);
+    EXPECT_EQ(iFailed, 0) << "updates that reported failure";
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(test::ReadFile(boxFile).c_str()));
+    std::map<std::string, int> entries;
+    for (pugi::xml_node entry : doc.document_element().child("documents").children("document")) {
+        ++entries[entry.text().get()];
+        EXPECT_STREQ(entry.attribute("new").value(), "yes");
+    }
+    int iMissing = 0;
+    for (int iWriter = 0; iWriter < kWriters; ++iWriter) {
+        for (int i = 0; i < kUpdatesEach; ++i) {
+            const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
+            const int iCount = entries.count(strDoc) ? entries[strDoc] : 0;
+            if (iCount == 0) ++iMissing;
+            EXPECT_LE(iCount, 1) << strDoc;
+        }
+    }
+    EXPECT_EQ(iMissing, 0) << "entries lost";
+    EXPECT_EQ(entries.size(), size_t(kWriters * kUpdatesEach + 1));
+    EXPECT_EQ(doc.document_element().child("box_list").child("boxname").text().get(), std::string("alice"));
+}
+
+const char* const kStart =
+    "<box><box_list><boxname>alice</boxname></box_list>"
+    "<documents><document new=\"yes\">first.doc</document></documents></box>";
+
+TEST(LostUpdates, ConcurrentWritersOnTheDevServer) {
+    test::DevServer server;
+    fs::create_directories(server.Root() / "boxes");
+    test::WriteFile(server.Root() / "boxes" / "shared.box", kStart);
+    SendConcurrently(server.URL(""), server.Root() / "boxes" / "shared.box");
+}
+
+TEST(LostUpdates, ConcurrentWritersOnApache) {
+    test::ApacheServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Why();
+    server.WriteDoc("boxes/shared.box", kStart);
+    SendConcurrently(server.URL(""), server.DocRoot() / "boxes" / "shared.box");
+}
+
+}  // namespace
+}  // namespace parvane

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include "ServerInboxFixture.h"
+
+namespace parvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OpeningTest : public ServerInboxFixture {
+protected:
+    void SetUp() override {
+        ServerInboxFixture::SetUp();
+        m_inbox->lvDocs.Add("welcome.txt", "welcome.txt", 2);
+        m_inbox->lvDocs.Add("minutes.2024-05.txt", "minutes.2024-05.txt", 1);
+    }
+    void Select(const std::string& strKey) { m_inbox->lvDocs.SetSelectedKey(strKey); }
+    fs::path CachePath(const std::string& strName) const {
+        return fs::path(m_inbox->strCachePath) / strName;
+    }
+    std::set<std::string> CacheListing() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_inbox->strCachePath))
+            names.insert(entry.path().filename());
+        return names;
+    }
+    int IconOf(const std::string& strKey) { return m_inbox->lvDocs.Item(strKey)->Icon; }
+};
+
+TEST_F(OpeningTest, OpensTheSelectedDocumentAndMarksItReadAfterwards) {
+    const std::string strBody = ServerFile("documents/welcome.txt");
+    Select("welcome.txt");
+    std::string strCopyWhileOpen, strStateWhileOpen;
+    mode_t mode = 0;
+    m_desk.launcher.onLaunch = [&](const std::string& strFile) {
+        strCopyWhileOpen = ReadFile(strFile);
+        struct stat st {};
+        stat(strFile.c_str(), &st);
+        mode = st.st_mode;
+        strStateWhileOpen = EntryState("alice", "welcome.txt");
+    };
+
+    const OpenResult result = m_inbox->DocsDblClick();
+
+    EXPECT_EQ(result.status, OpenStatus::Opened) << result.strWhy;
+    EXPECT_TRUE(result.fMarkedRead);
+    ASSERT_EQ(m_desk.launcher.files, std::vector<std::string>{CachePath("welcome.txt").string()});
+    EXPECT_EQ(strCopyWhileOpen, strBody);
+    EXPECT_EQ(mode & 0777, 0644u);        // handed to an application, never run itself
+    EXPECT_EQ(strStateWhileOpen, "yes");  // read only once the application is done
+    EXPECT_EQ(EntryState("alice", "welcome.txt"), "no");
+    EXPECT_EQ(IconOf("welcome.txt"), 1);
+    EXPECT_TRUE(m_desk.prompts.messages.empty());
+    EXPECT_EQ(CacheListing(), std::set<std::string>{"welcome.txt"});
+    EXPECT_FALSE(m_inbox->IsBusy());
+}
+
+TEST_F(OpeningTest, NothingSelectedSendsNothing) {
+    const OpenResult result = m_inbox->DocsDblClick();
+    EXPECT_EQ(result.status, OpenStatus::NothingSelected);
+    EXPECT_TRUE(m_server.RequestLog().empty());
+    EXPECT_TRUE(m_desk.launcher.files.empty());
+}
+
+TEST_F(OpeningTest, ADoubleClickDuringAnotherOpenIsRefused) {
+    Select("welcome.txt");
+    OpenResult inner;
+    m_desk.launcher.onLaunch = [&](const std::string&) {
+        Select("minutes.2024-05.txt");
+        inner = m_inbox->DocsDblClick();
+    };
+    const OpenResult outer = m_inbox->DocsDblClick();
+    EXPECT_EQ(outer.status, OpenStatus::Opened);
+    EXPECT_EQ(inner.status, OpenStatus::Busy);
+    EXPECT_EQ(m_desk.face.iBeeps, 1);
+    EXPECT_EQ(m_desk.launcher.files.size(), 1u);
+}
+
+TEST_F(OpeningTest, ALongerOldCacheCopyIsReplacedWhole) {
+    const std::string strBody = ServerFile("documents/welcome.txt");
+    WriteFile(CachePath("welcome.txt"), std::string(strBody.size() * 3 + 1000, 'x'));
+    ASSERT_EQ(m_inbox->OpenDocument("welcome.txt").status, OpenStatus::Opened);
+    EXPECT_EQ(ReadFile(CachePath("welcome.txt")), strBody);
+
+    // A really empty document opens as an empty file.
+    WriteFile(ServerPath("documents/blank.txt"), "");
+    WriteFile(CachePath("blank.txt"), "old content");
+    const OpenResult result = m_inbox->OpenDocument("blank.txt");
+    EXPECT_EQ(result.status, OpenStatus::Opened) << result.strWhy;
+    EXPECT_TRUE(fs::exists(CachePath("blank.txt")));
+    EXPECT_EQ(fs::file_size(CachePath("blank.txt")), 0u);
+    EXPECT_EQ(m_desk.launcher.files.back(), CachePath("blank.txt").string());
+}
+
+TEST_F(OpeningTest, NamesThatAreNotPlainFileNamesAreRefused) {
+    // Documents the server would hand out, under names that would step out.
+    WriteFile(ServerPath("boxes/evil"), "x");
+    const std::string names[] = {"",
+                                 ".",
+                                 "..",
+                                 "../evil",
+                                 "../../ParvaneConfig.xml",
+                                 "sub/x.txt",
+                                 "a\\b.txt",
+                                 std::string("a\0b", 3)};
+    for (const std::string& strName : names) {
+        SCOPED_TRACE(strName);
+        m_desk.prompts.messages.clear();
+        m_inbox->lvDocs.Add(strName, strName, 2);
+        Select(strName);
+        const OpenResult result = m_inbox->DocsDblClick();
+        EXPECT_EQ(result.status, OpenStatus::BadName);
+        EXPECT_FALSE(result.fMarkedRead);
+        EXPECT_EQ(m_desk.prompts.messages.size(), 1u);
+    }
+    EXPECT_TRUE(m_server.RequestLog().empty());
+    EXPECT_TRUE(m_desk.launcher.files.empty());
+    EXPECT_TRUE(CacheListing().empty());
+    std::set<std::string> appFiles;
+    for (const auto& entry : fs::recursive_directory_iterator(m_app.Path()))
+        appFiles.insert(entry.path().filename());
+    EXPECT_EQ(appFiles, (std::set<std::string>{"ParvaneConfig.xml", "cache"}));
+}
+
+TEST_F(OpeningTest, AFailedDownloadLeavesItUnreadAndTheOldCopyIntact) {
+    const char* faults[] = {
+        "",  // no fault: the document is missing on the server (404)
+        "status 500 method=GET prefix=/documents/ count=all",
+        "status 401 method=GET prefix=/documents/ count=all",
+        "truncate method=GET prefix=/documents/ count=all",
+        "reset method=GET prefix=/documents/ count=all",
+    };
+    for (const char* pszFault : faults) {
+        SCOPED_TRACE(pszFault);
+        m_desk.prompts.messages.clear();
+        m_server.ClearFaults();
+        if (*pszFault == '\0') {
+            fs::rename(ServerPath("documents/welcome.txt"), ServerPath("welcome.away"));
+        } else {
+            m_server.InjectFault(pszFault);
+        }
+        WriteFile(CachePath("welcome.txt"), "the old copy");
+        Select("welcome.txt");
+
+        const OpenResult result = m_inbox->DocsDblClick();
+
+        EXPECT_EQ(result.status, OpenStatus::DownloadFailed);
+        EXPECT_FALSE(result.fMarkedRead);
+        ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+        EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("welcome.txt"), std::string::npos);
+        EXPECT_TRUE(m_desk.launcher.files.empty());
+        EXPECT_EQ(ReadFile(CachePath("welcome.txt")), "the old copy");
+        EXPECT_EQ(CacheListing(), std::set<std::string>{"welcome.txt"});  // no temporary left
+        m_server.ClearFaults();
+        EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
+        EXPECT_EQ(IconOf("welcome.txt"), 2);
+        if (*pszFault == '\0')
+            fs::rename(ServerPath("welcome.away"), ServerPath("documents/welcome.txt"));
+    }
+}
+
+TEST_F(OpeningTest, CancelDuringTheDownloadOpensNothing) {
+    WriteFile(ServerPath("documents/big.bin"), std::string(8 << 20, 'b'));
+    m_desk.progress.fCancel = true;
+    const OpenResult result = m_inbox->OpenDocument("big.bin");
+    EXPECT_EQ(result.status, OpenStatus::DownloadFailed);
+    EXPECT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_TRUE(m_desk.launcher.files.empty());
+    EXPECT_TRUE(CacheListing().empty());
+    ASSERT_FALSE(m_desk.progress.names.empty());
+    EXPECT_EQ(m_desk.progress.names[0], "big.bin");
+}
+
+TEST_F(OpeningTest, WithoutAnApplicationItStaysUnread) {
+    struct Case {
+        std::string strError;
+        std::string strMessage;
+    };
+    const Case cases[] = {
+        {"", "No application is set up to open welcome.txt."},
+        {"The viewer could not be started.", "The viewer could not be started."},
+    };
+    for (const Case& c : cases) {
+        m_desk.prompts.messages.clear();
+        m_desk.launcher.result = LaunchResult{false, c.strError};
+        Select("welcome.txt");
+        const OpenResult result = m_inbox->DocsDblClick();
+        EXPECT_EQ(result.status, OpenStatus::LaunchFailed);
+        EXPECT_FALSE(result.fMarkedRead);
+        EXPECT_EQ(m_desk.prompts.MessageTexts(), std::vector<std::string>{c.strMessage});
+        EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
+        EXPECT_EQ(IconOf("welcome.txt"), 2);
+    }
+}
+
+TEST_F(OpeningTest, ACacheThatCannotBeWrittenOpensNothing) {
+    m_inbox->strCachePath = (m_app.Path() / "no such folder").string();
+    Select("welcome.txt");
+    const OpenResult result = m_inbox->DocsDblClick();
+    EXPECT_EQ(result.status, OpenStatus::CacheFailed);
+    EXPECT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_TRUE(m_desk.launcher.files.empty());
+    EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
+
+    // The cache copy's place is taken by a folder: nothing is opened either.
+    m_inbox->strCachePath = (m_app.Path() / "cache").string();
+    fs::create_directories(CachePath("welcome.txt") / "inside");
+    m_desk.prompts.messages.clear();
+    EXPECT_EQ(m_inbox->DocsDblClick().status, OpenStatus::CacheFailed);
+    EXPECT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_TRUE(m_desk.launcher.files.empty());
+    EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
+    EXPECT_EQ(CacheListing(), std::set<std::string>{"welcome.txt"});
+}
+
+TEST_F(OpeningTest, TheIconFollowsTheItemWhenAListRebuildRanMeanwhile) {
+    Select("welcome.txt");
+    m_desk.launcher.onLaunch = [&](const std::string&) {
+        // A refresh while the application is open replaced the item.
+        m_inbox->lvDocs.Remove(m_inbox->lvDocs.PositionOf(m_inbox->lvDocs.Item("welcome.txt")));
+        m_inbox->lvDocs.Add("welcome.txt", "welcome.txt", 2);
+    };
+    EXPECT_EQ(m_inbox->DocsDblClick().status, OpenStatus::Opened);
+    EXPECT_EQ(IconOf("welcome.txt"), 1);
+}
+
+TEST_F(OpeningTest, DownloadsToAnotherPathWithoutLaunching) {
+    const fs::path out = m_local.Path() / "saved.txt";
+    const OpenResult result = m_inbox->OpenDocument("welcome.txt", out.string(), false);
+    EXPECT_EQ(result.status, OpenStatus::Opened) << result.strWhy;
+    EXPECT_TRUE(result.fMarkedRead);
+    EXPECT_EQ(ReadFile(out), ServerFile("documents/welcome.txt"));
+    EXPECT_TRUE(m_desk.launcher.files.empty());
+    EXPECT_FALSE(fs::exists(CachePath("welcome.txt")));
+    EXPECT_EQ(EntryState("alice", "welcome.txt"), "no");
+}
+
+}  // namespace
+}  // namespace parvane::test

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "ListItems.h"
+#include "Reconcile.h"
+#include "Xml.h"
+
+namespace parvane {
+namespace {
+
+// The list as "key:icon" words, in position order.
+std::string Describe(const ListItems& list) {
+    std::string str;
+    for (int iPos = 1; iPos <= list.Count(); ++iPos) {
+        const ListItem* pItem = list.Item(iPos);
+        if (!str.empty()) str += ' ';
+        str += pItem->Key + ":" + std::to_string(pItem->Icon);
+        EXPECT_EQ(pItem->Text, pItem->Key);
+        EXPECT_EQ(pItem->Tag, "C") << pItem->Key;
+    }
+    return str;
+}
+
+void Reconcile(ListItems& boxes, ListItems& docs, const std::string& strXml) {
+    XmlDocument xml;
+    ASSERT_TRUE(xml.LoadXML(strXml)) << strXml;
+    const XmlElement root = xml.DocumentElement();
+    ReconcileList(boxes, root.SelectNodes("box_list/boxname"), false);
+    ReconcileList(docs, root.SelectNodes("documents/document"), true);
+}
+
+struct Case {
+    const char* name;
+    const char* first;   // box file of the first refresh
+    const char* second;  // box file of the next one
+    const char* boxes;   // lvBoxes afterwards
+    const char* docs;    // lvDocs afterwards
+};
+
+const Case kCases[] = {
+    {"NameListedTwiceGivesOneItem", "<b/>",
+     "<b><box_list><boxname>ann</boxname><boxname>ann</boxname></box_list>"
+     "<documents><document new='yes'>a</document><document new='no'>a</document></documents></b>",
+     "ann:1", "a:2"},
+    {"NeighboursThatBothLeftAreBothRemoved",
+     "<b><documents><document new='no'>a</document><document new='no'>b</document>"
+     "<document new='no'>c</document><document new='no'>d</document></documents></b>",
+     "<b><documents><document new='no'>a</document><document new='no'>d</document></documents></b>",
+     "", "a:1 d:1"},
+    {"LeadingAndTrailingRunsLeave",
+     "<b><documents><document new='no'>a</document><document new='no'>b</document>"
+     "<document new='no'>c</document><document new='no'>d</document></documents></b>",
+     "<b><documents><document new='no'>c</document></documents></b>", "", "c:1"},
+    {"NewItemsGoToTheEndInFileOrder",
+     "<b><documents><document new='no'>a</document><document new='no'>b</document></documents></b>",
+     "<b><documents><document new='no'>z</document><document new='no'>b</document>"
+     "<document new='yes'>m</document><document new='no'>a</document></documents></b>",
+     "", "a:1 b:1 z:1 m:2"},
+    {"ExistingItemsKeepTheirPlacesWhenTheFileReorders",
+     "<b><box_list><boxname>x</boxname><boxname>y</boxname><boxname>z</boxname></box_list></b>",
+     "<b><box_list><boxname>z</boxname><boxname>y</boxname><boxname>x</boxname></box_list></b>",
+     "x:1 y:1 z:1", ""},
+    {"ListedReadStaysReadWhenTheFileSaysYes",
+     "<b><documents><document new='no'>a</document><document new='yes'>b</document></documents></b>",
+     "<b><documents><document new='yes'>a</document><document new='no'>b</document></documents></b>",
+     "", "a:1 b:2"},
+    {"IconIsTwoOnlyForExactlyYes", "<b/>",
+     "<b><documents><document new='yes'>y</document><document new='Yes'>Y</document>"
+     "<document new='YES'>Y2</document><document new='no'>n</document>"
+     "<document new=' yes'>s</document><document>none</document></documents></b>",
+     "", "y:2 Y:1 Y2:1 n:1 s:1 none:1"},
+    {"NoBoxListEmptiesTheBoxList",
+     "<b><box_list><boxname>x</boxname><boxname>y</boxname></box_list>"
+     "<documents><document new='no'>a</document></documents></b>",
+     "<b><documents><document new='no'>a</document></documents></b>", "", "a:1"},
+    {"NoDocumentsEmptiesTheDocumentList",
+     "<b><box_list><boxname>x</boxname></box_list>"
+     "<documents><document new='no'>a</document></documents></b>",
+     "<b><box_list><boxname>x</boxname></box_list></b>", "x:1", ""},
+    {"NamesDifferingInCaseAreDistinct", "<b/>",
+     "<b><box_list><boxname>Ann</boxname><boxname>ann</boxname></box_list></b>", "Ann:1 ann:1", ""},
+    {"RootNameIsNotLookedAtAndDeeperEntriesAreNot", "<b/>",
+     "<anything><box_list><boxname>x</boxname><group><boxname>deep</boxname></group></box_list>"
+     "<documents><document new='yes'>a</document></documents>"
+     "<other><documents><document new='yes'>hidden</document></documents></other></anything>",
+     "x:1", "a:2"},
+};
+
+class Reconciliation : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Reconciliation, BringsTheListsInStep) {
+    const Case& c = GetParam();
+    ListItems boxes, docs;
+    Reconcile(boxes, docs, c.first);
+    Reconcile(boxes, docs, c.second);
+    EXPECT_EQ(Describe(boxes), c.boxes);
+    EXPECT_EQ(Describe(docs), c.docs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Reconciliation, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Counts the notices a view would turn into row signals.
+struct CountingObserver : ListObserver {
+    void ItemsAboutToBeInserted(int iFirst, int iLast) override { inserts.push_back({iFirst, iLast}); }
+    void ItemsInserted() override { ++iInserted; }
+    void ItemsAboutToBeRemoved(int iFirst, int iLast) override { removals.push_back({iFirst, iLast}); }
+    void ItemsRemoved() override { ++iRemoved; }
+    void ItemChanged(int) override { ++iChanged; }
+    int Total() const { return int(inserts.size() + removals.size()) + iInserted + iRemoved + iChanged; }
+
+    std::vector<std::pair<int, int>> inserts, removals;
+    int iInserted = 0, iRemoved = 0, iChanged = 0;
+};
+
+std::string DocsFile(int iFirst, int iLast, int iStep = 1) {
+    std::string str = "<b><box_list><boxname>x</boxname></box_list><documents>";
+    for (int i = iFirst; i <= iLast; i += iStep) {
+        str += "<document new='" + std::string(i % 3 ? "no" : "yes") + "'>d" + std::to_string(i) + "</document>";
+    }
+    return str + "</documents></b>";
+}
+
+TEST(ReconciliationNotices, UnchangedFileGivesNoNoticeAtAll) {
+    ListItems boxes, docs;
+    Reconcile(boxes, docs, DocsFile(1, 50));
+    CountingObserver boxObserver, docObserver;
+    boxes.SetObserver(&boxObserver);
+    docs.SetObserver(&docObserver);
+    Reconcile(boxes, docs, DocsFile(1, 50));
+    EXPECT_EQ(boxObserver.Total(), 0);
+    EXPECT_EQ(docObserver.Total(), 0);
+    EXPECT_EQ(docs.Count(), 50);
+}
+
+TEST(ReconciliationNotices, ChangedFileInsertsInOneBatchAndRemovesByRuns) {
+    ListItems boxes, docs;
+    Reconcile(boxes, docs, DocsFile(1, 10));
+    CountingObserver observer;
+    docs.SetObserver(&observer);
+    // d3..d5 leave as one run, d9 alone; d11..d20 arrive.
+    std::string strXml = "<b><documents>";
+    for (int i : {1, 2, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}) {
+        strXml += "<document new='yes'>d" + std::to_string(i) + "</document>";
+    }
+    Reconcile(boxes, docs, strXml + "</documents></b>");
+    ASSERT_EQ(observer.inserts.size(), 1u);
+    EXPECT_EQ(observer.inserts[0], (std::pair<int, int>{11, 20}));
+    EXPECT_EQ(observer.iInserted, 1);
+    EXPECT_EQ(observer.removals.size(), 2u);
+    EXPECT_EQ(observer.iRemoved, int(observer.removals.size()));
+    EXPECT_EQ(observer.iChanged, 0);
+    EXPECT_EQ(docs.Count(), 16);
+    EXPECT_EQ(docs.Item(6)->Key, "d10");
+    EXPECT_EQ(docs.Item(7)->Key, "d11");
+    EXPECT_EQ(docs.Item(7)->Icon, 2);
+}
+
+TEST(ReconciliationScale, HundredThousandEntriesStayFast) {
+    ListItems boxes, docs;
+    const std::string strFull = DocsFile(1, 100000);
+    // Every other entry leaves and as many new ones arrive: a removal or a
+    // lookup that scans would take minutes here.
+    const std::string strChanged = DocsFile(2, 150000, 2);
+    XmlDocument full, changed;
+    ASSERT_TRUE(full.LoadXML(strFull));
+    ASSERT_TRUE(changed.LoadXML(strChanged));
+    const auto fullNodes = full.DocumentElement().SelectNodes("documents/document");
+    const auto changedNodes = changed.DocumentElement().SelectNodes("documents/document");
+
+    const auto started = std::chrono::steady_clock::now();
+    ReconcileList(docs, fullNodes, true);
+    ReconcileList(docs, fullNodes, true);
+    ReconcileList(docs, changedNodes, true);
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    ASSERT_EQ(docs.Count(), 75000);
+    EXPECT_EQ(docs.Item(1)->Key, "d2");
+    EXPECT_EQ(docs.Item(50000)->Key, "d100000");
+    EXPECT_EQ(docs.Item(50001)->Key, "d100002");
+    EXPECT_LT(dSeconds, 3.0);
+}
+
+}  // namespace
+}  // namespace parvane

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "ApacheServer.h"
+#include "DevServer.h"
+#include "FakeDesktop.h"
+#include "Inbox.h"
+#include "ScriptedServer.h"
+#include "TempDir.h"
+#include "inetUtils.h"
+
+namespace parvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ApacheServer;
+using test::DevServer;
+using test::FakeDesktop;
+using test::ScriptedServer;
+using test::TempDir;
+
+std::string Describe(const ListItems& list) {
+    std::string str;
+    for (int iPos = 1; iPos <= list.Count(); ++iPos) {
+        if (!str.empty()) str += ' ';
+        str += list.Item(iPos)->Key + ":" + std::to_string(list.Item(iPos)->Icon);
+    }
+    return str;
+}
+
+std::string Box(const std::string& strBoxes, const std::string& strDocs) {
+    return "<box><box_list>" + strBoxes + "</box_list><documents>" + strDocs + "</documents></box>";
+}
+std::string Name(const std::string& str) { return "<boxname>" + str + "</boxname>"; }
+std::string Doc(const std::string& str, const char* szNew) {
+    return "<document new=\"" + std::string(szNew) + "\">" + str + "</document>";
+}
+
+// Counts every notice a view would get.
+struct CountingObserver : ListObserver {
+    void ItemsAboutToBeInserted(int, int) override { ++iCalls; }
+    void ItemsInserted() override { ++iCalls; }
+    void ItemsAboutToBeRemoved(int, int) override { ++iCalls; }
+    void ItemsRemoved() override { ++iCalls; }
+    void ItemChanged(int) override { ++iCalls; }
+    int iCalls = 0;
+};
+
+// alice's client against a dev server whose root the test writes directly.
+struct AliceOnDevServer {
+    DevServer server;
+    TempDir app;
+    FakeDesktop desk;
+    Inbox inbox{desk.Services(false), app.Str()};
+
+    AliceOnDevServer() {
+        fs::create_directories(server.Root() / "boxes");
+        inbox.strServerRoot = server.URL("");
+        inbox.strMyBox = "alice";
+        inbox.strMyBoxPath = inbox.GetFullBoxConfigPath("alice");
+        inbox.strTitle = "Parvane Application";
+        desk.face.strCaption = "Form1";
+    }
+    void WriteBox(const std::string& strText) {
+        const fs::path file = server.Root() / "boxes" / "alice.box";
+        test::WriteFile(file, strText);
+        // A new time stamp, even within the file system's granularity.
+        static int iTick = 0;
+        fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::seconds(++iTick));
+    }
+    void Refresh() { inbox.RefreshBox(inbox.strMyBoxPath); }
+};
+
+TEST(RefreshBox, FillsTheListsIconAndTitle) {
+    AliceOnDevServer alice;
+    alice.WriteBox(Box(Name("bob") + Name("carol"), Doc("minutes.txt", "no") + Doc("report.doc", "yes")));
+    alice.Refresh();
+    EXPECT_EQ(Describe(alice.inbox.lvBoxes), "bob:1 carol:1");
+    EXPECT_EQ(Describe(alice.inbox.lvDocs), "minutes.txt:1 report.doc:2");
+    EXPECT_TRUE(alice.inbox.UnreadDocs());
+    EXPECT_EQ(alice.desk.face.icon, WindowIcon::FullFolder);
+    EXPECT_EQ(alice.desk.face.iBeeps, 1);
+    EXPECT_EQ(alice.inbox.strTitle, "Parvane - alice");
+    EXPECT_EQ(alice.desk.face.strCaption, "Parvane - alice");
+    EXPECT_TRUE(alice.desk.prompts.messages.empty());
+}
+
+TEST(RefreshBox, BeepsOnlyOnTheSwitchToTheFullFolder) {
+    AliceOnDevServer alice;
+    struct Step {
+        const char* name;
+        std::string file;
+        WindowIcon icon;
+        int iBeeps;  // in all, so far
+    };
+    const Step steps[] = {
+        {"UnreadAtTheFirstRefresh", Box("", Doc("a", "yes") + Doc("b", "no")), WindowIcon::FullFolder, 1},
+        {"StillUnread", Box("", Doc("a", "yes") + Doc("b", "no") + Doc("c", "no")), WindowIcon::FullFolder, 1},
+        {"AllRead", Box("", Doc("b", "no") + Doc("c", "no")), WindowIcon::EmptyFolder, 1},
+        {"StillAllRead", Box("", Doc("c", "no")), WindowIcon::EmptyFolder, 1},
+        {"NewUnread", Box("", Doc("c", "no") + Doc("d", "yes")), WindowIcon::FullFolder, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        alice.WriteBox(step.file);
+        alice.Refresh();
+        EXPECT_EQ(alice.desk.face.icon, step.icon);
+        EXPECT_EQ(alice.desk.face.iBeeps, step.iBeeps);
+    }
+    EXPECT_EQ(alice.desk.face.iconHistory,
+              (std::vector<WindowIcon>{WindowIcon::FullFolder, WindowIcon::EmptyFolder, WindowIcon::FullFolder}));
+}
+
+TEST(NotifyUnread, SwitchesByThePictureShown) {
+    struct Step {
+        bool fAreUnread;
+        WindowIcon before;
+        WindowIcon after;
+        int iBeeps;
+        size_t iSets;
+    };
+    const Step steps[] = {
+        {false, WindowIcon::Design, WindowIcon::EmptyFolder, 0, 1},
+        {false, WindowIcon::EmptyFolder, WindowIcon::EmptyFolder, 0, 0},
+        {true, WindowIcon::EmptyFolder, WindowIcon::FullFolder, 1, 1},
+        {true, WindowIcon::FullFolder, WindowIcon::FullFolder, 0, 0},
+        {true, WindowIcon::Design, WindowIcon::FullFolder, 1, 1},
+        {false, WindowIcon::FullFolder, WindowIcon::EmptyFolder, 0, 1},
+    };
+    for (const Step& step : steps) {
+        TempDir app;
+        FakeDesktop desk;
+        Inbox inbox(desk.Services(false), app.Str());
+        desk.face.icon = step.before;
+        inbox.NotifyUnread(step.fAreUnread);
+        EXPECT_EQ(desk.face.icon, step.after);
+        EXPECT_EQ(desk.face.iBeeps, step.iBeeps);
+        EXPECT_EQ(desk.face.iconHistory.size(), step.iSets);
+    }
+}
+
+// Answers that end a refresh early, before and after a refresh that worked.
+TEST(RefreshBox, EarlyReturnsChangeNothing) {
+    std::string strStatusLine, strBody;
+    ScriptedServer server([&](const ScriptedServer::Request&) {
+        return ScriptedServer::Answer(strStatusLine, strBody);
+    });
+    TempDir app;
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.strMyBox = "alice";
+    inbox.strTitle = "Parvane Application";
+    desk.face.strCaption = "Form1";
+    const std::string strPath = server.URL("/boxes/alice.box");
+
+    struct Reply {
+        const char* name;
+        const char* statusLine;
+        std::string body;
+    };
+    const Reply bad[] = {
+        {"EmptyReply", "HTTP/1.1 200 OK", ""},
+        {"NotXml", "HTTP/1.1 200 OK", "this is not <xml"},
+        {"HalfAFile", "HTTP/1.1 200 OK", "<box><box_list><boxname>x</boxname></box_list><documents>"},
+        {"NotFound", "HTTP/1.1 404 Not Found", Box(Name("x"), Doc("y", "yes"))},
+        {"ServerError", "HTTP/1.1 500 Internal Server Error", Box(Name("x"), Doc("y", "yes"))},
+        {"NotModified", "HTTP/1.1 304 Not Modified", ""},
+    };
+    auto expectUnchanged = [&](const std::string& strBoxes, const std::string& strDocs, WindowIcon icon,
+                               const std::string& strCaption, const std::string& strTitle) {
+        for (const Reply& reply : bad) {
+            SCOPED_TRACE(reply.name);
+            strStatusLine = reply.statusLine;
+            strBody = reply.body;
+            inbox.RefreshBox(strPath);
+            EXPECT_EQ(Describe(inbox.lvBoxes), strBoxes);
+            EXPECT_EQ(Describe(inbox.lvDocs), strDocs);
+            EXPECT_EQ(desk.face.icon, icon);
+            EXPECT_EQ(desk.face.strCaption, strCaption);
+            EXPECT_EQ(inbox.strTitle, strTitle);
+        }
+    };
+    {
+        SCOPED_TRACE("before any refresh worked");
+        expectUnchanged("", "", WindowIcon::Design, "Form1", "Parvane Application");
+    }
+    EXPECT_EQ(desk.face.iBeeps, 0);
+    EXPECT_TRUE(desk.face.iconHistory.empty());
+
+    strStatusLine = "HTTP/1.1 200 OK";
+    strBody = Box(Name("bob"), Doc("a", "no"));
+    inbox.RefreshBox(strPath);
+    ASSERT_EQ(Describe(inbox.lvDocs), "a:1");
+    {
+        SCOPED_TRACE("after a refresh worked");
+        expectUnchanged("bob:1", "a:1", WindowIcon::EmptyFolder, "Parvane - alice", "Parvane - alice");
+    }
+    EXPECT_EQ(server.RequestCount(), 2 * std::size(bad) + 1);
+    EXPECT_TRUE(desk.prompts.messages.empty());
+}
+
+TEST(RefreshBox, UnreachableServerChangesNothing) {
+    TempDir app;
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    desk.face.strCaption = "Form1";
+    int iPort;
+    {
+        ScriptedServer gone([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK"); });
+        iPort = gone.Port();
+    }
+    inbox.RefreshBox("http://127.0.0.1:" + std::to_string(iPort) + "/boxes/alice.box");
+    EXPECT_EQ(desk.face.strCaption, "Form1");
+    EXPECT_EQ(desk.face.icon, WindowIcon::Design);
+    EXPECT_TRUE(desk.prompts.messages.empty());
+}
+
+TEST(RefreshBox, NestedRefreshInsideTheTransferWaitReturnsAtOnce) {
+    AliceOnDevServer alice;
+    alice.WriteBox(Box(Name("bob"), Doc("mine", "no")));
+    test::WriteFile(alice.server.Root() / "boxes" / "other.box", Box(Name("zed"), Doc("theirs", "yes")));
+    const std::string strOther = alice.inbox.GetFullBoxConfigPath("other");
+    int iNested = 0;
+    alice.desk.pump.onPump = [&] {
+        ++iNested;
+        alice.inbox.RefreshBox(strOther);
+    };
+    alice.Refresh();
+    alice.desk.pump.onPump = nullptr;
+    EXPECT_GT(iNested, 0) << "the transfer pumps events while it waits";
+    EXPECT_EQ(Describe(alice.inbox.lvBoxes), "bob:1");
+    EXPECT_EQ(Describe(alice.inbox.lvDocs), "mine:1");
+    EXPECT_EQ(alice.server.Log().find("/boxes/other.box"), std::string::npos);
+
+    // The flag is down again afterwards.
+    alice.inbox.RefreshBox(strOther);
+    EXPECT_EQ(Describe(alice.inbox.lvDocs), "theirs:2");
+}
+
+// A window that fails once while the refresh sets its icon.
+struct FailingFace : test::FakeWindowFace {
+    void SetIcon(WindowIcon newIcon) override {
+        if (fFail) {
+            fFail = false;
+            throw std::runtime_error("no icon");
+        }
+        FakeWindowFace::SetIcon(newIcon);
+    }
+    bool fFail = true;
+};
+
+TEST(RefreshBox, AFailureInsideDoesNotStopLaterRefreshes) {
+    DevServer server;
+    fs::create_directories(server.Root() / "boxes");
+    test::WriteFile(server.Root() / "boxes" / "alice.box", Box("", Doc("a", "yes")));
+    TempDir app;
+    FakeDesktop desk;
+    FailingFace face;
+    DesktopServices services = desk.Services(false);
+    Inbox inbox(DesktopServices{services.prompts, face, services.pump, services.launcher, nullptr}, app.Str());
+    inbox.strServerRoot = server.URL("");
+    inbox.strMyBox = "alice";
+    const std::string strPath = inbox.GetFullBoxConfigPath("alice");
+
+    inbox.RefreshBox(strPath);  // throws inside: must not escape
+    EXPECT_EQ(face.icon, WindowIcon::Design);
+    // The next tick refreshes, and reads the whole file again although it
+    // did not change.
+    inbox.RefreshBox(strPath);
+    EXPECT_EQ(face.icon, WindowIcon::FullFolder);
+    EXPECT_EQ(face.iBeeps, 1);
+    EXPECT_EQ(face.strCaption, "Parvane - alice");
+}
+
+// An idle poll: the server answers 304, a few hundred bytes, and nothing on
+// screen changes; a change on the server comes through on the next poll.
+class UnchangedPollOn : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
+    std::unique_ptr<DevServer> dev;
+    std::unique_ptr<ApacheServer> apache;
+    std::string strRoot;
+    std::function<void(const std::string&)> writeBox;
+    if (GetParam() == "Apache") {
+        apache = std::make_unique<ApacheServer>();
+        ASSERT_TRUE(apache->IsRunning()) << apache->Why();
+        strRoot = apache->URL("");
+        writeBox = [&](const std::string& str) { apache->WriteDoc("boxes/alice.box", str); };
+    } else {
+        dev = std::make_unique<DevServer>();
+        fs::create_directories(dev->Root() / "boxes");
+        strRoot = dev->URL("");
+        writeBox = [&](const std::string& str) { test::WriteFile(dev->Root() / "boxes" / "alice.box", str); };
+    }
+    // A box big enough that reading it whole is plainly not what happened.
+    std::string strDocs;
+    for (int i = 0; i < 2000; ++i) strDocs += Doc("document-" + std::to_string(i) + ".txt", i % 7 ? "no" : "yes");
+    writeBox(Box(Name("bob"), strDocs));
+
+    TempDir app;
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.strServerRoot = strRoot;
+    inbox.strMyBox = "alice";
+    const std::string strPath = inbox.GetFullBoxConfigPath("alice");
+    inbox.RefreshBox(strPath);
+    ASSERT_EQ(inbox.lvDocs.Count(), 2000);
+    ASSERT_EQ(GetStatusCode(inbox.inet), 200);
+
+    CountingObserver boxes, docs;
+    inbox.lvBoxes.SetObserver(&boxes);
+    inbox.lvDocs.SetObserver(&docs);
+    const auto iconsBefore = desk.face.iconHistory;
+    for (int iPoll = 0; iPoll < 3; ++iPoll) {
+        inbox.RefreshBox(strPath);
+        EXPECT_EQ(GetStatusCode(inbox.inet), 304) << inbox.inet.GetHeader();
+        EXPECT_LT(inbox.inet.GetHeader().size(), 1024u);
+    }
+    EXPECT_EQ(boxes.iCalls + docs.iCalls, 0);
+    EXPECT_EQ(desk.face.iconHistory, iconsBefore);
+    EXPECT_EQ(inbox.lvDocs.Count(), 2000);
+
+    // Changed on the server (another size, so any kind of tag changes).
+    writeBox(Box(Name("bob"), strDocs + Doc("late.doc", "yes")));
+    inbox.RefreshBox(strPath);
+    EXPECT_EQ(GetStatusCode(inbox.inet), 200);
+    EXPECT_EQ(inbox.lvDocs.Count(), 2001);
+    EXPECT_EQ(inbox.lvDocs.Item(2001)->Key, "late.doc");
+    EXPECT_EQ(docs.iCalls, 2) << "one batch of insertions";
+    EXPECT_EQ(boxes.iCalls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, UnchangedPollOn, ::testing::Values("DevServer", "Apache"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace parvane

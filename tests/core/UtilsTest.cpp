@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "Utils.h"
+
+using namespace parvane;
+
+TEST(Utils, JoinPathUsesTheRootsSeparator) {
+    struct Case {
+        const char* pszFirst;
+        const char* pszSecond;
+        const char* pszExpected;
+    };
+    const Case cases[] = {
+        {"http://h/inbox", "boxes", "http://h/inbox/boxes"},
+        {"http://h/inbox/", "boxes", "http://h/inbox/boxes"},
+        {"\\\\server\\inbox", "boxes", "\\\\server\\inbox\\boxes"},
+        {"\\\\server\\inbox\\", "boxes", "\\\\server\\inbox\\boxes"},
+        {"http://h/a\\b", "boxes", "http://h/a\\b\\boxes"},   // a backslash anywhere wins
+        {"http://h/a\\b/", "boxes", "http://h/a\\b/\\boxes"}, // the other kind at the end is not looked at
+        {"", "boxes", "/boxes"},
+        {"/root", "/x", "/root//x"},                          // the second part is not trimmed
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JoinPath(c.pszFirst, c.pszSecond), c.pszExpected) << c.pszFirst << " + " << c.pszSecond;
+    }
+}
+
+TEST(Utils, FileNameFromPathPrefersTheBackslash) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\docs\\a.txt", "a.txt"},
+        {"docs/sub/a.txt", "a.txt"},
+        {"a\\b/c.txt", "b/c.txt"},
+        {"C:\\docs\\", ""},
+        {"plain.txt", "plain.txt"},
+        {"", ""},
+    };
+    for (const auto& [pszPath, pszName] : cases) EXPECT_EQ(FileNameFromPath(pszPath), pszName) << pszPath;
+}
+
+TEST(Utils, IsPlainFileName) {
+    const std::pair<std::string, bool> cases[] = {
+        {"a.txt", true}, {"...", true}, {"a b", true}, {".hidden", true},
+        {"", false}, {".", false}, {"..", false}, {"a/b", false}, {"a\\b", false},
+        {std::string("a\0b", 3), false},
+    };
+    for (const auto& [strName, fPlain] : cases) EXPECT_EQ(IsPlainFileName(strName), fPlain) << strName;
+}
+
+TEST(Utils, EncodePathSegmentKeepsOnlyUnreservedBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"report.final.doc", "report.final.doc"},
+        {"Az09-._~", "Az09-._~"},
+        {"a b", "a%20b"},
+        {"a/b", "a%2Fb"},
+        {"a\\b", "a%5Cb"},
+        {"a?b", "a%3Fb"},
+        {"a#b", "a%23b"},
+        {"50%", "50%25"},
+        {"../boxes/bob.box", "..%2Fboxes%2Fbob.box"},
+        {".", "%2E"},
+        {"..", "%2E%2E"},
+        {"...", "..."},
+        {"\xC3\xA4.txt", "%C3%A4.txt"},
+        {std::string("\0\xFF", 2), "%00%FF"},
+        {"", ""},
+    };
+    for (const auto& [strName, strEncoded] : cases) EXPECT_EQ(EncodePathSegment(strName), strEncoded) << strName;
+}
+
+TEST(Utils, IsWebRoot) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://h/inbox", true}, {"HTTPS://h", true}, {"Http://h", true},
+        {"\\\\server\\inbox", false}, {"/srv/inbox", false}, {"", false},
+        {"http:/h", false}, {"ftp://h", false}, {"xhttp://h", false},
+    };
+    for (const auto& [pszRoot, fWeb] : cases) EXPECT_EQ(IsWebRoot(pszRoot), fWeb) << pszRoot;
+}
+
+TEST(Utils, PickValue) {
+    EXPECT_EQ(PickValue(true, "yes", "no"), "yes");
+    EXPECT_EQ(PickValue(false, "yes", "no"), "no");
+    EXPECT_EQ(PickValue(false, 1, 2), 2);
+}

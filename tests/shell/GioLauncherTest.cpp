@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include "DevServer.h"
+#include "FakeDesktop.h"
+#include "GioLauncher.h"
+#include "Inbox.h"
+#include "XdgSandbox.h"
+#include "Xml.h"
+#include "frmWaitForProcess.h"
+
+namespace {
+
+using parvane::test::ProcessState;
+using parvane::test::WaitUntilGone;
+using parvane::test::WriteFile;
+using parvane::test::XdgSandbox;
+
+// Before anything in this process asks GIO: it reads the XDG folders once.
+const XdgSandbox& g_sandbox = XdgSandbox::Get();
+
+class GioLauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override { XdgSandbox::Get().Reset(false); }
+    void TearDown() override { XdgSandbox::Get().Release(); }
+
+    std::string MakeFile(const std::string& strName, const std::string& strBytes) {
+        const auto path = m_files.Path() / strName;
+        WriteFile(path, strBytes);
+        return path.string();
+    }
+
+    // Calls fn on the wait dialog once it is up (and the viewer has started).
+    void WhenDialogUp(std::function<void(frmWaitForProcess&)> fn) {
+        m_watch.setInterval(10);
+        QObject::connect(&m_watch, &QTimer::timeout, [this, fn] {
+            auto* pDlg = qobject_cast<frmWaitForProcess*>(QApplication::activeModalWidget());
+            if (pDlg == nullptr || !pDlg->isVisible() || XdgSandbox::Get().Launches().empty())
+                return;
+            m_watch.stop();
+            fn(*pDlg);
+        });
+        m_watch.start();
+    }
+
+    QTimer m_watch;
+    parvane::test::TempDir m_files;
+};
+
+TEST_F(GioLauncherTest, OpensWithTheDefaultApplicationAndWaitsUntilItEnds) {
+    XdgSandbox::Get().Reset(true);
+    const std::string strFile = MakeFile("notes.txt", "some text\n");
+    bool fWaitedWhileRunning = false;
+    WhenDialogUp([&](frmWaitForProcess&) {
+        const pid_t pid = XdgSandbox::Get().Launches().front().pid;
+        fWaitedWhileRunning = ProcessState(pid) != 0 && ProcessState(pid) != 'Z';
+        XdgSandbox::Get().Release();  // the viewer ends by itself; no Done
+    });
+    GioLauncher launcher(nullptr);
+    const parvane::LaunchResult result = launcher.ShellOpenAndWait(strFile);
+
+    EXPECT_TRUE(result.fLaunched) << result.strError;
+    const auto launches = XdgSandbox::Get().Launches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].strFile, strFile);
+    EXPECT_TRUE(fWaitedWhileRunning);
+    // Ended and reaped by the time the call returns: no zombie.
+    EXPECT_EQ(ProcessState(launches[0].pid), 0);
+}
+
+TEST_F(GioLauncherTest, DoneReturnsAtOnceAndTheProcessIsReapedLater) {
+    XdgSandbox::Get().Reset(true);
+    const std::string strFile = MakeFile("data.bin", std::string("\x00\x01\x02\xff", 4));
+    WhenDialogUp([](frmWaitForProcess& dlg) { dlg.btnDone->click(); });
+    GioLauncher launcher(nullptr);
+    const parvane::LaunchResult result = launcher.ShellOpenAndWait(strFile);
+
+    EXPECT_TRUE(result.fLaunched) << result.strError;
+    const auto launches = XdgSandbox::Get().Launches();
+    ASSERT_EQ(launches.size(), 1u);
+    const pid_t pid = launches[0].pid;
+    const char chState = ProcessState(pid);
+    EXPECT_TRUE(chState != 0 && chState != 'Z') << "state " << chState;
+
+    XdgSandbox::Get().Release();
+    EXPECT_TRUE(WaitUntilGone(pid, 3000)) << "state " << ProcessState(pid);
+}
+
+TEST_F(GioLauncherTest, ATypeWithoutApplicationIsNotLaunched) {
+    const std::string strFile = MakeFile("picture.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    bool fDialogShown = false;
+    WhenDialogUp([&](frmWaitForProcess& dlg) {
+        fDialogShown = true;
+        dlg.btnDone->click();
+    });
+    GioLauncher launcher(nullptr);
+    const parvane::LaunchResult result = launcher.ShellOpenAndWait(strFile);
+
+    EXPECT_FALSE(result.fLaunched);
+    EXPECT_EQ(result.strError, "No application is set up to open picture.png.");
+    EXPECT_TRUE(XdgSandbox::Get().Launches().empty());
+    EXPECT_FALSE(fDialogShown);
+}
+
+// The whole open, from the double-click to the mark, with the real viewer.
+class OpenWithViewerTest : public GioLauncherTest {
+protected:
+    void SetUp() override {
+        GioLauncherTest::SetUp();
+        parvane::test::WriteFile(m_app.Path() / "ParvaneConfig.xml",
+                                 "<config><server_root>" + m_server.BaseURL() +
+                                     "</server_root><boxname>alice</boxname></config>");
+        m_inbox.LoadConfig();
+        m_inbox.lvDocs.Add("welcome.txt", "welcome.txt", 2);
+        m_inbox.lvDocs.SetSelectedKey("welcome.txt");
+    }
+
+    std::string WelcomeState() const {
+        parvane::XmlDocument doc;
+        doc.LoadXML(parvane::test::ReadFile(m_server.Root() / "boxes" / "alice.box"));
+        for (const parvane::XmlElement& entry :
+             doc.DocumentElement().SelectNodes("documents/document")) {
+            if (entry.Text() == "welcome.txt") return entry.GetAttribute("new").value_or("?");
+        }
+        return "";
+    }
+
+    parvane::test::DevServer m_server{{.fSeed = true}};
+    parvane::test::TempDir m_app;
+    parvane::test::FakeDesktop m_desk;
+    GioLauncher m_launcher{nullptr};
+    parvane::Inbox m_inbox{
+        parvane::DesktopServices{m_desk.prompts, m_desk.face, m_desk.pump, m_launcher, nullptr},
+        m_app.Str()};
+};
+
+TEST_F(OpenWithViewerTest, MarkedReadOnlyAfterTheViewerEnds) {
+    XdgSandbox::Get().Reset(true);
+    std::string strStateWhileOpen;
+    WhenDialogUp([&](frmWaitForProcess&) {
+        strStateWhileOpen = WelcomeState();
+        XdgSandbox::Get().Release();
+    });
+    const parvane::OpenResult result = m_inbox.DocsDblClick();
+
+    EXPECT_EQ(result.status, parvane::OpenStatus::Opened) << result.strWhy;
+    EXPECT_TRUE(result.fMarkedRead);
+    EXPECT_EQ(strStateWhileOpen, "yes");
+    EXPECT_EQ(WelcomeState(), "no");
+    EXPECT_EQ(m_inbox.lvDocs.Item(std::string("welcome.txt"))->Icon, 1);
+    const auto launches = XdgSandbox::Get().Launches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].strFile, m_inbox.strCachePath + "/welcome.txt");
+    EXPECT_EQ(ProcessState(launches[0].pid), 0);
+    EXPECT_TRUE(m_desk.prompts.messages.empty());
+}
+
+TEST_F(OpenWithViewerTest, DoneMarksReadAtOnceWhileTheViewerRuns) {
+    XdgSandbox::Get().Reset(true);
+    WhenDialogUp([](frmWaitForProcess& dlg) { dlg.btnDone->click(); });
+    const parvane::OpenResult result = m_inbox.DocsDblClick();
+
+    EXPECT_EQ(result.status, parvane::OpenStatus::Opened) << result.strWhy;
+    EXPECT_EQ(WelcomeState(), "no");
+    const auto launches = XdgSandbox::Get().Launches();
+    ASSERT_EQ(launches.size(), 1u);
+    const char chState = ProcessState(launches[0].pid);
+    EXPECT_TRUE(chState != 0 && chState != 'Z') << "state " << chState;
+    XdgSandbox::Get().Release();
+    EXPECT_TRUE(WaitUntilGone(launches[0].pid, 3000));
+}
+
+}  // namespace

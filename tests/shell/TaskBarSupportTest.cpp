@@ -1,0 +1,273 @@
+// The notification-area icon on a real X display, with trayer as the tray.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include "Icons.h"
+#include "TaskBarSupport.h"
+#include "TempDir.h"
+#include "TrayHost.h"
+#include "TrayIcon.h"
+#include "frmMain.h"
+
+using parvane::test::TrayHost;
+
+namespace {
+
+QIcon PlainIcon(Qt::GlobalColor color) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+QImage Picture(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+
+// Lets Qt's event loop run until the condition holds or the time is up.
+template <class Cond>
+bool WaitUntil(Cond cond, int iTimeoutMs = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!cond()) {
+        if (timer.elapsed() > iTimeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// The X window Qt made for the docked icon (one per tray icon of ours).
+QWidget* TrayIconWidget() {
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (qstrcmp(pWidget->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            return pWidget;
+    return nullptr;
+}
+
+bool DockedIn(const TrayHost& host) {
+    QWidget* pWidget = TrayIconWidget();
+    return pWidget && host.IsDockedWindow(static_cast<std::uint32_t>(pWidget->winId()));
+}
+
+struct Owner {
+    QWidget window;
+    QMenu menu;
+    Owner() {
+        window.setWindowTitle("tray owner");
+        window.setWindowIcon(PlainIcon(Qt::yellow));
+        menu.addAction("&Show Parvane");
+        menu.addAction("E&xit");
+    }
+};
+
+}  // namespace
+
+TEST(TrayIcon, CutsTheTipToSixtyThreeCharacters) {
+    const QString str63(63, QChar('a'));
+    const QString strSmile = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+    struct Case {
+        QString strTip;
+        QString strShown;
+    } cases[] = {
+        {"", ""},
+        {"Parvane Application", "Parvane Application"},
+        {str63, str63},
+        {str63 + "b", str63},
+        {str63 + "bcdef", str63},
+        // A pair across the cut goes whole, rather than leaving half of it.
+        {QString(62, QChar('a')) + strSmile, QString(62, QChar('a'))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TrayIcon::CutTip(c.strTip), c.strShown) << c.strTip.toStdString();
+        EXPECT_LE(TrayIcon::CutTip(c.strTip).size(), TrayIcon::kTipLength);
+    }
+
+    Owner owner;
+    TrayIcon tray(&owner.window, &owner.menu);
+    tray.Add(str63 + "xyz");
+    EXPECT_EQ(tray.Icon()->toolTip(), str63);
+    tray.Update("Parvane - alice");
+    EXPECT_EQ(tray.Icon()->toolTip(), "Parvane - alice");
+}
+
+TEST(TrayIcon, PictureFollowsTheOwnerAtTheNextUpdate) {
+    Owner owner;
+    TrayIcon tray(&owner.window, &owner.menu);
+    tray.Add("Parvane Application");
+    EXPECT_EQ(Picture(tray.Icon()->icon()), Picture(PlainIcon(Qt::yellow)));
+
+    owner.window.setWindowIcon(PlainIcon(Qt::blue));
+    EXPECT_EQ(Picture(tray.Icon()->icon()), Picture(PlainIcon(Qt::yellow)));  // not at once
+    tray.Update("Parvane - alice");
+    EXPECT_EQ(Picture(tray.Icon()->icon()), Picture(PlainIcon(Qt::blue)));
+}
+
+TEST(TrayIcon, ClicksActOnTheOwner) {
+    struct Case {
+        const char* pszName;
+        QSystemTrayIcon::ActivationReason reason;
+        bool fVisibleBefore;
+        bool fVisibleAfter;
+    } cases[] = {
+        {"double-click, hidden", QSystemTrayIcon::DoubleClick, false, true},
+        {"double-click, shown", QSystemTrayIcon::DoubleClick, true, true},
+        {"single click, hidden", QSystemTrayIcon::Trigger, false, false},
+        {"right click, hidden", QSystemTrayIcon::Context, false, false},
+        {"middle click, hidden", QSystemTrayIcon::MiddleClick, false, false},
+    };
+    for (const Case& c : cases) {
+        Owner owner;
+        TrayIcon tray(&owner.window, &owner.menu);
+        tray.Add("Parvane Application");
+        owner.window.setVisible(c.fVisibleBefore);
+        const QRect before = owner.window.geometry();
+        emit tray.Icon()->activated(c.reason);
+        QApplication::processEvents();
+        EXPECT_EQ(owner.window.isVisible(), c.fVisibleAfter) << c.pszName;
+        if (c.fVisibleBefore)
+            EXPECT_EQ(owner.window.geometry(), before) << c.pszName;
+    }
+
+    // A minimized window counts as shown: the double-click leaves it so.
+    Owner owner;
+    TrayIcon tray(&owner.window, &owner.menu);
+    tray.Add("Parvane Application");
+    owner.window.showMinimized();
+    emit tray.Icon()->activated(QSystemTrayIcon::DoubleClick);
+    QApplication::processEvents();
+    EXPECT_TRUE(owner.window.isMinimized());
+}
+
+TEST(TrayIcon, RightClickMenuIsTheOwnersAndMessageClickShowsTheWindow) {
+    Owner owner;
+    TrayIcon tray(&owner.window, &owner.menu);
+    tray.Add("Parvane Application");
+    ASSERT_EQ(tray.Icon()->contextMenu(), &owner.menu);
+    QStringList texts;
+    for (QAction* pAction : tray.Icon()->contextMenu()->actions())
+        texts << pAction->text();
+    EXPECT_EQ(texts, QStringList({"&Show Parvane", "E&xit"}));
+
+    owner.window.hide();
+    emit tray.Icon()->messageClicked();
+    QApplication::processEvents();
+    EXPECT_TRUE(owner.window.isVisible());
+}
+
+TEST(TrayIcon, DocksAndComesBackAfterTheTrayHostRestarts) {
+    TrayHost host;
+    ASSERT_TRUE(host.Start()) << "trayer did not take the tray on " << host.Display();
+    ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+
+    Owner owner;
+    TrayIcon tray(&owner.window, &owner.menu);
+    tray.Add("Parvane Application");
+    ASSERT_TRUE(WaitUntil([&] { return tray.IsDocked() && DockedIn(host); }));
+
+    // Real clicks on the docked icon: one click leaves the hidden window
+    // hidden, a double-click brings it back.
+    owner.window.hide();
+    QTest::mouseClick(TrayIconWidget(), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_FALSE(owner.window.isVisible());
+    QTest::mouseDClick(TrayIconWidget(), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return owner.window.isVisible(); }));
+
+    // The tray goes away and a new one comes: the next updates dock again.
+    host.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
+    tray.Update("Parvane - alice");
+    ASSERT_TRUE(host.Start());
+    EXPECT_TRUE(WaitUntil([&] {
+        tray.Update("Parvane - alice");
+        return tray.IsDocked() && DockedIn(host);
+    }));
+    EXPECT_EQ(tray.Icon()->toolTip(), "Parvane - alice");
+
+    // A tray that dropped the icon without restarting gets it back too.
+    tray.Icon()->hide();
+    ASSERT_TRUE(WaitUntil([&] { return !DockedIn(host); }));
+    tray.Update("Parvane - alice");
+    EXPECT_TRUE(WaitUntil([&] { return tray.IsDocked() && DockedIn(host); }));
+
+    // Removing takes it out of the tray and deletes it.
+    QPointer<QSystemTrayIcon> pIcon = tray.Icon();
+    tray.Remove();
+    EXPECT_TRUE(pIcon.isNull());
+    EXPECT_TRUE(WaitUntil([&] { return TrayIconWidget() == nullptr; }));
+    EXPECT_TRUE(host.FindDockedIcon(QCoreApplication::applicationName().toStdString()) == std::nullopt ||
+                TrayIconWidget() == nullptr);
+    tray.Update("ignored after removal");  // must not bring it back
+    EXPECT_EQ(tray.Icon(), nullptr);
+}
+
+TEST(TrayIcon, WithoutTrayItSaysSoOnceAndKeepsGoing) {
+    TrayHost host;
+    ASSERT_TRUE(host.Reserve());
+    ASSERT_FALSE(host.TrayOwned()) << "another tray manager runs on " << host.Display();
+    ASSERT_TRUE(WaitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
+
+    Owner owner;
+    owner.window.show();
+    TrayIcon tray(&owner.window, &owner.menu);
+    testing::internal::CaptureStderr();
+    tray.Add("Parvane Application");
+    tray.Update("Parvane - alice");
+    tray.Update("Parvane - alice");
+    const std::string strErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(strErr.begin(), strErr.end(), '\n'), 1) << strErr;
+    EXPECT_NE(strErr.find("notification area"), std::string::npos) << strErr;
+    EXPECT_TRUE(owner.window.isVisible());
+
+    // A tray that comes later still gets the icon.
+    ASSERT_TRUE(host.Start());
+    EXPECT_TRUE(WaitUntil([&] {
+        tray.Update("Parvane - alice");
+        return tray.IsDocked() && DockedIn(host);
+    }));
+}
+
+TEST(TaskBarSupport, FollowsTheMainWindowAndGoesWithExit) {
+    parvane::test::TempDir appDir;
+    frmMain form(QString::fromStdString(appDir.Str()));
+    AddTaskBarIcon(&form, "Parvane Application");
+    ASSERT_NE(TaskBarTrayIcon(), nullptr);
+    QSystemTrayIcon* pIcon = TaskBarTrayIcon()->Icon();
+    EXPECT_EQ(pIcon->toolTip(), "Parvane Application");
+    EXPECT_EQ(Picture(pIcon->icon()), Picture(Icons::DesignFolder()));
+
+    // The window's menu, with its two entries, is the icon's right-click menu.
+    ASSERT_EQ(pIcon->contextMenu(), form.mnuTaskBar);
+    QStringList texts;
+    for (QAction* pAction : form.mnuTaskBar->actions())
+        texts << pAction->text();
+    EXPECT_EQ(texts, QStringList({"&Show Parvane", "E&xit"}));
+
+    // A refresh changes the window's icon; the tray follows at the update.
+    form.SetIcon(parvane::WindowIcon::FullFolder);
+    EXPECT_EQ(Picture(pIcon->icon()), Picture(Icons::DesignFolder()));
+    UpdateTaskBarIcon("Parvane - alice and a tip far too long for any notification area to hold");
+    EXPECT_EQ(Picture(pIcon->icon()), Picture(Icons::FullFolder()));
+    EXPECT_EQ(pIcon->toolTip(), "Parvane - alice and a tip far too long for any notification are");
+
+    // The hidden window comes back on a double-click.
+    form.hide();
+    emit pIcon->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(form.isVisible());
+
+    // Exit unloads the window, and the unload removes the icon.
+    QPointer<QSystemTrayIcon> pGone = pIcon;
+    form.mnuTBExit->trigger();
+    EXPECT_EQ(TaskBarTrayIcon(), nullptr);
+    EXPECT_TRUE(pGone.isNull());
+    UpdateTaskBarIcon("after the unload");  // harmless
+    EXPECT_EQ(TaskBarTrayIcon(), nullptr);
+}

@@ -1,0 +1,195 @@
+#include "frmLogin.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "GuiTest.h"
+#include "QtPrompts.h"
+
+namespace {
+
+TEST(frmLogin, ControlsAsDesigned) {
+    frmLogin dlg;
+    EXPECT_EQ(dlg.windowTitle(), "Login");
+    EXPECT_FALSE(dlg.fOK);
+    EXPECT_EQ(dlg.size(), QSize(250, 103));
+    EXPECT_EQ(dlg.minimumSize(), QSize(250, 103));
+    EXPECT_EQ(dlg.maximumSize(), QSize(250, 103));
+    const Qt::WindowFlags flags = dlg.windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+
+    EXPECT_EQ(dlg.lblLabels[0]->text(), "&User Name:");
+    EXPECT_EQ(dlg.lblLabels[0]->geometry(), QRect(7, 10, 72, 18));
+    EXPECT_EQ(dlg.lblLabels[0]->buddy(), dlg.txtUserName);
+    EXPECT_EQ(dlg.txtUserName->geometry(), QRect(86, 9, 155, 23));
+    EXPECT_EQ(dlg.lblLabels[1]->text(), "&Password:");
+    EXPECT_EQ(dlg.lblLabels[1]->geometry(), QRect(7, 36, 72, 18));
+    EXPECT_EQ(dlg.lblLabels[1]->buddy(), dlg.txtPassword);
+    EXPECT_EQ(dlg.txtPassword->geometry(), QRect(86, 35, 155, 23));
+    EXPECT_EQ(dlg.txtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dlg.cmdOK->text(), "OK");
+    EXPECT_EQ(dlg.cmdOK->geometry(), QRect(33, 68, 76, 26));
+    EXPECT_TRUE(dlg.cmdOK->isDefault());
+    EXPECT_EQ(dlg.cmdCancel->text(), "Cancel");
+    EXPECT_EQ(dlg.cmdCancel->geometry(), QRect(140, 68, 76, 26));
+    EXPECT_FALSE(dlg.cmdCancel->isDefault());
+    EXPECT_TRUE(dlg.txtUserName->text().isEmpty());
+    EXPECT_TRUE(dlg.txtPassword->text().isEmpty());
+
+    // Tab order: user name, password, OK, Cancel; the labels take no focus.
+    auto nextTabStop = [](QWidget* pWidget) {
+        do pWidget = pWidget->nextInFocusChain();
+        while (!(pWidget->focusPolicy() & Qt::TabFocus));
+        return pWidget;
+    };
+    EXPECT_EQ(nextTabStop(dlg.txtUserName), dlg.txtPassword);
+    EXPECT_EQ(nextTabStop(dlg.txtPassword), dlg.cmdOK);
+    EXPECT_EQ(nextTabStop(dlg.cmdOK), dlg.cmdCancel);
+    EXPECT_EQ(nextTabStop(dlg.cmdCancel), dlg.txtUserName);
+}
+
+TEST(frmLogin, CentredOnTheScreenAndKeptOutOfTheTaskbar) {
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 100);
+    owner.show();
+    frmLogin dlg(&owner);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QPoint ptScreen = owner.screen()->availableGeometry().center();
+    EXPECT_LE((dlg.frameGeometry().center() - ptScreen).manhattanLength(), 40);
+    // A transient window of the owner: window managers keep it out of the
+    // taskbar.
+    EXPECT_EQ(dlg.windowHandle()->transientParent(), owner.windowHandle());
+}
+
+// What the user does inside the open dialog, keys going where the focus is.
+void Type(const QString& strText) { QTest::keyClicks(QApplication::focusWidget(), strText); }
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+struct LoginCase {
+    const char* pszName;
+    std::function<void(frmLogin*)> actions;
+    bool fOK;
+    const char* pszUserName;
+    const char* pszPassword;
+};
+
+class LoginKeys : public ::testing::TestWithParam<LoginCase> {};
+
+TEST_P(LoginKeys, GiveTheAnswer) {
+    const LoginCase& c = GetParam();
+    QWidget owner;
+    owner.show();
+    QtPrompts prompts(&owner);
+    bool fFocusAtOpen = false;
+    guitest::ModalDriver driver([&](QWidget* pModal) {
+        auto* pLogin = qobject_cast<frmLogin*>(pModal);
+        ASSERT_NE(pLogin, nullptr);
+        fFocusAtOpen = QApplication::focusWidget() == pLogin->txtUserName;
+        c.actions(pLogin);
+    });
+    const parvane::LoginAnswer answer = prompts.ShowLogin();
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_TRUE(fFocusAtOpen);
+    EXPECT_EQ(answer.fOK, c.fOK);
+    EXPECT_EQ(answer.strUserName, c.pszUserName);
+    EXPECT_EQ(answer.strPassword, c.pszPassword);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, LoginKeys,
+    ::testing::Values(
+        LoginCase{"OkWithEmptyBoxes", [](frmLogin* d) { QTest::mouseClick(d->cmdOK, Qt::LeftButton); }, true, "", ""},
+        LoginCase{"EnterInUserName",
+                  [](frmLogin*) {
+                      Type("ann");
+                      Key(Qt::Key_Return);
+                  },
+                  true, "ann", ""},
+        LoginCase{"AltPThenEnterInPassword",
+                  [](frmLogin*) {
+                      Key(Qt::Key_P, Qt::AltModifier);
+                      Type("s3cret");
+                      Key(Qt::Key_Enter);
+                  },
+                  true, "", "s3cret"},
+        LoginCase{"TabMovesOnAndAltUComesBack",
+                  [](frmLogin*) {
+                      Type("bob");
+                      Key(Qt::Key_Tab);
+                      Type("pw");
+                      // Focus by access key selects the box's text, so
+                      // typing replaces it.
+                      Key(Qt::Key_U, Qt::AltModifier);
+                      Type("eve");
+                      Key(Qt::Key_Return);
+                  },
+                  true, "eve", "pw"},
+        LoginCase{"Escape",
+                  [](frmLogin*) {
+                      Type("ann");
+                      Key(Qt::Key_Escape);
+                  },
+                  false, "", ""},
+        LoginCase{"CancelButton",
+                  [](frmLogin* d) {
+                      Type("ann");
+                      QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+                  },
+                  false, "", ""},
+        LoginCase{"CloseBox",
+                  [](frmLogin* d) {
+                      Type("ann");
+                      guitest::SendCloseRequest(d);
+                  },
+                  false, "", ""}),
+    [](const ::testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.pszName); });
+
+TEST(frmLogin, PasswordShowsOnlyStars) {
+    frmLogin dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTest::keyClicks(dlg.txtPassword, "hunter2");
+    EXPECT_EQ(dlg.txtPassword->text(), "hunter2");
+    EXPECT_EQ(dlg.txtPassword->displayText(), "*******");
+}
+
+TEST(frmLogin, EachPromptStartsEmpty) {
+    QWidget owner;
+    owner.show();
+    QtPrompts prompts(&owner);
+    {
+        guitest::ModalDriver driver([](QWidget*) {
+            Type("ann");
+            Key(Qt::Key_Tab);
+            Type("pw");
+            Key(Qt::Key_Return);
+        });
+        const parvane::LoginAnswer first = prompts.ShowLogin();
+        EXPECT_TRUE(first.fOK);
+        EXPECT_EQ(first.strUserName, "ann");
+    }
+    QString strUser = "unset", strPassword = "unset";
+    guitest::ModalDriver driver([&](QWidget* pModal) {
+        auto* pLogin = qobject_cast<frmLogin*>(pModal);
+        ASSERT_NE(pLogin, nullptr);
+        strUser = pLogin->txtUserName->text();
+        strPassword = pLogin->txtPassword->text();
+        Key(Qt::Key_Escape);
+    });
+    const parvane::LoginAnswer second = prompts.ShowLogin();
+    EXPECT_FALSE(second.fOK);
+    EXPECT_EQ(strUser, "");
+    EXPECT_EQ(strPassword, "");
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "frmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include "GuiTest.h"
+#include "Icons.h"
+#include "KeyedListView.h"
+#include "ScriptedServer.h"
+#include "TaskBarSupport.h"
+#include "TempDir.h"
+#include "inetUtils.h"
+
+namespace {
+
+using parvane::test::ScriptedServer;
+using parvane::test::TempDir;
+using parvane::test::WriteFile;
+
+const char kAliceBox[] =
+    "<box><box_list><boxname>bob</boxname><boxname>carol</boxname></box_list>"
+    "<documents><document new=\"no\">minutes.txt</document>"
+    "<document new=\"yes\">plan.doc</document></documents></box>";
+
+// A window over a configuration in a fresh folder, its server answering
+// alice's box file and nothing else.
+class frmMainTest : public ::testing::Test {
+protected:
+    frmMainTest()
+        : server([](const ScriptedServer::Request& request) {
+              if (request.strPath == "/boxes/alice.box") return ScriptedServer::Answer("HTTP/1.1 200 OK", kAliceBox);
+              return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
+          }) {
+        WriteFile(dir.Path() / "ParvaneConfig.xml",
+                  "<config><server_root>" + server.URL("/") + "</server_root><boxname>alice</boxname></config>");
+    }
+
+    std::size_t BoxReads() const {
+        std::size_t n = 0;
+        for (const auto& request : server.Requests())
+            if (request.strPath == "/boxes/alice.box") ++n;
+        return n;
+    }
+
+    // Loads and shows the window as the program does.
+    std::unique_ptr<frmMain> Start() {
+        auto w = std::make_unique<frmMain>(QString::fromStdString(dir.Str()));
+        w->Load();
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+
+    ScriptedServer server;
+    TempDir dir;
+};
+
+TEST_F(frmMainTest, ControlsAsDesigned) {
+    frmMain w(QString::fromStdString(dir.Str()));
+    EXPECT_EQ(w.windowTitle(), "Form1");
+    EXPECT_EQ(w.size(), QSize(441, 301));
+    EXPECT_EQ(w.Icon(), parvane::WindowIcon::Design);
+    EXPECT_EQ(w.windowIcon().cacheKey(), Icons::DesignFolder().cacheKey());
+    EXPECT_NE(w.windowIcon().cacheKey(), Icons::EmptyFolder().cacheKey());
+
+    EXPECT_EQ(w.lvBoxes->geometry(), QRect(0, 0, 441, 149));
+    EXPECT_EQ(w.lvBoxes->property("Tag").toString(), "W");
+    EXPECT_EQ(w.lvDocs->geometry(), QRect(0, 152, 441, 149));
+    EXPECT_EQ(w.lvDocs->property("Tag").toString(), "WH");
+    EXPECT_EQ(w.lvBoxes->iconSize(), QSize(32, 32));
+    EXPECT_EQ(w.lvDocs->iconSize(), QSize(32, 32));
+    EXPECT_EQ(w.lvBoxes->layout(), nullptr);
+    EXPECT_EQ(w.layout(), nullptr);
+
+    EXPECT_EQ(w.picFullFolder->geometry(), QRect(112, 88, 36, 36));
+    EXPECT_EQ(w.picEmptyFolder->geometry(), QRect(68, 88, 36, 36));
+    EXPECT_TRUE(w.picFullFolder->isHidden());
+    EXPECT_TRUE(w.picEmptyFolder->isHidden());
+    EXPECT_EQ(w.picFullFolder->property("Tag").toString(), "");
+    EXPECT_FALSE(w.picFullFolder->pixmap().isNull());
+
+    EXPECT_EQ(w.tmrRefresh->interval(), 5000);
+    EXPECT_TRUE(w.tmrRefresh->isActive());
+    ASSERT_EQ(w.mnuTaskBar->actions().size(), 2);
+    EXPECT_EQ(w.mnuShow->text(), "&Show Parvane");
+    EXPECT_EQ(w.mnuTBExit->text(), "E&xit");
+    EXPECT_EQ(w.mnuTaskBar->actions()[0], w.mnuShow);
+}
+
+TEST_F(frmMainTest, LoadFillsTheListsFromTheServer) {
+    auto w = Start();
+    EXPECT_EQ(w->windowTitle(), "Parvane - alice");
+    EXPECT_EQ(w->strTitle(), "Parvane - alice");
+    EXPECT_EQ(w->lvBoxes->model()->rowCount(), 2);
+    ASSERT_EQ(w->lvDocs->model()->rowCount(), 2);
+    EXPECT_EQ(w->lvDocs->model()->index(1, 0).data().toString(), "plan.doc");
+    EXPECT_EQ(w->lvDocs->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+              Icons::ClosedEnvelope().cacheKey());
+    // An unread document: the window shows the full folder.
+    EXPECT_EQ(w->Icon(), parvane::WindowIcon::FullFolder);
+    EXPECT_EQ(w->windowIcon().cacheKey(), Icons::FullFolder().cacheKey());
+    EXPECT_NE(TaskBarTrayIcon(), nullptr);
+}
+
+TEST(frmMain, MissingConfigurationSaysSoFirst) {
+    TempDir dir;
+    frmMain w(QString::fromStdString(dir.Str()));
+    QString strTitle, strText;
+    int iButtons = 0;
+    guitest::ModalDriver driver([&](QWidget* pModal) {
+        auto* pBox = qobject_cast<QMessageBox*>(pModal);
+        ASSERT_NE(pBox, nullptr);
+        strTitle = pBox->windowTitle();
+        strText = pBox->text();
+        iButtons = static_cast<int>(pBox->buttons().size());
+        QTest::keyClick(pBox, Qt::Key_Return);
+    });
+    w.Load();
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_EQ(strTitle, "Parvane");
+    EXPECT_EQ(strText, "Configuration file missing, please create ParvaneConfig.xml and configure it properly.");
+    EXPECT_EQ(iButtons, 1);
+    EXPECT_EQ(w.windowTitle(), "Form1");
+    EXPECT_EQ(w.strTitle(), "Parvane Application");
+    RemoveTaskBarIcon();
+}
+
+TEST_F(frmMainTest, TickWaitsWhileATransferPumps) {
+    auto w = Start();
+    w->tmrRefresh->setInterval(5);
+    const std::size_t nBefore = BoxReads();
+
+    // Ticks that fall while a transfer hands events to the desktop do nothing.
+    struct SlowPump : parvane::EventPump {
+        void ProcessPendingEvents() override { QTest::qWait(80); }
+    } pump;
+    parvane::PumpEvents(pump);
+    EXPECT_EQ(BoxReads(), nBefore);
+
+    // The next ticks refresh as usual.
+    EXPECT_TRUE(guitest::WaitFor([&] { return BoxReads() > nBefore; }));
+}
+
+TEST_F(frmMainTest, CloseHidesAndShowBringsBack) {
+    auto w = Start();
+    w->resize(500, 350);
+    const QRect rcBefore = w->geometry();
+    QSignalSpy unloaded(w.get(), &frmMain::Unloaded);
+    QPointer<frmMain> alive(w.get());
+
+    guitest::SendCloseRequest(w.get());
+    ASSERT_TRUE(guitest::WaitFor([&] { return !w->isVisible(); }));
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(unloaded.count(), 0);
+    EXPECT_TRUE(w->tmrRefresh->isActive());
+    EXPECT_NE(TaskBarTrayIcon(), nullptr);
+
+    // Hidden, the window still refreshes.
+    w->tmrRefresh->setInterval(5);
+    const std::size_t nBefore = BoxReads();
+    EXPECT_TRUE(guitest::WaitFor([&] { return BoxReads() > nBefore; }));
+
+    w->mnuShow->trigger();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_EQ(w->geometry().size(), rcBefore.size());
+    EXPECT_EQ(w->lvDocs->geometry(), QRect(0, 152, 500, 198));
+}
+
+TEST_F(frmMainTest, ShowLeavesAMinimizedWindowMinimized) {
+    auto w = Start();
+    w->showMinimized();
+    guitest::SendCloseRequest(w.get());
+    ASSERT_TRUE(guitest::WaitFor([&] { return !w->isVisible(); }));
+
+    w->mnuShow->trigger();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isMinimized());
+}
+
+TEST_F(frmMainTest, ExitEndsEvenWhenHidden) {
+    auto w = Start();
+    w->hide();
+    QEventLoop loop;
+    QObject::connect(w.get(), &frmMain::Unloaded, &loop, [&] { loop.exit(0); });
+    QTimer::singleShot(0, w.get(), [&] { w->mnuTBExit->trigger(); });
+    QTimer::singleShot(3000, &loop, [&] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_FALSE(w->tmrRefresh->isActive());
+    EXPECT_EQ(TaskBarTrayIcon(), nullptr);
+}
+
+TEST_F(frmMainTest, CloseFromCodeUnloads) {
+    auto w = Start();
+    QSignalSpy unloaded(w.get(), &frmMain::Unloaded);
+    w->close();
+    EXPECT_EQ(unloaded.count(), 1);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(TaskBarTrayIcon(), nullptr);
+}
+
+// The layout rule on the real window, one step after the other.
+TEST_F(frmMainTest, ListsFollowTheWindowByTheirTags) {
+    auto w = Start();
+    struct Step {
+        const char* pszWhat;
+        QSize size;
+        QRect rcBoxes, rcDocs;
+    };
+    const Step steps[] = {
+        {"first show: nothing moves", {441, 301}, {0, 0, 441, 149}, {0, 152, 441, 149}},
+        {"grow: width to both, height to lvDocs", {800, 600}, {0, 0, 800, 149}, {0, 152, 800, 448}},
+        {"back to the design size", {441, 301}, {0, 0, 441, 149}, {0, 152, 441, 149}},
+        {"too low for lvDocs: its height stays", {441, 100}, {0, 0, 441, 149}, {0, 152, 441, 149}},
+        {"higher again: the full gain is added", {441, 400}, {0, 0, 441, 149}, {0, 152, 441, 449}},
+        {"narrower", {300, 400}, {0, 0, 300, 149}, {0, 152, 300, 449}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.pszWhat);
+        w->resize(step.size);
+        guitest::WaitFor([&] { return w->size() == step.size && w->LastSize() == step.size; }, 500);
+        EXPECT_EQ(w->LastSize(), step.size);
+        EXPECT_EQ(w->lvBoxes->geometry(), step.rcBoxes);
+        EXPECT_EQ(w->lvDocs->geometry(), step.rcDocs);
+    }
+
+    // Lower-case letters do nothing.
+    w->lvBoxes->setProperty("Tag", QStringLiteral("wh"));
+    w->resize(350, 450);
+    guitest::WaitFor([&] { return w->LastSize() == QSize(350, 450); }, 500);
+    EXPECT_EQ(w->lvBoxes->geometry(), QRect(0, 0, 300, 149));
+    EXPECT_EQ(w->lvDocs->geometry(), QRect(0, 152, 350, 499));
+
+    // Minimized: nothing moves and the stored size stays.
+    w->setWindowState(Qt::WindowMinimized);
+    w->resize(600, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->LastSize(), QSize(350, 450));
+    EXPECT_EQ(w->lvDocs->geometry(), QRect(0, 152, 350, 499));
+}
+
+TEST_F(frmMainTest, WindowFaceChangesIconAndCaption) {
+    frmMain w(QString::fromStdString(dir.Str()));
+    const struct {
+        parvane::WindowIcon icon;
+        QIcon picture;
+    } cases[] = {{parvane::WindowIcon::FullFolder, Icons::FullFolder()},
+                 {parvane::WindowIcon::EmptyFolder, Icons::EmptyFolder()},
+                 {parvane::WindowIcon::Design, Icons::DesignFolder()}};
+    for (const auto& c : cases) {
+        w.SetIcon(c.icon);
+        EXPECT_EQ(w.Icon(), c.icon);
+        EXPECT_EQ(w.windowIcon().cacheKey(), c.picture.cacheKey());
+    }
+    w.SetCaption("Parvane - bob");
+    EXPECT_EQ(w.windowTitle(), "Parvane - bob");
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "ApacheServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace parvane::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kApache = "/usr/sbin/apache2";
+const char* const kModules = "/usr/lib/apache2/modules";
+
+int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool Answers(int iPort) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(iPort));
+    bool fOK = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return fOK;
+}
+
+void ReplaceAll(std::string& str, const std::string& strFrom, const std::string& strTo) {
+    for (std::size_t pos = 0; (pos = str.find(strFrom, pos)) != std::string::npos; pos += strTo.size())
+        str.replace(pos, strFrom.size(), strTo);
+}
+
+}  // namespace
+
+int RunWithInput(const std::vector<std::string>& argv, const std::string& strInput, std::string* pstrOut) {
+    int inPipe[2], outPipe[2];
+    if (::pipe2(inPipe, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) return -1;
+    // Built before the fork: the child of a threaded process may not allocate.
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(inPipe[0], 0);
+        ::dup2(outPipe[1], 1);
+        int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) ::dup2(devnull, 2);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(inPipe[0]);
+    ::close(outPipe[1]);
+    if (::write(inPipe[1], strInput.data(), strInput.size()) < 0) {
+    }
+    ::close(inPipe[1]);
+    std::string strOut;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(outPipe[0], buf, sizeof buf)) > 0) strOut.append(buf, static_cast<std::size_t>(n));
+    ::close(outPipe[0]);
+    int iStatus = 0;
+    ::waitpid(pid, &iStatus, 0);
+    if (pstrOut) *pstrOut = strOut;
+    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+}
+
+ApacheServer::ApacheServer() : ApacheServer(Options{}) {}
+
+ApacheServer::ApacheServer(Options options) : m_options(std::move(options)) { Start(); }
+
+std::string ApacheServer::URL(const std::string& strPath) const {
+    return "http://127.0.0.1:" + std::to_string(m_iPort) + "/" + strPath;
+}
+
+void ApacheServer::GiveToServer(const fs::path& path) const {
+    if (m_uid == static_cast<uid_t>(-1)) return;
+    if (::chown(path.c_str(), m_uid, m_gid) != 0) {
+    }
+    if (fs::is_directory(path))
+        for (const auto& entry : fs::recursive_directory_iterator(path))
+            if (::chown(entry.path().c_str(), m_uid, m_gid) != 0) {
+            }
+}
+
+void ApacheServer::WriteDoc(const std::string& strRelPath, const std::string& strBytes) const {
+    fs::path path = m_docRoot / strRelPath;
+    fs::create_directories(path.parent_path());
+    WriteFile(path, strBytes);
+    GiveToServer(path);
+}
+
+std::string ApacheServer::ReadDoc(const std::string& strRelPath) const { return ReadFile(m_docRoot / strRelPath); }
+
+std::string ApacheServer::ErrorLog() const { return ReadFile(m_dir.Path() / "error.log"); }
+
+std::string ApacheServer::AccessLog() const { return ReadFile(m_dir.Path() / "access.log"); }
+
+void ApacheServer::Start() {
+    if (!fs::exists(kApache) || !fs::exists(fs::path(kModules) / "mod_dav.so")) {
+        m_strWhy = "Apache httpd with mod_dav is not installed";
+        return;
+    }
+    const fs::path dir = m_dir.Path();
+    m_docRoot = dir / "www";
+    for (const char* szSub : {"", "basic", "digest", "denied"}) {
+        fs::create_directories(m_docRoot / szSub / "boxes");
+        fs::create_directories(m_docRoot / szSub / "documents");
+    }
+    fs::create_directories(dir / "run");
+
+    // The secrets go to the tools on their standard input, never as arguments.
+    if (RunWithInput({"htpasswd", "-ciB", (dir / "htpasswd").string(), m_options.strUser},
+                     m_options.strPassword + "\n") != 0) {
+        m_strWhy = "htpasswd failed";
+        return;
+    }
+    std::string strHash;
+    const std::string strRealm = "Parvane";
+    if (RunWithInput({"md5sum"}, m_options.strUser + ":" + strRealm + ":" + m_options.strPassword, &strHash) != 0) {
+        m_strWhy = "md5sum failed";
+        return;
+    }
+    WriteFile(dir / "htdigest", m_options.strUser + ":" + strRealm + ":" + strHash.substr(0, 32) + "\n");
+
+    // Started as root, Apache serves as an unprivileged user, which must
+    // then own the files it reads and writes.
+    std::string strUserLines;
+    if (::geteuid() == 0) {
+        const passwd* pw = ::getpwnam("www-data");
+        if (!pw) pw = ::getpwnam("nobody");
+        if (!pw) {
+            m_strWhy = "no unprivileged user for Apache";
+            return;
+        }
+        m_uid = pw->pw_uid;
+        m_gid = pw->pw_gid;
+        strUserLines = "User #" + std::to_string(m_uid) + "\nGroup #" + std::to_string(m_gid);
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+        GiveToServer(m_docRoot);
+        GiveToServer(dir / "run");
+        GiveToServer(dir / "htpasswd");
+        GiveToServer(dir / "htdigest");
+    }
+
+    m_iPort = FreePort();
+    std::string strTemplate = ReadFile(fs::path(PARVANE_SOURCE_DIR) / "tests/support/apache/parvane-test.conf.in");
+    if (strTemplate.empty()) {
+        m_strWhy = "the Apache configuration template is missing";
+        return;
+    }
+    ReplaceAll(strTemplate, "@DIR@", dir.string());
+    ReplaceAll(strTemplate, "@DOCROOT@", m_docRoot.string());
+    ReplaceAll(strTemplate, "@PORT@", std::to_string(m_iPort));
+    ReplaceAll(strTemplate, "@MODDIR@", kModules);
+    ReplaceAll(strTemplate, "@USERLINES@", strUserLines);
+    ReplaceAll(strTemplate, "@REDIRECT@", "http://127.0.0.1:" + std::to_string(m_iPort) + "/documents/");
+    const fs::path conf = dir / "httpd.conf";
+    // "FileETag Digest" is recent; older servers get the next best tags.
+    std::string strConf = strTemplate;
+    ReplaceAll(strConf, "@FILEETAG@", "Digest");
+    WriteFile(conf, strConf);
+    if (RunWithInput({kApache, "-t", "-f", conf.string()}, "") != 0) {
+        strConf = strTemplate;
+        ReplaceAll(strConf, "@FILEETAG@", "MTime Size");
+        WriteFile(conf, strConf);
+    }
+
+    const std::string strLog = (dir / "stderr.log").string();
+    const std::string strConfPath = conf.string();
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        m_strWhy = "fork failed";
+        return;
+    }
+    if (pid == 0) {
+        int fd = ::open(strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        ::execl(kApache, kApache, "-f", strConfPath.c_str(), "-DFOREGROUND", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int iStatus = 0;
+        if (::waitpid(pid, &iStatus, WNOHANG) == pid) {
+            m_strWhy = "Apache stopped at start: " + ReadFile(dir / "stderr.log") + ErrorLog();
+            return;
+        }
+        if (Answers(m_iPort)) {
+            m_pid = pid;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    m_strWhy = "Apache did not answer within 10 s";
+}
+
+ApacheServer::~ApacheServer() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+}
+
+}  // namespace parvane::test

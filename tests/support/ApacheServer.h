@@ -1,0 +1,67 @@
+// Apache httpd with mod_dav on a free loopback port, configured from the
+// project's template in a fresh folder and stopped with the object. The
+// document root holds "boxes" and "documents"; "/" is open, "/basic/"
+// asks for Basic auth and "/digest/" for Digest auth (one user each), and
+// "/denied/" is always refused (403).
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+
+namespace parvane::test {
+
+class ApacheServer {
+public:
+    struct Options {
+        std::string strUser = "alice";
+        std::string strPassword = "wonder land";
+    };
+    ApacheServer();
+    explicit ApacheServer(Options options);
+    ~ApacheServer();
+    ApacheServer(const ApacheServer&) = delete;
+    ApacheServer& operator=(const ApacheServer&) = delete;
+
+    // False when Apache is not installed or did not start; Why() says why.
+    bool IsRunning() const { return m_pid > 0; }
+    const std::string& Why() const { return m_strWhy; }
+
+    int Port() const { return m_iPort; }
+    // http://127.0.0.1:PORT/ + strPath
+    std::string URL(const std::string& strPath = "") const;
+    const std::filesystem::path& DocRoot() const { return m_docRoot; }
+
+    // Writes a file under the document root, readable and writable by the
+    // server's user.
+    void WriteDoc(const std::string& strRelPath, const std::string& strBytes) const;
+    std::string ReadDoc(const std::string& strRelPath) const;
+    std::string ErrorLog() const;
+    // "METHOD PATH STATUS" per request served, oldest first.
+    std::string AccessLog() const;
+
+private:
+    void Start();
+    void GiveToServer(const std::filesystem::path& path) const;
+
+    Options m_options;
+    TempDir m_dir;
+    std::filesystem::path m_docRoot;
+    int m_iPort = 0;
+    pid_t m_pid = -1;
+    uid_t m_uid = static_cast<uid_t>(-1);
+    gid_t m_gid = static_cast<gid_t>(-1);
+    std::string m_strWhy;
+};
+
+// Runs a program with the given bytes on its standard input (so that a
+// secret never shows among the process arguments) and returns its exit
+// code; its standard output goes to *pstrOut when given.
+int RunWithInput(const std::vector<std::string>& argv, const std::string& strInput,
+                 std::string* pstrOut = nullptr);
+
+}  // namespace parvane::test

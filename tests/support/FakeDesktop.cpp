@@ -1,0 +1,62 @@
+#include "FakeDesktop.h"
+
+namespace parvane::test {
+
+void FakePrompts::MsgBox(const std::string& strPrompt, const std::string& strTitle) {
+    messages.push_back({strPrompt, strTitle});
+    if (onMsgBox) onMsgBox(messages.back());
+}
+
+std::optional<std::string> FakePrompts::InputBox(const std::string& strPrompt,
+                                                 const std::string& strTitle,
+                                                 const std::string& strDefault) {
+    inputs.push_back({strPrompt, strTitle, strDefault});
+    if (inputAnswers.empty()) return std::nullopt;
+    auto answer = inputAnswers.front();
+    inputAnswers.pop_front();
+    return answer;
+}
+
+LoginAnswer FakePrompts::ShowLogin() {
+    ++iLoginCalls;
+    if (loginAnswers.empty()) return LoginAnswer{};
+    LoginAnswer answer = loginAnswers.front();
+    loginAnswers.pop_front();
+    return answer;
+}
+
+std::vector<std::string> FakePrompts::MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& m : messages) texts.push_back(m.strPrompt);
+    return texts;
+}
+
+void FakeWindowFace::SetIcon(WindowIcon newIcon) {
+    icon = newIcon;
+    iconHistory.push_back(newIcon);
+}
+
+void FakeEventPump::ProcessPendingEvents() {
+    ++iCalls;
+    if (onPump) onPump();
+}
+
+LaunchResult FakeLauncher::ShellOpenAndWait(const std::string& strFile) {
+    files.push_back(strFile);
+    if (onLaunch) onLaunch(strFile);
+    return result;
+}
+
+void FakeProgress::Begin(const std::string& strName, bool fUpload) {
+    names.push_back(strName);
+    uploads.push_back(fUpload);
+}
+
+bool FakeProgress::Update(std::int64_t iDone, std::int64_t iTotal) {
+    ++iUpdates;
+    iLastDone = iDone;
+    iLastTotal = iTotal;
+    return !fCancel;
+}
+
+}  // namespace parvane::test

@@ -1,0 +1,106 @@
+// Scripted stand-ins for the desktop, for the core tests. Every call is
+// recorded; answers come from queues the test fills in advance.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Desktop.h"
+
+namespace parvane::test {
+
+class FakePrompts : public Prompts {
+public:
+    struct Message {
+        std::string strPrompt;
+        std::string strTitle;
+    };
+    struct Input {
+        std::string strPrompt;
+        std::string strTitle;
+        std::string strDefault;
+    };
+
+    void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
+    std::optional<std::string> InputBox(const std::string& strPrompt, const std::string& strTitle,
+                                        const std::string& strDefault) override;
+    LoginAnswer ShowLogin() override;
+
+    // Answers handed out in order; an empty queue answers "cancelled".
+    std::deque<std::optional<std::string>> inputAnswers;
+    std::deque<LoginAnswer> loginAnswers;
+
+    std::vector<Message> messages;
+    std::vector<Input> inputs;
+    int iLoginCalls = 0;
+
+    // Called at the end of every MsgBox, e.g. to check state while it shows.
+    std::function<void(const Message&)> onMsgBox;
+
+    // The prompt texts of all message boxes shown, in order.
+    std::vector<std::string> MessageTexts() const;
+};
+
+class FakeWindowFace : public WindowFace {
+public:
+    WindowIcon Icon() const override { return icon; }
+    void SetIcon(WindowIcon newIcon) override;
+    void SetCaption(const std::string& strCaption) override { this->strCaption = strCaption; }
+    void Beep() override { ++iBeeps; }
+
+    WindowIcon icon = WindowIcon::Design;
+    std::vector<WindowIcon> iconHistory;  // every SetIcon, in order
+    std::string strCaption;
+    int iBeeps = 0;
+};
+
+class FakeEventPump : public EventPump {
+public:
+    void ProcessPendingEvents() override;
+
+    int iCalls = 0;
+    std::function<void()> onPump;  // run on every call, if set
+};
+
+class FakeLauncher : public DocumentLauncher {
+public:
+    LaunchResult ShellOpenAndWait(const std::string& strFile) override;
+
+    std::vector<std::string> files;  // every file asked for, in order
+    LaunchResult result{true, ""};
+    std::function<void(const std::string&)> onLaunch;  // run before answering
+};
+
+class FakeProgress : public TransferProgress {
+public:
+    void Begin(const std::string& strName, bool fUpload) override;
+    bool Update(std::int64_t iDone, std::int64_t iTotal) override;
+    void End() override { ++iEnds; }
+
+    std::vector<std::string> names;  // every Begin's name
+    std::vector<bool> uploads;       // every Begin's direction
+    int iUpdates = 0;
+    int iEnds = 0;
+    std::int64_t iLastDone = 0;
+    std::int64_t iLastTotal = 0;
+    bool fCancel = false;  // Update answers !fCancel
+};
+
+struct FakeDesktop {
+    FakePrompts prompts;
+    FakeWindowFace face;
+    FakeEventPump pump;
+    FakeLauncher launcher;
+    FakeProgress progress;
+
+    // fWithProgress false: transfers show no progress (pProgress null).
+    DesktopServices Services(bool fWithProgress = true) {
+        return DesktopServices{prompts, face, pump, launcher, fWithProgress ? &progress : nullptr};
+    }
+};
+
+}  // namespace parvane::test

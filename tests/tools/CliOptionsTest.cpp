@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "CliOptions.h"
+
+using namespace parvane::cli;
+
+namespace {
+
+std::optional<CliOptions> Parse(std::vector<std::string> argv, std::string* pstrWhy = nullptr) {
+    std::string strWhy;
+    auto options = ParseCommandLine(argv, strWhy);
+    if (pstrWhy) *pstrWhy = strWhy;
+    EXPECT_EQ(options.has_value(), strWhy.empty());
+    return options;
+}
+
+TEST(CliOptionsTest, UsageErrors) {
+    const std::vector<std::vector<std::string>> kBad = {
+        {},
+        {"frobnicate"},
+        {"list", "extra"},
+        {"list", "--to", "bob"},
+        {"send"},
+        {"send", "a", "b", "--as", "c"},
+        {"send", "a", "--to"},
+        {"send", "a", "--password", "x"},
+        {"open"},
+        {"open", "a", "b"},
+        {"open", "a", "--json"},
+        {"move", "a"},
+        {"move", "a", "b", "c"},
+        {"list", "--json=yes"},
+    };
+    for (const auto& argv : kBad) {
+        std::string strWhy;
+        EXPECT_FALSE(Parse(argv, &strWhy).has_value()) << ::testing::PrintToString(argv);
+        EXPECT_FALSE(strWhy.empty());
+    }
+}
+
+TEST(CliOptionsTest, OptionsBeforeOrAfterTheCommand) {
+    auto options = Parse({"--config", "c.xml", "send", "a.txt", "--to=bob", "--description", "",
+                          "b.txt", "--netrc-file", "n", "--", "--odd"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->command, Command::Send);
+    EXPECT_EQ(options->strConfigFile, "c.xml");
+    EXPECT_EQ(options->strNetrcFile, "n");
+    EXPECT_EQ(options->strTo, "bob");
+    EXPECT_EQ(options->strDescription, "");
+    EXPECT_FALSE(options->strAs);
+    EXPECT_EQ(options->args, (std::vector<std::string>{"a.txt", "b.txt", "--odd"}));
+}
+
+TEST(CliOptionsTest, HelpWinsOverEverythingElse) {
+    auto options = Parse({"move", "--help"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->command, Command::Help);
+    EXPECT_NE(UsageText().find("--netrc-file"), std::string::npos);
+}
+
+}  // namespace

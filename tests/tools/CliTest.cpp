@@ -1,0 +1,499 @@
+// parvane-cli end to end: the real binary against the development server,
+// checked by its output, its exit status and the files on the server's disk.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ApacheServer.h"
+#include "DevServer.h"
+#include "TempDir.h"
+
+namespace fs = std::filesystem;
+using parvane::test::DevServer;
+using parvane::test::DevServerOptions;
+using parvane::test::Fault;
+using parvane::test::ReadFile;
+using parvane::test::RunWithInput;
+using parvane::test::TempDir;
+using parvane::test::WriteFile;
+
+namespace {
+
+DevServerOptions ServerOptions(bool fFaults = false, fs::path usersFile = {}) {
+    DevServerOptions options;
+    options.fSeed = true;
+    options.fFaults = fFaults;
+    options.usersFile = std::move(usersFile);
+    return options;
+}
+
+Fault FaultRule(Fault::Kind kind, int iValue, const std::string& strPrefix,
+                const std::string& strMethod = "") {
+    Fault fault;
+    fault.kind = kind;
+    if (kind == Fault::Delay)
+        fault.iDelayMs = iValue;
+    else
+        fault.iStatus = iValue;
+    fault.strPrefix = strPrefix;
+    fault.strMethod = strMethod;
+    return fault;
+}
+
+const std::string kCli = std::string(PARVANE_BIN_DIR) + "/parvane-cli";
+constexpr int kRunLimitSeconds = 30;
+
+struct CliRun {
+    int iExit = -1;  // -1: killed or did not end in time
+    std::string strOut;
+    std::string strErr;
+    std::string All() const { return strOut + strErr; }
+};
+
+std::vector<char*> ArgvOf(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(kCli.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+int WaitWithLimit(pid_t pid) {
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
+    int iStatus = 0;
+    while (::waitpid(pid, &iStatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > tEnd) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &iStatus, 0);
+            return -1;
+        }
+        ::usleep(5000);
+    }
+    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+}
+
+// Runs the binary with stdin from /dev/null (so not a terminal) and its
+// output caught in files.
+CliRun RunCli(const std::vector<std::string>& args) {
+    TempDir out;
+    const std::string strOut = (out.Path() / "out").string();
+    const std::string strErr = (out.Path() / "err").string();
+    std::vector<char*> argv = ArgvOf(args);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int in = ::open("/dev/null", O_RDONLY);
+        int o = ::open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = ::open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    CliRun run;
+    run.iExit = WaitWithLimit(pid);
+    run.strOut = ReadFile(strOut);
+    run.strErr = ReadFile(strErr);
+    return run;
+}
+
+// Runs the binary on a terminal (a pseudo-terminal for stdin, stdout and
+// stderr), answering each prompt that contains the next key of the script.
+// Returns everything the terminal showed.
+CliRun RunCliOnTerminal(const std::vector<std::string>& args,
+                        std::vector<std::pair<std::string, std::string>> script) {
+    std::vector<char*> argv = ArgvOf(args);
+    int iMaster = -1;
+    struct winsize ws = {};
+    ws.ws_col = 100;
+    ws.ws_row = 30;
+    pid_t pid = ::forkpty(&iMaster, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    CliRun run;
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
+    size_t iNext = 0, iSeen = 0;
+    while (std::chrono::steady_clock::now() < tEnd) {
+        struct pollfd pfd = {iMaster, POLLIN, 0};
+        if (::poll(&pfd, 1, 100) <= 0) continue;
+        char buf[4096];
+        ssize_t n = ::read(iMaster, buf, sizeof buf);
+        if (n <= 0) break;  // EIO once the program has closed the terminal
+        run.strOut.append(buf, static_cast<size_t>(n));
+        if (iNext < script.size()) {
+            size_t iAt = run.strOut.find(script[iNext].first, iSeen);
+            if (iAt != std::string::npos) {
+                iSeen = iAt + script[iNext].first.size();
+                const std::string& strAnswer = script[iNext].second;
+                if (::write(iMaster, strAnswer.data(), strAnswer.size()) < 0) break;
+                ++iNext;
+            }
+        }
+    }
+    ::close(iMaster);
+    run.iExit = WaitWithLimit(pid);
+    return run;
+}
+
+// A loopback port with nothing listening on it.
+int ClosedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+const char kSeededAliceList[] =
+    "box\tbob\nbox\tcarol\nnew\twelcome.txt\nread\tminutes.2024-05.txt\n";
+
+class CliTest : public ::testing::Test {
+protected:
+    explicit CliTest(DevServerOptions options = ServerOptions()) : server(options) {}
+
+    // A client folder with its configuration; returns the file's path.
+    std::string ConfigFor(const std::string& strBox, const std::string& strRoot = "") {
+        const fs::path folder = clients.Path() / strBox;
+        fs::create_directories(folder);
+        const fs::path config = folder / "ParvaneConfig.xml";
+        WriteFile(config, "<config><server_root>" + (strRoot.empty() ? server.BaseURL() : strRoot) +
+                              "</server_root><boxname>" + strBox + "</boxname></config>");
+        return config.string();
+    }
+
+    // parvane-cli --config <box's configuration> ARGS...
+    CliRun As(const std::string& strBox, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--config", ConfigFor(strBox)});
+        return RunCli(args);
+    }
+
+    std::string ServerFile(const std::string& strRelPath) {
+        return ReadFile(server.Root() / strRelPath);
+    }
+    bool ServerHas(const std::string& strRelPath) { return fs::exists(server.Root() / strRelPath); }
+
+    // A local file to send, in a folder of its own so its name is free.
+    std::string LocalFile(const std::string& strName, const std::string& strBytes) {
+        const fs::path folder = local.Path() / std::to_string(iLocal++);
+        fs::create_directories(folder);
+        WriteFile(folder / strName, strBytes);
+        return (folder / strName).string();
+    }
+
+    DevServer server;
+    TempDir clients;
+    TempDir local;
+    int iLocal = 0;
+};
+
+TEST_F(CliTest, ListsBoxesAndDocumentsAsTextAndJson) {
+    CliRun text = As("alice", {"list"});
+    EXPECT_EQ(text.iExit, 0) << text.strErr;
+    EXPECT_EQ(text.strOut, kSeededAliceList);
+    EXPECT_EQ(text.strErr, "");
+
+    CliRun json = As("alice", {"list", "--json"});
+    EXPECT_EQ(json.iExit, 0) << json.strErr;
+    EXPECT_EQ(json.strOut,
+              "{\"box\":\"alice\",\"boxes\":[\"bob\",\"carol\"],\"documents\":["
+              "{\"name\":\"welcome.txt\",\"new\":true},{\"name\":\"minutes.2024-05.txt\",\"new\":"
+              "false}]}\n");
+
+    // Names from the server cannot break either form.
+    WriteFile(server.Root() / "boxes/alice.box",
+              "<box><box_list><boxname>b\"o\\b</boxname></box_list><documents>"
+              "<document new=\"yes\">two&#10;lines\x1b[2J</document></documents></box>");
+    text = As("alice", {"list"});
+    EXPECT_EQ(text.strOut, "box\tb\"o\\b\nnew\ttwo?lines?[2J\n");
+    json = As("alice", {"list", "--json"});
+    EXPECT_EQ(json.strOut,
+              "{\"box\":\"alice\",\"boxes\":[\"b\\\"o\\\\b\"],\"documents\":["
+              "{\"name\":\"two\\nlines\\u001b[2J\",\"new\":true}]}\n");
+}
+
+TEST_F(CliTest, SendStoresTheDocumentItsInformationAndItsEntry) {
+    const std::string strFile = LocalFile("report.q3.txt", std::string("Q3\0\xff bytes\r\n", 12));
+    CliRun run =
+        As("alice", {"send", strFile, "--to", "bob", "--description", "Q3 figures & more"});
+    ASSERT_EQ(run.iExit, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, "report.q3.txt\n");
+    EXPECT_EQ(ServerFile("documents/report.q3.txt"), ReadFile(strFile));
+    std::string strInfo = ServerFile("documents/report_q3_txt.log");
+    if (!strInfo.empty() && strInfo.back() == '\n') strInfo.pop_back();
+    EXPECT_EQ(
+        strInfo,
+        "<document_info><file_name>report.q3.txt</file_name><description>Q3 figures &amp; more"
+        "</description><owner>bob</owner><sender>alice</sender></document_info>");
+    EXPECT_NE(As("bob", {"list"}).strOut.find("new\treport.q3.txt\n"), std::string::npos);
+    EXPECT_EQ(As("alice", {"list"}).strOut, kSeededAliceList);
+
+    // Into the own box by default, several files in their order, and no
+    // description when none is given.
+    run = As("alice", {"send", LocalFile("a.txt", "A"), LocalFile("b.txt", "B")});
+    ASSERT_EQ(run.iExit, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, "a.txt\nb.txt\n");
+    EXPECT_EQ(As("alice", {"list"}).strOut,
+              std::string(kSeededAliceList) + "new\ta.txt\nnew\tb.txt\n");
+    const std::string strEmptyInfo = ServerFile("documents/a_txt.log");
+    EXPECT_TRUE(strEmptyInfo.find("<description></description><owner>alice</owner>") !=
+                    std::string::npos ||
+                strEmptyInfo.find("<description/><owner>alice</owner>") != std::string::npos)
+        << strEmptyInfo;
+}
+
+TEST_F(CliTest, NameInUseExitsThreeUnlessAsGivesAFreeOne) {
+    const std::string strOld = ServerFile("documents/welcome.txt");
+    const std::string strFile = LocalFile("welcome.txt", "a new welcome");
+
+    CliRun run = As("alice", {"send", strFile, "--to", "bob"});
+    EXPECT_EQ(run.iExit, 3);
+    EXPECT_NE(run.strErr.find("'welcome.txt' is in use on the server"), std::string::npos)
+        << run.strErr;
+    EXPECT_NE(run.strErr.find("--as"), std::string::npos);
+    EXPECT_EQ(run.strOut, "");
+    EXPECT_EQ(ServerFile("documents/welcome.txt"), strOld);
+
+    // --as a name that is taken as well: still refused.
+    run = As("alice", {"send", strFile, "--to", "bob", "--as", "minutes.2024-05.txt"});
+    EXPECT_EQ(run.iExit, 3) << run.strErr;
+    EXPECT_NE(run.strErr.find("'minutes.2024-05.txt' is in use"), std::string::npos) << run.strErr;
+
+    run = As("alice", {"send", strFile, "--to", "bob", "--as", "welcome-2.txt"});
+    ASSERT_EQ(run.iExit, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, "welcome-2.txt\n");
+    EXPECT_EQ(ServerFile("documents/welcome-2.txt"), "a new welcome");
+    EXPECT_EQ(ServerFile("documents/welcome.txt"), strOld);
+    EXPECT_NE(As("bob", {"list"}).strOut.find("new\twelcome-2.txt\n"), std::string::npos);
+}
+
+TEST_F(CliTest, OpenWritesTheExactBytesAndMarksRead) {
+    std::string strAll;
+    for (int i = 0; i < 256; ++i) strAll += static_cast<char>(i);
+    WriteFile(server.Root() / "documents/welcome.txt", strAll + strAll);
+    const fs::path output = local.Path() / "copy.bin";
+    WriteFile(output, std::string(4096, 'x'));  // a longer old copy is replaced whole
+
+    CliRun run = As("alice", {"open", "welcome.txt", "--output", output.string()});
+    ASSERT_EQ(run.iExit, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, output.string() + "\n");
+    EXPECT_EQ(ReadFile(output), strAll + strAll);
+    EXPECT_EQ(As("alice", {"list"}).strOut,
+              "box\tbob\nbox\tcarol\nread\tminutes.2024-05.txt\nread\twelcome.txt\n");
+
+    // Without --output into the cache beside the configuration; into a
+    // folder under its own name.
+    run = As("alice", {"open", "minutes.2024-05.txt"});
+    ASSERT_EQ(run.iExit, 0) << run.strErr;
+    const fs::path cached = clients.Path() / "alice/cache/minutes.2024-05.txt";
+    EXPECT_EQ(run.strOut, cached.string() + "\n");
+    EXPECT_EQ(ReadFile(cached), ServerFile("documents/minutes.2024-05.txt"));
+    run = As("alice", {"open", "welcome.txt", "--output", local.Str()});
+    ASSERT_EQ(run.iExit, 0) << run.strErr;
+    EXPECT_EQ(ReadFile(local.Path() / "welcome.txt"), strAll + strAll);
+}
+
+TEST_F(CliTest, MoveListsItInTheTargetBoxOnly) {
+    CliRun run = As("alice", {"move", "welcome.txt", "carol"});
+    ASSERT_EQ(run.iExit, 0) << run.strErr;
+    EXPECT_EQ(As("alice", {"list"}).strOut, "box\tbob\nbox\tcarol\nread\tminutes.2024-05.txt\n");
+    EXPECT_EQ(As("carol", {"list"}).strOut,
+              "box\talice\nbox\tbob\nnew\tbudget.csv\nnew\twelcome.txt\n");
+}
+
+TEST_F(CliTest, UsageErrorsExitOneAndChangeNothing) {
+    const std::string strBoxBefore = ServerFile("boxes/alice.box");
+    const std::string strFile = LocalFile("fresh.txt", "fresh");
+    const std::vector<std::vector<std::string>> kCases = {
+        {},
+        {"frobnicate"},
+        {"list", "--password", "secret"},
+        {"send"},
+        {"send", strFile, "--to"},
+        {"send", (local.Path() / "missing.txt").string()},
+        {"send", local.Str()},
+        {"send", strFile, "--to", "nobody"},
+        {"send", strFile, "--as", "../boxes/alice.box"},
+        {"open", "no-such-document"},
+        {"move", "welcome.txt"},
+        {"move", "welcome.txt", "nobody"},
+        {"move", "no-such-document", "bob"},
+    };
+    for (const auto& args : kCases) {
+        CliRun run = As("alice", args);
+        SCOPED_TRACE(::testing::PrintToString(args));
+        EXPECT_EQ(run.iExit, 1);
+        EXPECT_NE(run.strErr.find("parvane-cli: "), std::string::npos) << run.strErr;
+        EXPECT_EQ(run.strOut, "");
+    }
+    EXPECT_EQ(ServerFile("boxes/alice.box"), strBoxBefore);
+    EXPECT_FALSE(ServerHas("documents/fresh.txt"));
+
+    CliRun run = RunCli({"--config", (local.Path() / "none.xml").string(), "list"});
+    EXPECT_EQ(run.iExit, 1);
+    EXPECT_NE(run.strErr.find("missing"), std::string::npos) << run.strErr;
+
+    run = RunCli({"--help"});
+    EXPECT_EQ(run.iExit, 0);
+    EXPECT_EQ(run.strOut.rfind("Usage: parvane-cli", 0), 0u) << run.strOut;
+}
+
+TEST_F(CliTest, ServerFailuresExitTwo) {
+    const std::string strDown = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    const std::string strConfig = ConfigFor("dave", strDown);
+    const std::string strFile = LocalFile("x.txt", "x");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"list"},
+                                                 {"send", strFile},
+                                                 {"open", "x.txt"},
+                                                 {"move", "x.txt", "bob"}}) {
+        std::vector<std::string> full = {"--config", strConfig};
+        full.insert(full.end(), args.begin(), args.end());
+        CliRun run = RunCli(full);
+        EXPECT_EQ(run.iExit, 2) << args[0] << ": " << run.strErr;
+        EXPECT_NE(run.strErr.find("parvane-cli: "), std::string::npos);
+    }
+
+    // A box file that is not there is a server failure too.
+    CliRun run = As("nobody", {"list"});
+    EXPECT_EQ(run.iExit, 2);
+    EXPECT_NE(run.strErr.find("404"), std::string::npos) << run.strErr;
+}
+
+// The development server with a faults channel, for uploads that fail.
+class CliFaultTest : public CliTest {
+protected:
+    CliFaultTest() : CliTest(ServerOptions(true)) {}
+};
+
+TEST_F(CliFaultTest, FailedUploadExitsTwoAndListsNothing) {
+    server.InjectFault(FaultRule(Fault::Status, 507, "/documents/", "PUT"));
+    CliRun run = As("alice", {"send", LocalFile("big.txt", "big")});
+    EXPECT_EQ(run.iExit, 2);
+    EXPECT_NE(run.strErr.find("big.txt"), std::string::npos) << run.strErr;
+    EXPECT_EQ(As("alice", {"list"}).strOut, kSeededAliceList);
+}
+
+TEST_F(CliFaultTest, ProgressShowsOnATerminalForALongTransfer) {
+    server.InjectFault(FaultRule(Fault::Delay, 1200, "/documents/"));
+    const fs::path output = local.Path() / "w.txt";
+    CliRun run = RunCliOnTerminal(
+        {"--config", ConfigFor("alice"), "open", "welcome.txt", "--output", output.string()}, {});
+    EXPECT_EQ(run.iExit, 0) << run.strOut;
+    EXPECT_NE(run.strOut.find("receiving welcome.txt"), std::string::npos) << run.strOut;
+    EXPECT_EQ(ReadFile(output), ServerFile("documents/welcome.txt"));
+
+    // Not on a terminal: no bar (the delay stays in force).
+    CliRun plain = As("alice", {"open", "welcome.txt", "--output", output.string()});
+    EXPECT_EQ(plain.iExit, 0) << plain.strErr;
+    EXPECT_EQ(plain.strErr, "");
+}
+
+// A server that asks for a login: user "ann", password "open sesame".
+class CliLoginTest : public CliTest {
+protected:
+    static constexpr const char* kUser = "ann";
+    static constexpr const char* kPassword = "open sesame";
+
+    CliLoginTest() : CliTest(ServerOptions(false, MakeUsers())) {}
+
+    static fs::path MakeUsers() {
+        static TempDir dir;
+        const fs::path users = dir.Path() / "htpasswd";
+        std::string strLine;
+        if (RunWithInput({"htpasswd", "-niB", kUser}, std::string(kPassword) + "\n", &strLine) !=
+            0) {
+            ADD_FAILURE() << "htpasswd failed";
+        }
+        WriteFile(users, strLine);
+        return users;
+    }
+
+    std::string Netrc(const std::string& strText) {
+        const fs::path netrc = local.Path() / ("netrc" + std::to_string(iLocal++));
+        WriteFile(netrc, strText);
+        return netrc.string();
+    }
+
+    static void ExpectNoCredential(const std::string& strOutput) {
+        EXPECT_EQ(strOutput.find(kPassword), std::string::npos) << strOutput;
+        EXPECT_EQ(strOutput.find("sesame"), std::string::npos) << strOutput;
+        EXPECT_EQ(strOutput.find("wrong pass"), std::string::npos) << strOutput;
+    }
+};
+
+TEST_F(CliLoginTest, LoginFromANetrcFile) {
+    struct Case {
+        const char* pszWhat;
+        std::string strNetrc;
+        int iExit;
+        const char* pszMessage;
+    };
+    const Case kCases[] = {
+        {"right login", "machine 127.0.0.1\n  login ann\n  password \"open sesame\"\n", 0, ""},
+        {"default entry",
+         "machine example.org login x password y\ndefault login ann password \"open sesame\"", 0,
+         ""},
+        {"refused login", "machine 127.0.0.1 login ann password \"wrong pass\"", 2,
+         "refused the login"},
+        {"no entry for the host", "machine example.org login ann password \"open sesame\"", 2,
+         "no login for"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszWhat);
+        CliRun run = As("alice", {"list", "--netrc-file", Netrc(c.strNetrc)});
+        EXPECT_EQ(run.iExit, c.iExit) << run.strErr;
+        if (c.iExit == 0) EXPECT_EQ(run.strOut, kSeededAliceList);
+        EXPECT_NE(run.strErr.find(c.pszMessage), std::string::npos) << run.strErr;
+        ExpectNoCredential(run.All());
+    }
+
+    // The login found for the read goes with the uploads as well.
+    const std::string strNetrc = Netrc("machine 127.0.0.1 login ann password \"open sesame\"");
+    CliRun run = As("alice", {"send", LocalFile("signed.txt", "s"), "--netrc-file", strNetrc});
+    EXPECT_EQ(run.iExit, 0) << run.strErr;
+    EXPECT_EQ(ServerFile("documents/signed.txt"), "s");
+    EXPECT_NE(ServerFile("boxes/alice.box").find(">signed.txt<"), std::string::npos);
+    ExpectNoCredential(run.All());
+
+    // Without a netrc file and without a terminal there is nobody to ask.
+    run = As("alice", {"list"});
+    EXPECT_EQ(run.iExit, 2);
+    EXPECT_NE(run.strErr.find("asks for a login"), std::string::npos) << run.strErr;
+}
+
+TEST_F(CliLoginTest, LoginTypedOnTheTerminalIsNotEchoed) {
+    CliRun run = RunCliOnTerminal({"--config", ConfigFor("alice"), "list"},
+                                  {{"User name: ", std::string(kUser) + "\n"},
+                                   {"Password: ", std::string(kPassword) + "\n"}});
+    EXPECT_EQ(run.iExit, 0) << run.strOut;
+    EXPECT_NE(run.strOut.find("new\twelcome.txt"), std::string::npos) << run.strOut;
+    ExpectNoCredential(run.strOut);
+
+    // A wrong password is asked again, once; then the command fails.
+    run = RunCliOnTerminal({"--config", ConfigFor("alice"), "list"},
+                           {{"User name: ", std::string(kUser) + "\n"},
+                            {"Password: ", "wrong pass\n"},
+                            {"User name: ", std::string(kUser) + "\n"},
+                            {"Password: ", "wrong pass\n"}});
+    EXPECT_EQ(run.iExit, 2) << run.strOut;
+    EXPECT_NE(run.strOut.find("Login refused"), std::string::npos) << run.strOut;
+    ExpectNoCredential(run.strOut);
+}
+
+}  // namespace

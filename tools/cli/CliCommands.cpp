@@ -1,0 +1,192 @@
+#include "CliCommands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "OutputText.h"
+#include "Utils.h"
+#include "inetUtils.h"
+
+namespace parvane::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kIconNew = 2;
+
+void PrintOut(const std::string& strLine) {
+    std::fwrite(strLine.data(), 1, strLine.size(), stdout);
+}
+
+std::string AbsolutePath(const std::string& strPath) {
+    std::error_code ec;
+    fs::path path = fs::absolute(strPath, ec);
+    return ec ? strPath : path.string();
+}
+
+}  // namespace
+
+bool CliCommands::Refresh() {
+    const int iMessagesBefore = m_prompts.Messages();
+    m_inbox.RefreshBox(m_inbox.strMyBoxPath);
+    // The refresh keeps its failures quiet; the status of its read tells.
+    const int iStatus = GetStatusCode(m_inbox.inet);
+    if (iStatus == 200) return true;
+    std::string strWhy;
+    if (iStatus == 0) {
+        strWhy = "no answer from the server for the box file of " + m_inbox.strMyBox;
+    } else if (iStatus == 401) {
+        strWhy = "the server refused the login for the box file of " + m_inbox.strMyBox;
+    } else {
+        strWhy = "cannot read the box file of " + m_inbox.strMyBox + ": the server answered " +
+                 std::to_string(iStatus);
+    }
+    ReportFailure(iStatus == 401 ? iMessagesBefore : m_prompts.Messages(), strWhy);
+    return false;
+}
+
+void CliCommands::ReportFailure(int iMessagesBefore, const std::string& strWhy) {
+    if (m_prompts.Messages() > iMessagesBefore) return;
+    PrintError(strWhy);
+}
+
+int CliCommands::List(bool fJson) {
+    if (!Refresh()) return kExitFailure;
+    std::string strOut;
+    if (fJson) {
+        strOut = "{\"box\":" + JsonString(m_inbox.strMyBox) + ",\"boxes\":[";
+        for (int i = 1; i <= m_inbox.lvBoxes.Count(); ++i) {
+            if (i > 1) strOut += ",";
+            strOut += JsonString(m_inbox.lvBoxes.Item(i)->Key);
+        }
+        strOut += "],\"documents\":[";
+        for (int i = 1; i <= m_inbox.lvDocs.Count(); ++i) {
+            const ListItem* pItem = m_inbox.lvDocs.Item(i);
+            if (i > 1) strOut += ",";
+            strOut += "{\"name\":" + JsonString(pItem->Key) +
+                      ",\"new\":" + (pItem->Icon == kIconNew ? "true" : "false") + "}";
+        }
+        strOut += "]}\n";
+    } else {
+        for (int i = 1; i <= m_inbox.lvBoxes.Count(); ++i) {
+            strOut += "box\t" + PrintableText(m_inbox.lvBoxes.Item(i)->Key) + "\n";
+        }
+        for (int i = 1; i <= m_inbox.lvDocs.Count(); ++i) {
+            const ListItem* pItem = m_inbox.lvDocs.Item(i);
+            strOut += std::string(pItem->Icon == kIconNew ? "new" : "read") + "\t" +
+                      PrintableText(pItem->Key) + "\n";
+        }
+    }
+    PrintOut(strOut);
+    return kExitOK;
+}
+
+int CliCommands::Send(const CliOptions& options) {
+    // Every file is checked before the first one goes, so that a typing
+    // error sends nothing.
+    for (const std::string& strFile : options.args) {
+        std::error_code ec;
+        if (!fs::is_regular_file(strFile, ec) || access(strFile.c_str(), R_OK) != 0) {
+            PrintError("cannot read " + strFile + ": not a readable file");
+            return kExitUsage;
+        }
+    }
+    if (!Refresh()) return kExitFailure;
+    if (options.strAs && !IsPlainFileName(*options.strAs)) {
+        PrintError("--as '" + PrintableText(*options.strAs) + "' is not a plain file name");
+        return kExitUsage;
+    }
+    const std::string strBox = options.strTo.value_or(m_inbox.strMyBox);
+    // As on the desktop: into the own box, or into a box of the box list.
+    if (strBox != m_inbox.strMyBox && !m_inbox.lvBoxes.Item(strBox)) {
+        PrintError("'" + PrintableText(strBox) + "' is not in the box list of " + m_inbox.strMyBox);
+        return kExitUsage;
+    }
+    int iExit = kExitOK;
+    for (const std::string& strFile : options.args) {
+        const int iMessagesBefore = m_prompts.Messages();
+        SendResult result = m_inbox.CreateDocument(strBox, AbsolutePath(strFile));
+        int iFileExit = kExitOK;
+        if (result.status == SendStatus::Sent) {
+            PrintOut(PrintableText(result.strName) + "\n");
+        } else if (result.fNameInUse) {
+            iFileExit = kExitNameInUse;
+            PrintError(strFile + ": the name '" + PrintableText(result.strName) +
+                       "' is in use on the server; not sent (give a free one with --as NAME)");
+        } else {
+            iFileExit = kExitFailure;
+            ReportFailure(iMessagesBefore, strFile + ": not sent" +
+                                               (result.strWhy.empty() ? "" : ": " + result.strWhy));
+        }
+        // The status tells of the first file that did not go.
+        if (iExit == kExitOK) iExit = iFileExit;
+    }
+    std::fflush(stdout);
+    return iExit;
+}
+
+int CliCommands::Open(const CliOptions& options) {
+    const std::string& strName = options.args[0];
+    if (!Refresh()) return kExitFailure;
+    if (!m_inbox.lvDocs.Item(strName)) {
+        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox);
+        return kExitUsage;
+    }
+    std::string strOutput;
+    if (options.strOutput) {
+        strOutput = AbsolutePath(*options.strOutput);
+        std::error_code ec;
+        // Into a folder it goes under its own name, as cp does; a name that
+        // is no plain file name is left to the inbox to refuse.
+        if (fs::is_directory(strOutput, ec) && IsPlainFileName(strName)) {
+            strOutput = (fs::path(strOutput) / strName).string();
+        }
+    } else {
+        std::error_code ec;
+        fs::create_directory(m_inbox.strCachePath, ec);  // a failure is told by the download
+    }
+    const int iMessagesBefore = m_prompts.Messages();
+    OpenResult result = m_inbox.OpenDocument(strName, strOutput, /*fLaunch=*/false);
+    if (result.status != OpenStatus::Opened) {
+        ReportFailure(iMessagesBefore, "cannot open '" + PrintableText(strName) + "'" +
+                                           (result.strWhy.empty() ? "" : ": " + result.strWhy));
+        return result.status == OpenStatus::BadName ? kExitUsage : kExitFailure;
+    }
+    PrintOut((strOutput.empty() ? JoinPath(m_inbox.strCachePath, strName) : strOutput) + "\n");
+    std::fflush(stdout);
+    if (!result.fMarkedRead) {
+        ReportFailure(iMessagesBefore, "'" + PrintableText(strName) +
+                                           "' was downloaded but could not be marked read" +
+                                           (result.strWhy.empty() ? "" : ": " + result.strWhy));
+        return kExitFailure;
+    }
+    return kExitOK;
+}
+
+int CliCommands::Move(const CliOptions& options) {
+    const std::string& strName = options.args[0];
+    const std::string& strBox = options.args[1];
+    if (!Refresh()) return kExitFailure;
+    if (!m_inbox.lvDocs.Item(strName)) {
+        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox);
+        return kExitUsage;
+    }
+    if (!m_inbox.lvBoxes.Item(strBox)) {
+        PrintError("'" + PrintableText(strBox) + "' is not in the box list of " + m_inbox.strMyBox);
+        return kExitUsage;
+    }
+    const int iMessagesBefore = m_prompts.Messages();
+    UpdateResult result = m_inbox.MoveDocument(strName, strBox);
+    if (!result) {
+        ReportFailure(iMessagesBefore, "cannot move '" + PrintableText(strName) + "' to " +
+                                           PrintableText(strBox) +
+                                           (result.strWhy.empty() ? "" : ": " + result.strWhy));
+        return kExitFailure;
+    }
+    return kExitOK;
+}
+
+}  // namespace parvane::cli

@@ -1,0 +1,201 @@
+#include "CliOptions.h"
+
+namespace parvane::cli {
+
+namespace {
+
+struct OptionSpec {
+    const char* pszName;
+    bool fTakesValue;
+    // The commands that accept it; None stands for every command.
+    std::vector<Command> commands;
+};
+
+const std::vector<OptionSpec>& Options() {
+    static const std::vector<OptionSpec> specs = {
+        {"--config", true, {}},
+        {"--netrc-file", true, {}},
+        {"--json", false, {Command::List}},
+        {"--to", true, {Command::Send}},
+        {"--description", true, {Command::Send}},
+        {"--as", true, {Command::Send}},
+        {"--output", true, {Command::Open}},
+    };
+    return specs;
+}
+
+std::optional<Command> CommandNamed(const std::string& strName) {
+    if (strName == "list") return Command::List;
+    if (strName == "send") return Command::Send;
+    if (strName == "open") return Command::Open;
+    if (strName == "move") return Command::Move;
+    if (strName == "help") return Command::Help;
+    return std::nullopt;
+}
+
+const char* CommandName(Command command) {
+    switch (command) {
+        case Command::List:
+            return "list";
+        case Command::Send:
+            return "send";
+        case Command::Open:
+            return "open";
+        case Command::Move:
+            return "move";
+        default:
+            return "";
+    }
+}
+
+void SetOption(CliOptions& options, const std::string& strName, const std::string& strValue) {
+    if (strName == "--config")
+        options.strConfigFile = strValue;
+    else if (strName == "--netrc-file")
+        options.strNetrcFile = strValue;
+    else if (strName == "--json")
+        options.fJson = true;
+    else if (strName == "--to")
+        options.strTo = strValue;
+    else if (strName == "--description")
+        options.strDescription = strValue;
+    else if (strName == "--as")
+        options.strAs = strValue;
+    else if (strName == "--output")
+        options.strOutput = strValue;
+}
+
+}  // namespace
+
+std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
+                                           std::string& strWhy) {
+    CliOptions options;
+    // Options are checked against the command once it is known, so they may
+    // stand before or after it.
+    std::vector<std::string> given;
+    bool fOptionsEnded = false;
+    bool fHelp = false;
+    for (size_t i = 0; i < argv.size(); ++i) {
+        const std::string& strArg = argv[i];
+        if (!fOptionsEnded && strArg == "--") {
+            fOptionsEnded = true;
+            continue;
+        }
+        if (!fOptionsEnded && (strArg == "--help" || strArg == "-h")) {
+            fHelp = true;
+            continue;
+        }
+        if (!fOptionsEnded && strArg.size() > 1 && strArg[0] == '-') {
+            std::string strName = strArg;
+            std::optional<std::string> value;
+            const size_t iEq = strArg.find('=');
+            if (strArg.rfind("--", 0) == 0 && iEq != std::string::npos) {
+                strName = strArg.substr(0, iEq);
+                value = strArg.substr(iEq + 1);
+            }
+            const OptionSpec* pSpec = nullptr;
+            for (const OptionSpec& spec : Options()) {
+                if (strName == spec.pszName) pSpec = &spec;
+            }
+            if (!pSpec) {
+                strWhy = "unknown option " + strName;
+                return std::nullopt;
+            }
+            if (pSpec->fTakesValue && !value) {
+                if (i + 1 >= argv.size()) {
+                    strWhy = "option " + strName + " needs a value";
+                    return std::nullopt;
+                }
+                value = argv[++i];
+            } else if (!pSpec->fTakesValue && value) {
+                strWhy = "option " + strName + " takes no value";
+                return std::nullopt;
+            }
+            SetOption(options, strName, value.value_or(""));
+            given.push_back(strName);
+            continue;
+        }
+        if (options.command == Command::None) {
+            std::optional<Command> command = CommandNamed(strArg);
+            if (!command) {
+                strWhy = "unknown command " + strArg;
+                return std::nullopt;
+            }
+            options.command = *command;
+            continue;
+        }
+        options.args.push_back(strArg);
+    }
+    if (fHelp || options.command == Command::Help) {
+        options.command = Command::Help;
+        return options;
+    }
+    if (options.command == Command::None) {
+        strWhy = "no command given";
+        return std::nullopt;
+    }
+    for (const std::string& strName : given) {
+        for (const OptionSpec& spec : Options()) {
+            if (strName != spec.pszName || spec.commands.empty()) continue;
+            bool fAllowed = false;
+            for (Command command : spec.commands) fAllowed = fAllowed || command == options.command;
+            if (!fAllowed) {
+                strWhy = "option " + strName + " does not go with " + CommandName(options.command);
+                return std::nullopt;
+            }
+        }
+    }
+    const size_t nArgs = options.args.size();
+    switch (options.command) {
+        case Command::List:
+            if (nArgs != 0) strWhy = "list takes no arguments";
+            break;
+        case Command::Send:
+            if (nArgs == 0)
+                strWhy = "send needs at least one FILE";
+            else if (options.strAs && nArgs != 1)
+                strWhy = "--as goes with one FILE only";
+            break;
+        case Command::Open:
+            if (nArgs != 1) strWhy = "open takes one document NAME";
+            break;
+        case Command::Move:
+            if (nArgs != 2) strWhy = "move takes a document NAME and a BOX";
+            break;
+        default:
+            break;
+    }
+    if (!strWhy.empty()) return std::nullopt;
+    return options;
+}
+
+std::string UsageText() {
+    return R"(Usage: parvane-cli [OPTIONS] COMMAND [ARGS]
+
+Commands:
+  list [--json]        the boxes you may send to and the documents of your
+                       own box, one per line: "box NAME", "new NAME" or
+                       "read NAME" (tab-separated); --json for machines
+  send FILE... [--to BOX] [--description TEXT] [--as NAME]
+                       sends files into BOX (default: your own box);
+                       --as NAME is the name to store FILE under when its
+                       own name is taken on the server
+  open NAME [--output PATH]
+                       downloads a document of your box to PATH (default:
+                       the cache folder), prints where, and marks it read
+  move NAME BOX        moves a document of your box into BOX
+
+Options:
+  --config FILE        the configuration to use instead of ParvaneConfig.xml
+                       beside the program; the cache folder then lies
+                       beside FILE
+  --netrc-file FILE    take the login from this netrc file (as curl reads
+                       it); without it a login is asked on the terminal
+  -h, --help           this text
+
+Exit status: 0 done, 1 usage or configuration error, 2 server or transfer
+failure, 3 the name is in use on the server.
+)";
+}
+
+}  // namespace parvane::cli

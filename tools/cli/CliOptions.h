@@ -1,0 +1,32 @@
+// The command line of parvane-cli: a command, its arguments and options.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace parvane::cli {
+
+enum class Command { None, Help, List, Send, Open, Move };
+
+struct CliOptions {
+    Command command = Command::None;
+    std::vector<std::string> args;              // the command's arguments, in order
+    std::string strConfigFile;                  // --config
+    std::string strNetrcFile;                   // --netrc-file
+    bool fJson = false;                         // list --json
+    std::optional<std::string> strTo;           // send --to
+    std::optional<std::string> strDescription;  // send --description
+    std::optional<std::string> strAs;           // send --as
+    std::optional<std::string> strOutput;       // open --output
+};
+
+// Parses argv (without the program name). On a usage error returns none
+// and says why in strWhy.
+std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
+                                           std::string& strWhy);
+
+// The text of --help.
+std::string UsageText();
+
+}  // namespace parvane::cli

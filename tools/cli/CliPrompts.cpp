@@ -1,0 +1,179 @@
+#include "CliPrompts.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "Netrc.h"
+
+namespace parvane::cli {
+
+namespace {
+
+// The prompt titles of a sending, as the core asks them.
+constexpr const char* kNameClashTitle = "File Exists On Server";
+constexpr const char* kDescriptionTitle = "File Description";
+
+// The terminal state while the password is read, so that an interrupt
+// does not leave the terminal without echo.
+struct termios g_savedTermios;
+volatile sig_atomic_t g_fEchoOff = 0;
+
+void RestoreEchoAndDie(int iSignal) {
+    if (g_fEchoOff) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTermios);
+    signal(iSignal, SIG_DFL);
+    raise(iSignal);
+}
+
+// One line from stdin without its line end; none at end of input.
+std::optional<std::string> ReadLine() {
+    std::string strLine;
+    char c;
+    bool fAny = false;
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        fAny = true;
+        if (c == '\n') {
+            if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+            return strLine;
+        }
+        strLine += c;
+    }
+    if (!fAny) return std::nullopt;
+    return strLine;
+}
+
+std::optional<std::string> ReadPasswordNoEcho() {
+    struct termios t;
+    if (tcgetattr(STDIN_FILENO, &t) != 0) return std::nullopt;
+    g_savedTermios = t;
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    t.c_lflag |= ECHONL;
+    struct sigaction saNew = {}, saInt = {}, saTerm = {}, saQuit = {};
+    saNew.sa_handler = RestoreEchoAndDie;
+    sigemptyset(&saNew.sa_mask);
+    sigaction(SIGINT, &saNew, &saInt);
+    sigaction(SIGTERM, &saNew, &saTerm);
+    sigaction(SIGQUIT, &saNew, &saQuit);
+    g_fEchoOff = 1;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &t);
+    std::optional<std::string> password = ReadLine();
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTermios);
+    g_fEchoOff = 0;
+    sigaction(SIGINT, &saInt, nullptr);
+    sigaction(SIGTERM, &saTerm, nullptr);
+    sigaction(SIGQUIT, &saQuit, nullptr);
+    return password;
+}
+
+}  // namespace
+
+void PrintError(const std::string& strMessage) {
+    std::string strOut;
+    size_t iStart = 0;
+    while (iStart <= strMessage.size()) {
+        size_t iEnd = strMessage.find('\n', iStart);
+        if (iEnd == std::string::npos) iEnd = strMessage.size();
+        strOut += "parvane-cli: " + strMessage.substr(iStart, iEnd - iStart) + "\n";
+        iStart = iEnd + 1;
+    }
+    std::fputs(strOut.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+CliPrompts::CliPrompts(CliAnswers answers) : m_answers(std::move(answers)) {}
+
+void CliPrompts::MsgBox(const std::string& strPrompt, const std::string&) {
+    ++m_iMessages;
+    PrintError(strPrompt);
+}
+
+std::optional<std::string> CliPrompts::InputBox(const std::string& strPrompt,
+                                                const std::string& strTitle, const std::string&) {
+    if (strTitle == kDescriptionTitle) return m_answers.strDescription;
+    if (strTitle == kNameClashTitle) {
+        ++m_iNameClashPrompts;
+        // The caller explains a name in use better than the prompt's own
+        // words, which ask for typing.
+        if (m_iNameClashPrompts == 1 && m_answers.strNewName) return m_answers.strNewName;
+        return std::nullopt;
+    }
+    // No other question can be answered from the command line.
+    ++m_iMessages;
+    PrintError(strPrompt);
+    return std::nullopt;
+}
+
+LoginAnswer CliPrompts::ShowLogin() {
+    ++m_iLoginPrompts;
+    if (!m_answers.strNetrcFile.empty()) return LoginFromNetrc();
+    if (isatty(STDIN_FILENO)) return LoginFromTerminal();
+    if (!m_fLoginFailed) {
+        ++m_iMessages;
+        PrintError("the server asks for a login: run on a terminal or give --netrc-file FILE");
+    }
+    m_fLoginFailed = true;
+    return {};
+}
+
+LoginAnswer CliPrompts::LoginFromNetrc() {
+    // The login stays on the connection once given, so a second prompt
+    // means the server refused it: asking again would only repeat it.
+    if (m_iLoginPrompts > 1) {
+        if (!m_fLoginFailed) {
+            ++m_iMessages;
+            PrintError("the server refused the login from " + m_answers.strNetrcFile);
+        }
+        m_fLoginFailed = true;
+        return {};
+    }
+    std::string strWhy;
+    std::optional<NetrcLogin> login =
+        ReadNetrcLogin(m_answers.strNetrcFile, m_answers.strHost, &strWhy);
+    if (!login) {
+        ++m_iMessages;
+        PrintError(strWhy.empty()
+                       ? "no login for " + m_answers.strHost + " in " + m_answers.strNetrcFile
+                       : strWhy);
+        m_fLoginFailed = true;
+        return {};
+    }
+    LoginAnswer answer;
+    answer.fOK = true;
+    answer.strUserName = login->strUserName;
+    answer.strPassword = login->strPassword;
+    return answer;
+}
+
+LoginAnswer CliPrompts::LoginFromTerminal() {
+    std::fputs(
+        m_iLoginPrompts > 1 ? "Login refused. User name: " : "Login to the server. User name: ",
+        stderr);
+    std::fflush(stderr);
+    std::optional<std::string> user = ReadLine();
+    if (!user || user->empty()) {
+        std::fputs("\n", stderr);
+        m_fLoginFailed = true;
+        return {};
+    }
+    std::fputs("Password: ", stderr);
+    std::fflush(stderr);
+    std::optional<std::string> password = ReadPasswordNoEcho();
+    if (!password) {
+        m_fLoginFailed = true;
+        return {};
+    }
+    LoginAnswer answer;
+    answer.fOK = true;
+    answer.strUserName = *user;
+    answer.strPassword = *password;
+    return answer;
+}
+
+}  // namespace parvane::cli

@@ -1,0 +1,58 @@
+// The prompts of the inbox on a terminal: messages go to stderr, input
+// boxes are answered from the command line's options, and the login comes
+// from a netrc file or is typed on the terminal.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Desktop.h"
+
+namespace parvane::cli {
+
+struct CliAnswers {
+    // Answers the description prompt of a sending (empty when not given).
+    std::string strDescription;
+    // Answers the first name clash prompt; later ones are cancelled.
+    std::optional<std::string> strNewName;
+    // The netrc file to take the login from, if any.
+    std::string strNetrcFile;
+    // The host whose login the netrc file is searched for.
+    std::string strHost;
+};
+
+class CliPrompts : public Prompts {
+public:
+    explicit CliPrompts(CliAnswers answers);
+
+    void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
+    std::optional<std::string> InputBox(const std::string& strPrompt, const std::string& strTitle,
+                                        const std::string& strDefault) override;
+    LoginAnswer ShowLogin() override;
+
+    // Where the netrc login is looked up, known once the configuration is read.
+    void SetServerHost(const std::string& strHost) { m_answers.strHost = strHost; }
+
+    // How many messages went to stderr so far.
+    int Messages() const { return m_iMessages; }
+    // How many name clash prompts were asked so far.
+    int NameClashPrompts() const { return m_iNameClashPrompts; }
+    // True once a login was asked for and none could be given or the
+    // server refused the one given.
+    bool LoginFailed() const { return m_fLoginFailed; }
+
+private:
+    LoginAnswer LoginFromNetrc();
+    LoginAnswer LoginFromTerminal();
+
+    CliAnswers m_answers;
+    int m_iMessages = 0;
+    int m_iNameClashPrompts = 0;
+    int m_iLoginPrompts = 0;
+    bool m_fLoginFailed = false;
+};
+
+// Writes "parvane-cli: " and the message to stderr, one line per line.
+void PrintError(const std::string& strMessage);
+
+}  // namespace parvane::cli

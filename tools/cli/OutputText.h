@@ -1,0 +1,17 @@
+// Turning names from the server into output that cannot be misread: JSON
+// strings for machines, one-line text for people and line-based scripts.
+#pragma once
+
+#include <string>
+
+namespace parvane::cli {
+
+// The text as a JSON string literal, quotes included. Bytes that are not
+// valid UTF-8 become U+FFFD.
+std::string JsonString(const std::string& strText);
+
+// The text with every control character (C0 and DEL) shown as "?", so that
+// a name stays on one line and sends nothing to the terminal.
+std::string PrintableText(const std::string& strText);
+
+}  // namespace parvane::cli

@@ -1,0 +1,351 @@
+#include "HttpServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace parvane::devserver {
+
+namespace {
+
+const char kControlPath[] = "/__faults";
+const char kRealm[] = "Basic realm=\"Parvane\"";
+const size_t kMaxControlBody = 64 * 1024;
+
+const char* ContentTypeOf(const std::filesystem::path& path) {
+    std::string strExt = path.extension().string();
+    if (strExt == ".box" || strExt == ".log" || strExt == ".xml") return "application/xml";
+    if (strExt == ".txt" || strExt == ".csv") return "text/plain";
+    if (strExt == ".html" || strExt == ".htm") return "text/html";
+    if (strExt == ".pdf") return "application/pdf";
+    if (strExt == ".png") return "image/png";
+    if (strExt == ".jpg" || strExt == ".jpeg") return "image/jpeg";
+    return "application/octet-stream";
+}
+
+MHD_Response* TextResponse(const std::string& strText) {
+    MHD_Response* pResponse =
+        MHD_create_response_from_buffer(strText.size(), const_cast<char*>(strText.data()), MHD_RESPMEM_MUST_COPY);
+    MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");
+    return pResponse;
+}
+
+const char* ReasonText(int iStatus) {
+    switch (iStatus) {
+    case 400: return "bad request\n";
+    case 401: return "login required\n";
+    case 403: return "forbidden\n";
+    case 404: return "not found\n";
+    case 405: return "method not allowed\n";
+    case 409: return "parent folder missing\n";
+    case 412: return "precondition failed\n";
+    case 507: return "insufficient storage\n";
+    default: return iStatus >= 500 ? "server error\n" : "\n";
+    }
+}
+
+MHD_Response* StatusResponse(int iStatus) {
+    MHD_Response* pResponse = TextResponse(ReasonText(iStatus));
+    if (iStatus == 401) MHD_add_response_header(pResponse, MHD_HTTP_HEADER_WWW_AUTHENTICATE, kRealm);
+    if (iStatus == 405) MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ALLOW, "GET, HEAD, PUT");
+    return pResponse;
+}
+
+std::string Header(MHD_Connection* pConnection, const char* pszName) {
+    const char* psz = MHD_lookup_connection_value(pConnection, MHD_HEADER_KIND, pszName);
+    return psz ? psz : "";
+}
+
+// Keeps the request path as sent: FileStore decodes it segment by segment.
+size_t KeepEscaped(void*, MHD_Connection*, char* psz) { return std::strlen(psz); }
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::string strBody;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return strBody;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) strBody.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return strBody;
+}
+
+}  // namespace
+
+struct HttpServer::Request {
+    std::string strMethod;
+    std::string strRawPath;
+    bool fControl = false;
+    std::string strControlBody;
+    int iPendingStatus = 0;  // answer this once the body has been read
+    std::optional<FaultRule> fault;
+    ResolvedPath resolved;
+    Upload upload;
+    std::string strOutcome;  // for the log
+};
+
+struct Callbacks {
+    static MHD_Result Access(void* pCls, MHD_Connection* pConnection, const char* pszUrl, const char* pszMethod,
+                             const char*, const char* pUpload, size_t* pcbUpload, void** ppState) {
+        auto* pServer = static_cast<HttpServer*>(pCls);
+        auto* pReq = static_cast<HttpServer::Request*>(*ppState);
+        if (!pReq) {
+            pReq = new HttpServer::Request;
+            *ppState = pReq;
+            pReq->strMethod = pszMethod;
+            pReq->strRawPath = pszUrl;
+            return pServer->Begin(*pReq, pConnection) ? MHD_YES : MHD_NO;
+        }
+        if (*pcbUpload > 0) {
+            size_t cb = *pcbUpload;
+            *pcbUpload = 0;
+            return pServer->Body(*pReq, pConnection, pUpload, cb) ? MHD_YES : MHD_NO;
+        }
+        return pServer->Finish(*pReq, pConnection) ? MHD_YES : MHD_NO;
+    }
+
+    static void Completed(void* pCls, MHD_Connection*, void** ppState, MHD_RequestTerminationCode iCode) {
+        auto* pReq = static_cast<HttpServer::Request*>(*ppState);
+        if (!pReq) return;
+        if (pReq->strOutcome.empty())
+            pReq->strOutcome = iCode == MHD_REQUEST_TERMINATED_CLIENT_ABORT ? "client-abort" : "dropped";
+        static_cast<HttpServer*>(pCls)->Completed(*pReq);
+        delete pReq;  // an unfinished upload removes its temporary file
+        *ppState = nullptr;
+    }
+};
+
+HttpServer::HttpServer(FileStore& store, const Htpasswd* pUsers, Faults* pFaults)
+    : m_store(store), m_pUsers(pUsers), m_pFaults(pFaults) {}
+
+HttpServer::~HttpServer() { Stop(); }
+
+bool HttpServer::Start(int iPort, std::string& strError) {
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(iPort));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // One thread per connection: delays and stalls block only their own
+    // client, as a real slow server would.
+    m_pDaemon = MHD_start_daemon(
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_AUTO | MHD_USE_ERROR_LOG,
+        static_cast<uint16_t>(iPort), nullptr, nullptr, &Callbacks::Access, this,
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
+        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::Completed, this,
+        MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscaped, nullptr,
+        MHD_OPTION_CONNECTION_TIMEOUT, 60u,
+        MHD_OPTION_END);
+    if (!m_pDaemon) {
+        strError = "cannot listen on 127.0.0.1:" + std::to_string(iPort);
+        return false;
+    }
+    const MHD_DaemonInfo* pInfo = MHD_get_daemon_info(m_pDaemon, MHD_DAEMON_INFO_BIND_PORT);
+    m_iPort = pInfo ? pInfo->port : iPort;
+    return true;
+}
+
+void HttpServer::Stop() {
+    m_stop.Stop();
+    if (m_pDaemon) {
+        MHD_stop_daemon(m_pDaemon);
+        m_pDaemon = nullptr;
+    }
+}
+
+bool HttpServer::Begin(Request& req, MHD_Connection* pConnection) {
+    if (m_pFaults && (req.strRawPath == kControlPath || req.strRawPath.rfind(std::string(kControlPath) + "/", 0) == 0)) {
+        req.fControl = true;
+        return true;
+    }
+    if (m_pFaults) {
+        Faults::Pick pick = m_pFaults->Take(req.strMethod, req.strRawPath);
+        if (pick.iDelayMs > 0 && m_stop.WaitFor(pick.iDelayMs)) {
+            req.strOutcome = "stopping";
+            return false;
+        }
+        req.fault = pick.fault;
+        bool fHead = req.strMethod == MHD_HTTP_METHOD_HEAD;
+        if (fHead && req.fault && req.fault->kind != FaultKind::Status) {
+            req.strOutcome = req.fault->kind == FaultKind::Reset ? "fault-reset" :
+                             req.fault->kind == FaultKind::Stall ? "fault-stall" : "fault-truncate";
+            if (req.fault->kind == FaultKind::Reset) ResetConnection(pConnection);
+            if (req.fault->kind == FaultKind::Stall) WaitForClientToLeave(pConnection, m_stop);
+            return false;
+        }
+    }
+
+    if (m_pUsers && !m_pUsers->CheckAuthorization(Header(pConnection, MHD_HTTP_HEADER_AUTHORIZATION))) {
+        req.iPendingStatus = 401;
+        return true;
+    }
+    bool fGet = req.strMethod == MHD_HTTP_METHOD_GET || req.strMethod == MHD_HTTP_METHOD_HEAD;
+    bool fPut = req.strMethod == MHD_HTTP_METHOD_PUT;
+    if (!fGet && !fPut) {
+        req.iPendingStatus = 405;
+        return true;
+    }
+    req.resolved = m_store.Resolve(req.strRawPath);
+    if (req.resolved.iStatus != 0) {
+        req.iPendingStatus = req.resolved.iStatus;
+        return true;
+    }
+    if (req.resolved.fFolder) {
+        req.iPendingStatus = 405;
+        return true;
+    }
+    if (fPut && (!req.fault || req.fault->fApply)) {
+        int iStatus = m_store.BeginPut(req.resolved.path, req.upload);
+        if (iStatus != 0) req.iPendingStatus = iStatus;
+    }
+    return true;
+}
+
+bool HttpServer::Body(Request& req, MHD_Connection* pConnection, const char* pData, size_t cb) {
+    if (req.fControl) {
+        if (req.strControlBody.size() + cb > kMaxControlBody) return false;
+        req.strControlBody.append(pData, cb);
+        return true;
+    }
+    if (req.fault && req.fault->kind == FaultKind::Reset && !req.fault->fApply) {
+        req.strOutcome = "fault-reset";
+        ResetConnection(pConnection);
+        return false;
+    }
+    // A body that has no place to go is read and dropped, so that the answer
+    // reaches a client that is still sending.
+    if (req.upload.IsOpen()) req.upload.Write(pData, cb);
+    return true;
+}
+
+bool HttpServer::Queue(Request& req, MHD_Connection* pConnection, int iStatus, MHD_Response* pResponse) {
+    if (!pResponse) return false;
+    if (req.strOutcome.empty()) req.strOutcome = std::to_string(iStatus);
+    MHD_Result iResult = MHD_queue_response(pConnection, static_cast<unsigned>(iStatus), pResponse);
+    MHD_destroy_response(pResponse);
+    return iResult == MHD_YES;
+}
+
+bool HttpServer::Finish(Request& req, MHD_Connection* pConnection) {
+    if (req.fControl) return FinishControl(req, pConnection);
+    if (req.fault && req.fault->kind == FaultKind::Status && !req.fault->fApply) {
+        req.strOutcome = "fault-" + std::to_string(req.fault->iStatus);
+        req.upload.Abort();
+        return Queue(req, pConnection, req.fault->iStatus, StatusResponse(req.fault->iStatus));
+    }
+    if (req.iPendingStatus != 0) {
+        req.upload.Abort();
+        return Queue(req, pConnection, req.iPendingStatus, StatusResponse(req.iPendingStatus));
+    }
+    if (req.strMethod == MHD_HTTP_METHOD_PUT) return FinishPut(req, pConnection);
+    return FinishGet(req, pConnection);
+}
+
+bool HttpServer::FinishGet(Request& req, MHD_Connection* pConnection) {
+    const std::filesystem::path& path = req.resolved.path;
+    if (req.fault) {
+        if (req.fault->kind == FaultKind::Status) {
+            req.strOutcome = "fault-" + std::to_string(req.fault->iStatus);
+            return Queue(req, pConnection, req.fault->iStatus, StatusResponse(req.fault->iStatus));
+        }
+        req.strOutcome = req.fault->kind == FaultKind::Reset ? "fault-reset" :
+                         req.fault->kind == FaultKind::Stall ? "fault-stall" : "fault-truncate";
+        return Queue(req, pConnection, 200, MakeSpoiledResponse(req.fault->kind, ReadWholeFile(path), pConnection, m_stop));
+    }
+
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int iStatus = errno == ENOENT || errno == ENOTDIR ? 404 : 403;
+        return Queue(req, pConnection, iStatus, StatusResponse(iStatus));
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool fFolder = S_ISDIR(st.st_mode);
+        close(fd);
+        return Queue(req, pConnection, fFolder ? 405 : 403, StatusResponse(fFolder ? 405 : 403));
+    }
+    std::string strETag = FileStore::ETagOf(st);
+    std::string strIfMatch = Header(pConnection, MHD_HTTP_HEADER_IF_MATCH);
+    std::string strIfNoneMatch = Header(pConnection, MHD_HTTP_HEADER_IF_NONE_MATCH);
+    if (!strIfMatch.empty() && !ETagListMatches(strIfMatch, strETag, false)) {
+        close(fd);
+        return Queue(req, pConnection, 412, StatusResponse(412));
+    }
+    if (!strIfNoneMatch.empty() && ETagListMatches(strIfNoneMatch, strETag, true)) {
+        close(fd);
+        MHD_Response* pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+        MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ETAG, strETag.c_str());
+        return Queue(req, pConnection, 304, pResponse);
+    }
+    MHD_Response* pResponse;
+    if (st.st_size == 0) {
+        close(fd);
+        pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+    } else {
+        pResponse = MHD_create_response_from_fd64(static_cast<uint64_t>(st.st_size), fd);  // takes the fd
+    }
+    if (!pResponse) return false;
+    MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ETAG, strETag.c_str());
+    MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, ContentTypeOf(path));
+    return Queue(req, pConnection, 200, pResponse);
+}
+
+bool HttpServer::FinishPut(Request& req, MHD_Connection* pConnection) {
+    PutResult result;
+    if (req.upload.IsOpen()) {
+        result = req.upload.Commit(Header(pConnection, MHD_HTTP_HEADER_IF_MATCH),
+                                   Header(pConnection, MHD_HTTP_HEADER_IF_NONE_MATCH));
+    }
+    if (req.fault) {
+        // Stored (with apply=1) or not, the client sees only the fault.
+        switch (req.fault->kind) {
+        case FaultKind::Status:
+            req.strOutcome = "fault-" + std::to_string(req.fault->iStatus);
+            return Queue(req, pConnection, req.fault->iStatus, StatusResponse(req.fault->iStatus));
+        case FaultKind::Reset:
+            req.strOutcome = "fault-reset";
+            ResetConnection(pConnection);
+            return false;
+        default:
+            req.strOutcome = req.fault->kind == FaultKind::Stall ? "fault-stall" : "fault-truncate";
+            return Queue(req, pConnection, 200, MakeSpoiledResponse(req.fault->kind, "", pConnection, m_stop));
+        }
+    }
+    if (result.iStatus != 201 && result.iStatus != 204)
+        return Queue(req, pConnection, result.iStatus, StatusResponse(result.iStatus));
+    MHD_Response* pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+    MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ETAG, result.strETag.c_str());
+    return Queue(req, pConnection, result.iStatus, pResponse);
+}
+
+bool HttpServer::FinishControl(Request& req, MHD_Connection* pConnection) {
+    req.strOutcome = "control";
+    bool fWrite = req.strMethod == MHD_HTTP_METHOD_PUT || req.strMethod == MHD_HTTP_METHOD_POST;
+    if (req.strRawPath == kControlPath && fWrite) {
+        std::string strError;
+        if (!m_pFaults->Apply(req.strControlBody, strError)) return Queue(req, pConnection, 400, TextResponse(strError + "\n"));
+        return Queue(req, pConnection, 200, TextResponse("ok\n"));
+    }
+    if (req.strMethod == MHD_HTTP_METHOD_GET && req.strRawPath == kControlPath)
+        return Queue(req, pConnection, 200, TextResponse(m_pFaults->Describe()));
+    if (req.strMethod == MHD_HTTP_METHOD_GET && req.strRawPath == std::string(kControlPath) + "/log")
+        return Queue(req, pConnection, 200, TextResponse(m_pFaults->LogText()));
+    return Queue(req, pConnection, 404, StatusResponse(404));
+}
+
+void HttpServer::Completed(Request& req) {
+    if (req.fControl) return;
+    // Method, path and outcome only: never a header, so no credentials.
+    std::string strLine = req.strMethod + " " + req.strRawPath + " " + req.strOutcome;
+    std::fprintf(stderr, "%s\n", strLine.c_str());
+    if (m_pFaults) m_pFaults->Record(strLine);
+}
+
+}  // namespace parvane::devserver

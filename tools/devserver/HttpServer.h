@@ -1,0 +1,49 @@
+// The HTTP side: GET, HEAD and PUT of the files under the root on
+// 127.0.0.1, with an optional Basic login and the test faults.
+#pragma once
+
+#include <string>
+
+#include "Faults.h"
+#include "FileStore.h"
+#include "Htpasswd.h"
+
+struct MHD_Daemon;
+
+namespace parvane::devserver {
+
+class HttpServer {
+public:
+    // pUsers and pFaults may be null (no login asked; no faults).
+    HttpServer(FileStore& store, const Htpasswd* pUsers, Faults* pFaults);
+    ~HttpServer();
+
+    // iPort 0 picks a free port. False with strError on failure.
+    bool Start(int iPort, std::string& strError);
+    int Port() const { return m_iPort; }
+    // Ends waits in progress, closes every connection and joins the threads.
+    void Stop();
+
+private:
+    struct Request;
+    friend struct Callbacks;
+
+    // Each returns false to drop the connection.
+    bool Begin(Request& req, MHD_Connection* pConnection);
+    bool Body(Request& req, MHD_Connection* pConnection, const char* pData, size_t cb);
+    bool Finish(Request& req, MHD_Connection* pConnection);
+    bool FinishGet(Request& req, MHD_Connection* pConnection);
+    bool FinishPut(Request& req, MHD_Connection* pConnection);
+    bool FinishControl(Request& req, MHD_Connection* pConnection);
+    bool Queue(Request& req, MHD_Connection* pConnection, int iStatus, MHD_Response* pResponse);
+    void Completed(Request& req);
+
+    FileStore& m_store;
+    const Htpasswd* m_pUsers;
+    Faults* m_pFaults;
+    StopSignal m_stop;
+    MHD_Daemon* m_pDaemon = nullptr;
+    int m_iPort = 0;
+};
+
+}  // namespace parvane::devserver
