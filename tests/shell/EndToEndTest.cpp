@@ -210,7 +210,9 @@ TEST_F(EndToEnd, TrayFollowsTheBoxAndExitEndsTheProgram) {
     fs::create_directories(serverRoot / "documents");
     WriteFile(serverRoot / "boxes" / "alice.box", kBox);
     WriteFile(serverRoot / "documents" / "minutes.txt", "minutes\n");
-    DevServer server({.root = serverRoot});
+    parvane::test::DevServerOptions options;
+    options.root = serverRoot;
+    DevServer server(options);
 
     // The program in a folder of its own, its configuration beside it.
     const fs::path appDir = m_temp.Path() / "app";

@@ -132,8 +132,9 @@ TEST(TrayIcon, ClicksActOnTheOwner) {
         emit tray.Icon()->activated(c.reason);
         QApplication::processEvents();
         EXPECT_EQ(owner.window.isVisible(), c.fVisibleAfter) << c.pszName;
-        if (c.fVisibleBefore)
+        if (c.fVisibleBefore) {
             EXPECT_EQ(owner.window.geometry(), before) << c.pszName;
+        }
     }
 
     // A minimized window counts as shown: the double-click leaves it so.

@@ -51,7 +51,7 @@ public:
     xcb_atom_t Atom(const std::string& strName) const {
         xcb_intern_atom_reply_t* pReply = xcb_intern_atom_reply(
             m_pConn, xcb_intern_atom(m_pConn, 0, strName.size(), strName.c_str()), nullptr);
-        xcb_atom_t atom = pReply ? pReply->atom : XCB_ATOM_NONE;
+        xcb_atom_t atom = pReply ? pReply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(pReply);
         return atom;
     }
