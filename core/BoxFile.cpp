@@ -17,9 +17,9 @@ namespace {
 // retried from a fresh read when the file changed meanwhile. These bound it.
 constexpr int kMaxWrites = 8;  // conditional writes refused or found lost
 constexpr int kMaxBadReads = 3;  // reads that gave no box file
-// A server tags a file written less than a second ago as weak, and a weak
-// tag never matches If-Match: the update waits for the tag to turn strong,
-// this long at most in all.
+// A server may tag a file written less than a second ago as weak (Apache
+// does), and a weak tag never matches If-Match: the update waits for the tag
+// to turn strong, this long at most in all.
 constexpr auto kMaxWeakWait = std::chrono::milliseconds(3000);
 constexpr auto kSettleBeforeReadBack = std::chrono::milliseconds(30);
 constexpr auto kPumpSlice = std::chrono::milliseconds(10);
@@ -154,14 +154,17 @@ UpdateResult Inbox::UpdateDocStatus(const std::string& strBoxName, const std::st
                 backOff();
                 continue;
             }
-            if (IsWeakETag(read.strETag)) {
-                if (weakWaited >= kMaxWeakWait) {
-                    break;
+            std::string strIfMatch = read.strETag;
+            if (IsWeakETag(strIfMatch)) {
+                if (weakWaited < kMaxWeakWait) {
+                    const auto started = Clock::now();
+                    wait(std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 300)(rng)));
+                    weakWaited += Clock::now() - started;
+                    continue;
                 }
-                const auto started = Clock::now();
-                wait(std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 300)(rng)));
-                weakWaited += Clock::now() - started;
-                continue;
+                // A server whose tags stay weak is treated as one without
+                // tags: the plain PUT, still checked by the read-back.
+                strIfMatch.clear();
             }
 
             ApplyStatus(documents, strDocName, fRemove, fNew);
@@ -170,7 +173,7 @@ UpdateResult Inbox::UpdateDocStatus(const std::string& strBoxName, const std::st
             request.strMethod = "PUT";
             request.strURL = strPath;
             request.strBody = xmlBox.Xml();
-            request.strIfMatch = read.strETag;  // empty: a server without tags gets the plain PUT
+            request.strIfMatch = strIfMatch;  // empty: a server without tags gets the plain PUT
             HttpResponse written = PutDocument(std::move(request));
             if (!written.fTransportError && !written.fCancelled && written.iStatus == 412) {
                 if (++iConflicts >= kMaxWrites) {

@@ -6,20 +6,40 @@
 
 namespace parvane {
 
+namespace {
+
+// The entry's text into a buffer that keeps its capacity, so that the usual
+// entry, one text node, costs no allocation on a large box.
+const std::string& NameOf(const XmlElement& element, std::string& strBuffer) {
+    const pugi::xml_node first = element.Node().first_child();
+    if (!first) {
+        strBuffer.clear();
+    } else if (!first.next_sibling() &&
+               (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
+        strBuffer.assign(first.value());
+    } else {
+        strBuffer = element.Text();
+    }
+    return strBuffer;
+}
+
+}  // namespace
+
 void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool fDocuments) {
     // Marking is not a change a view shows, so an unchanged box file leaves
     // the views without a single notice.
     const int n = list.Count();
     for (int iPos = 1; iPos <= n; ++iPos) {
-        list.Item(iPos)->Tag = "";
+        list.Item(iPos)->Tag.clear();
     }
 
     // Names not listed yet are collected and appended in one batch; the set
     // makes a second occurrence of a name find the pending item.
     std::vector<ListItem> added;
     std::unordered_set<std::string> pending;
+    std::string strBuffer;
     for (const XmlElement& element : nodes) {
-        std::string strName = element.Text();
+        const std::string& strName = NameOf(element, strBuffer);
         if (ListItem* pItem = list.Item(strName)) {
             pItem->Tag = "C";
             continue;
@@ -34,7 +54,7 @@ void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool f
         }
         ListItem item;
         item.Key = strName;
-        item.Text = std::move(strName);
+        item.Text = strName;
         item.Icon = iIcon;
         item.Tag = "C";
         added.push_back(std::move(item));

@@ -12,7 +12,7 @@
 KeyedListView::KeyedListView(QWidget* parent) : QListView(parent) {
     setViewMode(QListView::IconMode);
     setIconSize(QSize(32, 32));
-    setGridSize(QSize(96, 64));
+    setGridSize(QSize(112, 68));
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
     setWrapping(true);

@@ -1,6 +1,6 @@
 #include "TaskBarSupport.h"
 
-#include <memory>
+#include <QPointer>
 
 #include "TrayIcon.h"
 #include "frmMain.h"
@@ -8,14 +8,17 @@
 namespace {
 
 // The module's state: one icon for the one main window, from Add to Remove.
+// The icon is a child of the window, so a window destroyed without unloading
+// (tests) takes it along rather than leaving it to outlive the application.
 frmMain* frmIconOwner = nullptr;
-std::unique_ptr<TrayIcon> g_pTrayIcon;
+QPointer<TrayIcon> g_pTrayIcon;
 
 }  // namespace
 
 void AddTaskBarIcon(frmMain* form, const QString& strTip) {
     frmIconOwner = form;
-    g_pTrayIcon = std::make_unique<TrayIcon>(form, form->mnuTaskBar);
+    delete g_pTrayIcon.data();
+    g_pTrayIcon = new TrayIcon(form, form->mnuTaskBar, form);
     g_pTrayIcon->Add(strTip);
 }
 
@@ -25,9 +28,7 @@ void UpdateTaskBarIcon(const QString& strTip) {
 }
 
 void RemoveTaskBarIcon() {
-    if (g_pTrayIcon)
-        g_pTrayIcon->Remove();
-    g_pTrayIcon.reset();
+    delete g_pTrayIcon.data();  // takes the icon out of the notification area
 }
 
 void ShowTaskBarMessage(const QString& strMessage) {
@@ -35,4 +36,4 @@ void ShowTaskBarMessage(const QString& strMessage) {
         g_pTrayIcon->ShowMessage(strMessage);
 }
 
-TrayIcon* TaskBarTrayIcon() { return g_pTrayIcon.get(); }
+TrayIcon* TaskBarTrayIcon() { return g_pTrayIcon.data(); }

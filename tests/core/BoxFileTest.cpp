@@ -261,11 +261,12 @@ TEST(UpdateDocStatusMends, ServerBehaviours) {
              EXPECT_EQ(box.ifMatches, std::vector<std::string>{"\"v1\""});
              EXPECT_EQ(box.iGets, 4);  // two weak, one strong, the read-back
          }},
-        {"WeakTagForeverFailsAfterTheBound", ScriptedBox::Tags::WeakFirst,
-         [](ScriptedBox& box) { box.iWeakGets = 1000; }, false,
+        {"WeakTagForeverEndsInThePlainPut", ScriptedBox::Tags::WeakFirst,
+         [](ScriptedBox& box) { box.iWeakGets = 1000; }, true,
          [](const ScriptedBox& box, const UpdateResult&) {
-             EXPECT_EQ(box.iPuts, 0);
-             EXPECT_EQ(Describe(box.strFile), "parvane_box|ann Ben|document=old:no");
+             EXPECT_EQ(box.ifMatches, std::vector<std::string>{"<none>"});
+             EXPECT_GE(box.iGets, 10) << "waited for a strong tag first";
+             EXPECT_EQ(Describe(box.strFile), "parvane_box|ann Ben|document=old:no document=n:yes");
          }},
         {"OverwrittenByAnotherWriterIsWrittenAgain", ScriptedBox::Tags::Strong,
          [](ScriptedBox& box) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct Case {
     const char* boxes;   // lvBoxes afterwards
     const char* docs;    // lvDocs afterwards
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
     {"NameListedTwiceGivesOneItem", "<b/>",

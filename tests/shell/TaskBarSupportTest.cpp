@@ -272,3 +272,15 @@ TEST(TaskBarSupport, FollowsTheMainWindowAndGoesWithExit) {
     UpdateTaskBarIcon("after the unload");  // harmless
     EXPECT_EQ(TaskBarTrayIcon(), nullptr);
 }
+
+TEST(TaskBarSupport, AWindowDestroyedWithoutUnloadTakesTheIconAlong) {
+    parvane::test::TempDir appDir;
+    {
+        frmMain form(QString::fromStdString(appDir.Str()));
+        AddTaskBarIcon(&form, "Parvane Application");
+        ASSERT_NE(TaskBarTrayIcon(), nullptr);
+    }
+    EXPECT_EQ(TaskBarTrayIcon(), nullptr);
+    UpdateTaskBarIcon("no window any more");  // must not touch the dead window
+    RemoveTaskBarIcon();
+}

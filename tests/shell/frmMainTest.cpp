@@ -107,6 +107,32 @@ TEST_F(frmMainTest, LoadFillsTheListsFromTheServer) {
     EXPECT_NE(TaskBarTrayIcon(), nullptr);
 }
 
+TEST_F(frmMainTest, DoubleClickOpensTheDocumentUnderThePointer) {
+    auto w = Start();
+    const QModelIndex plan = w->lvDocs->model()->index(1, 0);
+    // The server has no such document: whatever the inbox then says is
+    // answered with OK.
+    QString strMessage;
+    guitest::ModalDriver driver(
+        [&](QWidget* pModal) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) strMessage = pBox->text();
+            QTest::keyClick(pModal, Qt::Key_Return);
+        },
+        3000, true);
+    // As the window system delivers it: a click, then the second press as a
+    // double-click.
+    const QPoint pt = w->lvDocs->visualRect(plan).center();
+    QTest::mouseClick(w->lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
+    QTest::mouseDClick(w->lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
+    ASSERT_NE(w->inbox().lvDocs.SelectedItem(), nullptr);
+    EXPECT_EQ(w->inbox().lvDocs.SelectedItem()->Key, "plan.doc");
+    bool fAsked = false;
+    for (const auto& request : server.Requests()) fAsked |= request.strPath == "/documents/plan.doc";
+    EXPECT_TRUE(fAsked);
+    EXPECT_TRUE(strMessage.contains("plan.doc")) << strMessage.toStdString();
+    EXPECT_FALSE(driver.TimedOut());
+}
+
 TEST(frmMain, MissingConfigurationSaysSoFirst) {
     TempDir dir;
     frmMain w(QString::fromStdString(dir.Str()));

@@ -1,0 +1,330 @@
+// Server faults against every operation: each must end in a reported
+// failure (a refresh stays quiet), leave no half-done state on the server
+// and no half-written copy in the cache, and work again once the fault is
+// gone.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+#include "ServerInboxFixture.h"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace parvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+enum class Op { Refresh, Send, Open, Move };
+
+const char* OpName(Op op) {
+    switch (op) {
+        case Op::Refresh: return "Refresh";
+        case Op::Send: return "Send";
+        case Op::Open: return "Open";
+        case Op::Move: return "Move";
+    }
+    return "?";
+}
+
+struct FaultCase {
+    const char* pszName;
+    Op op;
+    // Fault rules for the dev server; "down" stops it (connection refused).
+    const char* pszFault;
+};
+
+// Every request of the operation, or only the step named by the prefix.
+const FaultCase kCases[] = {
+    {"Refused", Op::Refresh, "down"},
+    {"Reset", Op::Refresh, "reset count=all"},
+    {"Truncated", Op::Refresh, "truncate count=all"},
+    {"Stalled", Op::Refresh, "stall count=all"},
+    {"Error500", Op::Refresh, "status 500 count=all"},
+    {"Burst503", Op::Refresh, "status 503 count=3"},
+    {"Login401", Op::Refresh, "status 401 count=all"},
+
+    {"Refused", Op::Send, "down"},
+    {"Reset", Op::Send, "reset count=all"},
+    {"Truncated", Op::Send, "truncate count=all"},
+    {"Stalled", Op::Send, "stall count=all"},
+    {"Error500", Op::Send, "status 500 count=all"},
+    {"Burst503", Op::Send, "status 503 count=3"},
+    {"PutLogin401", Op::Send, "status 401 method=PUT count=all"},
+    {"BodyReset", Op::Send, "reset method=PUT prefix=/documents/report.txt count=all"},
+    {"BodyTruncated", Op::Send, "truncate method=PUT prefix=/documents/report.txt count=all"},
+    {"BodyStalled", Op::Send, "stall method=PUT prefix=/documents/report.txt count=all"},
+    {"BodyLostAnswer", Op::Send, "status 500 apply=1 method=PUT prefix=/documents/report.txt"},
+    {"ListingReset", Op::Send, "reset method=PUT prefix=/boxes/ count=all"},
+    {"ListingStalled", Op::Send, "stall method=PUT prefix=/boxes/ count=all"},
+    {"Listing503", Op::Send, "status 503 prefix=/boxes/ count=all"},
+    {"ListingPutLogin401", Op::Send, "status 401 method=PUT prefix=/boxes/ count=all"},
+
+    {"Refused", Op::Open, "down"},
+    {"Reset", Op::Open, "reset count=all"},
+    {"Truncated", Op::Open, "truncate count=all"},
+    {"Stalled", Op::Open, "stall count=all"},
+    {"Error500", Op::Open, "status 500 count=all"},
+    {"Burst503", Op::Open, "status 503 count=3"},
+    {"Login401", Op::Open, "status 401 count=all"},
+    {"MarkPutLogin401", Op::Open, "status 401 method=PUT count=all"},
+    {"MarkReset", Op::Open, "reset method=PUT prefix=/boxes/ count=all"},
+
+    {"Refused", Op::Move, "down"},
+    {"Reset", Op::Move, "reset count=all"},
+    {"Truncated", Op::Move, "truncate count=all"},
+    {"Stalled", Op::Move, "stall count=all"},
+    {"Error500", Op::Move, "status 500 count=all"},
+    {"Burst503", Op::Move, "status 503 count=3"},
+    {"PutLogin401", Op::Move, "status 401 method=PUT count=all"},
+    {"TargetReset", Op::Move, "reset method=PUT prefix=/boxes/carol.box count=all"},
+    {"RemovalStalled", Op::Move, "stall method=PUT prefix=/boxes/alice.box count=all"},
+};
+
+class Faults : public ServerInboxFixture, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    void SetUp() override {
+        ServerInboxFixture::SetUp();
+        m_inbox->inet.SetTimeouts(1000, 1);
+    }
+
+    // The state the server must always be in: every entry names a stored
+    // document and every stored document is listed somewhere. An empty
+    // document counts as no document (the name is free again).
+    void ExpectWholeServer() {
+        std::set<std::string> listed;
+        for (const char* pszBox : {"alice", "bob", "carol"}) {
+            for (const auto& [strName, strNew] : Entries(pszBox)) {
+                listed.insert(strName);
+                EXPECT_TRUE(fs::exists(ServerPath("documents/" + strName)) &&
+                            fs::file_size(ServerPath("documents/" + strName)) > 0)
+                    << pszBox << " lists " << strName << " without its document";
+                EXPECT_TRUE(strNew == "yes" || strNew == "no") << strName << " new=" << strNew;
+            }
+        }
+        for (const auto& entry : fs::directory_iterator(ServerPath("documents"))) {
+            const std::string strFile = entry.path().filename().string();
+            EXPECT_NE(strFile[0], '.') << "left on the server: " << strFile;
+            const std::string strBody = ReadFile(entry.path());
+            if (strBody.empty() || strBody.rfind("<document_info>", 0) == 0) continue;
+            EXPECT_TRUE(listed.count(strFile)) << strFile << " is stored but in no box";
+        }
+        for (const auto& entry : fs::directory_iterator(ServerPath("boxes"))) {
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+        }
+    }
+
+    // The cache holds the older copy or a whole new one, nothing else.
+    void ExpectWholeCache() {
+        for (const auto& entry : fs::directory_iterator(m_inbox->strCachePath)) {
+            const std::string strFile = entry.path().filename().string();
+            ASSERT_TRUE(ServerHas("documents/" + strFile)) << "stray file in the cache: " << strFile;
+            const std::string strCopy = ReadFile(entry.path());
+            EXPECT_TRUE(strCopy == m_strOlderCopy || strCopy == ServerFile("documents/" + strFile))
+                << "half-written copy " << strFile << ": " << strCopy;
+        }
+    }
+
+    // Runs the operation; true when it reported success.
+    bool Run(Op op) {
+        switch (op) {
+            case Op::Refresh:
+                m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+                return m_inbox->lvDocs.Count() == m_iDocsExpected;
+            case Op::Send:
+                m_desk.prompts.inputAnswers = {"the report"};
+                return m_inbox->CreateDocument("bob", m_strLocal).status == SendStatus::Sent;
+            case Op::Open: {
+                const OpenResult result = m_inbox->OpenDocument("welcome.txt");
+                return result.status == OpenStatus::Opened && result.fMarkedRead;
+            }
+            case Op::Move:
+                return static_cast<bool>(m_inbox->MoveDocument("welcome.txt", "carol"));
+        }
+        return false;
+    }
+
+    std::string m_strLocal;
+    std::string m_strOlderCopy = "an older copy";
+    int m_iDocsExpected = 0;
+};
+
+TEST_P(Faults, FailCleanlyAndRecover) {
+    const FaultCase& c = GetParam();
+    m_strLocal = LocalFile("report.txt", std::string(3000, 'r'));
+    // The lists as a first good refresh left them.
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    ASSERT_EQ(m_inbox->lvDocs.Count(), 2);
+    // A change the refresh can only see once the server answers again.
+    WriteFile(ServerPath("documents/later.txt"), "later");
+    WriteFile(ServerPath("boxes/alice.box"),
+              ServerFile("boxes/alice.box").insert(ServerFile("boxes/alice.box").find("</documents>"),
+                                                   "<document new=\"yes\">later.txt</document>"));
+    m_iDocsExpected = 3;
+    WriteFile(fs::path(m_inbox->strCachePath) / "welcome.txt", m_strOlderCopy);
+
+    const bool fDown = std::string(c.pszFault) == "down";
+    if (fDown) {
+        m_server.Stop();
+    } else {
+        m_server.InjectFault(c.pszFault);
+    }
+    const auto started = Clock::now();
+    const bool fDone = Run(c.op);
+    const auto took = Clock::now() - started;
+    if (fDown) m_server.Start();
+    m_server.ClearFaults();
+    const std::string strLog = m_server.RequestLog();
+
+    // Bounded by the shortened time-outs: a few seconds at most.
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_FALSE(fDone) << strLog;
+    if (c.op == Op::Refresh) {
+        // A poll never talks; the lists keep their last state.
+        EXPECT_TRUE(m_desk.prompts.messages.empty());
+        EXPECT_EQ(m_inbox->lvDocs.Count(), 2);
+        EXPECT_EQ(m_inbox->lvBoxes.Count(), 2);
+    } else {
+        ASSERT_GE(m_desk.prompts.messages.size(), 1u) << strLog;
+        EXPECT_LE(m_desk.prompts.messages.size(), 2u);
+        for (const auto& message : m_desk.prompts.messages) EXPECT_EQ(message.strTitle, "Parvane");
+    }
+    // A 401 asks for a login once per request at most; a refused prompt ends it.
+    EXPECT_LE(m_desk.prompts.iLoginCalls, 2);
+    ExpectWholeServer();
+    ExpectWholeCache();
+    if (c.op == Op::Open) {
+        // Not read unless the mark was stored.
+        EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
+        EXPECT_EQ(m_inbox->lvDocs.Item(std::string("welcome.txt"))->Icon, 2);
+    }
+    if (c.op == Op::Move) {
+        // Never in no box: still in alice's, or in carol's.
+        EXPECT_TRUE(EntryState("alice", "welcome.txt") == "yes" ||
+                    EntryState("carol", "welcome.txt") == "yes");
+    }
+    if (c.op == Op::Send && !ServerHas("documents/report.txt")) {
+        EXPECT_EQ(EntryState("bob", "report.txt"), "");
+    }
+
+    // Working again once the server is.
+    m_desk.prompts.messages.clear();
+    m_desk.prompts.inputAnswers.clear();
+    m_desk.prompts.inputAnswers = {std::string("report2.txt")};
+    if (c.op == Op::Send && ServerHas("documents/report.txt") &&
+        fs::file_size(ServerPath("documents/report.txt")) > 0) {
+        // The body went up before the failure: asked for another name.
+        m_desk.prompts.inputAnswers = {std::string("report2.txt"), std::string("again")};
+        EXPECT_EQ(m_inbox->CreateDocument("bob", m_strLocal).status, SendStatus::Sent);
+    } else {
+        EXPECT_TRUE(Run(c.op)) << m_server.RequestLog();
+    }
+    EXPECT_TRUE(m_desk.prompts.messages.empty()) << m_desk.prompts.MessageTexts()[0];
+    ExpectWholeServer();
+    ExpectWholeCache();
+}
+
+std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) {
+    return std::string(OpName(info.param.op)) + info.param.pszName;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Faults, ::testing::ValuesIn(kCases), CaseName);
+
+// The server away at start and between refreshes, then back: the polls say
+// nothing, the lists keep what they showed, and the first poll after the
+// server is back brings them up to date.
+class ServerAway : public ServerInboxFixture {};
+
+TEST_F(ServerAway, AtStartAndBetweenRefreshes) {
+    m_inbox->inet.SetTimeouts(1000, 1);
+    m_server.Stop();
+    for (int i = 0; i < 5; ++i) m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    EXPECT_EQ(m_inbox->lvDocs.Count(), 0);
+    EXPECT_EQ(m_desk.face.icon, WindowIcon::Design);
+    EXPECT_EQ(m_desk.face.strCaption, "");
+
+    m_server.Start();
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    EXPECT_EQ(m_inbox->lvDocs.Count(), 2);
+    EXPECT_EQ(m_inbox->lvBoxes.Count(), 2);
+    EXPECT_EQ(m_desk.face.strCaption, "Parvane - alice");
+
+    m_server.Stop();
+    // Meanwhile someone sends alice a document.
+    WriteFile(ServerPath("documents/later.txt"), "later");
+    std::string strBox = ServerFile("boxes/alice.box");
+    strBox.insert(strBox.find("</documents>"), "<document new=\"yes\">later.txt</document>");
+    WriteFile(ServerPath("boxes/alice.box"), strBox);
+    for (int i = 0; i < 5; ++i) m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    EXPECT_EQ(m_inbox->lvDocs.Count(), 2);
+    EXPECT_EQ(m_inbox->lvBoxes.Count(), 2);
+
+    m_server.Start();
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    ASSERT_EQ(m_inbox->lvDocs.Count(), 3);
+    EXPECT_EQ(m_inbox->lvDocs.Item(3)->Key, "later.txt");
+    EXPECT_EQ(m_inbox->lvDocs.Item(3)->Icon, 2);
+    // No message storm: not one message in all those polls.
+    EXPECT_TRUE(m_desk.prompts.messages.empty());
+    EXPECT_EQ(m_desk.prompts.iLoginCalls, 0);
+}
+
+// The cache on a file system of its own: read-only, or too small for the
+// document. The user is told once, nothing is marked read and no piece of
+// the document stays behind.
+class CacheTrouble : public ServerInboxFixture {
+protected:
+    void TearDown() override {
+        if (m_fMounted) ::umount2(m_inbox->strCachePath.c_str(), MNT_DETACH);
+    }
+    bool Mount(const std::string& strOptions) {
+        m_fMounted = ::mount("tmpfs", m_inbox->strCachePath.c_str(), "tmpfs", 0, strOptions.c_str()) == 0;
+        return m_fMounted;
+    }
+    void ExpectNotOpened(const OpenResult& result) {
+        EXPECT_NE(result.status, OpenStatus::Opened);
+        EXPECT_FALSE(result.fMarkedRead);
+        ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+        EXPECT_EQ(m_desk.prompts.messages[0].strTitle, "Parvane");
+        EXPECT_TRUE(m_desk.launcher.files.empty());
+        EXPECT_EQ(EntryState("alice", "big.bin"), "yes");
+        EXPECT_EQ(m_inbox->lvDocs.Item(std::string("big.bin"))->Icon, 2);
+        for (const auto& entry : fs::directory_iterator(m_inbox->strCachePath))
+            ADD_FAILURE() << "left in the cache: " << entry.path();
+    }
+    void AddBigDocument() {
+        WriteFile(ServerPath("documents/big.bin"), std::string(256 * 1024, 'b'));
+        std::string strBox = ServerFile("boxes/alice.box");
+        strBox.insert(strBox.find("</documents>"), "<document new=\"yes\">big.bin</document>");
+        WriteFile(ServerPath("boxes/alice.box"), strBox);
+        m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+        ASSERT_NE(m_inbox->lvDocs.Item(std::string("big.bin")), nullptr);
+    }
+    bool m_fMounted = false;
+};
+
+TEST_F(CacheTrouble, ReadOnlyCacheSaysSoAndMarksNothing) {
+    AddBigDocument();
+    if (!Mount("ro,size=1m")) GTEST_SKIP() << "cannot mount a tmpfs here";
+    ExpectNotOpened(m_inbox->OpenDocument("big.bin"));
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("Read-only file system"), std::string::npos)
+        << m_desk.prompts.messages[0].strPrompt;
+}
+
+TEST_F(CacheTrouble, FullCacheSaysSoAndMarksNothing) {
+    AddBigDocument();
+    if (!Mount("size=64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+    ExpectNotOpened(m_inbox->OpenDocument("big.bin"));
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("big.bin"), std::string::npos);
+    // A document that fits still opens.
+    m_desk.prompts.messages.clear();
+    EXPECT_TRUE(m_inbox->OpenDocument("welcome.txt").fMarkedRead);
+    EXPECT_EQ(ReadFile(fs::path(m_inbox->strCachePath) / "welcome.txt"), ServerFile("documents/welcome.txt"));
+}
+
+}  // namespace
+}  // namespace parvane::test
