@@ -38,6 +38,8 @@ struct FaultCase {
     const char* pszFault;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << OpName(c.op) << " " << c.pszFault; }
+
 // Every request of the operation, or only the step named by the prefix.
 const FaultCase kCases[] = {
     {"Refused", Op::Refresh, "down"},
