@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "Utils.h"
 #include "inetUtils.h"
 
 namespace parvane {
@@ -268,6 +269,10 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     const bool fPut = request.strMethod == "PUT";
     const bool fHead = request.strMethod == "HEAD";
     if (!fPut && !fHead && request.strMethod != "GET") return fail("unsupported method " + request.strMethod);
+    // libcurl would guess http for an address without a scheme, and names
+    // are encoded as one segment only under a web root: such a path could
+    // reach another resource once libcurl resolves its dot segments.
+    if (!IsWebRoot(request.strURL)) return fail("the server root is not an http:// or https:// address");
 
     std::int64_t iBodySize = static_cast<std::int64_t>(request.strBody.size());
     if (fPut && !request.strBodyFile.empty()) {
@@ -335,6 +340,12 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(iBodySize));
         if (iBodySize < kExpectThreshold) headers = curl_slist_append(headers, "Expect:");
+        // A document body goes on a connection of its own: libcurl sends a
+        // request again by itself when a reused connection dies before any
+        // answer, and a second upload of a body whose first may have been
+        // stored would find the name taken by itself. Box and information
+        // files are small and safe to repeat (conditional or idempotent).
+        if (!request.strBodyFile.empty()) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     }
     if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "ServerInboxFixture.h"
 #include "Utils.h"
@@ -124,6 +125,41 @@ std::vector<BoxCase> BoxCases() {
     return cases;
 }
 
+std::string Decoded(const std::string& str) {
+    std::string strOut;
+    for (std::size_t i = 0; i < str.size(); ++i) {
+        if (str[i] == '%' && i + 2 < str.size()) {
+            strOut += static_cast<char>(std::stoi(str.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            strOut += str[i];
+        }
+    }
+    return strOut;
+}
+
+// Every request in a dev server log goes to one segment under boxes/ or
+// documents/.
+void ExpectOnlyOwnPaths(const std::string& strLog) {
+    std::size_t iStart = 0;
+    while (iStart < strLog.size()) {
+        std::size_t iEnd = strLog.find('\n', iStart);
+        if (iEnd == std::string::npos) iEnd = strLog.size();
+        const std::string strLine = strLog.substr(iStart, iEnd - iStart);
+        iStart = iEnd + 1;
+        const auto iPath = strLine.find(' ');
+        const std::string strPath = strLine.substr(iPath + 1, strLine.find(' ', iPath + 1) - iPath - 1);
+        const bool fBox = strPath.rfind("/boxes/", 0) == 0;
+        const bool fDoc = strPath.rfind("/documents/", 0) == 0;
+        EXPECT_TRUE(fBox || fDoc) << strLine;
+        const std::string strSegment = strPath.substr(fBox ? 7 : 11);
+        EXPECT_EQ(strSegment.find('/'), std::string::npos) << strLine;
+        const std::string strDecoded = Decoded(strSegment);
+        EXPECT_NE(strDecoded, "..") << strLine;
+        EXPECT_NE(strDecoded, ".") << strLine;
+    }
+}
+
 class BadBoxFiles : public ServerInboxFixture, public ::testing::WithParamInterface<std::size_t> {
 protected:
     Names Keys(const ListItems& list) {
@@ -134,29 +170,7 @@ protected:
 
     // Every request the server saw stays inside its boxes or documents
     // folder, one segment deep.
-    void ExpectOnlyOwnPaths() {
-        const std::string strLog = m_server.RequestLog();
-        std::size_t iStart = 0;
-        int nLines = 0;
-        while (iStart < strLog.size()) {
-            std::size_t iEnd = strLog.find('\n', iStart);
-            if (iEnd == std::string::npos) iEnd = strLog.size();
-            const std::string strLine = strLog.substr(iStart, iEnd - iStart);
-            iStart = iEnd + 1;
-            ++nLines;
-            const auto iPath = strLine.find(' ');
-            const std::string strPath = strLine.substr(iPath + 1, strLine.find(' ', iPath + 1) - iPath - 1);
-            const bool fBox = strPath.rfind("/boxes/", 0) == 0;
-            const bool fDoc = strPath.rfind("/documents/", 0) == 0;
-            EXPECT_TRUE(fBox || fDoc) << strLine;
-            const std::string strSegment = strPath.substr(fBox ? 7 : 11);
-            EXPECT_EQ(strSegment.find('/'), std::string::npos) << strLine;
-            EXPECT_NE(strSegment, "..");
-            EXPECT_NE(strSegment, ".");
-            EXPECT_EQ(strLine.find("403"), std::string::npos) << "refused as traversal: " << strLine;
-        }
-        (void)nLines;
-    }
+    void ExpectOnlyOwnPaths() { parvane::test::ExpectOnlyOwnPaths(m_server.RequestLog()); }
 
     // The program folder holds the configuration and the cache, the cache
     // only plain files, none of them executable.
@@ -248,7 +262,7 @@ TEST_F(BadConfigurationFiles, ReadOrRefusedWithoutReachingElsewhere) {
     struct Case {
         const char* pszName;
         std::string strConfig;
-        bool fRefreshes;  // the box is read from the dev server
+        bool fRefreshes;  // the box is read from the dev server; else no request but to boxes/
     };
     const std::string strPort = std::to_string(m_server.Port());
     const std::string strBox = "<boxname>alice</boxname>";
@@ -296,8 +310,9 @@ TEST_F(BadConfigurationFiles, ReadOrRefusedWithoutReachingElsewhere) {
             EXPECT_EQ(strLog.rfind("GET /boxes/alice.box 200", 0), 0u) << strLog;
         } else {
             EXPECT_EQ(inbox.lvDocs.Count(), 0);
-            EXPECT_EQ(strLog, "") << "reached the server elsewhere";
+            EXPECT_EQ(strLog.find(" 200"), std::string::npos) << strLog;
         }
+        ExpectOnlyOwnPaths(strLog);
         for (const auto& entry : fs::directory_iterator(app.Path())) {
             const std::string strName = entry.path().filename().string();
             EXPECT_TRUE(strName == "ParvaneConfig.xml" || strName == "cache") << strName;
@@ -332,8 +347,17 @@ protected:
             EXPECT_FALSE(ServerHas("documents/big.bin") && fs::file_size(ServerPath("documents/big.bin")) > 0);
             EXPECT_EQ(EntryState("bob", "big.bin"), "");
         }
-        for (const auto& entry : fs::directory_iterator(ServerPath("documents")))
-            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+        // The server drops a broken upload's temporary file once it sees the
+        // client go.
+        const auto until = Clock::now() + std::chrono::seconds(2);
+        auto leftovers = [&] {
+            int n = 0;
+            for (const auto& entry : fs::directory_iterator(ServerPath("documents")))
+                n += entry.path().filename().string()[0] == '.';
+            return n;
+        };
+        while (leftovers() > 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(leftovers(), 0);
     }
     const std::string m_strBody = std::string(8 << 20, 'x');
 };

@@ -31,7 +31,7 @@ inline bool WaitFor(const std::function<bool()>& pred, int iTimeoutMs = 2000) {
 inline xcb_atom_t Atom(xcb_connection_t* pConn, const char* pszName) {
     xcb_intern_atom_reply_t* pReply =
         xcb_intern_atom_reply(pConn, xcb_intern_atom(pConn, 0, static_cast<uint16_t>(strlen(pszName)), pszName), nullptr);
-    const xcb_atom_t atom = pReply ? pReply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = pReply ? pReply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(pReply);
     return atom;
 }
@@ -79,7 +79,9 @@ private:
             m_pLast = pModal;
             m_elapsed.restart();
             pModal->activateWindow();
-            QTest::qWaitForWindowActive(pModal, 1000);
+            // Keys and access keys need the dialog active; a test whose
+            // dialog never becomes active fails on what it then checks.
+            (void)QTest::qWaitForWindowActive(pModal, 1000);
             m_action(pModal);
             return;
         }
