@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QSessionManager>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "DragDropBridge.h"
@@ -120,7 +121,12 @@ void frmMain::closeEvent(QCloseEvent* event) {
     // to the notification area; closing from code or at the session's end
     // unloads it.
     if (event->spontaneous() && !fUnloading && !qApp->isSavingSession()) {
-        hide();
+        // Without a notification area a hidden window could never come
+        // back: keep it in the taskbar instead.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            hide();
+        else
+            showMinimized();
         event->ignore();
         return;
     }

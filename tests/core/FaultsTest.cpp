@@ -58,6 +58,7 @@ const FaultCase kCases[] = {
     {"Burst503", Op::Send, "status 503 count=3"},
     {"PutLogin401", Op::Send, "status 401 method=PUT count=all"},
     {"BodyReset", Op::Send, "reset method=PUT prefix=/documents/report.txt count=all"},
+    {"BodyResetOnce", Op::Send, "reset method=PUT prefix=/documents/report.txt"},
     {"BodyTruncated", Op::Send, "truncate method=PUT prefix=/documents/report.txt count=all"},
     {"BodyStalled", Op::Send, "stall method=PUT prefix=/documents/report.txt count=all"},
     {"BodyLostAnswer", Op::Send, "status 500 apply=1 method=PUT prefix=/documents/report.txt"},
@@ -209,8 +210,14 @@ TEST_P(Faults, FailCleanlyAndRecover) {
         EXPECT_TRUE(EntryState("alice", "welcome.txt") == "yes" ||
                     EntryState("carol", "welcome.txt") == "yes");
     }
-    if (c.op == Op::Send && !ServerHas("documents/report.txt")) {
-        EXPECT_EQ(EntryState("bob", "report.txt"), "");
+    if (c.op == Op::Send) {
+        if (!ServerHas("documents/report.txt")) EXPECT_EQ(EntryState("bob", "report.txt"), "");
+        // The body goes up once: never a second upload behind the user's back.
+        std::size_t nBodies = 0;
+        for (std::size_t i = strLog.find("PUT /documents/report.txt "); i != std::string::npos;
+             i = strLog.find("PUT /documents/report.txt ", i + 1))
+            ++nBodies;
+        EXPECT_LE(nBodies, 1u) << strLog;
     }
 
     // Working again once the server is.

@@ -6,15 +6,19 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "GuiTest.h"
+#include "TrayHost.h"
 #include "Icons.h"
 #include "KeyedListView.h"
 #include "ScriptedServer.h"
 #include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "inetUtils.h"
+
+using parvane::test::TrayHost;
 
 namespace {
 
@@ -173,6 +177,8 @@ TEST_F(frmMainTest, TickWaitsWhileATransferPumps) {
 }
 
 TEST_F(frmMainTest, CloseHidesAndShowBringsBack) {
+    TrayHost host;
+    ASSERT_TRUE(host.Start());
     auto w = Start();
     w->resize(500, 350);
     const QRect rcBefore = w->geometry();
@@ -199,6 +205,8 @@ TEST_F(frmMainTest, CloseHidesAndShowBringsBack) {
 }
 
 TEST_F(frmMainTest, ShowLeavesAMinimizedWindowMinimized) {
+    TrayHost host;
+    ASSERT_TRUE(host.Start());
     auto w = Start();
     w->showMinimized();
     guitest::SendCloseRequest(w.get());
@@ -207,6 +215,21 @@ TEST_F(frmMainTest, ShowLeavesAMinimizedWindowMinimized) {
     w->mnuShow->trigger();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->isMinimized());
+}
+
+TEST_F(frmMainTest, CloseWithoutANotificationAreaMinimizes) {
+    // A hidden window could not be brought back without a tray icon.
+    TrayHost host;
+    ASSERT_TRUE(host.Reserve());
+    ASSERT_TRUE(guitest::WaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
+    auto w = Start();
+    QSignalSpy unloaded(w.get(), &frmMain::Unloaded);
+
+    guitest::SendCloseRequest(w.get());
+    ASSERT_TRUE(guitest::WaitFor([&] { return w->isMinimized(); }));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(unloaded.count(), 0);
+    EXPECT_TRUE(w->tmrRefresh->isActive());
 }
 
 TEST_F(frmMainTest, ExitEndsEvenWhenHidden) {
