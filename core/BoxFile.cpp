@@ -3,6 +3,7 @@
 #include <random>
 #include <thread>
 
+#include "BoxFile.h"
 #include "Inbox.h"
 #include "TransferFailure.h"
 #include "Utils.h"
@@ -36,6 +37,8 @@ bool IsSuccess(const HttpResponse& response) {
 std::vector<XmlElement> DocumentEntries(const XmlElement& documents) {
     return documents.SelectNodes("document");
 }
+
+}  // namespace
 
 // Takes out every entry of that name and, unless only removing, appends one
 // with the mark.
@@ -71,6 +74,8 @@ bool HoldsStatus(const XmlElement& documents, const std::string& strDocName, boo
     }
     return fRemove;
 }
+
+namespace {
 
 UpdateResult Failed(std::string strWhy) {
     UpdateResult result;

@@ -90,6 +90,7 @@ struct HttpServer::Request {
     ResolvedPath resolved;
     Upload upload;
     std::string strOutcome;  // for the log
+    bool fLogged = false;
 };
 
 struct Callbacks {
@@ -228,6 +229,9 @@ bool HttpServer::Body(Request& req, MHD_Connection* pConnection, const char* pDa
 bool HttpServer::Queue(Request& req, MHD_Connection* pConnection, int iStatus, MHD_Response* pResponse) {
     if (!pResponse) return false;
     if (req.strOutcome.empty()) req.strOutcome = std::to_string(iStatus);
+    // Logged before the answer leaves, so a client that has its answer can
+    // count on finding its request in the log.
+    Log(req);
     MHD_Result iResult = MHD_queue_response(pConnection, static_cast<unsigned>(iStatus), pResponse);
     MHD_destroy_response(pResponse);
     return iResult == MHD_YES;
@@ -340,8 +344,11 @@ bool HttpServer::FinishControl(Request& req, MHD_Connection* pConnection) {
     return Queue(req, pConnection, 404, StatusResponse(404));
 }
 
-void HttpServer::Completed(Request& req) {
-    if (req.fControl) return;
+void HttpServer::Completed(Request& req) { Log(req); }
+
+void HttpServer::Log(Request& req) {
+    if (req.fControl || req.fLogged) return;
+    req.fLogged = true;
     // Method, path and outcome only: never a header, so no credentials.
     std::string strLine = req.strMethod + " " + req.strRawPath + " " + req.strOutcome;
     std::fprintf(stderr, "%s\n", strLine.c_str());

@@ -37,6 +37,7 @@ private:
     bool FinishControl(Request& req, MHD_Connection* pConnection);
     bool Queue(Request& req, MHD_Connection* pConnection, int iStatus, MHD_Response* pResponse);
     void Completed(Request& req);
+    void Log(Request& req);
 
     FileStore& m_store;
     const Htpasswd* m_pUsers;

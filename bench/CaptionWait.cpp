@@ -1,0 +1,123 @@
+// Start-up time of a desktop program: from fork to the moment a mapped
+// top-level window with the expected caption exists on the X display.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "BenchCommon.h"
+
+namespace parvane::bench {
+
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* pConn, const char* pszName) {
+    xcb_intern_atom_reply_t* pReply =
+        xcb_intern_atom_reply(pConn, xcb_intern_atom(pConn, 0, std::strlen(pszName), pszName), nullptr);
+    const xcb_atom_t atom = pReply ? pReply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(pReply);
+    return atom;
+}
+
+std::string Property(xcb_connection_t* pConn, xcb_window_t window, xcb_atom_t property) {
+    xcb_get_property_reply_t* pReply = xcb_get_property_reply(
+        pConn, xcb_get_property(pConn, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    std::string strValue;
+    if (pReply) {
+        strValue.assign(static_cast<const char*>(xcb_get_property_value(pReply)),
+                        static_cast<std::size_t>(xcb_get_property_value_length(pReply)));
+        std::free(pReply);
+    }
+    return strValue;
+}
+
+// Whether a mapped child of the root carries that caption.
+bool CaptionShown(xcb_connection_t* pConn, xcb_window_t root, xcb_atom_t netWmName, const std::string& strCaption) {
+    xcb_query_tree_reply_t* pTree = xcb_query_tree_reply(pConn, xcb_query_tree(pConn, root), nullptr);
+    if (!pTree) return false;
+    bool fFound = false;
+    const xcb_window_t* pChildren = xcb_query_tree_children(pTree);
+    const int n = xcb_query_tree_children_length(pTree);
+    for (int i = 0; i < n && !fFound; ++i) {
+        if (Property(pConn, pChildren[i], netWmName) != strCaption &&
+            Property(pConn, pChildren[i], XCB_ATOM_WM_NAME) != strCaption) {
+            continue;
+        }
+        xcb_get_window_attributes_reply_t* pAttr =
+            xcb_get_window_attributes_reply(pConn, xcb_get_window_attributes(pConn, pChildren[i]), nullptr);
+        fFound = pAttr && pAttr->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(pAttr);
+    }
+    std::free(pTree);
+    return fFound;
+}
+
+void Stop(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 300; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+// parvane-bench startup --caption TEXT --label NAME --reps N --program PATH
+int RunCaptionWait(const Args& args) {
+    const std::string strCaption = args.Get("caption");
+    const std::string strProgram = args.Get("program");
+    const std::string strLabel = args.Get("label", "program");
+    const int iReps = static_cast<int>(args.GetInt("reps", 5));
+    const double timeout = 20.0;
+    xcb_connection_t* pConn = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(pConn)) {
+        std::fprintf(stderr, "startup: no X display\n");
+        return 1;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(pConn)).data->root;
+    const xcb_atom_t netWmName = Atom(pConn, "_NET_WM_NAME");
+    std::vector<double> times;
+    for (int iRep = 0; iRep < iReps; ++iRep) {
+        const auto start = Clock::now();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl(strProgram.c_str(), strProgram.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        bool fShown = false;
+        while (SecondsSince(start) < timeout) {
+            if (CaptionShown(pConn, root, netWmName, strCaption)) {
+                fShown = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        const double elapsed = SecondsSince(start);
+        Stop(pid);
+        if (!fShown) {
+            std::fprintf(stderr, "startup: \"%s\" did not appear within %.0f s\n", strCaption.c_str(), timeout);
+            xcb_disconnect(pConn);
+            return 1;
+        }
+        times.push_back(elapsed);
+        // Let the window go before the next start.
+        for (int i = 0; i < 200 && CaptionShown(pConn, root, netWmName, strCaption); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    xcb_disconnect(pConn);
+    PrintResult({{"bench", "startup"},
+                 {"program", strLabel},
+                 {"median_s", Fixed(Median(times))},
+                 {"min_s", Fixed(Percentile(times, 0))},
+                 {"max_s", Fixed(Percentile(times, 1))}});
+    return 0;
+}
+
+}  // namespace parvane::bench

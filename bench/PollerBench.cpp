@@ -1,0 +1,110 @@
+// The load many clients put on one server: N inboxes in one process, each
+// refreshing its own box every 5 s, their first polls spread evenly over the
+// period, through a relay that counts the bytes.
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "BenchCommon.h"
+#include "ByteCountingProxy.h"
+#include "TempDir.h"
+#include "inetUtils.h"
+
+namespace parvane::bench {
+
+namespace fs = std::filesystem;
+
+int RunPollerBench(const Args& args) {
+    const std::string strURL = args.Get("url");
+    const fs::path root = args.Get("root");
+    const std::string strLabel = args.Get("label", "server");
+    const long iPollers = args.GetInt("pollers", 100);
+    const double period = double(args.GetInt("period-ms", 5000)) / 1000.0;
+    const double window = double(args.GetInt("window-ms", 10000)) / 1000.0;
+    const long iEntries = args.GetInt("entries", 100);
+    const bool fChanged = args.Get("mode", "unchanged") == "changed";
+
+    test::TempDir temp;
+    ByteCountingProxy proxy(PortOfURL(strURL));
+    const std::vector<std::string> boxes = {"alice", "bob", "carol"};
+    std::vector<std::string> docs;
+    for (long i = 0; i < iEntries; ++i) docs.push_back("scan-" + std::to_string(i) + ".pdf");
+
+    std::vector<std::unique_ptr<BenchInbox>> pollers;
+    std::vector<fs::path> boxFiles;
+    for (long i = 0; i < iPollers; ++i) {
+        const std::string strBox = "poll" + std::to_string(i);
+        boxFiles.push_back(root / "boxes" / (strBox + ".box"));
+        ReplaceFile(boxFiles.back(), BoxFileText(boxes, docs));
+        pollers.push_back(std::make_unique<BenchInbox>(temp.Path() / strBox, proxy.URL(), strBox));
+    }
+    // Every client has read its box once, as after its start.
+    for (auto& p : pollers) p->inbox->RefreshBox(p->inbox->strMyBoxPath);
+
+    proxy.ResetCounters();
+    long iRevision = 0;
+    long iPolls = 0, iFull = 0, iNotModified = 0, iOther = 0;
+    std::vector<double> latencies;
+    double maxLate = 0;
+    const double cpuStart = ProcessCpuSeconds();
+    const auto start = Clock::now();
+    // Poll k of poller i is due at (i / N + k) * period; all due within the
+    // window are made, in order of their due time.
+    struct Due {
+        double at;
+        long iPoller;
+    };
+    std::vector<Due> schedule;
+    for (long i = 0; i < iPollers; ++i) {
+        for (double at = period * double(i) / double(iPollers); at < window; at += period) schedule.push_back({at, i});
+    }
+    std::sort(schedule.begin(), schedule.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
+    for (const Due& due : schedule) {
+        const double now = SecondsSince(start);
+        if (due.at > now) std::this_thread::sleep_for(std::chrono::duration<double>(due.at - now));
+        maxLate = std::max(maxLate, SecondsSince(start) - due.at);
+        if (fChanged) {
+            // Another client wrote into this box since the last poll.
+            docs[0] = "scan-rev-" + std::to_string(++iRevision) + ".pdf";
+            ReplaceFile(boxFiles[static_cast<std::size_t>(due.iPoller)], BoxFileText(boxes, docs));
+        }
+        Inbox& inbox = *pollers[static_cast<std::size_t>(due.iPoller)]->inbox;
+        const auto t = Clock::now();
+        inbox.RefreshBox(inbox.strMyBoxPath);
+        latencies.push_back(SecondsSince(t));
+        ++iPolls;
+        const int iStatus = GetStatusCode(inbox.inet);
+        if (iStatus == 200) {
+            ++iFull;
+        } else if (iStatus == 304) {
+            ++iNotModified;
+        } else {
+            ++iOther;
+        }
+    }
+    const double elapsed = std::max(window, SecondsSince(start));
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+
+    PrintResult({{"bench", "pollers"},
+                 {"server", strLabel},
+                 {"pollers", std::to_string(iPollers)},
+                 {"mode", fChanged ? "changed" : "unchanged"},
+                 {"entries", std::to_string(iEntries)},
+                 {"box_bytes", std::to_string(fs::file_size(boxFiles[0]))},
+                 {"window_s", Fixed(elapsed, 3)},
+                 {"requests", std::to_string(iPolls)},
+                 {"status_200", std::to_string(iFull)},
+                 {"status_304", std::to_string(iNotModified)},
+                 {"status_other", std::to_string(iOther)},
+                 {"req_per_s", Fixed(double(iPolls) / elapsed, 2)},
+                 {"down_bytes_per_s", Fixed(double(proxy.BytesDown()) / elapsed, 0)},
+                 {"up_bytes_per_s", Fixed(double(proxy.BytesUp()) / elapsed, 0)},
+                 {"new_connections", std::to_string(proxy.Connections())},
+                 {"latency_median_s", Fixed(Median(latencies))},
+                 {"latency_p99_s", Fixed(Percentile(latencies, 0.99))},
+                 {"max_late_s", Fixed(maxLate, 3)},
+                 {"client_cpu_per_poll_s", Fixed(cpu / double(std::max(1L, iPolls)))}});
+    return 0;
+}
+
+}  // namespace parvane::bench

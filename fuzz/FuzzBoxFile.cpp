@@ -1,0 +1,214 @@
+// A box file as the server might serve it: parsed, reconciled into the two
+// lists the way a refresh does (first as read, then again unchanged, then
+// with the entries shuffled and thinned as a later read might give them),
+// then changed as UpdateDocStatus changes it and parsed again from its text.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "BoxFile.h"
+#include "FuzzCheck.h"
+#include "ListItems.h"
+#include "Reconcile.h"
+#include "Xml.h"
+
+using namespace parvane;
+
+namespace {
+
+// Counts the notices and follows the count they announce.
+class CountingObserver : public ListObserver {
+public:
+    explicit CountingObserver(const ListItems& list) : m_list(list), iShadowCount(list.Count()) {}
+    void ItemsAboutToBeInserted(int iFirst, int iLast) override {
+        FUZZ_CHECK(iFirst == m_list.Count() + 1 && iLast >= iFirst);  // only ever appended
+        iPending = iLast - iFirst + 1;
+        ++iNotices;
+    }
+    void ItemsInserted() override {
+        iShadowCount += iPending;
+        FUZZ_CHECK(iShadowCount == m_list.Count());
+    }
+    void ItemsAboutToBeRemoved(int iFirst, int iLast) override {
+        FUZZ_CHECK(iFirst >= 1 && iLast >= iFirst && iLast <= m_list.Count());
+        iPending = iLast - iFirst + 1;
+        ++iNotices;
+    }
+    void ItemsRemoved() override {
+        iShadowCount -= iPending;
+        FUZZ_CHECK(iShadowCount == m_list.Count());
+    }
+    void ItemChanged(int) override { ++iNotices; }
+
+    int iNotices = 0;
+
+private:
+    const ListItems& m_list;
+    int iShadowCount;
+    int iPending = 0;
+};
+
+struct ModelItem {
+    std::string strKey;
+    int iIcon;
+};
+
+int IconOf(const XmlElement& element, bool fDocuments) {
+    if (!fDocuments) return 1;
+    const auto strNew = element.GetAttribute("new");
+    return strNew && *strNew == "yes" ? 2 : 1;
+}
+
+// What a reconciliation must leave: the names still listed keep their place
+// and icon, new names follow in the order first met, each name once.
+std::vector<ModelItem> Reconciled(const std::vector<ModelItem>& before, const std::vector<XmlElement>& nodes,
+                                  bool fDocuments) {
+    std::unordered_set<std::string> listed;
+    for (const XmlElement& node : nodes) listed.insert(node.Text());
+    std::vector<ModelItem> after;
+    std::unordered_set<std::string> kept;
+    for (const ModelItem& item : before) {
+        if (listed.count(item.strKey)) {
+            after.push_back(item);
+            kept.insert(item.strKey);
+        }
+    }
+    for (const XmlElement& node : nodes) {
+        std::string strName = node.Text();
+        if (kept.insert(strName).second) after.push_back({std::move(strName), IconOf(node, fDocuments)});
+    }
+    return after;
+}
+
+void CheckList(const ListItems& list, const std::vector<ModelItem>& model) {
+    FUZZ_CHECK(list.Count() == static_cast<int>(model.size()));
+    for (int iPos = 1; iPos <= list.Count(); ++iPos) {
+        const ListItem* pItem = list.Item(iPos);
+        FUZZ_CHECK(pItem != nullptr);
+        const ModelItem& expected = model[static_cast<std::size_t>(iPos - 1)];
+        FUZZ_CHECK(pItem->Key == expected.strKey);
+        FUZZ_CHECK(pItem->Text == expected.strKey);
+        FUZZ_CHECK(pItem->Icon == expected.iIcon);
+        FUZZ_CHECK(pItem->Tag == "C");
+        FUZZ_CHECK(list.Item(pItem->Key) == pItem);
+        FUZZ_CHECK(list.PositionOf(pItem) == iPos);
+    }
+    FUZZ_CHECK(list.Item(0) == nullptr && list.Item(list.Count() + 1) == nullptr);
+}
+
+void CheckReconciliation(const XmlElement& root, const std::string& strPath, bool fDocuments,
+                         std::minstd_rand& rng) {
+    const std::vector<XmlElement> nodes = root.SelectNodes(strPath);
+    ListItems list;
+    CountingObserver observer(list);
+    list.SetObserver(&observer);
+
+    ReconcileList(list, nodes, fDocuments);
+    std::vector<ModelItem> model = Reconciled({}, nodes, fDocuments);
+    CheckList(list, model);
+
+    // The same file again changes nothing a view would see.
+    const int iNoticesBefore = observer.iNotices;
+    ReconcileList(list, nodes, fDocuments);
+    CheckList(list, model);
+    FUZZ_CHECK(observer.iNotices == iNoticesBefore);
+
+    // Later reads: the same entries reordered, some gone, some twice.
+    for (int iRound = 0; iRound < 3; ++iRound) {
+        std::vector<XmlElement> view;
+        std::bernoulli_distribution keep(iRound == 2 ? 0.2 : 0.7);
+        for (const XmlElement& node : nodes) {
+            if (keep(rng)) view.push_back(node);
+            if (!view.empty() && keep(rng) && keep(rng) && keep(rng)) view.push_back(view.front());
+        }
+        std::shuffle(view.begin(), view.end(), rng);
+        ReconcileList(list, view, fDocuments);
+        model = Reconciled(model, view, fDocuments);
+        CheckList(list, model);
+    }
+    list.SetObserver(nullptr);
+}
+
+struct Entry {
+    std::string strName;
+    std::optional<std::string> strNew;
+};
+
+std::vector<Entry> EntriesOf(const XmlElement& documents) {
+    std::vector<Entry> entries;
+    for (const XmlElement& element : documents.SelectNodes("document")) {
+        entries.push_back({element.Text(), element.GetAttribute("new")});
+    }
+    return entries;
+}
+
+// The change to the documents list, and the same change read back from the
+// serialised text: the file stays well-formed, the change holds, the other
+// entries stay as they were and in their order.
+void CheckStatusChange(XmlDocument& doc, const std::string& strDocName, bool fRemove, bool fNew) {
+    XmlElement documents = doc.SelectFirstAnywhere("documents");
+    if (!documents) return;
+    std::vector<Entry> expected;
+    for (Entry& entry : EntriesOf(documents)) {
+        if (entry.strName != strDocName) expected.push_back(std::move(entry));
+    }
+    if (!fRemove) expected.push_back({strDocName, std::string(fNew ? "yes" : "no")});
+
+    ApplyStatus(documents, strDocName, fRemove, fNew);
+    FUZZ_CHECK(HoldsStatus(documents, strDocName, fRemove, fNew));
+
+    const std::string strText = doc.Xml();
+    XmlDocument reread;
+    FUZZ_CHECK(reread.LoadXML(strText));
+    XmlElement documentsAgain = reread.SelectFirstAnywhere("documents");
+    FUZZ_CHECK(documentsAgain);
+    FUZZ_CHECK(documentsAgain.Name() == "documents");
+    FUZZ_CHECK(HoldsStatus(documentsAgain, strDocName, fRemove, fNew));
+    const std::vector<Entry> actual = EntriesOf(documentsAgain);
+    FUZZ_CHECK(actual.size() == expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        FUZZ_CHECK(actual[i].strName == expected[i].strName);
+        FUZZ_CHECK(actual[i].strNew == expected[i].strNew);
+    }
+    // A second write of the re-read file gives the same text.
+    FUZZ_CHECK(reread.Xml() == strText);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSize) {
+    const std::string strText(reinterpret_cast<const char*>(pData), iSize);
+    XmlDocument doc;
+    if (!doc.LoadXML(strText)) {
+        FUZZ_CHECK(!doc.Parsed() && !doc.DocumentElement());
+        return 0;
+    }
+    FUZZ_CHECK(doc.Parsed());
+    const XmlElement root = doc.DocumentElement();
+    FUZZ_CHECK(root);
+
+    // The choices below follow from the input, so a finding replays.
+    std::minstd_rand rng(static_cast<std::uint32_t>(std::hash<std::string>{}(strText)));
+    CheckReconciliation(root, "box_list/boxname", false, rng);
+    CheckReconciliation(root, "documents/document", true, rng);
+
+    // The name changed is one the file holds (any element's text), or one
+    // it does not.
+    std::vector<std::string> names = {"fuzz-added.doc"};
+    for (const XmlElement& element : doc.DocumentElement().GetElementsByTagName("document")) {
+        names.push_back(element.Text());
+    }
+    for (const XmlElement& element : doc.DocumentElement().GetElementsByTagName("boxname")) {
+        names.push_back(element.Text());
+    }
+    const std::string strDocName = names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(rng)];
+    const unsigned iFlags = rng();
+    CheckStatusChange(doc, strDocName, (iFlags & 1) != 0, (iFlags & 2) != 0);
+    return 0;
+}
