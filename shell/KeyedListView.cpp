@@ -4,12 +4,28 @@
 #include <QDragEnterEvent>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <memory>
 
 #include "DragDropBridge.h"
 
+namespace {
+
+// Every cell the size of the grid, so names get the whole width to wrap in
+// (uniform sizes would otherwise take the first item's own, narrower size).
+class GridCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return static_cast<QListView*>(parent())->gridSize() - QSize(4, 4);
+    }
+};
+
+}  // namespace
+
 KeyedListView::KeyedListView(QWidget* parent) : QListView(parent) {
+    setItemDelegate(new GridCellDelegate(this));
     setViewMode(QListView::IconMode);
     setIconSize(QSize(32, 32));
     setGridSize(QSize(112, 68));

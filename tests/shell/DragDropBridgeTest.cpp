@@ -5,17 +5,19 @@
 #include <QDragMoveEvent>
 #include <QInputDialog>
 #include <QUrl>
+#include <filesystem>
+#include <sstream>
 
 #include "GuiTest.h"
 #include "KeyedListView.h"
-#include "ScriptedServer.h"
+#include "DevServer.h"
 #include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "frmMain.h"
 
 namespace {
 
-using parvane::test::ScriptedServer;
+using parvane::test::DevServer;
 using parvane::test::TempDir;
 using parvane::test::WriteFile;
 
@@ -75,19 +77,14 @@ TEST(DragDropBridge, EffectsBecomeActions) {
 // Drags arriving from another program over the window's lists.
 class ListDrops : public ::testing::Test {
 protected:
-    ListDrops()
-        : server([](const ScriptedServer::Request& request) {
-              if (request.strMethod == "PUT") return ScriptedServer::Answer("HTTP/1.1 201 Created");
-              if (request.strPath == "/boxes/alice.box")
-                  return ScriptedServer::Answer(
-                      "HTTP/1.1 200 OK",
-                      "<box><box_list><boxname>bob</boxname></box_list><documents/></box>");
-              if (request.strPath == "/boxes/bob.box")
-                  return ScriptedServer::Answer("HTTP/1.1 200 OK", "<box><documents/></box>");
-              return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
-          }) {
+    ListDrops() : server({.root = {}, .usersFile = {}, .fSeed = false, .fFaults = true, .iPort = 0}) {
+        std::filesystem::create_directories(server.Root() / "boxes");
+        std::filesystem::create_directories(server.Root() / "documents");
+        WriteFile(server.Root() / "boxes/alice.box",
+                  "<box><box_list><boxname>bob</boxname></box_list><documents/></box>");
+        WriteFile(server.Root() / "boxes/bob.box", "<box><documents/></box>");
         WriteFile(dir.Path() / "ParvaneConfig.xml",
-                  "<config><server_root>" + server.URL("/") + "</server_root><boxname>alice</boxname></config>");
+                  "<config><server_root>" + server.BaseURL() + "</server_root><boxname>alice</boxname></config>");
         WriteFile(dir.Path() / "report.txt", "quarterly figures");
         files.setUrls({QUrl::fromLocalFile(QString::fromStdString((dir.Path() / "report.txt").string()))});
         w = std::make_unique<frmMain>(QString::fromStdString(dir.Str()));
@@ -114,14 +111,16 @@ protected:
         return pEvent->isAccepted() ? pEvent->dropAction() : Qt::IgnoreAction;
     }
 
-    std::size_t Puts(const std::string& strPath) const {
+    // Stored PUTs of a path, from the server's request log.
+    std::size_t Puts(const std::string& strPath) {
         std::size_t n = 0;
-        for (const auto& request : server.Requests())
-            if (request.strMethod == "PUT" && request.strPath == strPath) ++n;
+        std::istringstream log(server.RequestLog());
+        for (std::string strLine; std::getline(log, strLine);)
+            if (strLine.rfind("PUT " + strPath + " 2", 0) == 0) ++n;
         return n;
     }
 
-    ScriptedServer server;
+    DevServer server;
     TempDir dir;
     QMimeData files;
     std::unique_ptr<frmMain> w;
@@ -166,6 +165,9 @@ TEST_F(ListDrops, DropFromAnotherProgramSendsAfterTheDragEnds) {
 
     EXPECT_TRUE(guitest::WaitFor([&] { return Puts("/boxes/bob.box") > 0; }, 5000));
     EXPECT_EQ(Puts("/documents/report.txt"), 1u);
+    EXPECT_EQ(parvane::test::ReadFile(server.Root() / "documents/report.txt"), "quarterly figures");
+    EXPECT_NE(parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">report.txt</document>"),
+              std::string::npos);
     EXPECT_FALSE(driver.TimedOut());
 }
 
