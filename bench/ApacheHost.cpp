@@ -1,6 +1,13 @@
 // Apache on loopback for the shell part of the benchmark: the test fixture's
 // server (the project's configuration template), kept running until this
 // program gets SIGTERM or SIGINT.
+//
+// Two things differ from the tests' server, both as a real installation has
+// them: the process and thread limits are those of Debian's apache2 package
+// (the tests' one process of 16 threads cannot hold the connections of
+// hundreds of pollers), and documents get "MTime Size" tags, since only box
+// files are written conditionally on their tag, while a digest tag makes
+// Apache read a whole document for every HEAD and GET of it.
 #include <signal.h>
 
 #include <cstdio>
@@ -10,14 +17,21 @@
 
 namespace parvane::bench {
 
-int RunApacheHost(const Args&) {
+int RunApacheHost(const Args& args) {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    test::ApacheServer server;
+    test::ApacheServer::Options options;
+    options.strExtraConfig =
+        "\n# bench: Debian's mpm_event.conf and apache2.conf defaults\n"
+        "StartServers 2\nServerLimit 16\nThreadLimit 64\nThreadsPerChild 25\nMaxRequestWorkers 150\n"
+        "MinSpareThreads 25\nMaxSpareThreads 75\nMaxKeepAliveRequests 100\n"
+        "KeepAliveTimeout " + args.Get("keep-alive-timeout", "5") + "\n"
+        "<Directory \"@DOCROOT@/documents\">\n    FileETag MTime Size\n</Directory>\n";
+    test::ApacheServer server(options);
     if (!server.IsRunning()) {
         std::fprintf(stderr, "serve-apache: %s\n", server.Why().c_str());
         return 1;

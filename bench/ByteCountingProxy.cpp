@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace parvane::bench {
@@ -68,80 +70,99 @@ void ByteCountingProxy::ResetCounters() {
 }
 
 void ByteCountingProxy::Run() {
-    // pairs[i] = {client fd, server fd}; a pair is closed as a whole when
-    // either side ends.
+    // epoll, since hundreds of idle keep-alive connections must not cost
+    // every request a scan over all of them. A pair is closed as a whole
+    // when either side ends.
     struct Pair {
         int client;
         int server;
     };
-    std::vector<Pair> pairs;
-    std::vector<pollfd> fds;
-    std::vector<char> buffer(256 * 1024);
-    for (;;) {
-        fds.clear();
-        fds.push_back({m_stopPipe[0], POLLIN, 0});
-        fds.push_back({m_iListen, POLLIN, 0});
-        for (const Pair& pair : pairs) {
-            fds.push_back({pair.client, POLLIN, 0});
-            fds.push_back({pair.server, POLLIN, 0});
+    struct Side {
+        Pair* pPair;
+        bool fFromClient;
+    };
+    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    auto watch = [&](int fd, void* pData) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.ptr = pData;
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
+    };
+    int iStop = 0, iListen = 0;  // their addresses tag the two fixed fds
+    watch(m_stopPipe[0], &iStop);
+    watch(m_iListen, &iListen);
+    std::unordered_map<Pair*, std::unique_ptr<Pair>> pairs;
+    std::unordered_map<Side*, std::unique_ptr<Side>> sides;
+    auto closePair = [&](Pair* pPair) {
+        if (!pairs.count(pPair)) return;
+        ::close(pPair->client);  // closing also takes them out of the epoll set
+        ::close(pPair->server);
+        for (auto it = sides.begin(); it != sides.end();) {
+            it = it->second->pPair == pPair ? sides.erase(it) : std::next(it);
         }
-        if (::poll(fds.data(), fds.size(), 1000) < 0) continue;
-        if (fds[0].revents) break;
-        std::vector<bool> closed(pairs.size(), false);
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            for (int iSide = 0; iSide < 2; ++iSide) {
-                const pollfd& p = fds[2 + 2 * i + iSide];
-                if (!p.revents || closed[i]) continue;
-                const int from = iSide == 0 ? pairs[i].client : pairs[i].server;
-                const int to = iSide == 0 ? pairs[i].server : pairs[i].client;
-                const ssize_t n = ::read(from, buffer.data(), buffer.size());
-                if (n <= 0) {
-                    closed[i] = true;
+        pairs.erase(pPair);
+    };
+    std::vector<char> buffer(256 * 1024);
+    epoll_event events[64];
+    bool fRunning = true;
+    while (fRunning) {
+        const int n = ::epoll_wait(ep, events, 64, 1000);
+        std::vector<Pair*> closed;
+        for (int e = 0; e < n; ++e) {
+            void* pData = events[e].data.ptr;
+            if (pData == &iStop) {
+                fRunning = false;
+                break;
+            }
+            if (pData == &iListen) {
+                const int client = ::accept4(m_iListen, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0) continue;
+                const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in addr = Loopback(m_iTargetPort);
+                if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+                    ::close(client);
+                    ::close(server);
                     continue;
                 }
-                (iSide == 0 ? m_iUp : m_iDown) += n;
-                // Blocking write: loopback peers read promptly, and the
-                // relay must not reorder bytes.
-                for (ssize_t iDone = 0; iDone < n;) {
-                    const ssize_t w = ::write(to, buffer.data() + iDone, static_cast<std::size_t>(n - iDone));
-                    if (w <= 0) {
-                        closed[i] = true;
-                        break;
-                    }
-                    iDone += w;
-                }
-            }
-        }
-        std::vector<Pair> kept;
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            if (closed[i]) {
-                ::close(pairs[i].client);
-                ::close(pairs[i].server);
-            } else {
-                kept.push_back(pairs[i]);
-            }
-        }
-        pairs.swap(kept);
-        if (fds[1].revents & POLLIN) {
-            const int client = ::accept4(m_iListen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in addr = Loopback(m_iTargetPort);
-            if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-                ::close(client);
-                ::close(server);
+                NoDelay(client);
+                NoDelay(server);
+                ++m_iConnections;
+                auto pPair = std::make_unique<Pair>(Pair{client, server});
+                auto pUp = std::make_unique<Side>(Side{pPair.get(), true});
+                auto pDown = std::make_unique<Side>(Side{pPair.get(), false});
+                watch(client, pUp.get());
+                watch(server, pDown.get());
+                sides.emplace(pUp.get(), std::move(pUp));
+                sides.emplace(pDown.get(), std::move(pDown));
+                pairs.emplace(pPair.get(), std::move(pPair));
                 continue;
             }
-            NoDelay(client);
-            NoDelay(server);
-            ++m_iConnections;
-            pairs.push_back({client, server});
+            auto it = sides.find(static_cast<Side*>(pData));
+            if (it == sides.end()) continue;
+            const Side side = *it->second;
+            const int from = side.fFromClient ? side.pPair->client : side.pPair->server;
+            const int to = side.fFromClient ? side.pPair->server : side.pPair->client;
+            const ssize_t got = ::read(from, buffer.data(), buffer.size());
+            if (got <= 0) {
+                closed.push_back(side.pPair);
+                continue;
+            }
+            (side.fFromClient ? m_iUp : m_iDown) += got;
+            // Blocking write: loopback peers read promptly, and the relay
+            // must not reorder bytes.
+            for (ssize_t iDone = 0; iDone < got;) {
+                const ssize_t w = ::write(to, buffer.data() + iDone, static_cast<std::size_t>(got - iDone));
+                if (w <= 0) {
+                    closed.push_back(side.pPair);
+                    break;
+                }
+                iDone += w;
+            }
         }
+        for (Pair* pPair : closed) closePair(pPair);
     }
-    for (const Pair& pair : pairs) {
-        ::close(pair.client);
-        ::close(pair.server);
-    }
+    while (!pairs.empty()) closePair(pairs.begin()->first);
+    ::close(ep);
 }
 
 }  // namespace parvane::bench

@@ -1,6 +1,6 @@
 // A TCP relay on a loopback port that counts the bytes going each way, so
 // that what a client puts on the wire can be measured without trusting the
-// client's own figures. One thread, poll() over every connection.
+// client's own figures. One thread, epoll over every connection.
 #pragma once
 
 #include <atomic>

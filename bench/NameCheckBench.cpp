@@ -1,5 +1,9 @@
 // The name check before a send: CheckDocPresence on a small and on a large
-// document must cost the same (a HEAD, never the body).
+// document must cost the same (a HEAD, never the body). The reference is a
+// bare libcurl HEAD of the same URL, which shows what the server itself
+// spends on it.
+#include <curl/curl.h>
+
 #include <cstdio>
 
 #include "BenchCommon.h"
@@ -32,7 +36,19 @@ int RunNameCheckBench(const Args& args) {
                 return 1;
             }
         }
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, inbox.GetFullDocPath(strName).c_str());
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        curl_easy_perform(curl);
+        std::vector<double> refTimes;
+        for (int i = 0; i < iReps; ++i) {
+            const auto start = Clock::now();
+            curl_easy_perform(curl);
+            refTimes.push_back(SecondsSince(start));
+        }
+        curl_easy_cleanup(curl);
         fields.emplace_back(strKind + "_s", Fixed(Median(times)));
+        fields.emplace_back(strKind + "_ref_s", Fixed(Median(refTimes)));
         fields.emplace_back(strKind + "_p90_s", Fixed(Percentile(times, 0.9)));
         fields.emplace_back(strKind + "_wire_down", std::to_string(proxy.BytesDown() / iReps));
     }

@@ -2,6 +2,8 @@
 // refreshing its own box every 5 s, their first polls spread evenly over the
 // period, through a relay that counts the bytes.
 #include <algorithm>
+#include <time.h>
+
 #include <cstdio>
 #include <thread>
 
@@ -36,7 +38,9 @@ int RunPollerBench(const Args& args) {
         const std::string strBox = "poll" + std::to_string(i);
         boxFiles.push_back(root / "boxes" / (strBox + ".box"));
         ReplaceFile(boxFiles.back(), BoxFileText(boxes, docs));
-        pollers.push_back(std::make_unique<BenchInbox>(temp.Path() / strBox, proxy.URL(), strBox));
+        // --direct: no relay (no byte counts), to see what the relay costs.
+        pollers.push_back(std::make_unique<BenchInbox>(temp.Path() / strBox,
+                                                       args.Has("direct") ? strURL : proxy.URL(), strBox));
     }
     // Every client has read its box once, as after its start.
     for (auto& p : pollers) p->inbox->RefreshBox(p->inbox->strMyBoxPath);
@@ -46,7 +50,17 @@ int RunPollerBench(const Args& args) {
     long iPolls = 0, iFull = 0, iNotModified = 0, iOther = 0;
     std::vector<double> latencies;
     double maxLate = 0;
-    const double cpuStart = ProcessCpuSeconds();
+    // This thread's CPU only: the relay's thread is not the clients' work.
+    auto threadCpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    };
+    const double cpuStart = threadCpu();
+    // A server that falls behind makes the polls late; the run still ends
+    // this long after the window.
+    const double giveUpAfter = window + 20.0;
+    long iSkipped = 0;
     const auto start = Clock::now();
     // Poll k of poller i is due at (i / N + k) * period; all due within the
     // window are made, in order of their due time.
@@ -61,6 +75,10 @@ int RunPollerBench(const Args& args) {
     std::sort(schedule.begin(), schedule.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
     for (const Due& due : schedule) {
         const double now = SecondsSince(start);
+        if (now > giveUpAfter) {
+            ++iSkipped;
+            continue;
+        }
         if (due.at > now) std::this_thread::sleep_for(std::chrono::duration<double>(due.at - now));
         maxLate = std::max(maxLate, SecondsSince(start) - due.at);
         if (fChanged) {
@@ -83,7 +101,7 @@ int RunPollerBench(const Args& args) {
         }
     }
     const double elapsed = std::max(window, SecondsSince(start));
-    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const double cpu = threadCpu() - cpuStart;
 
     PrintResult({{"bench", "pollers"},
                  {"server", strLabel},
@@ -93,6 +111,7 @@ int RunPollerBench(const Args& args) {
                  {"box_bytes", std::to_string(fs::file_size(boxFiles[0]))},
                  {"window_s", Fixed(elapsed, 3)},
                  {"requests", std::to_string(iPolls)},
+                 {"skipped", std::to_string(iSkipped)},
                  {"status_200", std::to_string(iFull)},
                  {"status_304", std::to_string(iNotModified)},
                  {"status_other", std::to_string(iOther)},
@@ -102,6 +121,7 @@ int RunPollerBench(const Args& args) {
                  {"new_connections", std::to_string(proxy.Connections())},
                  {"latency_median_s", Fixed(Median(latencies))},
                  {"latency_p99_s", Fixed(Percentile(latencies, 0.99))},
+                 {"latency_max_s", Fixed(Percentile(latencies, 1.0))},
                  {"max_late_s", Fixed(maxLate, 3)},
                  {"client_cpu_per_poll_s", Fixed(cpu / double(std::max(1L, iPolls)))}});
     return 0;

@@ -153,8 +153,10 @@ public:
     const std::string& AppPath() const { return strAppPath; }
 
 private:
-    void FillBoxList(const XmlElement& root);
-    void FillDocList(const XmlElement& root);
+    // Reconcile the lists with the root's "box_list/boxname" and
+    // "documents/document" entries.
+    void FillBoxList(const std::vector<XmlElement>& boxNodes);
+    void FillDocList(const std::vector<XmlElement>& docNodes);
     void ShowBoxTitle();
 
     DesktopServices m_desktop;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -42,16 +43,18 @@ public:
     // The item at a 1-based position, or nullptr outside 1..Count.
     ListItem* Item(int iPos);
     const ListItem* Item(int iPos) const;
-    // The item with that key, or nullptr (a hash lookup, no scan).
-    ListItem* Item(const std::string& strKey);
-    const ListItem* Item(const std::string& strKey) const;
+    // The item with that key, or nullptr (a hash lookup, no scan). The key
+    // of a listed item must not be changed.
+    ListItem* Item(std::string_view strKey);
+    const ListItem* Item(std::string_view strKey) const;
     // The 1-based position of an item of this list, or 0.
     int PositionOf(const ListItem* pItem) const;
 
     // Adds one item at the end and returns it; nullptr when the key is taken.
     ListItem* Add(const std::string& strKey, const std::string& strText, int iIcon);
-    // Adds several items at the end with one notice. Keys must be new and
-    // distinct; an item whose key is taken is left out.
+    // Adds several items at the end with one notice. An item whose key is
+    // taken is left out, and so is a repeat of a key within the batch (the
+    // first one counts).
     void Append(std::vector<ListItem> items);
     // Removes the item at a 1-based position; later items move up one.
     void Remove(int iPos);

@@ -1,6 +1,8 @@
 #include "Reconcile.h"
 
-#include <unordered_set>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "Utils.h"
 
@@ -8,22 +10,32 @@ namespace parvane {
 
 namespace {
 
-// The entry's text into a buffer that keeps its capacity, so that the usual
-// entry, one text node, costs no allocation on a large box.
-const std::string& NameOf(const XmlElement& element, std::string& strBuffer) {
-    const pugi::xml_node first = element.Node().first_child();
-    if (!first) {
-        strBuffer.clear();
-    } else if (!first.next_sibling() &&
-               (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
-        strBuffer.assign(first.value());
-    } else {
-        strBuffer = element.Text();
-    }
+bool IsCharacterData(pugi::xml_node node) {
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// The entry's text. The usual entry, one run of character data, is read
+// where the parser left it (the element's own value after a reading parse,
+// else its one text node); anything else is gathered into the buffer.
+std::string_view NameOf(const XmlElement& element, std::string& strBuffer) {
+    const pugi::xml_node node = element.Node();
+    const pugi::xml_node first = node.first_child();
+    if (!first) return node.value();
+    if (!first.next_sibling() && IsCharacterData(first) && !*node.value()) return first.value();
+    strBuffer = element.Text();
     return strBuffer;
 }
 
 }  // namespace
+
+bool HoldOnlyText(const std::vector<XmlElement>& nodes) {
+    for (const XmlElement& element : nodes) {
+        const pugi::xml_node node = element.Node();
+        const pugi::xml_node first = node.first_child();
+        if (first && (first.next_sibling() || first.type() != pugi::node_pcdata || *node.value())) return false;
+    }
+    return true;
+}
 
 void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool fDocuments) {
     // Marking is not a change a view shows, so an unchanged box file leaves
@@ -33,24 +45,20 @@ void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool f
         list.Item(iPos)->Tag.clear();
     }
 
-    // Names not listed yet are collected and appended in one batch; the set
-    // makes a second occurrence of a name find the pending item.
+    // Names not listed yet are collected and appended in one batch. A name
+    // the file gives twice is collected twice; Append keeps the first.
     std::vector<ListItem> added;
-    std::unordered_set<std::string> pending;
     std::string strBuffer;
     for (const XmlElement& element : nodes) {
-        const std::string& strName = NameOf(element, strBuffer);
+        const std::string_view strName = NameOf(element, strBuffer);
         if (ListItem* pItem = list.Item(strName)) {
             pItem->Tag = "C";
             continue;
         }
-        if (!pending.insert(strName).second) {
-            continue;
-        }
         int iIcon = 1;
         if (fDocuments) {
-            const std::optional<std::string> strNew = element.GetAttribute("new");
-            iIcon = PickValue(strNew && *strNew == "yes", 2, 1);
+            const pugi::xml_attribute attrNew = element.Node().attribute("new");
+            iIcon = PickValue(attrNew && std::strcmp(attrNew.value(), "yes") == 0, 2, 1);
         }
         ListItem item;
         item.Key = strName;

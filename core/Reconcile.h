@@ -14,4 +14,9 @@ namespace parvane {
 // item is 2 when its "new" attribute is exactly "yes", else 1; boxes get 1.
 void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool fDocuments);
 
+// True when every node holds nothing or one run of plain text (no markup, no
+// CDATA section): its text then reads the same from a document parsed
+// without the white space between elements.
+bool HoldOnlyText(const std::vector<XmlElement>& nodes);
+
 }  // namespace parvane

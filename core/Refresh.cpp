@@ -50,14 +50,28 @@ void Inbox::RefreshBox(const std::string& strPath) {
             remember();
             return;
         }
+        // Read without the white space between elements, which a large box
+        // file holds as many nodes as entries. An entry with markup inside
+        // needs all of it for its text: then the file is parsed whole.
         XmlDocument xmlBox;
-        if (!xmlBox.LoadXML(response.strBody) || !xmlBox.Parsed()) {
+        if (!xmlBox.LoadXML(response.strBody, XmlKeep::Content) || !xmlBox.Parsed()) {
             remember();
             return;
         }
-        const XmlElement root = xmlBox.DocumentElement();
-        FillBoxList(root);
-        FillDocList(root);
+        XmlElement root = xmlBox.DocumentElement();
+        std::vector<XmlElement> boxNodes = root.SelectNodes("box_list/boxname");
+        std::vector<XmlElement> docNodes = root.SelectNodes("documents/document");
+        if (!HoldOnlyText(boxNodes) || !HoldOnlyText(docNodes)) {
+            if (!xmlBox.LoadXML(response.strBody)) {
+                remember();
+                return;
+            }
+            root = xmlBox.DocumentElement();
+            boxNodes = root.SelectNodes("box_list/boxname");
+            docNodes = root.SelectNodes("documents/document");
+        }
+        FillBoxList(boxNodes);
+        FillDocList(docNodes);
         NotifyUnread(UnreadDocs());
         ShowBoxTitle();
         remember();
@@ -67,12 +81,12 @@ void Inbox::RefreshBox(const std::string& strPath) {
     }
 }
 
-void Inbox::FillBoxList(const XmlElement& root) {
-    ReconcileList(lvBoxes, root.SelectNodes("box_list/boxname"), false);
+void Inbox::FillBoxList(const std::vector<XmlElement>& boxNodes) {
+    ReconcileList(lvBoxes, boxNodes, false);
 }
 
-void Inbox::FillDocList(const XmlElement& root) {
-    ReconcileList(lvDocs, root.SelectNodes("documents/document"), true);
+void Inbox::FillDocList(const std::vector<XmlElement>& docNodes) {
+    ReconcileList(lvDocs, docNodes, true);
 }
 
 bool Inbox::UnreadDocs() const {

@@ -54,6 +54,25 @@ std::string DocumentInfoXml(const std::string& strName, const std::string& strDe
     return doc.Xml();
 }
 
+// Empties a document this client stored a moment ago, and its information
+// file. With If-Match on the strong tag the upload was answered with, so
+// only while it is still ours; without one (none, or a weak one, which never
+// matches) as is: our If-None-Match: * upload made the name ours, and
+// nobody else writes a name that holds a document. "" when done, else why.
+std::string WithdrawDocument(Inbox& inbox, const std::string& strName, const std::string& strStoredETag) {
+    HttpRequest body;
+    body.strMethod = "PUT";
+    body.strURL = inbox.GetFullDocPath(strName);
+    if (!strStoredETag.empty() && strStoredETag.rfind("W/", 0) != 0) body.strIfMatch = strStoredETag;
+    const HttpResponse response = inbox.PutDocument(body);
+    if (!IsSuccess(response)) return DescribeTransferFailure(response);
+    HttpRequest info;
+    info.strMethod = "PUT";
+    info.strURL = inbox.GetFullDocLogPath(strName);
+    inbox.PutDocument(info);  // nothing reads it back
+    return {};
+}
+
 }  // namespace
 
 SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& strFName) {
@@ -83,6 +102,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     // the next upload replaces it without a condition.
     bool fTaken = false;
     bool fReplaceEmpty = false;
+    std::string strStoredETag;  // of the body as stored, when the server gave one
     for (;;) {
         if (!fTaken && !fReplaceEmpty) {
             std::string strWhy;
@@ -151,6 +171,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             return fail("The file '" + strFName + "' could not be sent as '" + strName +
                         "': " + DescribeTransferFailure(response) + ".");
         }
+        strStoredETag = response.strETag;
         break;
     }
 
@@ -176,9 +197,16 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
 
     const UpdateResult listed = UpdateDocStatus(strBox, strName, false, true);
     if (!listed) {
+        // Listed nowhere, the document would be in no box and hold its name
+        // for good: it is taken back. An empty document counts as none.
+        const std::string strWhyKept = WithdrawDocument(*this, strName, strStoredETag);
         return fail("'" + strName +
                     "' was stored on the server but could not be listed in the box '" + strBox +
-                    "'" + (listed.strWhy.empty() ? std::string() : ": " + listed.strWhy) + ".");
+                    "'" + (listed.strWhy.empty() ? std::string() : ": " + listed.strWhy) +
+                    (strWhyKept.empty()
+                         ? ". It was taken off the server again; please send it later."
+                         : ". It could not be taken off the server again either (" + strWhyKept +
+                               ") and is in no box."));
     }
     result.status = SendStatus::Sent;
     return result;

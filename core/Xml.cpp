@@ -1,10 +1,10 @@
 #include "Xml.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string_view>
-#include <unordered_set>
 
 namespace parvane {
 
@@ -17,6 +17,11 @@ namespace {
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments |
                                  pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype |
                                  pugi::parse_fragment;
+// For reading: white-space-only text only where it is an element's whole
+// content, and an element's leading text kept as the element's value rather
+// than a node of its own. A box file's entries then cost one node each.
+constexpr unsigned kReadFlags = (kParseFlags & ~pugi::parse_ws_pcdata) | pugi::parse_ws_pcdata_single |
+                                pugi::parse_embed_pcdata;
 
 bool IsElement(pugi::xml_node node) { return node.type() == pugi::node_element; }
 
@@ -31,10 +36,36 @@ pugi::xml_node NextInSubtree(pugi::xml_node node, pugi::xml_node root) {
     return {};
 }
 
+// True when an element gives one attribute name twice. Elements rarely carry
+// more than a few attributes, so pairs are compared directly.
+bool HasRepeatedAttribute(pugi::xml_attribute first) {
+    for (pugi::xml_attribute attr = first.next_attribute(); attr; attr = attr.next_attribute()) {
+        for (pugi::xml_attribute before = first; before != attr; before = before.next_attribute()) {
+            if (std::strcmp(before.name(), attr.name()) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// Visits every node through pugixml's own walk, which is the cheapest way
+// over a large tree; only elements have attributes.
+class RepeatedAttributeFinder : public pugi::xml_tree_walker {
+public:
+    bool fFound = false;
+    bool for_each(pugi::xml_node& node) override {
+        const pugi::xml_attribute first = node.first_attribute();
+        if (first && first.next_attribute() && HasRepeatedAttribute(first)) {
+            fFound = true;
+            return false;
+        }
+        return true;
+    }
+};
+
 // What pugixml lets through but a well-formed document may not have: other
 // than exactly one root element, text outside it, a declaration that is not
 // first, or an attribute given twice on one element.
-bool IsWellFormedDocument(const pugi::xml_document& doc) {
+bool IsWellFormedDocument(pugi::xml_document& doc) {
     int iElements = 0;
     for (pugi::xml_node node : doc.children()) {
         if (IsElement(node)) {
@@ -50,15 +81,18 @@ bool IsWellFormedDocument(const pugi::xml_document& doc) {
     }
     if (iElements != 1) return false;
 
-    std::unordered_set<std::string_view> names;
-    for (pugi::xml_node node = NextInSubtree(doc, doc); node; node = NextInSubtree(node, doc)) {
-        if (!IsElement(node) || !node.first_attribute() || !node.first_attribute().next_attribute()) continue;
-        names.clear();
-        for (pugi::xml_attribute attr : node.attributes()) {
-            if (!names.insert(attr.name()).second) return false;
-        }
-    }
-    return true;
+    RepeatedAttributeFinder finder;
+    doc.traverse(finder);
+    return !finder.fFound;
+}
+
+// Reading drops white space before a declaration, which must come first of
+// all. Unless the text plainly starts with it, the whole parse decides.
+bool DeclarationNeedsWholeParse(const pugi::xml_document& doc, const std::string& strText) {
+    if (doc.first_child().type() != pugi::node_declaration) return false;
+    std::string_view strStart(strText);
+    if (strStart.substr(0, 3) == "\xEF\xBB\xBF") strStart.remove_prefix(3);
+    return strStart.substr(0, 5) != "<?xml";
 }
 
 }  // namespace
@@ -66,10 +100,14 @@ bool IsWellFormedDocument(const pugi::xml_document& doc) {
 std::string XmlElement::Name() const { return m_node.name(); }
 
 std::string XmlElement::Text() const {
+    // An element's value is text only a reading parse puts there: the text
+    // before its first child.
     std::string strText;
-    if (!m_node) return strText;
+    if (!*this) return strText;
+    strText = m_node.value();
     for (pugi::xml_node node = NextInSubtree(m_node, m_node); node; node = NextInSubtree(node, m_node)) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) strText += node.value();
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_element) strText += node.value();
     }
     return strText;
 }
@@ -77,7 +115,11 @@ std::string XmlElement::Text() const {
 void XmlElement::SetText(const std::string& strText) {
     if (!*this) return;
     while (m_node.first_child()) m_node.remove_child(m_node.first_child());
-    if (!strText.empty()) m_node.append_child(pugi::node_pcdata).set_value(strText.c_str());
+    if (*m_node.value()) {
+        m_node.text().set(strText.c_str());  // the element's own value
+    } else if (!strText.empty()) {
+        m_node.append_child(pugi::node_pcdata).set_value(strText.c_str());
+    }
 }
 
 std::optional<std::string> XmlElement::GetAttribute(const std::string& strName) const {
@@ -111,15 +153,19 @@ std::vector<XmlElement> XmlElement::SelectNodes(const std::string& strPath) cons
         // Children of nodes in document order, each node's children in
         // order: the result stays in document order.
         for (pugi::xml_node node : current) {
-            for (pugi::xml_node child : node.children()) {
-                if (IsElement(child) && strStep == child.name()) next.push_back(child);
+            for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+                if (IsElement(child) && std::strcmp(child.name(), strStep.c_str()) == 0) next.push_back(child);
             }
         }
         current.swap(next);
         if (iSlash == std::string::npos) break;
         iStart = iSlash + 1;
     }
-    return std::vector<XmlElement>(current.begin(), current.end());
+    static_assert(sizeof(XmlElement) == sizeof(pugi::xml_node));
+    std::vector<XmlElement> result;
+    result.reserve(current.size());
+    for (pugi::xml_node node : current) result.emplace_back(node);
+    return result;
 }
 
 std::vector<XmlElement> XmlElement::GetElementsByTagName(const std::string& strName) const {
@@ -162,11 +208,26 @@ bool XmlDocument::Load(const std::string& strFile) {
     return LoadXML(ss.str());
 }
 
-bool XmlDocument::LoadXML(const std::string& strText) {
+bool XmlDocument::LoadXML(const std::string& strText, XmlKeep keep) {
+    const unsigned iFlags = keep == XmlKeep::Content ? kReadFlags : kParseFlags;
     const pugi::xml_parse_result result =
-        m_doc->load_buffer(strText.data(), strText.size(), kParseFlags, pugi::encoding_auto);
+        m_doc->load_buffer(strText.data(), strText.size(), iFlags, pugi::encoding_auto);
     m_fParsed = result && IsWellFormedDocument(*m_doc);
+    if (m_fParsed && keep == XmlKeep::Content && DeclarationNeedsWholeParse(*m_doc, strText)) {
+        return LoadXML(strText, XmlKeep::All);
+    }
     if (!m_fParsed) m_doc->reset();
+    // Xml() writes UTF-8 whatever the text came in. A declaration that made
+    // the text be read otherwise (pugixml takes "encoding" anywhere in it)
+    // would have every reader decode the written names wrongly: it becomes
+    // a plain UTF-8 one.
+    pugi::xml_node first = m_doc->first_child();
+    if (m_fParsed && result.encoding != pugi::encoding_utf8 && first.type() == pugi::node_declaration) {
+        const std::string strVersion = first.attribute("version").value();
+        while (first.first_attribute()) first.remove_attribute(first.first_attribute());
+        first.append_attribute("version").set_value(strVersion == "1.1" ? "1.1" : "1.0");
+        first.append_attribute("encoding").set_value("UTF-8");
+    }
     return m_fParsed;
 }
 

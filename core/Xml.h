@@ -48,6 +48,17 @@ private:
     pugi::xml_node m_node;
 };
 
+// What a parse keeps of a text.
+enum class XmlKeep {
+    // Everything a rewrite must pass through.
+    All,
+    // For reading only, never to be written back: white space that is an
+    // element's whole content is kept, other white-space-only text (between
+    // elements) is not, which takes a third of the nodes out of a typical
+    // file. What is accepted or refused is the same as with All.
+    Content,
+};
+
 class XmlDocument {
 public:
     XmlDocument();
@@ -61,7 +72,7 @@ public:
     // that is not well-formed.
     bool Load(const std::string& strFile);
     // Parses a whole text. False when it is not well-formed.
-    bool LoadXML(const std::string& strText);
+    bool LoadXML(const std::string& strText, XmlKeep keep = XmlKeep::All);
     bool Parsed() const { return m_fParsed; }
 
     // The root element, or none.

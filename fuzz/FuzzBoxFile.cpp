@@ -135,6 +135,13 @@ void CheckReconciliation(const XmlElement& root, const std::string& strPath, boo
     list.SetObserver(nullptr);
 }
 
+bool HasChildElement(const XmlElement& element) {
+    for (pugi::xml_node child : element.Node().children()) {
+        if (child.type() == pugi::node_element) return true;
+    }
+    return false;
+}
+
 struct Entry {
     std::string strName;
     std::optional<std::string> strNew;
@@ -148,6 +155,21 @@ std::vector<Entry> EntriesOf(const XmlElement& documents) {
     return entries;
 }
 
+// A carriage return in a text can only come from "&#13;"; pugixml writes it
+// raw, and reading the text again ends lines as XML wants: "\r\n" and a
+// lone "\r" become "\n". That is the only change a rewrite makes to a name.
+std::string AsReadBack(const std::string& strName) {
+    std::string strOut;
+    for (std::size_t i = 0; i < strName.size(); ++i) {
+        if (strName[i] != '\r') {
+            strOut += strName[i];
+        } else if (i + 1 == strName.size() || strName[i + 1] != '\n') {
+            strOut += '\n';
+        }
+    }
+    return strOut;
+}
+
 // The change to the documents list, and the same change read back from the
 // serialised text: the file stays well-formed, the change holds, the other
 // entries stay as they were and in their order.
@@ -156,9 +178,9 @@ void CheckStatusChange(XmlDocument& doc, const std::string& strDocName, bool fRe
     if (!documents) return;
     std::vector<Entry> expected;
     for (Entry& entry : EntriesOf(documents)) {
-        if (entry.strName != strDocName) expected.push_back(std::move(entry));
+        if (entry.strName != strDocName) expected.push_back({AsReadBack(entry.strName), entry.strNew});
     }
-    if (!fRemove) expected.push_back({strDocName, std::string(fNew ? "yes" : "no")});
+    if (!fRemove) expected.push_back({AsReadBack(strDocName), std::string(fNew ? "yes" : "no")});
 
     ApplyStatus(documents, strDocName, fRemove, fNew);
     FUZZ_CHECK(HoldsStatus(documents, strDocName, fRemove, fNew));
@@ -169,34 +191,54 @@ void CheckStatusChange(XmlDocument& doc, const std::string& strDocName, bool fRe
     XmlElement documentsAgain = reread.SelectFirstAnywhere("documents");
     FUZZ_CHECK(documentsAgain);
     FUZZ_CHECK(documentsAgain.Name() == "documents");
-    FUZZ_CHECK(HoldsStatus(documentsAgain, strDocName, fRemove, fNew));
+    FUZZ_CHECK(HoldsStatus(documentsAgain, AsReadBack(strDocName), fRemove, fNew));
     const std::vector<Entry> actual = EntriesOf(documentsAgain);
     FUZZ_CHECK(actual.size() == expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
         FUZZ_CHECK(actual[i].strName == expected[i].strName);
         FUZZ_CHECK(actual[i].strNew == expected[i].strNew);
     }
-    // A second write of the re-read file gives the same text.
-    FUZZ_CHECK(reread.Xml() == strText);
+    // From the first rewrite on, the text is stable: reading and writing it
+    // again gives it back unchanged.
+    const std::string strRewritten = reread.Xml();
+    XmlDocument again;
+    FUZZ_CHECK(again.LoadXML(strRewritten));
+    FUZZ_CHECK(again.Xml() == strRewritten);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSize) {
     const std::string strText(reinterpret_cast<const char*>(pData), iSize);
+    // A refresh reads with the lighter parse, an update with the whole one:
+    // both take or refuse the same texts and see the same entries.
     XmlDocument doc;
-    if (!doc.LoadXML(strText)) {
+    XmlDocument reading;
+    const bool fParsed = doc.LoadXML(strText);
+    FUZZ_CHECK(reading.LoadXML(strText, XmlKeep::Content) == fParsed);
+    if (!fParsed) {
         FUZZ_CHECK(!doc.Parsed() && !doc.DocumentElement());
         return 0;
     }
-    FUZZ_CHECK(doc.Parsed());
+    FUZZ_CHECK(doc.Parsed() && reading.Parsed());
     const XmlElement root = doc.DocumentElement();
     FUZZ_CHECK(root);
+    for (const char* pszPath : {"box_list/boxname", "documents/document"}) {
+        const std::vector<XmlElement> written = root.SelectNodes(pszPath);
+        const std::vector<XmlElement> read = reading.DocumentElement().SelectNodes(pszPath);
+        FUZZ_CHECK(written.size() == read.size());
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            FUZZ_CHECK(written[i].GetAttribute("new") == read[i].GetAttribute("new"));
+            // The lighter parse drops white-space-only text beside nested
+            // elements, so only names without them must read the same.
+            if (!HasChildElement(written[i])) FUZZ_CHECK(written[i].Text() == read[i].Text());
+        }
+    }
 
     // The choices below follow from the input, so a finding replays.
     std::minstd_rand rng(static_cast<std::uint32_t>(std::hash<std::string>{}(strText)));
-    CheckReconciliation(root, "box_list/boxname", false, rng);
-    CheckReconciliation(root, "documents/document", true, rng);
+    CheckReconciliation(reading.DocumentElement(), "box_list/boxname", false, rng);
+    CheckReconciliation(reading.DocumentElement(), "documents/document", true, rng);
 
     // The name changed is one the file holds (any element's text), or one
     // it does not.

@@ -24,6 +24,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Names = std::vector<std::string>;
 
+// Sanitized and unoptimised builds run several times slower.
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+constexpr double kSlowdown = 6;
+#else
+constexpr double kSlowdown = 1;
+#endif
+
 std::string Doc(const std::string& strName, const char* pszNew = "yes") {
     return "<document new=\"" + std::string(pszNew) + "\">" + strName + "</document>";
 }
@@ -208,7 +215,7 @@ TEST_P(BadBoxFiles, ListWhatTheFileSaysAndStayInside) {
     const auto started = Clock::now();
     m_inbox->RefreshBox(m_inbox->strMyBoxPath);
     const double dTook = std::chrono::duration<double>(Clock::now() - started).count();
-    EXPECT_LT(dTook, c.dMaxSeconds);
+    EXPECT_LT(dTook, c.dMaxSeconds * kSlowdown);
     RecordProperty("refresh_seconds", std::to_string(dTook));
 
     EXPECT_TRUE(m_desk.prompts.messages.empty());
@@ -302,7 +309,7 @@ TEST_F(BadConfigurationFiles, ReadOrRefusedWithoutReachingElsewhere) {
         inbox.LoadConfig();
         EXPECT_LE(desk.prompts.messages.size(), 1u);
         for (int i = 0; i < 3; ++i) inbox.RefreshBox(inbox.strMyBoxPath);
-        EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), 5 * kSlowdown);
         EXPECT_LE(desk.prompts.messages.size(), 1u) << "the polls talk";
         const std::string strLog = m_server.RequestLog();
         if (c.fRefreshes) {
@@ -396,7 +403,7 @@ TEST_F(BadLocalFiles, FileCutWhileUploadingStoresNothing) {
     DuringTheUpload([&] { fs::resize_file(strPath, 1000); });
     const auto started = Clock::now();
     const SendResult result = m_inbox->CreateDocument("bob", strPath);
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(6));
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), 6 * kSlowdown);
     EXPECT_EQ(result.status, SendStatus::Failed);
     ExpectWholeOrNothing(result, m_strBody);
 }

@@ -171,6 +171,7 @@ void ApacheServer::Start() {
         m_strWhy = "the Apache configuration template is missing";
         return;
     }
+    strTemplate += m_options.strExtraConfig;
     ReplaceAll(strTemplate, "@DIR@", dir.string());
     ReplaceAll(strTemplate, "@DOCROOT@", m_docRoot.string());
     ReplaceAll(strTemplate, "@PORT@", std::to_string(m_iPort));

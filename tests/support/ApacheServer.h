@@ -20,6 +20,8 @@ public:
     struct Options {
         std::string strUser = "alice";
         std::string strPassword = "wonder land";
+        // Directives appended to the configuration (a later one wins).
+        std::string strExtraConfig;
     };
     ApacheServer();
     explicit ApacheServer(Options options);

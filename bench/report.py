@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Turns the RESULT lines of bench/run into the table of ratios it prints,
+and optionally into the measured part of docs/performance.md and a plot of
+the refresh times (SVG, drawn here: no plotting package needed)."""
+
+import argparse
+import math
+import sys
+
+BEGIN = "<!-- bench:begin (written by bench/run; edit outside these marks) -->"
+END = "<!-- bench:end -->"
+
+
+def read_results(path):
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if not line.startswith("RESULT "):
+                continue
+            row = {}
+            for field in line.split()[1:]:
+                key, _, value = field.partition("=")
+                row[key] = value
+            rows.append(row)
+    return rows
+
+
+def num(row, key):
+    try:
+        return float(row.get(key, "nan"))
+    except ValueError:
+        return float("nan")
+
+
+def ratio(a, b):
+    return a / b if b and not math.isnan(a) and not math.isnan(b) else float("nan")
+
+
+def verdict(ok):
+    return "met" if ok else "**missed**"
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.2f}"
+
+
+class Report:
+    def __init__(self, rows):
+        self.rows = rows
+        self.lines = []
+        self.goals = []  # (figure, what, value, goal, met)
+
+    def of(self, bench):
+        return [r for r in self.rows if r.get("bench") == bench]
+
+    def table(self, header, body):
+        self.lines.append("| " + " | ".join(header) + " |")
+        self.lines.append("|" + "|".join("---" for _ in header) + "|")
+        for row in body:
+            self.lines.append("| " + " | ".join(str(c) for c in row) + " |")
+        self.lines.append("")
+
+    def goal(self, figure, what, value, goal, met):
+        self.goals.append((figure, what, value, goal, met))
+        return verdict(met)
+
+    def build(self):
+        machine = (self.of("machine") or [{}])[0]
+        self.lines += [
+            f"Measured {machine.get('date', '?')} on {machine.get('nproc', '?')} cores of "
+            f"{machine.get('cpu', '?').replace('_', ' ')}, {machine.get('mem_gib', '?')} GiB, "
+            f"Linux {machine.get('kernel', '?')}, curl {machine.get('curl', '?')}; "
+            f"big file {machine.get('big_mib', '?')} MiB ({machine.get('size_note', '').replace('_', ' ')})"
+            + (" — QUICK RUN, not representative" if machine.get("quick") == "1" else "")
+            + ". Ratios are Parvane / reference; servers on 127.0.0.1.",
+            "",
+        ]
+
+        self.lines += ["### 1. Refresh of a large box (times in ms, medians of 7)", ""]
+        body = []
+        for r in self.of("refresh"):
+            changed = ratio(num(r, "changed_s"), num(r, "ref_changed_s"))
+            wire = num(r, "unchanged_wire_up") + num(r, "unchanged_wire_down")
+            body.append([
+                r["server"], r["entries"], f"{num(r, 'file_bytes') / 1024:.0f} KiB",
+                ms(num(r, "changed_s")), ms(num(r, "ref_changed_s")), f"{changed:.2f}",
+                self.goal("1", f"changed refresh, {r['entries']} entries, {r['server']}", f"{changed:.2f}",
+                          "≤ 1.5", changed <= 1.5),
+                ms(num(r, "changed_view_s")), ms(num(r, "unchanged_s")), ms(num(r, "ref_unchanged_s")),
+                f"{wire:.0f} B",
+                self.goal("1", f"unchanged refresh bytes, {r['entries']} entries, {r['server']}",
+                          f"{wire:.0f} B", "< 1024 B", wire < 1024),
+                ms(num(r, "first_fill_s")),
+            ])
+        self.table(["server", "entries", "file", "changed", "curl+pugixml", "ratio", "goal ≤ 1.5",
+                    "view update after", "unchanged", "curl 304", "unchanged on the wire", "goal < 1 KiB",
+                    "first fill"], body)
+        views = {r.get("view") for r in self.of("refresh")}
+        self.lines += [f"List model: the shell's KeyedListModel with a KeyedListView attached ({', '.join(sorted(views))}). "
+                       "\"changed\": 1 % of the names replaced since the last refresh; the view's own relayout "
+                       "and painting afterwards is the column \"view update after\".", ""]
+
+        self.lines += ["### 2.–3. Sending and opening a big file (medians)", ""]
+        body = []
+        for r in self.of("send") + self.of("open"):
+            wall = ratio(num(r, "wall_s"), num(r, "ref_wall_s"))
+            cpu = ratio(num(r, "cpu_s"), num(r, "ref_cpu_s"))
+            above = (num(r, "rss_kib") - num(r, "idle_rss_kib")) / 1024
+            what = f"{r['bench']} {r['mib']} MiB, {r['server']}"
+            body.append([
+                r["bench"], r["server"], f"{num(r, 'wall_s'):.2f} / {num(r, 'ref_wall_s'):.2f}", f"{wall:.2f}",
+                self.goal("2-3", what + ", wall", f"{wall:.2f}", "≤ 1.1", wall <= 1.1),
+                f"{num(r, 'cpu_s'):.2f} / {num(r, 'ref_cpu_s'):.2f}", f"{cpu:.2f}",
+                self.goal("2-3", what + ", CPU", f"{cpu:.2f}", "≤ 1.5", cpu <= 1.5),
+                f"{num(r, 'rss_kib') / 1024:.1f} (idle {num(r, 'idle_rss_kib') / 1024:.1f})", f"{above:.1f}",
+                self.goal("2-3", what + ", memory above idle", f"{above:.1f} MiB", "≤ 64 MiB", above <= 64),
+                f"{num(r, 'ref_rss_kib') / 1024:.1f}",
+            ])
+        self.table(["", "server", "wall s: parvane-cli / curl", "ratio", "goal ≤ 1.1", "CPU s: cli / curl", "ratio",
+                    "goal ≤ 1.5", "peak RSS MiB", "above idle", "goal ≤ 64 MiB", "curl peak RSS MiB"], body)
+
+        self.lines += ["### 4. Name check (CheckDocPresence; ms, medians of 50)", ""]
+        body = []
+        for r in self.of("namecheck"):
+            grow = ratio(num(r, "big_s"), num(r, "small_s"))
+            body.append([r["server"], ms(num(r, "small_s")), ms(num(r, "big_s")), f"{grow:.2f}",
+                         self.goal("4", f"name check big / 1 KiB, {r['server']}", f"{grow:.2f}",
+                                   "no growth (≤ 1.5)", grow <= 1.5),
+                         f"{r.get('small_wire_down')} / {r.get('big_wire_down')} B",
+                         f"{ms(num(r, 'small_ref_s'))} / {ms(num(r, 'big_ref_s'))}"])
+        self.table(["server", "1 KiB document", "big document", "big / small", "goal", "received per check",
+                    "curl HEAD small / big"], body)
+
+        self.lines += ["### 5. Idle desktop client (5 s refresh, unchanged box)", ""]
+        body = []
+        for r in self.of("idle"):
+            share = 100 * num(r, "cpu_s") / num(r, "seconds")
+            body.append([r["server"], r["seconds"], f"{num(r, 'cpu_s') * 1000:.1f} ms", f"{share:.3f} %",
+                         self.goal("5", f"idle CPU, {r['server']}", f"{share:.3f} %", "< 0.5 %", share < 0.5),
+                         f"{r['polls']} ({r['not_modified']} × 304)", f"{num(r, 'rss_kib') / 1024:.1f} MiB"])
+        self.table(["server", "seconds", "CPU", "of one core", "goal < 0.5 %", "box reads", "RSS"], body)
+
+        self.lines += ["### 6. Start-up to the first refresh shown (ms, medians of 7)", ""]
+        minimal = next((r for r in self.of("startup") if r.get("program") == "minimal-qt"), None)
+        body = []
+        for r in self.of("startup"):
+            if r is minimal:
+                continue
+            x = ratio(num(r, "median_s"), num(minimal, "median_s")) if minimal else float("nan")
+            body.append([r.get("server", "?"), ms(num(r, "median_s")), ms(num(minimal, "median_s")) if minimal else "?",
+                         f"{x:.2f}", self.goal("6", f"start-up, {r.get('server')}", f"{x:.2f}", "≤ 1.5", x <= 1.5),
+                         f"{ms(num(r, 'min_s'))}–{ms(num(r, 'max_s'))}"])
+        self.table(["server", "\"Parvane - alice\" shown", "minimal Qt window shown", "ratio", "goal ≤ 1.5",
+                    "range"], body)
+
+        self.lines += ["### 7. Server load of N polling clients (5 s period, 100-entry boxes)", ""]
+        body = []
+        for r in self.of("pollers"):
+            body.append([r["server"], r["pollers"], r["mode"], r["req_per_s"],
+                         f"{num(r, 'down_bytes_per_s') / 1024:.1f}", f"{num(r, 'up_bytes_per_s') / 1024:.1f}",
+                         f"{r['status_200']} / {r['status_304']} / {r['status_other']}"
+                         + (f" ({r['skipped']} not made)" if r.get("skipped", "0") != "0" else ""),
+                         r["new_connections"],
+                         ms(num(r, "latency_median_s")), ms(num(r, "latency_p99_s")), r["max_late_s"]])
+        self.table(["server", "N", "box files", "requests/s", "KiB/s to clients", "KiB/s from clients",
+                    "200 / 304 / other", "connections opened", "poll median ms", "p99 ms", "max late s"], body)
+        body = []
+        for r in self.of("capacity"):
+            body.append([r["server"], r["status"], r["concurrency"], r["req_per_s"], r["failed"], r["non2xx"]])
+        if body:
+            self.lines += ["What one server answers (ab, keep-alive, 10 s or 50,000 requests on one 100-entry box "
+                           "file; the 304 runs send If-None-Match):", ""]
+            self.table(["server", "answer", "concurrency", "requests/s", "failed", "non-2xx"], body)
+
+        self.lines += ["### Goals", ""]
+        missed = [g for g in self.goals if not g[4]]
+        self.lines.append(f"{len(self.goals) - len(missed)} of {len(self.goals)} goals met.")
+        self.lines.append("")
+        if missed:
+            self.table(["figure", "what", "measured", "goal"], [g[:4] for g in missed])
+        return self
+
+    def text(self):
+        return "\n".join(self.lines) + "\n"
+
+
+def svg_plot(rows):
+    """Refresh time against entries, log-log: Parvane changed, reference, per server."""
+    series = {}
+    for r in rows:
+        if r.get("bench") != "refresh":
+            continue
+        n = num(r, "entries")
+        series.setdefault(f"RefreshBox, {r['server']}", []).append((n, num(r, "changed_s") * 1000))
+        series.setdefault(f"curl + pugixml, {r['server']}", []).append((n, num(r, "ref_changed_s") * 1000))
+    if not series:
+        return None
+    w, h, left, right, top, bottom = 560, 340, 60, 190, 20, 45
+    xs = [p[0] for s in series.values() for p in s]
+    ys = [p[1] for s in series.values() for p in s if p[1] > 0]
+    x0, x1 = math.floor(math.log10(min(xs))), math.ceil(math.log10(max(xs)))
+    y0, y1 = math.floor(math.log10(min(ys))), math.ceil(math.log10(max(ys)))
+    x1 = max(x1, x0 + 1)
+    y1 = max(y1, y0 + 1)
+
+    def px(x):
+        return left + (math.log10(x) - x0) / (x1 - x0) * (w - left - right)
+
+    def py(y):
+        return h - bottom - (math.log10(y) - y0) / (y1 - y0) * (h - top - bottom)
+
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" font-family="sans-serif" font-size="11">',
+           f'<rect width="{w}" height="{h}" fill="white"/>']
+    for e in range(x0, x1 + 1):
+        x = px(10 ** e)
+        out.append(f'<line x1="{x:.1f}" y1="{top}" x2="{x:.1f}" y2="{h - bottom}" stroke="#ddd"/>')
+        out.append(f'<text x="{x:.1f}" y="{h - bottom + 15}" text-anchor="middle">{10 ** e:,}</text>')
+    for e in range(y0, y1 + 1):
+        y = py(10 ** e)
+        out.append(f'<line x1="{left}" y1="{y:.1f}" x2="{w - right}" y2="{y:.1f}" stroke="#ddd"/>')
+        out.append(f'<text x="{left - 6}" y="{y + 4:.1f}" text-anchor="end">{10 ** e:g}</text>')
+    out.append(f'<text x="{(left + w - right) / 2}" y="{h - 8}" text-anchor="middle">entries in the box file</text>')
+    out.append(f'<text x="14" y="{(top + h - bottom) / 2}" text-anchor="middle" '
+               f'transform="rotate(-90 14 {(top + h - bottom) / 2})">ms per changed refresh</text>')
+    colours = ["#1f5fbf", "#1f5fbf", "#c0392b", "#c0392b"]
+    for i, (name, points) in enumerate(sorted(series.items(), key=lambda s: (s[0].split(", ")[1], s[0]))):
+        colour = colours[i % 4]
+        dash = ' stroke-dasharray="5,4"' if name.startswith("curl") else ""
+        pts = " ".join(f"{px(x):.1f},{py(y):.1f}" for x, y in sorted(points) if y > 0)
+        out.append(f'<polyline points="{pts}" fill="none" stroke="{colour}" stroke-width="2"{dash}/>')
+        ly = top + 14 + 18 * i
+        out.append(f'<line x1="{w - right + 10}" y1="{ly - 4}" x2="{w - right + 34}" y2="{ly - 4}" '
+                   f'stroke="{colour}" stroke-width="2"{dash}/>')
+        out.append(f'<text x="{w - right + 40}" y="{ly}">{name}</text>')
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
+def write_markdown(path, measured):
+    try:
+        with open(path, encoding="utf-8") as f:
+            old = f.read()
+    except FileNotFoundError:
+        old = "# Performance\n\n" + BEGIN + "\n" + END + "\n"
+    if BEGIN in old and END in old:
+        head, _, rest = old.partition(BEGIN)
+        _, _, tail = rest.partition(END)
+    else:
+        head, tail = old.rstrip() + "\n\n", "\n"
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(head + BEGIN + "\n\n" + measured + "\n" + END + tail)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("results")
+    parser.add_argument("--markdown")
+    parser.add_argument("--svg")
+    args = parser.parse_args()
+    rows = read_results(args.results)
+    report = Report(rows).build()
+    sys.stdout.write(report.text())
+    if args.svg:
+        plot = svg_plot(rows)
+        if plot:
+            with open(args.svg, "w", encoding="utf-8") as f:
+                f.write(plot)
+    if args.markdown:
+        write_markdown(args.markdown, report.text())
+
+
+if __name__ == "__main__":
+    main()
