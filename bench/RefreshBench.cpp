@@ -105,6 +105,7 @@ int RunRefreshBench(const Args& args) {
         }
     }
     const bool fOnScreen = QGuiApplication::platformName() != "offscreen";
+    const std::string strAttach = args.Get("attach", "view");
     test::TempDir temp;
     ByteCountingProxy proxy(PortOfURL(strURL));
 
@@ -119,17 +120,24 @@ int RunRefreshBench(const Args& args) {
 
         BenchInbox bench(temp.Path() / strBox, strURL, strBox);
         Inbox& inbox = *bench.inbox;
+        // --attach model: the list model without views, to tell the views'
+        // share; none: the bare lists.
         QWidget window;
         window.resize(441, 301);
-        KeyedListModel boxesModel(inbox.lvBoxes, Icons::BoxImages());
-        KeyedListModel docsModel(inbox.lvDocs, Icons::DocImages());
-        auto* boxesView = new KeyedListView(&window);
-        boxesView->setGeometry(0, 0, 441, 149);
-        boxesView->SetListModel(&boxesModel);
-        auto* docsView = new KeyedListView(&window);
-        docsView->setGeometry(0, 152, 441, 149);
-        docsView->SetListModel(&docsModel);
-        window.show();
+        std::unique_ptr<KeyedListModel> boxesModel, docsModel;
+        if (strAttach != "none") {
+            boxesModel = std::make_unique<KeyedListModel>(inbox.lvBoxes, Icons::BoxImages());
+            docsModel = std::make_unique<KeyedListModel>(inbox.lvDocs, Icons::DocImages());
+        }
+        if (strAttach == "view") {
+            auto* boxesView = new KeyedListView(&window);
+            boxesView->setGeometry(0, 0, 441, 149);
+            boxesView->SetListModel(boxesModel.get());
+            auto* docsView = new KeyedListView(&window);
+            docsView->setGeometry(0, 152, 441, 149);
+            docsView->SetListModel(docsModel.get());
+            window.show();
+        }
         FlushEvents();
 
         auto start = Clock::now();
@@ -200,7 +208,8 @@ int RunRefreshBench(const Args& args) {
         PrintResult({{"bench", "refresh"},
                      {"server", strLabel},
                      {"entries", std::to_string(iSize)},
-                     {"view", fOnScreen ? "qlistview-xvfb" : "qlistview-offscreen"},
+                     {"view", strAttach != "view" ? strAttach
+                                                  : fOnScreen ? "qlistview-xvfb" : "qlistview-offscreen"},
                      {"file_bytes", std::to_string(fs::file_size(boxFile))},
                      {"first_fill_s", Fixed(firstFill)},
                      {"first_view_s", Fixed(firstView)},

@@ -76,7 +76,7 @@ class Report:
             "",
         ]
 
-        self.lines += ["### 1. Refresh of a large box (times in ms, medians of 7)", ""]
+        self.lines += ["### 1. Refresh of a large box (times in ms, medians of 11)", ""]
         body = []
         for r in self.of("refresh"):
             changed = ratio(num(r, "changed_s"), num(r, "ref_changed_s"))
