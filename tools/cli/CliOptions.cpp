@@ -94,8 +94,8 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
                 value = strArg.substr(iEq + 1);
             }
             const OptionSpec* pSpec = nullptr;
-            for (const OptionSpec& spec : Options()) {
-                if (strName == spec.pszName) pSpec = &spec;
+            for (const OptionSpec& entry : Options()) {
+                if (strName == entry.pszName) pSpec = &entry;
             }
             if (!pSpec) {
                 strWhy = "unknown option " + strName;
@@ -135,10 +135,10 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
         return std::nullopt;
     }
     for (const std::string& strName : given) {
-        for (const OptionSpec& spec : Options()) {
-            if (strName != spec.pszName || spec.commands.empty()) continue;
+        for (const OptionSpec& entry : Options()) {
+            if (strName != entry.pszName || entry.commands.empty()) continue;
             bool fAllowed = false;
-            for (Command command : spec.commands) fAllowed = fAllowed || command == options.command;
+            for (Command command : entry.commands) fAllowed = fAllowed || command == options.command;
             if (!fAllowed) {
                 strWhy = "option " + strName + " does not go with " + CommandName(options.command);
                 return std::nullopt;
