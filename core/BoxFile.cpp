@@ -29,11 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 bool IsWeakETag(const std::string& strETag) { return strETag.rfind("W/", 0) == 0; }
 
-bool IsSuccess(const HttpResponse& response) {
-    return !response.fTransportError && !response.fCancelled && response.iStatus >= 200 &&
-           response.iStatus < 300;
-}
-
 std::vector<XmlElement> DocumentEntries(const XmlElement& documents) {
     return documents.SelectNodes("document");
 }
@@ -187,7 +182,7 @@ UpdateResult Inbox::UpdateDocStatus(const std::string& strBoxName, const std::st
                 backOff();
                 continue;
             }
-            if (!IsSuccess(written)) {
+            if (!written.IsSuccess()) {
                 return Failed("Could not save the box file of " + Quoted(strBoxName) + ": " +
                               DescribeTransferFailure(written) + ".");
             }

@@ -37,6 +37,8 @@ struct HttpResponse {
     std::string strError;          // why, for the user
 
     bool IsOK() const { return !fTransportError && !fCancelled && iStatus == 200; }
+    // Any 2xx: what a PUT is answered with when it was stored.
+    bool IsSuccess() const { return !fTransportError && !fCancelled && iStatus >= 200 && iStatus < 300; }
 };
 
 class Inet {

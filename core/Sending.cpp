@@ -33,11 +33,6 @@ std::string LocalFileProblem(const std::string& strPath) {
     return {};
 }
 
-bool IsSuccess(const HttpResponse& response) {
-    return !response.fTransportError && !response.fCancelled && response.iStatus >= 200 &&
-           response.iStatus < 300;
-}
-
 bool IsPreconditionFailed(const HttpResponse& response) {
     return !response.fTransportError && !response.fCancelled && response.iStatus == 412;
 }
@@ -65,7 +60,7 @@ std::string WithdrawDocument(Inbox& inbox, const std::string& strName, const std
     body.strURL = inbox.GetFullDocPath(strName);
     if (!strStoredETag.empty() && strStoredETag.rfind("W/", 0) != 0) body.strIfMatch = strStoredETag;
     const HttpResponse response = inbox.PutDocument(body);
-    if (!IsSuccess(response)) return DescribeTransferFailure(response);
+    if (!response.IsSuccess()) return DescribeTransferFailure(response);
     HttpRequest info;
     info.strMethod = "PUT";
     info.strURL = inbox.GetFullDocLogPath(strName);
@@ -167,7 +162,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             fReplaceEmpty = !fTaken;
             continue;
         }
-        if (!IsSuccess(response)) {
+        if (!response.IsSuccess()) {
             return fail("The file '" + strFName + "' could not be sent as '" + strName +
                         "': " + DescribeTransferFailure(response) + ".");
         }
@@ -185,7 +180,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     info.strURL = GetFullDocLogPath(strName);
     info.strBody = DocumentInfoXml(strName, strDescription, strBox, strMyBox);
     const HttpResponse infoResponse = PutDocument(info);
-    if (!IsSuccess(infoResponse)) {
+    if (!infoResponse.IsSuccess()) {
         // Nothing reads the information file back; the document itself is
         // stored, so it is still listed rather than left unlisted under a
         // name that blocks others.

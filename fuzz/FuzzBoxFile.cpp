@@ -145,15 +145,8 @@ bool HasChildElement(const XmlElement& element) {
 struct Entry {
     std::string strName;
     std::optional<std::string> strNew;
+    std::string strReadBack;
 };
-
-std::vector<Entry> EntriesOf(const XmlElement& documents) {
-    std::vector<Entry> entries;
-    for (const XmlElement& element : documents.SelectNodes("document")) {
-        entries.push_back({element.Text(), element.GetAttribute("new")});
-    }
-    return entries;
-}
 
 // A carriage return in a text can only come from "&#13;"; pugixml writes it
 // raw, and reading the text again ends lines as XML wants: "\r\n" and a
@@ -170,6 +163,36 @@ std::string AsReadBack(const std::string& strName) {
     return strOut;
 }
 
+// An entry's name as it reads after a rewrite: each text node ends its
+// lines on its own, since the tags between them are written in between.
+std::string ReadBackText(const XmlElement& element) {
+    std::string strText;
+    const pugi::xml_node root = element.Node();
+    for (pugi::xml_node node = root.first_child(); node;) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            strText += AsReadBack(node.value());
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != root && !node.next_sibling()) node = node.parent();
+        if (node == root) break;
+        node = node.next_sibling();
+    }
+    return strText;
+}
+
+// fReadBack: each name as it will read after a rewrite, beside its name now.
+std::vector<Entry> EntriesOf(const XmlElement& documents, bool fReadBack = false) {
+    std::vector<Entry> entries;
+    for (const XmlElement& element : documents.SelectNodes("document")) {
+        entries.push_back({element.Text(), element.GetAttribute("new"),
+                           fReadBack ? ReadBackText(element) : std::string()});
+    }
+    return entries;
+}
+
 // The change to the documents list, and the same change read back from the
 // serialised text: the file stays well-formed, the change holds, the other
 // entries stay as they were and in their order.
@@ -177,10 +200,10 @@ void CheckStatusChange(XmlDocument& doc, const std::string& strDocName, bool fRe
     XmlElement documents = doc.SelectFirstAnywhere("documents");
     if (!documents) return;
     std::vector<Entry> expected;
-    for (Entry& entry : EntriesOf(documents)) {
-        if (entry.strName != strDocName) expected.push_back({AsReadBack(entry.strName), entry.strNew});
+    for (Entry& entry : EntriesOf(documents, true)) {
+        if (entry.strName != strDocName) expected.push_back(std::move(entry));
     }
-    if (!fRemove) expected.push_back({AsReadBack(strDocName), std::string(fNew ? "yes" : "no")});
+    if (!fRemove) expected.push_back({AsReadBack(strDocName), std::string(fNew ? "yes" : "no"), {}});
 
     ApplyStatus(documents, strDocName, fRemove, fNew);
     FUZZ_CHECK(HoldsStatus(documents, strDocName, fRemove, fNew));
@@ -195,7 +218,8 @@ void CheckStatusChange(XmlDocument& doc, const std::string& strDocName, bool fRe
     const std::vector<Entry> actual = EntriesOf(documentsAgain);
     FUZZ_CHECK(actual.size() == expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
-        FUZZ_CHECK(actual[i].strName == expected[i].strName);
+        const bool fChanged = !fRemove && i + 1 == actual.size();
+        FUZZ_CHECK(actual[i].strName == (fChanged ? expected[i].strName : expected[i].strReadBack));
         FUZZ_CHECK(actual[i].strNew == expected[i].strNew);
     }
     // From the first rewrite on, the text is stable: reading and writing it
@@ -221,10 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSi
     const std::size_t iLast = strText.find_last_not_of(" \t\r\n", strText.size() - 1 - (strText.size() && strText.back() == '<'));
     const bool fStrayEnd = !strText.empty() && strText.back() == '<' && iLast != strText.size() - 2;
     FUZZ_CHECK(fRead == fParsed || fStrayEnd);
-    if (!fParsed || !fRead) {
-        FUZZ_CHECK(!doc.Parsed() && !doc.DocumentElement());
-        return 0;
-    }
+    if (!fParsed) FUZZ_CHECK(!doc.Parsed() && !doc.DocumentElement());
+    if (!fParsed || !fRead) return 0;
     FUZZ_CHECK(doc.Parsed() && reading.Parsed());
     const XmlElement root = doc.DocumentElement();
     FUZZ_CHECK(root);
