@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <unordered_set>
 
 namespace parvane {
 
@@ -37,8 +38,19 @@ pugi::xml_node NextInSubtree(pugi::xml_node node, pugi::xml_node root) {
 }
 
 // True when an element gives one attribute name twice. Elements rarely carry
-// more than a few attributes, so pairs are compared directly.
+// more than a few attributes: those are compared pairwise, and a set takes
+// over for more, so that a hostile element cannot make the check quadratic.
 bool HasRepeatedAttribute(pugi::xml_attribute first) {
+    constexpr int kPairwiseLimit = 16;
+    int iCount = 0;
+    for (pugi::xml_attribute attr = first; attr && iCount <= kPairwiseLimit; attr = attr.next_attribute()) ++iCount;
+    if (iCount > kPairwiseLimit) {
+        std::unordered_set<std::string_view> names;
+        for (pugi::xml_attribute attr = first; attr; attr = attr.next_attribute()) {
+            if (!names.insert(attr.name()).second) return true;
+        }
+        return false;
+    }
     for (pugi::xml_attribute attr = first.next_attribute(); attr; attr = attr.next_attribute()) {
         for (pugi::xml_attribute before = first; before != attr; before = before.next_attribute()) {
             if (std::strcmp(before.name(), attr.name()) == 0) return true;
@@ -217,12 +229,15 @@ bool XmlDocument::LoadXML(const std::string& strText, XmlKeep keep) {
         return LoadXML(strText, XmlKeep::All);
     }
     if (!m_fParsed) m_doc->reset();
-    // Xml() writes UTF-8 whatever the text came in. A declaration that made
-    // the text be read otherwise (pugixml takes "encoding" anywhere in it)
-    // would have every reader decode the written names wrongly: it becomes
-    // a plain UTF-8 one.
+    // Xml() writes UTF-8 without a byte order mark whatever the text came
+    // in. A declaration the text was not read by (a mark outweighs it), or
+    // that made it be read otherwise (pugixml takes "encoding" anywhere in
+    // it), would have every reader decode the written names wrongly: it
+    // becomes a plain UTF-8 one.
+    const bool fMarked = strText.rfind("\xEF\xBB\xBF", 0) == 0;
     pugi::xml_node first = m_doc->first_child();
-    if (m_fParsed && result.encoding != pugi::encoding_utf8 && first.type() == pugi::node_declaration) {
+    if (m_fParsed && (result.encoding != pugi::encoding_utf8 || fMarked) &&
+        first.type() == pugi::node_declaration) {
         const std::string strVersion = first.attribute("version").value();
         while (first.first_attribute()) first.remove_attribute(first.first_attribute());
         first.append_attribute("version").set_value(strVersion == "1.1" ? "1.1" : "1.0");

@@ -135,11 +135,12 @@ void CheckReconciliation(const XmlElement& root, const std::string& strPath, boo
     list.SetObserver(nullptr);
 }
 
-bool HasChildElement(const XmlElement& element) {
-    for (pugi::xml_node child : element.Node().children()) {
-        if (child.type() == pugi::node_element) return true;
-    }
-    return false;
+// More than one text node, or anything beside text: elements, comments,
+// processing instructions.
+bool HasMixedContent(const XmlElement& element) {
+    const pugi::xml_node first = element.Node().first_child();
+    return first && (first.next_sibling() ||
+                     (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata));
 }
 
 struct Entry {
@@ -200,7 +201,9 @@ void CheckStatusChange(XmlDocument& doc, const std::string& strDocName, bool fRe
     XmlElement documents = doc.SelectFirstAnywhere("documents");
     if (!documents) return;
     std::vector<Entry> expected;
+    bool fCarriageReturn = strDocName.find('\r') != std::string::npos;
     for (Entry& entry : EntriesOf(documents, true)) {
+        fCarriageReturn = fCarriageReturn || entry.strName.find('\r') != std::string::npos;
         if (entry.strName != strDocName) expected.push_back(std::move(entry));
     }
     if (!fRemove) expected.push_back({AsReadBack(strDocName), std::string(fNew ? "yes" : "no"), {}});
@@ -214,7 +217,9 @@ void CheckStatusChange(XmlDocument& doc, const std::string& strDocName, bool fRe
     XmlElement documentsAgain = reread.SelectFirstAnywhere("documents");
     FUZZ_CHECK(documentsAgain);
     FUZZ_CHECK(documentsAgain.Name() == "documents");
-    FUZZ_CHECK(HoldsStatus(documentsAgain, AsReadBack(strDocName), fRemove, fNew));
+    // A name with a CR may meet another entry's name once read back; the
+    // entry list below still checks every entry.
+    if (!fCarriageReturn) FUZZ_CHECK(HoldsStatus(documentsAgain, strDocName, fRemove, fNew));
     const std::vector<Entry> actual = EntriesOf(documentsAgain);
     FUZZ_CHECK(actual.size() == expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
@@ -240,10 +245,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSi
     XmlDocument reading;
     const bool fParsed = doc.LoadXML(strText);
     const bool fRead = reading.LoadXML(strText, XmlKeep::Content);
-    // pugixml lets a stray "<" at the very end through when white space
-    // precedes it, in the whole parse only; otherwise both must agree.
-    const std::size_t iLast = strText.find_last_not_of(" \t\r\n", strText.size() - 1 - (strText.size() && strText.back() == '<'));
-    const bool fStrayEnd = !strText.empty() && strText.back() == '<' && iLast != strText.size() - 2;
+    // pugixml lets a stray "<" at the very end (pugixml's end: the first
+    // NUL) through when white space precedes it, in the whole parse only;
+    // otherwise both must agree.
+    const std::string strSeen = strText.substr(0, strText.find('\0'));
+    const bool fStrayEnd = strSeen.size() >= 2 && strSeen.back() == '<' &&
+                           std::string(" \t\r\n").find(strSeen[strSeen.size() - 2]) != std::string::npos;
     FUZZ_CHECK(fRead == fParsed || fStrayEnd);
     if (!fParsed) FUZZ_CHECK(!doc.Parsed() && !doc.DocumentElement());
     if (!fParsed || !fRead) return 0;
@@ -256,9 +263,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSi
         FUZZ_CHECK(written.size() == read.size());
         for (std::size_t i = 0; i < written.size(); ++i) {
             FUZZ_CHECK(written[i].GetAttribute("new") == read[i].GetAttribute("new"));
-            // The lighter parse drops white-space-only text beside nested
-            // elements, so only names without them must read the same.
-            if (!HasChildElement(written[i])) FUZZ_CHECK(written[i].Text() == read[i].Text());
+            // The lighter parse drops white-space-only text beside other
+            // nodes, so only names that are one text must read the same.
+            if (!HasMixedContent(written[i])) FUZZ_CHECK(written[i].Text() == read[i].Text());
         }
     }
 

@@ -66,6 +66,13 @@ TEST(FuzzRegression, RewrittenBoxFilesReadBackAsWritten) {
          "<document new=\"yes\">caf\xe9.doc</document></documents></r>",
          "new.doc", false, true,
          {{"caf\xc3\xa9.doc", "yes"}, {"new.doc", "yes"}}},
+        // A byte order mark outweighs the declaration when reading; the
+        // text is written without one.
+        {"UTF-8 byte order mark with a Latin-1 declaration",
+         "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><documents>"
+         "<document new=\"no\">caf\xc3\xa9.doc</document></documents></r>",
+         "new.doc", false, true,
+         {{"caf\xc3\xa9.doc", "no"}, {"new.doc", "yes"}}},
         {"UTF-16 with a declaration",
          Utf16LE("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><documents/></r>"), "a.doc", false, true,
          {{"a.doc", "yes"}}},

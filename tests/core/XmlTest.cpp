@@ -94,6 +94,21 @@ TEST(Xml, LoadAndLoadXmlFailures) {
     EXPECT_FALSE(doc.DocumentElement());
 }
 
+TEST(Xml, RepeatedAttributesAreFoundAmongMany) {
+    // Few attributes are compared pairwise, many through a set: both ways
+    // must find the same repeats, in both parses.
+    for (int iCount : {3, 16, 17, 5000}) {
+        std::string strAttrs;
+        for (int i = 0; i < iCount; ++i) strAttrs += " a" + std::to_string(i) + "=\"v\"";
+        for (const XmlKeep keep : {XmlKeep::All, XmlKeep::Content}) {
+            XmlDocument distinct;
+            EXPECT_TRUE(distinct.LoadXML("<r><e" + strAttrs + "/></r>", keep)) << iCount;
+            XmlDocument repeated;
+            EXPECT_FALSE(repeated.LoadXML("<r><e" + strAttrs + " a0=\"w\"/></r>", keep)) << iCount;
+        }
+    }
+}
+
 TEST(Xml, TextConcatenatesAllCharacterDataUntrimmed) {
     XmlDocument doc;
     ASSERT_TRUE(doc.LoadXML("<r><e>  a<i>b<j>c</j></i><!-- no --><![CDATA[ d ]]>&#65;&amp;\n</e><w> </w></r>"));
