@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #include "BenchCommon.h"
@@ -68,12 +69,26 @@ void Stop(pid_t pid) {
 
 }  // namespace
 
-// parvane-bench startup --caption TEXT --label NAME --reps N --program PATH
+// parvane-bench startup --programs "LABEL|CAPTION|PATH;LABEL|CAPTION|PATH..." --reps N
+// The programs start in turn, round after round, so that a change in the
+// machine's load touches all of them alike.
 int RunCaptionWait(const Args& args) {
-    const std::string strCaption = args.Get("caption");
-    const std::string strProgram = args.Get("program");
-    const std::string strLabel = args.Get("label", "program");
-    const int iReps = static_cast<int>(args.GetInt("reps", 5));
+    struct Program {
+        std::string strLabel, strCaption, strPath;
+        std::vector<double> times;
+    };
+    std::vector<Program> programs;
+    const std::string strList = args.Get("programs");
+    for (std::size_t pos = 0; pos < strList.size();) {
+        std::size_t end = strList.find(';', pos);
+        if (end == std::string::npos) end = strList.size();
+        const std::string strItem = strList.substr(pos, end - pos);
+        const std::size_t a = strItem.find('|'), b = strItem.rfind('|');
+        if (a == std::string::npos || a == b) throw std::runtime_error("bad --programs item " + strItem);
+        programs.push_back({strItem.substr(0, a), strItem.substr(a + 1, b - a - 1), strItem.substr(b + 1), {}});
+        pos = end + 1;
+    }
+    const int iReps = static_cast<int>(args.GetInt("reps", 7));
     const double timeout = 20.0;
     xcb_connection_t* pConn = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(pConn)) {
@@ -82,41 +97,45 @@ int RunCaptionWait(const Args& args) {
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(pConn)).data->root;
     const xcb_atom_t netWmName = Atom(pConn, "_NET_WM_NAME");
-    std::vector<double> times;
     for (int iRep = 0; iRep < iReps; ++iRep) {
-        const auto start = Clock::now();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::execl(strProgram.c_str(), strProgram.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        bool fShown = false;
-        while (SecondsSince(start) < timeout) {
-            if (CaptionShown(pConn, root, netWmName, strCaption)) {
-                fShown = true;
-                break;
+        for (Program& program : programs) {
+            const auto start = Clock::now();
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::execl(program.strPath.c_str(), program.strPath.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        const double elapsed = SecondsSince(start);
-        Stop(pid);
-        if (!fShown) {
-            std::fprintf(stderr, "startup: \"%s\" did not appear within %.0f s\n", strCaption.c_str(), timeout);
-            xcb_disconnect(pConn);
-            return 1;
-        }
-        times.push_back(elapsed);
-        // Let the window go before the next start.
-        for (int i = 0; i < 200 && CaptionShown(pConn, root, netWmName, strCaption); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            bool fShown = false;
+            while (SecondsSince(start) < timeout) {
+                if (CaptionShown(pConn, root, netWmName, program.strCaption)) {
+                    fShown = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            const double elapsed = SecondsSince(start);
+            Stop(pid);
+            if (!fShown) {
+                std::fprintf(stderr, "startup: \"%s\" did not appear within %.0f s\n", program.strCaption.c_str(),
+                             timeout);
+                xcb_disconnect(pConn);
+                return 1;
+            }
+            program.times.push_back(elapsed);
+            // Let the window go before the next start.
+            for (int i = 0; i < 200 && CaptionShown(pConn, root, netWmName, program.strCaption); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         }
     }
     xcb_disconnect(pConn);
-    PrintResult({{"bench", "startup"},
-                 {"program", strLabel},
-                 {"median_s", Fixed(Median(times))},
-                 {"min_s", Fixed(Percentile(times, 0))},
-                 {"max_s", Fixed(Percentile(times, 1))}});
+    for (const Program& program : programs) {
+        PrintResult({{"bench", "startup"},
+                     {"program", program.strLabel},
+                     {"median_s", Fixed(Median(program.times))},
+                     {"min_s", Fixed(Percentile(program.times, 0))},
+                     {"max_s", Fixed(Percentile(program.times, 1))}});
+    }
     return 0;
 }
 

@@ -140,15 +140,15 @@ class Report:
                          f"{r['polls']} ({r['not_modified']} × 304)", f"{num(r, 'rss_kib') / 1024:.1f} MiB"])
         self.table(["server", "seconds", "CPU", "of one core", "goal < 0.5 %", "box reads", "RSS"], body)
 
-        self.lines += ["### 6. Start-up to the first refresh shown (ms, medians of 7)", ""]
+        self.lines += ["### 6. Start-up to the first refresh shown (ms, medians of 11, the programs started in turn)", ""]
         minimal = next((r for r in self.of("startup") if r.get("program") == "minimal-qt"), None)
         body = []
         for r in self.of("startup"):
             if r is minimal:
                 continue
             x = ratio(num(r, "median_s"), num(minimal, "median_s")) if minimal else float("nan")
-            body.append([r.get("server", "?"), ms(num(r, "median_s")), ms(num(minimal, "median_s")) if minimal else "?",
-                         f"{x:.2f}", self.goal("6", f"start-up, {r.get('server')}", f"{x:.2f}", "≤ 1.5", x <= 1.5),
+            body.append([r.get("program", "?").replace("parvane-", ""), ms(num(r, "median_s")), ms(num(minimal, "median_s")) if minimal else "?",
+                         f"{x:.2f}", self.goal("6", f"start-up, {r.get('program')}", f"{x:.2f}", "≤ 1.5", x <= 1.5),
                          f"{ms(num(r, 'min_s'))}–{ms(num(r, 'max_s'))}"])
         self.table(["server", "\"Parvane - alice\" shown", "minimal Qt window shown", "ratio", "goal ≤ 1.5",
                     "range"], body)

@@ -1,6 +1,7 @@
 #include "Inet.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -161,6 +162,23 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
     return size * n;
 }
 
+// Opens a file for a download, emptied. An empty file (the usual case: a
+// temporary file made for it) is not truncated again: ext4 writes back a
+// file that was truncated and rewritten when it is closed, which made the
+// close of a 1 GiB download take a third of a second or more.
+std::FILE* OpenForWriting(const std::string& strPath) {
+    const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* pFile = ::fdopen(fd, "wb");
+    if (!pFile) ::close(fd);
+    return pFile;
+}
+
 size_t WriteCallback(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t iBytes = size * n;
@@ -285,7 +303,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         iBodySize = st.st_size;
     }
     if (!fPut && !fHead && !request.strOutputFile.empty()) {
-        t.pOut = std::fopen(request.strOutputFile.c_str(), "wb");
+        t.pOut = OpenForWriting(request.strOutputFile);
         if (!t.pOut) return fail("cannot write " + request.strOutputFile);
     }
 
@@ -311,6 +329,9 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    // A download into a file reads in large pieces: at libcurl's default of
+    // 16 KiB a 1 GiB document costs 65,000 wake-ups and reads.
+    if (!request.strOutputFile.empty()) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, XferInfoCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
