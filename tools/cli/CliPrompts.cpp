@@ -24,7 +24,7 @@ struct termios g_savedTermios;
 volatile sig_atomic_t g_fEchoOff = 0;
 
 void RestoreEchoAndDie(int iSignal) {
-    if (g_fEchoOff) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTermios);
+    if (g_fEchoOff) tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTermios);
     signal(iSignal, SIG_DFL);
     raise(iSignal);
 }
@@ -49,7 +49,9 @@ std::optional<std::string> ReadLine() {
     return strLine;
 }
 
-std::optional<std::string> ReadPasswordNoEcho() {
+// Echo goes off before the prompt shows, so that nothing typed after the
+// prompt is echoed, and typed-ahead input is kept (no flush).
+std::optional<std::string> ReadPasswordNoEcho(const char* pszPrompt) {
     struct termios t;
     if (tcgetattr(STDIN_FILENO, &t) != 0) return std::nullopt;
     g_savedTermios = t;
@@ -62,9 +64,11 @@ std::optional<std::string> ReadPasswordNoEcho() {
     sigaction(SIGTERM, &saNew, &saTerm);
     sigaction(SIGQUIT, &saNew, &saQuit);
     g_fEchoOff = 1;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &t);
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    std::fputs(pszPrompt, stderr);
+    std::fflush(stderr);
     std::optional<std::string> password = ReadLine();
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTermios);
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTermios);
     g_fEchoOff = 0;
     sigaction(SIGINT, &saInt, nullptr);
     sigaction(SIGTERM, &saTerm, nullptr);
@@ -162,9 +166,7 @@ LoginAnswer CliPrompts::LoginFromTerminal() {
         m_fLoginFailed = true;
         return {};
     }
-    std::fputs("Password: ", stderr);
-    std::fflush(stderr);
-    std::optional<std::string> password = ReadPasswordNoEcho();
+    std::optional<std::string> password = ReadPasswordNoEcho("Password: ");
     if (!password) {
         m_fLoginFailed = true;
         return {};
