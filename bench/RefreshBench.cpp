@@ -149,6 +149,14 @@ int RunRefreshBench(const Args& args) {
             return 1;
         }
 
+        // The reference client reads the same file on a connection of its
+        // own, kept open as the inbox keeps its own; it runs in the same
+        // turn as each refresh, so that both meet the same load.
+        ReferenceClient ref;
+        std::string strBody, strHeader;
+        const std::string strFileURL = inbox.strMyBoxPath;
+        ref.Get(strFileURL, "", strBody, strHeader);  // connect once, as the inbox did
+
         // Changed: 1 % of the names (at least one) leave, as many arrive.
         const long iChange = std::max<long>(1, iSize / 100);
         std::vector<double> changed, changedView, unchanged, refChanged, refUnchanged;
@@ -168,14 +176,7 @@ int RunRefreshBench(const Args& args) {
             start = Clock::now();
             inbox.RefreshBox(inbox.strMyBoxPath);
             unchanged.push_back(SecondsSince(start));
-        }
 
-        // The reference on the same file.
-        ReferenceClient ref;
-        std::string strBody, strHeader;
-        const std::string strFileURL = inbox.strMyBoxPath;
-        ref.Get(strFileURL, "", strBody, strHeader);  // connect once, as the inbox did
-        for (int iRep = 0; iRep < iReps; ++iRep) {
             start = Clock::now();
             const long iStatus = ref.Get(strFileURL, "", strBody, strHeader);
             pugi::xml_document doc;

@@ -27,8 +27,6 @@ constexpr auto kPumpSlice = std::chrono::milliseconds(10);
 
 using Clock = std::chrono::steady_clock;
 
-bool IsWeakETag(const std::string& strETag) { return strETag.rfind("W/", 0) == 0; }
-
 std::vector<XmlElement> DocumentEntries(const XmlElement& documents) {
     return documents.SelectNodes("document");
 }

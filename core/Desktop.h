@@ -14,6 +14,9 @@ struct LoginAnswer {
     std::string strPassword;
 };
 
+// The title of every message box the core shows.
+constexpr const char kMsgTitle[] = "Parvane";
+
 // Message boxes, input boxes and the login dialog, all modal.
 class Prompts {
 public:

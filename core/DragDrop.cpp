@@ -51,7 +51,6 @@ DropEffect Inbox::BoxesDragDrop(const ListItem* pTarget, const DragData& data) {
 
 UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::string& strTargetBox) {
     OperationGuard guard(*this);
-    constexpr const char* kMsgTitle = "Parvane";
     if (strTargetBox == strMyBox) {
         // Onto the own box's own entry: listed again as new, in one update.
         UpdateResult result = UpdateDocStatus(strMyBox, strDocName, false, true);

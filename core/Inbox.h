@@ -150,7 +150,6 @@ public:
     std::optional<std::string> liDragged;
 
     DesktopServices& Desktop() { return m_desktop; }
-    const std::string& AppPath() const { return strAppPath; }
 
 private:
     // Reconcile the lists with the root's "box_list/boxname" and

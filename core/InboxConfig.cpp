@@ -9,7 +9,6 @@ namespace parvane {
 namespace {
 
 const char kConfigMissing[] = "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
-const char kAppTitle[] = "Parvane";
 
 // Makes the cache folder (one level) unless it is there; the reason for the
 // user when it cannot be made.
@@ -44,11 +43,11 @@ void Inbox::LoadConfig() {
     if (!EnsureCacheFolder(strCachePath, &strWhy)) {
         m_desktop.prompts.MsgBox("The cache folder " + strCachePath + " could not be created (" + strWhy +
                                      "). Documents cannot be opened until it can.",
-                                 kAppTitle);
+                                 kMsgTitle);
     }
     const std::string strConfigFile = strAppPath + "/ParvaneConfig.xml";
     if (!LoadConfigFrom(strConfigFile, &strWhy) && !nodeConfig) {
-        m_desktop.prompts.MsgBox(kConfigMissing, kAppTitle);
+        m_desktop.prompts.MsgBox(kConfigMissing, kMsgTitle);
     }
 }
 

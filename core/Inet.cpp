@@ -158,6 +158,17 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
         t->fFinalStatus = iCode < 100 || iCode >= 200;
         t->f2xx = iCode >= 200 && iCode < 300;
     }
+    // A body kept in memory gets its room at once: appending a box file of
+    // some megabytes piece by piece copies it over and over as it grows.
+    // A length beyond the cap is left to grow as it comes.
+    constexpr std::int64_t kReserveCap = 64 * 1024 * 1024;
+    if (t->f2xx && !t->pOut && t->pRequest->strMethod == "GET" && StartsWithNoCase(strLine, "content-length:")) {
+        const std::string strValue = Trim(strLine.substr(15));
+        if (!strValue.empty() && strValue.size() < 12 && strValue.find_first_not_of("0123456789") == std::string::npos) {
+            const std::int64_t iLength = std::stoll(strValue);
+            if (iLength <= kReserveCap) t->pResponse->strBody.reserve(static_cast<std::size_t>(iLength));
+        }
+    }
     t->strBlock += strLine;
     return size * n;
 }

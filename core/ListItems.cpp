@@ -1,5 +1,6 @@
 #include "ListItems.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,6 +117,7 @@ struct ListItems::Impl {
     std::size_t iGapEnd = 0;
     KeyIndex byKey;  // owns the entries
     mutable std::size_t iNextGuess = 0;  // 0-based; only ever a guess
+    mutable std::size_t iResumeGuess = 0;  // where the run left before a jump
 
     ~Impl() {
         byKey.ForEach([](Entry* pEntry) { delete pEntry; });
@@ -133,16 +135,30 @@ struct ListItems::Impl {
     // A refresh looks the names up in file order, which is nearly always the
     // list's own order: the item after the one found last is tried before
     // the index, which saves the hashing and a probe at a random place.
+    // A name that moved elsewhere (re-listed at the end, say) sends the
+    // guess there; the place the run left is tried next, so one moved name
+    // costs one probe, not two.
     Entry* FindKey(std::string_view strKey) const {
-        if (iNextGuess < Size()) {
+        const std::size_t iSize = Size();
+        if (iNextGuess < iSize) {
             Entry* pEntry = At(iNextGuess);
             if (pEntry->item.Key == strKey) {
                 ++iNextGuess;
                 return pEntry;
             }
         }
+        if (iResumeGuess < iSize && iResumeGuess != iNextGuess) {
+            Entry* pEntry = At(iResumeGuess);
+            if (pEntry->item.Key == strKey) {
+                iNextGuess = iResumeGuess + 1;
+                return pEntry;
+            }
+        }
         Entry* pEntry = byKey.Find(strKey, HashOf(strKey));
-        if (pEntry) iNextGuess = IndexOf(pEntry) + 1;
+        if (pEntry) {
+            if (iNextGuess < iSize) iResumeGuess = iNextGuess;
+            iNextGuess = IndexOf(pEntry) + 1;
+        }
         return pEntry;
     }
 
@@ -230,6 +246,12 @@ const ListItem* ListItems::Item(std::string_view strKey) const {
     return pEntry ? &pEntry->item : nullptr;
 }
 
+ListItem* ListItems::Item(std::string_view strKey, int* piPos) {
+    Entry* pEntry = m_impl->FindKey(strKey);
+    *piPos = pEntry ? static_cast<int>(m_impl->IndexOf(pEntry)) + 1 : 0;
+    return pEntry ? &pEntry->item : nullptr;
+}
+
 int ListItems::PositionOf(const ListItem* pItem) const {
     const Entry* pEntry = m_impl->Find(pItem);
     return pEntry ? static_cast<int>(m_impl->IndexOf(pEntry)) + 1 : 0;
@@ -288,8 +310,7 @@ void ListItems::Remove(int iPos) {
 }
 
 void ListItems::RemoveTagged(const std::string& strTag) {
-    // Runs of neighbouring tagged items, found first, removed from the back
-    // so that the positions of the earlier runs stay valid.
+    // Runs of neighbouring tagged items, found first.
     std::vector<std::pair<std::size_t, std::size_t>> runs;
     const std::size_t iSize = m_impl->Size();
     for (std::size_t i = 0; i < iSize; ++i) {
@@ -300,6 +321,25 @@ void ListItems::RemoveTagged(const std::string& strTag) {
             runs.emplace_back(i, i);
         }
     }
+    RemoveRuns(runs);
+}
+
+void ListItems::RemoveFlagged(const std::vector<bool>& fRemove) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    const std::size_t iSize = std::min(m_impl->Size(), fRemove.size());
+    for (std::size_t i = 0; i < iSize; ++i) {
+        if (!fRemove[i]) continue;
+        if (!runs.empty() && runs.back().second + 1 == i) {
+            runs.back().second = i;
+        } else {
+            runs.emplace_back(i, i);
+        }
+    }
+    RemoveRuns(runs);
+}
+
+// From the back, so that the positions of the earlier runs stay valid.
+void ListItems::RemoveRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
         if (m_pObserver) m_pObserver->ItemsAboutToBeRemoved(static_cast<int>(it->first) + 1,
                                                             static_cast<int>(it->second) + 1);

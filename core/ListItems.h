@@ -47,6 +47,9 @@ public:
     // of a listed item must not be changed.
     ListItem* Item(std::string_view strKey);
     const ListItem* Item(std::string_view strKey) const;
+    // The same lookup, also giving the item's 1-based position (0 when
+    // there is no such item).
+    ListItem* Item(std::string_view strKey, int* piPos);
     // The 1-based position of an item of this list, or 0.
     int PositionOf(const ListItem* pItem) const;
 
@@ -61,6 +64,9 @@ public:
     // Removes every item whose Tag equals strTag, keeping the order of the
     // rest, with one notice per run of neighbouring items.
     void RemoveTagged(const std::string& strTag);
+    // Removes every item whose flag is set (fRemove[iPos - 1] for the item
+    // at iPos; positions past the end of fRemove stay), in the same way.
+    void RemoveFlagged(const std::vector<bool>& fRemove);
 
     // Changing the shown parts of an item goes through here so views hear it.
     void SetIcon(ListItem* pItem, int iIcon);
@@ -71,6 +77,8 @@ public:
 
 private:
     struct Impl;
+    // Removes runs of neighbouring items, 0-based and inclusive, in order.
+    void RemoveRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs);
     std::unique_ptr<Impl> m_impl;
     ListObserver* m_pObserver = nullptr;
     std::string m_strSelectedKey;

@@ -18,8 +18,6 @@ namespace parvane {
 
 namespace {
 
-constexpr const char* kMsgTitle = "Parvane";
-
 // The folder part of a local path ("." when there is none).
 std::string FolderOf(const std::string& strPath) {
     const auto iSlash = strPath.find_last_of('/');

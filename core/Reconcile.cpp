@@ -39,11 +39,11 @@ bool HoldOnlyText(const std::vector<XmlElement>& nodes) {
 
 void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool fDocuments) {
     // Marking is not a change a view shows, so an unchanged box file leaves
-    // the views without a single notice.
+    // the views without a single notice. The items met are noted by
+    // position as well, so that finding the rest needs no second walk
+    // through the items (a large box has them all over the heap).
     const int n = list.Count();
-    for (int iPos = 1; iPos <= n; ++iPos) {
-        list.Item(iPos)->Tag.clear();
-    }
+    std::vector<bool> fUnmet(static_cast<std::size_t>(n), true);
 
     // Names not listed yet are collected and appended in one batch. A name
     // the file gives twice is collected twice; Append keeps the first.
@@ -51,8 +51,10 @@ void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool f
     std::string strBuffer;
     for (const XmlElement& element : nodes) {
         const std::string_view strName = NameOf(element, strBuffer);
-        if (ListItem* pItem = list.Item(strName)) {
+        int iPos = 0;
+        if (ListItem* pItem = list.Item(strName, &iPos)) {
             pItem->Tag = "C";
+            fUnmet[static_cast<std::size_t>(iPos - 1)] = false;
             continue;
         }
         int iIcon = 1;
@@ -71,7 +73,8 @@ void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool f
         list.Append(std::move(added));
     }
 
-    list.RemoveTagged("");
+    // Every item left is marked "C"; the ones the file no longer names go.
+    list.RemoveFlagged(fUnmet);
 }
 
 }  // namespace parvane

@@ -8,9 +8,9 @@
 
 namespace parvane {
 
-// Marks every item "", meets each node's text (adding the names not listed
-// yet at the end, in node order, icon as fDocuments says), marks met items
-// "C", and removes the items left unmarked. For documents the icon of a new
+// Meets each node's text (adding the names not listed yet at the end, in
+// node order, icon as fDocuments says), marks met items "C", and removes the
+// items no node named. For documents the icon of a new
 // item is 2 when its "new" attribute is exactly "yes", else 1; boxes get 1.
 void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool fDocuments);
 

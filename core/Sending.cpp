@@ -11,12 +11,11 @@
 #include "OperationGuard.h"
 #include "TransferFailure.h"
 #include "Utils.h"
+#include "inetUtils.h"
 
 namespace parvane {
 
 namespace {
-
-constexpr const char* kMsgTitle = "Parvane";
 
 // Why the file at strPath cannot be sent as a document, or "" when it can.
 std::string LocalFileProblem(const std::string& strPath) {
@@ -58,7 +57,7 @@ std::string WithdrawDocument(Inbox& inbox, const std::string& strName, const std
     HttpRequest body;
     body.strMethod = "PUT";
     body.strURL = inbox.GetFullDocPath(strName);
-    if (!strStoredETag.empty() && strStoredETag.rfind("W/", 0) != 0) body.strIfMatch = strStoredETag;
+    if (!strStoredETag.empty() && !IsWeakETag(strStoredETag)) body.strIfMatch = strStoredETag;
     const HttpResponse response = inbox.PutDocument(body);
     if (!response.IsSuccess()) return DescribeTransferFailure(response);
     HttpRequest info;
@@ -78,6 +77,12 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         result.status = SendStatus::Failed;
         result.strWhy = strMessage;
         return result;
+    };
+    // Never overwrite on a guess: the name may belong to someone else.
+    auto failUnchecked = [&](const std::string& strName, const std::string& strWhy) {
+        return fail("The file '" + strFName + "' was not sent: whether the name '" + strName +
+                    "' is free on the server could not be checked" +
+                    (strWhy.empty() ? std::string() : " (" + strWhy + ")") + ".");
     };
 
     if (const std::string strProblem = LocalFileProblem(strFName); !strProblem.empty()) {
@@ -102,12 +107,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         if (!fTaken && !fReplaceEmpty) {
             std::string strWhy;
             const DocPresence presence = CheckDocPresence(strName, &strWhy);
-            if (presence == DocPresence::Failed) {
-                // Never overwrite on a guess: the name may belong to someone else.
-                return fail("The file '" + strFName + "' was not sent: whether the name '" +
-                            strName + "' is free on the server could not be checked" +
-                            (strWhy.empty() ? std::string() : " (" + strWhy + ")") + ".");
-            }
+            if (presence == DocPresence::Failed) return failUnchecked(strName, strWhy);
             fTaken = presence == DocPresence::Present;
         }
         if (fTaken) {
@@ -153,11 +153,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             // is an empty document, which counts as free.
             std::string strWhy;
             const DocPresence presence = CheckDocPresence(strName, &strWhy);
-            if (presence == DocPresence::Failed) {
-                return fail("The file '" + strFName + "' was not sent: whether the name '" +
-                            strName + "' is free on the server could not be checked" +
-                            (strWhy.empty() ? std::string() : " (" + strWhy + ")") + ".");
-            }
+            if (presence == DocPresence::Failed) return failUnchecked(strName, strWhy);
             fTaken = presence == DocPresence::Present;
             fReplaceEmpty = !fTaken;
             continue;

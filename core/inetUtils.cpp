@@ -35,6 +35,8 @@ int GetStatusCode(const std::string& strHeaderBlock) {
     return static_cast<int>(iCode);
 }
 
+bool IsWeakETag(const std::string& strETag) { return strETag.rfind("W/", 0) == 0; }
+
 void PumpEvents(EventPump& pump) {
     DepthRaised raised;
     pump.ProcessPendingEvents();

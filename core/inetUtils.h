@@ -15,6 +15,9 @@ class Inet;
 int GetStatusCode(const Inet& inet);
 int GetStatusCode(const std::string& strHeaderBlock);
 
+// True for a weak entity tag ("W/..."), which never matches If-Match.
+bool IsWeakETag(const std::string& strETag);
+
 // Handles every pending desktop event, with the pump depth raised meanwhile.
 void PumpEvents(EventPump& pump);
 

@@ -16,7 +16,6 @@ public:
 
     // Shows model and keeps model's list told of the selected key.
     void SetListModel(KeyedListModel* pModel);
-    KeyedListModel* ListModel() const { return m_pModel; }
 
     // The item under a point of the viewport, or nullptr.
     parvane::ListItem* HitTest(const QPoint& ptViewport) const;

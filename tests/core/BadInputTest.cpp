@@ -15,8 +15,6 @@
 #include "ServerInboxFixture.h"
 #include "Utils.h"
 
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace parvane::test {
 namespace {
 

@@ -10,8 +10,7 @@
 
 #include <pugixml.hpp>
 
-#include "ApacheServer.h"
-#include "DevServer.h"
+#include "BoxServer.h"
 #include "FakeDesktop.h"
 #include "Inbox.h"
 #include "ScriptedServer.h"
@@ -21,47 +20,11 @@ namespace parvane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ApacheServer;
-using test::DevServer;
+using test::BoxServer;
 using test::FakeDesktop;
+using test::MakeBoxServer;
 using test::ScriptedServer;
 using test::TempDir;
-
-// A web server whose files the test reads and writes directly on disk.
-struct BoxServer {
-    virtual ~BoxServer() = default;
-    virtual std::string Root() const = 0;  // the server_root for the inbox
-    virtual fs::path DocRoot() const = 0;
-    virtual void Write(const std::string& strRel, const std::string& strBytes) const = 0;
-    virtual std::string Why() const { return {}; }
-    virtual bool IsRunning() const { return true; }
-};
-
-struct OnDevServer : BoxServer {
-    DevServer server;
-    OnDevServer() { fs::create_directories(server.Root() / "boxes"); }
-    std::string Root() const override { return server.URL(""); }
-    fs::path DocRoot() const override { return server.Root(); }
-    void Write(const std::string& strRel, const std::string& strBytes) const override {
-        test::WriteFile(server.Root() / strRel, strBytes);
-    }
-};
-
-struct OnApache : BoxServer {
-    ApacheServer server;
-    std::string Root() const override { return server.URL(""); }
-    fs::path DocRoot() const override { return server.DocRoot(); }
-    void Write(const std::string& strRel, const std::string& strBytes) const override {
-        server.WriteDoc(strRel, strBytes);
-    }
-    std::string Why() const override { return server.Why(); }
-    bool IsRunning() const override { return server.IsRunning(); }
-};
-
-std::unique_ptr<BoxServer> MakeServer(const std::string& strKind) {
-    if (strKind == "Apache") return std::make_unique<OnApache>();
-    return std::make_unique<OnDevServer>();
-}
 
 // "root|box names|entries" of a box file as the server holds it; the
 // entries as name:new with the attribute exactly as written.
@@ -143,7 +106,7 @@ const Case kCases[] = {
 class UpdateDocStatusOn : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(UpdateDocStatusOn, TableOfCases) {
-    const std::unique_ptr<BoxServer> server = MakeServer(GetParam());
+    const std::unique_ptr<BoxServer> server = MakeBoxServer(GetParam());
     ASSERT_TRUE(server->IsRunning()) << server->Why();
     TempDir app;
     FakeDesktop desk;
@@ -242,7 +205,7 @@ struct ScriptedCase {
     std::function<void(const ScriptedBox&, const UpdateResult&)> check;
 };
 
-TEST(UpdateDocStatusMends, ServerBehaviours) {
+TEST(UpdateDocStatusScripted, ServerBehaviours) {
     const ScriptedCase cases[] = {
         {"NoTagGetsThePlainPut", ScriptedBox::Tags::None, [](ScriptedBox&) {}, true,
          [](const ScriptedBox& box, const UpdateResult&) {
@@ -326,7 +289,7 @@ TEST(UpdateDocStatusMends, ServerBehaviours) {
     }
 }
 
-TEST(UpdateDocStatusMends, WaitingKeepsTheDesktopResponsive) {
+TEST(UpdateDocStatusScripted, WaitingKeepsTheDesktopResponsive) {
     ScriptedBox box(ScriptedBox::Tags::WeakFirst);
     box.iWeakGets = 3;
     ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });

@@ -13,8 +13,6 @@
 #include "ApacheServer.h"
 #include "ServerInboxFixture.h"
 
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace parvane::test {
 namespace {
 
@@ -219,7 +217,9 @@ TEST_P(Faults, FailCleanlyAndRecover) {
                     EntryState("carol", "welcome.txt") == "yes");
     }
     if (c.op == Op::Send) {
-        if (!ServerHas("documents/report.txt")) EXPECT_EQ(EntryState("bob", "report.txt"), "");
+        if (!ServerHas("documents/report.txt")) {
+            EXPECT_EQ(EntryState("bob", "report.txt"), "");
+        }
         // The body goes up once: never a second upload behind the user's
         // back (a 204 empties it again when it could not be listed).
         std::size_t nBodies = 0;

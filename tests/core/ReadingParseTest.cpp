@@ -61,14 +61,18 @@ TEST(ReadingParse, EntryNamesAreExactOrTheEntryIsSentBack) {
         ASSERT_EQ(readNodes.size(), 1u);
         EXPECT_EQ(HoldOnlyText(readNodes), c.fPlain) << c.content;
         EXPECT_TRUE(HoldOnlyText(wholeNodes) || !c.fPlain) << c.content;
-        if (c.fPlain) EXPECT_EQ(readNodes[0].Text(), wholeNodes[0].Text()) << c.content;
+        if (c.fPlain) {
+            EXPECT_EQ(readNodes[0].Text(), wholeNodes[0].Text()) << c.content;
+        }
 
         ListItems fromWhole, fromReading;
         ReconcileList(fromWhole, wholeNodes, true);
         ReconcileList(fromReading, readNodes, true);
         ASSERT_EQ(fromWhole.Count(), 1);
         EXPECT_EQ(fromWhole.Item(1)->Key, wholeNodes[0].Text()) << c.content;
-        if (c.fPlain) EXPECT_EQ(fromReading.Item(1)->Key, fromWhole.Item(1)->Key) << c.content;
+        if (c.fPlain) {
+            EXPECT_EQ(fromReading.Item(1)->Key, fromWhole.Item(1)->Key) << c.content;
+        }
         EXPECT_EQ(fromReading.Item(1)->Icon, 2);
     }
 }
@@ -111,7 +115,9 @@ TEST(ListItemsIndex, StaysInStepWithAModel) {
             const ListItem* pItem = list.Item(strKey);
             auto it = positions.find(strKey);
             ASSERT_EQ(pItem != nullptr, it != positions.end()) << strKey << " round " << iRound;
-            if (pItem) ASSERT_EQ(list.PositionOf(pItem), it->second) << strKey;
+            if (pItem) {
+                ASSERT_EQ(list.PositionOf(pItem), it->second) << strKey;
+            }
         }
     };
     for (int iRound = 0; iRound < 60; ++iRound) {

@@ -2,13 +2,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "ApacheServer.h"
+#include "BoxServer.h"
 #include "DevServer.h"
 #include "FakeDesktop.h"
 #include "Inbox.h"
@@ -20,7 +19,6 @@ namespace parvane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ApacheServer;
 using test::DevServer;
 using test::FakeDesktop;
 using test::ScriptedServer;
@@ -284,21 +282,9 @@ TEST(RefreshBox, AFailureInsideDoesNotStopLaterRefreshes) {
 class UnchangedPollOn : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
-    std::unique_ptr<DevServer> dev;
-    std::unique_ptr<ApacheServer> apache;
-    std::string strRoot;
-    std::function<void(const std::string&)> writeBox;
-    if (GetParam() == "Apache") {
-        apache = std::make_unique<ApacheServer>();
-        ASSERT_TRUE(apache->IsRunning()) << apache->Why();
-        strRoot = apache->URL("");
-        writeBox = [&](const std::string& str) { apache->WriteDoc("boxes/alice.box", str); };
-    } else {
-        dev = std::make_unique<DevServer>();
-        fs::create_directories(dev->Root() / "boxes");
-        strRoot = dev->URL("");
-        writeBox = [&](const std::string& str) { test::WriteFile(dev->Root() / "boxes" / "alice.box", str); };
-    }
+    const std::unique_ptr<test::BoxServer> server = test::MakeBoxServer(GetParam());
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    auto writeBox = [&](const std::string& str) { server->Write("boxes/alice.box", str); };
     // A box big enough that reading it whole is plainly not what happened.
     std::string strDocs;
     for (int i = 0; i < 2000; ++i) strDocs += Doc("document-" + std::to_string(i) + ".txt", i % 7 ? "no" : "yes");
@@ -307,7 +293,7 @@ TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
     TempDir app;
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
-    inbox.strServerRoot = strRoot;
+    inbox.strServerRoot = server->Root();
     inbox.strMyBox = "alice";
     const std::string strPath = inbox.GetFullBoxConfigPath("alice");
     inbox.RefreshBox(strPath);

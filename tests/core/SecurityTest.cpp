@@ -2,13 +2,10 @@
 // credentials showing anywhere, credentials going to another host, a bad
 // certificate being accepted, a download becoming executable, a hostile name
 // reaching another path.
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,11 +17,10 @@
 #include <thread>
 
 #include "ApacheServer.h"
+#include "LoopbackPort.h"
 #include "ScriptedServer.h"
 #include "ServerInboxFixture.h"
 #include "Utils.h"
-
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace parvane::test {
 namespace {
@@ -259,29 +255,6 @@ TEST(Redirects, CredentialsNeverGoToAnotherHost) {
     std::size_t nWithLogin = 0;
     for (const auto& request : server.Requests()) nWithLogin += request.HasHeader("Authorization");
     EXPECT_GE(nWithLogin, 3u);
-}
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool Answers(int iPort) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(iPort));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool fOK = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return fOK;
 }
 
 // Apache serving https on loopback with a self-signed certificate.

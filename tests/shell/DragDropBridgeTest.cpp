@@ -77,7 +77,7 @@ TEST(DragDropBridge, EffectsBecomeActions) {
 // Drags arriving from another program over the window's lists.
 class ListDrops : public ::testing::Test {
 protected:
-    ListDrops() : server({.root = {}, .usersFile = {}, .fSeed = false, .fFaults = true, .iPort = 0}) {
+    ListDrops() : server({.fFaults = true}) {
         std::filesystem::create_directories(server.Root() / "boxes");
         std::filesystem::create_directories(server.Root() / "documents");
         WriteFile(server.Root() / "boxes/alice.box",

@@ -1,11 +1,8 @@
 #include "ApacheServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "LoopbackPort.h"
 
 namespace parvane::test {
 
@@ -22,29 +21,6 @@ namespace {
 
 const char* const kApache = "/usr/sbin/apache2";
 const char* const kModules = "/usr/lib/apache2/modules";
-
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool Answers(int iPort) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(iPort));
-    bool fOK = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return fOK;
-}
 
 void ReplaceAll(std::string& str, const std::string& strFrom, const std::string& strTo) {
     for (std::size_t pos = 0; (pos = str.find(strFrom, pos)) != std::string::npos; pos += strTo.size())

@@ -21,7 +21,7 @@ public:
         std::string strUser = "alice";
         std::string strPassword = "wonder land";
         // Directives appended to the configuration (a later one wins).
-        std::string strExtraConfig;
+        std::string strExtraConfig = {};
     };
     ApacheServer();
     explicit ApacheServer(Options options);

@@ -22,23 +22,25 @@
 namespace parvane::test {
 
 struct DevServerOptions {
-    std::filesystem::path root;       // empty: a fresh temporary folder of the fixture's
-    std::filesystem::path usersFile;  // an htpasswd file; empty: no login asked
-    bool fSeed = false;               // write the sample boxes and documents first
-    bool fFaults = false;             // accept fault rules at /__faults
-    int iPort = 0;                    // 0: a free port
+    // Every member has an initializer, so that designated initializers may
+    // leave any of them out without a warning.
+    std::filesystem::path root = {};       // empty: a fresh temporary folder of the fixture's
+    std::filesystem::path usersFile = {};  // an htpasswd file; empty: no login asked
+    bool fSeed = false;                    // write the sample boxes and documents first
+    bool fFaults = false;                  // accept fault rules at /__faults
+    int iPort = 0;                         // 0: a free port
 };
 
 // One fault rule, as InjectFault sends it.
 struct Fault {
     enum Kind { Status, Reset, Truncate, Stall, Delay };
     Kind kind = Status;
-    int iStatus = 500;     // Status: the status answered
-    int iDelayMs = 0;      // Delay: milliseconds before each request is handled
-    int iCount = 1;        // requests hit; 0 for all until cleared (Delay: always all)
-    std::string strMethod; // only this method, when set
-    std::string strPrefix; // only request paths starting with this ("/boxes/"), when set
-    bool fApply = false;   // carry the request out (store the PUT) before spoiling the answer
+    int iStatus = 500;           // Status: the status answered
+    int iDelayMs = 0;            // Delay: milliseconds before each request is handled
+    int iCount = 1;              // requests hit; 0 for all until cleared (Delay: always all)
+    std::string strMethod = {};  // only this method, when set
+    std::string strPrefix = {};  // only request paths starting with this ("/boxes/"), when set
+    bool fApply = false;         // carry the request out (store the PUT) before spoiling the answer
 
     std::string ToLine() const;
 };
@@ -56,7 +58,6 @@ public:
     std::string URL(const std::string& strPath) const;
     int Port() const { return m_iPort; }
     const std::filesystem::path& Root() const { return m_root; }
-    pid_t Pid() const { return m_pid; }
 
     // Everything the server wrote to stderr (one line per request).
     std::filesystem::path LogPath() const { return m_logPath; }

@@ -83,15 +83,6 @@ std::vector<XdgSandbox::Launch> XdgSandbox::Launches() const {
     return launches;
 }
 
-bool XdgSandbox::WaitForLaunches(std::size_t n, int iTimeoutMs) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
-    while (Launches().size() < n) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 void XdgSandbox::Reset(bool fHold) {
     std::error_code ec;
     fs::remove(Path() / "launched", ec);

@@ -34,8 +34,6 @@ public:
     };
     // Every launch recorded since the last Reset, in order.
     std::vector<Launch> Launches() const;
-    // Waits until at least n launches are recorded; false on time-out.
-    bool WaitForLaunches(std::size_t n, int iTimeoutMs) const;
 
     // Forgets the launches; fHold: later viewers wait until Release().
     void Reset(bool fHold);

@@ -2,11 +2,9 @@
 // checked by its output, its exit status and the files on the server's disk.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 
 #include "ApacheServer.h"
 #include "DevServer.h"
+#include "LoopbackPort.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -146,19 +145,6 @@ CliRun RunCliOnTerminal(const std::vector<std::string>& args,
     ::close(iMaster);
     run.iExit = WaitWithLimit(pid);
     return run;
-}
-
-// A loopback port with nothing listening on it.
-int ClosedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 const char kSeededAliceList[] =
@@ -355,7 +341,7 @@ TEST_F(CliTest, UsageErrorsExitOneAndChangeNothing) {
 }
 
 TEST_F(CliTest, ServerFailuresExitTwo) {
-    const std::string strDown = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    const std::string strDown = "http://127.0.0.1:" + std::to_string(parvane::test::FreePort()) + "/";
     const std::string strConfig = ConfigFor("dave", strDown);
     const std::string strFile = LocalFile("x.txt", "x");
     for (const std::vector<std::string>& args : {std::vector<std::string>{"list"},
@@ -458,7 +444,9 @@ TEST_F(CliLoginTest, LoginFromANetrcFile) {
         SCOPED_TRACE(c.pszWhat);
         CliRun run = As("alice", {"list", "--netrc-file", Netrc(c.strNetrc)});
         EXPECT_EQ(run.iExit, c.iExit) << run.strErr;
-        if (c.iExit == 0) EXPECT_EQ(run.strOut, kSeededAliceList);
+        if (c.iExit == 0) {
+            EXPECT_EQ(run.strOut, kSeededAliceList);
+        }
         EXPECT_NE(run.strErr.find(c.pszMessage), std::string::npos) << run.strErr;
         ExpectNoCredential(run.All());
     }

@@ -25,9 +25,6 @@
 #include "DevServer.h"
 #include "TempDir.h"
 
-// Designated initializers leave the other members at their defaults on purpose.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace fs = std::filesystem;
 using parvane::test::DevServer;
 using parvane::test::DevServerOptions;
@@ -53,10 +50,10 @@ struct Reply {
 
 struct Call {
     std::string strMethod = "GET";
-    std::string strURL;
-    std::optional<std::string> body;   // PUT body
-    std::vector<std::string> headers;  // "Name: value"
-    std::string strUserPwd;            // "user:password" for Basic
+    std::string strURL = {};
+    std::optional<std::string> body = {};   // PUT body
+    std::vector<std::string> headers = {};  // "Name: value"
+    std::string strUserPwd = {};            // "user:password" for Basic
     long iTimeoutMs = 5000;
     bool fPathAsIs = false;
 };

@@ -104,19 +104,17 @@ std::string CliProgress::FormatLine(const std::string& strName, bool fUpload, st
                                     std::int64_t iTotal, int iWidth) {
     std::string strTail = " " + FormatBytes(iDone);
     int iPercent = -1;
+    std::string strPercent;  // " NNN%"
     if (iTotal > 0) {
         iPercent = static_cast<int>(iDone >= iTotal ? 100 : iDone * 100 / iTotal);
-        char sz[8];
+        char sz[16];
         std::snprintf(sz, sizeof sz, " %3d%%", iPercent);
-        strTail = std::string(sz) + strTail + " of " + FormatBytes(iTotal);
+        strPercent = sz;
+        strTail = strPercent + strTail + " of " + FormatBytes(iTotal);
     }
     std::string strHead = (fUpload ? "sending " : "receiving ") + PrintableText(strName);
     // A narrow terminal keeps the percent alone.
-    if (iPercent >= 0 && static_cast<int>(strTail.size()) + 12 >= iWidth) {
-        char sz[8];
-        std::snprintf(sz, sizeof sz, " %3d%%", iPercent);
-        strTail = sz;
-    }
+    if (iPercent >= 0 && static_cast<int>(strTail.size()) + 12 >= iWidth) strTail = strPercent;
     // Leave the last column free so the cursor never wraps.
     const int iRoom = iWidth - 1 - static_cast<int>(strTail.size());
     const int iBar = iRoom - 12 - 3;  // the name keeps at least 12 columns

@@ -35,11 +35,6 @@ public:
 
     // How many messages went to stderr so far.
     int Messages() const { return m_iMessages; }
-    // How many name clash prompts were asked so far.
-    int NameClashPrompts() const { return m_iNameClashPrompts; }
-    // True once a login was asked for and none could be given or the
-    // server refused the one given.
-    bool LoginFailed() const { return m_fLoginFailed; }
 
 private:
     LoginAnswer LoginFromNetrc();
@@ -49,6 +44,8 @@ private:
     int m_iMessages = 0;
     int m_iNameClashPrompts = 0;
     int m_iLoginPrompts = 0;
+    // Set once a login was asked for and none could be given or the server
+    // refused the one given, so that the message comes once.
     bool m_fLoginFailed = false;
 };
 

@@ -11,7 +11,6 @@ class Htpasswd {
 public:
     // False when the file cannot be read; strError says why.
     bool Load(const std::string& strFile, std::string& strError);
-    bool IsEmpty() const { return m_users.empty(); }
 
     // strAuthorization is the Authorization header as received.
     bool CheckAuthorization(const std::string& strAuthorization) const;
