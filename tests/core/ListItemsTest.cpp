@@ -192,6 +192,38 @@ TEST(ListItems, RemoveTaggedNotifiesOncePerRunFromTheBack) {
     }
 }
 
+TEST(ListItems, RemoveFlaggedMatchesRemoveTagged) {
+    // Flags by position, shorter than the list: the items past them stay.
+    ListItems list;
+    Fill(list, {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}, {"e", ""}, {"f", ""}});
+    RecordingObserver observer(list);
+    list.RemoveFlagged({true, false, true, true, false});
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"b", "e", "f"}));
+    EXPECT_EQ(observer.calls,
+              (std::vector<std::string>{"remove 3-4: c d", "removed", "remove 1-1: a", "removed"}));
+    ExpectConsistent(list);
+    EXPECT_EQ(list.Item("c"), nullptr);
+
+    observer.calls.clear();
+    list.RemoveFlagged({});
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"b", "e", "f"}));
+    EXPECT_TRUE(observer.calls.empty());
+}
+
+TEST(ListItems, LookupGivesThePositionInAnyOrder) {
+    ListItems list;
+    Fill(list, {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}});
+    list.Remove(2);
+    // In order, out of order, after a miss: always the right item and place.
+    for (const auto& [strKey, iPos] : std::vector<std::pair<std::string, int>>{
+             {"a", 1}, {"c", 2}, {"d", 3}, {"a", 1}, {"b", 0}, {"d", 3}, {"c", 2}, {"zz", 0}}) {
+        int iFound = -1;
+        ListItem* pItem = list.Item(strKey, &iFound);
+        EXPECT_EQ(iFound, iPos) << strKey;
+        EXPECT_EQ(pItem, iPos ? list.Item(iPos) : nullptr) << strKey;
+    }
+}
+
 TEST(ListItems, SetIconNotifiesAndSelectionFollowsTheKey) {
     ListItems list;
     Fill(list, {{"a", ""}, {"b", ""}, {"c", ""}});
