@@ -397,7 +397,9 @@ TEST_F(InetApache, NegotiatesBasicAndDigest) {
         HttpResponse r = fresh.Execute(Get(strURL));
         EXPECT_TRUE(r.IsOK()) << szFolder << " " << r.iStatus;
         EXPECT_EQ(r.strBody, "<box/>");
-        EXPECT_EQ(r.strHeader.find("401"), std::string::npos) << r.strHeader;
+        // Only the final answer's block: one status line, the 200.
+        EXPECT_EQ(r.strHeader.rfind("HTTP/1.1 200", 0), 0u) << r.strHeader;
+        EXPECT_EQ(r.strHeader.find("\nHTTP/"), std::string::npos) << r.strHeader;
         HttpResponse put = fresh.Execute(Put(strURL, AllByteValues(1)));
         EXPECT_EQ(put.iStatus / 100, 2) << szFolder << " " << put.iStatus;
         EXPECT_EQ(s_server->ReadDoc(std::string(szFolder) + "/boxes/alice.box"), AllByteValues(1));
