@@ -68,10 +68,21 @@ TEST(frmLogin, CentredOnTheScreenAndKeptOutOfTheTaskbar) {
     EXPECT_EQ(dlg.windowHandle()->transientParent(), owner.windowHandle());
 }
 
-// What the user does inside the open dialog, keys going where the focus is.
-void Type(const QString& strText) { QTest::keyClicks(QApplication::focusWidget(), strText); }
+// What the user does inside the open dialog, keys going where its focus is.
+// The dialog's own focus widget, not the application's: other test programs
+// share the display and may take the activation for a moment.
+QWidget* FocusIn() {
+    QWidget* pModal = QApplication::activeModalWidget();
+    return pModal && pModal->focusWidget() ? pModal->focusWidget() : pModal;
+}
+void Type(const QString& strText) { QTest::keyClicks(FocusIn(), strText); }
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    // Access keys need the dialog to be the active window.
+    if (QWidget* pModal = QApplication::activeModalWidget(); pModal && !pModal->isActiveWindow()) {
+        pModal->activateWindow();
+        (void)QTest::qWaitForWindowActive(pModal, 1000);
+    }
+    QTest::keyClick(FocusIn(), key, modifiers);
 }
 
 struct LoginCase {
@@ -93,7 +104,7 @@ TEST_P(LoginKeys, GiveTheAnswer) {
     guitest::ModalDriver driver([&](QWidget* pModal) {
         auto* pLogin = qobject_cast<frmLogin*>(pModal);
         ASSERT_NE(pLogin, nullptr);
-        fFocusAtOpen = QApplication::focusWidget() == pLogin->txtUserName;
+        fFocusAtOpen = pLogin->focusWidget() == pLogin->txtUserName;
         c.actions(pLogin);
     });
     const parvane::LoginAnswer answer = prompts.ShowLogin();
