@@ -119,8 +119,10 @@ TEST(frmWaitForProcess, ClosesWithinATickWhenTheProcessEnds) {
     frmWaitForProcess dlg;
     dlg.StartWait(pid);
     const qint64 iMs = RunModal(dlg);
-    // Ends at 300 ms; the next tick (every 250 ms) sees it.
-    EXPECT_GE(iMs, 280);
+    // Ends 300 ms after it was spawned (a little before the dialog ran);
+    // no tick comes before 250 ms, and the one polling then or the next
+    // sees the end.
+    EXPECT_GE(iMs, 240);
     EXPECT_LT(iMs, 300 + 250 + 62 + 200);
     EXPECT_FALSE(dlg.tmrWait.isActive());
     // The dialog only watched: the process is still there to be reaped.
