@@ -81,6 +81,8 @@ private:
     void mnuShow_Click();
     void mnuTBExit_Click();
     void Unload();
+    // The first-run set-up, when the configuration is missing or lacks a value.
+    void OfferSetup();
     void lvDocs_DblClick();
     // The tray message for documents the last refresh found unread.
     void NoticeNewDocuments();

@@ -146,7 +146,7 @@ int CliCommands::Open(const CliOptions& options) {
         }
     } else {
         std::error_code ec;
-        fs::create_directory(m_inbox.strCachePath, ec);  // a failure is told by the download
+        fs::create_directories(m_inbox.strCachePath, ec);  // a failure is told by the download
     }
     const int iMessagesBefore = m_prompts.Messages();
     OpenResult result = m_inbox.OpenDocument(strName, strOutput, /*fLaunch=*/false);
