@@ -37,6 +37,9 @@ const char* KindName(FaultKind kind) {
     case FaultKind::Truncate: return "truncate";
     case FaultKind::Stall: return "stall";
     case FaultKind::Delay: return "delay";
+    case FaultKind::Locked: return "locked";
+    case FaultKind::Torn: return "torn";
+    case FaultKind::ReadBack: return "readback";
     }
     return "?";
 }
@@ -80,6 +83,12 @@ bool ParseRule(const std::string& strLine, std::vector<FaultRule>& rules, bool& 
         rule.kind = FaultKind::Truncate;
     } else if (strWord == "stall") {
         rule.kind = FaultKind::Stall;
+    } else if (strWord == "locked") {
+        rule.kind = FaultKind::Locked;
+    } else if (strWord == "torn") {
+        rule.kind = FaultKind::Torn;
+    } else if (strWord == "readback") {
+        rule.kind = FaultKind::ReadBack;
     } else {
         return false;
     }
@@ -97,6 +106,10 @@ bool ParseRule(const std::string& strLine, std::vector<FaultRule>& rules, bool& 
             rule.strPrefix = strValue;
         } else if (strKey == "apply" && (strValue == "0" || strValue == "1")) {
             rule.fApply = strValue == "1";
+        } else if (strKey == "hold" && ParseInt(strValue, 0, 60000, iValue)) {
+            rule.iHoldMs = static_cast<int>(iValue);
+        } else if (strKey == "fails" && ParseInt(strValue, 1, 100000, iValue)) {
+            rule.iFails = static_cast<int>(iValue);
         } else {
             return false;
         }
@@ -129,6 +142,8 @@ Faults::Pick Faults::Take(const std::string& strMethod, const std::string& strRa
     Pick pick;
     for (FaultRule& rule : m_rules) {
         if (rule.iRemaining == 0) continue;
+        if (rule.kind == FaultKind::Locked || rule.kind == FaultKind::Torn || rule.kind == FaultKind::ReadBack)
+            continue;
         if (!rule.strMethod.empty() && rule.strMethod != strMethod) continue;
         if (!rule.strPrefix.empty() && strRawPath.rfind(rule.strPrefix, 0) != 0) continue;
         if (rule.kind == FaultKind::Delay) {
@@ -143,6 +158,31 @@ Faults::Pick Faults::Take(const std::string& strMethod, const std::string& strRa
     return pick;
 }
 
+std::optional<FaultRule> Faults::TakeWhen(FaultKind kind, const std::string& strMethod,
+                                          const std::string& strRawPath) {
+    std::lock_guard lock(m_mutex);
+    for (FaultRule& rule : m_rules) {
+        if (rule.kind != kind || rule.iRemaining == 0) continue;
+        if (!rule.strMethod.empty() && rule.strMethod != strMethod) continue;
+        if (!rule.strPrefix.empty() && strRawPath.rfind(rule.strPrefix, 0) != 0) continue;
+        if (rule.iRemaining > 0) --rule.iRemaining;
+        return rule;
+    }
+    return std::nullopt;
+}
+
+std::optional<FaultRule> Faults::PeekWhen(FaultKind kind, const std::string& strMethod,
+                                          const std::string& strRawPath) {
+    std::lock_guard lock(m_mutex);
+    for (const FaultRule& rule : m_rules) {
+        if (rule.kind != kind || rule.iRemaining == 0) continue;
+        if (!rule.strMethod.empty() && rule.strMethod != strMethod) continue;
+        if (!rule.strPrefix.empty() && strRawPath.rfind(rule.strPrefix, 0) != 0) continue;
+        return rule;
+    }
+    return std::nullopt;
+}
+
 std::string Faults::Describe() {
     std::lock_guard lock(m_mutex);
     std::string strText;
@@ -154,6 +194,8 @@ std::string Faults::Describe() {
         if (!rule.strMethod.empty()) strText += " method=" + rule.strMethod;
         if (!rule.strPrefix.empty()) strText += " prefix=" + rule.strPrefix;
         if (rule.fApply) strText += " apply=1";
+        if (rule.iHoldMs > 0) strText += " hold=" + std::to_string(rule.iHoldMs);
+        if (rule.kind == FaultKind::ReadBack) strText += " fails=" + std::to_string(rule.iFails);
         strText += "\n";
     }
     return strText;
