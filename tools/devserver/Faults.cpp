@@ -133,6 +133,7 @@ bool Faults::Apply(const std::string& strBody, std::string& strError) {
         }
     }
     m_rules = std::move(rules);
+    if (fClear) m_readBackFails.clear();
     if (fClearLog) m_log.clear();
     return true;
 }
@@ -181,6 +182,19 @@ std::optional<FaultRule> Faults::PeekWhen(FaultKind kind, const std::string& str
         return rule;
     }
     return std::nullopt;
+}
+
+void Faults::ArmReadBack(const std::string& strFile, int iFails) {
+    std::lock_guard lock(m_mutex);
+    m_readBackFails[strFile] = iFails;
+}
+
+bool Faults::TakeReadBack(const std::string& strFile) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_readBackFails.find(strFile);
+    if (it == m_readBackFails.end()) return false;
+    if (--it->second <= 0) m_readBackFails.erase(it);
+    return true;
 }
 
 std::string Faults::Describe() {

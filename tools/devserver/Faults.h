@@ -43,6 +43,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -99,6 +100,11 @@ public:
     std::optional<FaultRule> TakeWhen(FaultKind kind, const std::string& strMethod, const std::string& strRawPath);
     std::optional<FaultRule> PeekWhen(FaultKind kind, const std::string& strMethod, const std::string& strRawPath);
 
+    // Read-back failures armed by a stored PUT: the next GETs of that file
+    // that are to fail. "clear" disarms them too.
+    void ArmReadBack(const std::string& strFile, int iFails);
+    bool TakeReadBack(const std::string& strFile);
+
     std::string Describe();
     void Record(const std::string& strLine);
     std::string LogText();
@@ -107,6 +113,7 @@ private:
     std::mutex m_mutex;
     std::vector<FaultRule> m_rules;
     std::deque<std::string> m_log;
+    std::map<std::string, int> m_readBackFails;
 };
 
 // Aborts the TCP connection at once with a reset (RST), before the library

@@ -285,10 +285,8 @@ bool HttpServer::FinishGet(Request& req, MHD_Connection* pConnection) {
         bool fTorn = false, fReadBack = false;
         {
             std::lock_guard lock(m_putsMutex);
-            auto armed = m_readBackFails.find(path.string());
-            if (armed != m_readBackFails.end()) {
+            if (m_pFaults->TakeReadBack(path.string())) {
                 fReadBack = true;
-                if (--armed->second <= 0) m_readBackFails.erase(armed);
             } else if (m_putsInProgress.count(path.string()) &&
                        m_pFaults->TakeWhen(FaultKind::Torn, req.strMethod, req.strRawPath)) {
                 fTorn = true;
@@ -364,10 +362,8 @@ bool HttpServer::FinishPut(Request& req, MHD_Connection* pConnection) {
     }
     EndPut(req);
     if (m_pFaults && !req.fault && (result.iStatus == 201 || result.iStatus == 204)) {
-        if (auto rule = m_pFaults->TakeWhen(FaultKind::ReadBack, req.strMethod, req.strRawPath)) {
-            std::lock_guard lock(m_putsMutex);
-            m_readBackFails[req.resolved.path.string()] = rule->iFails;
-        }
+        if (auto rule = m_pFaults->TakeWhen(FaultKind::ReadBack, req.strMethod, req.strRawPath))
+            m_pFaults->ArmReadBack(req.resolved.path.string(), rule->iFails);
     }
     if (req.fault) {
         // Stored (with apply=1) or not, the client sees only the fault.

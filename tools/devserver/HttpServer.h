@@ -45,7 +45,6 @@ private:
 
     std::mutex m_putsMutex;
     std::map<std::string, int> m_putsInProgress;
-    std::map<std::string, int> m_readBackFails;  // GETs still to fail, per file
 
     FileStore& m_store;
     const Htpasswd* m_pUsers;
