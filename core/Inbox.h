@@ -4,7 +4,8 @@
 //
 // The methods are implemented in files named for their responsibility:
 // InboxConfig.cpp (configuration and server paths), InboxTransfer.cpp (reads
-// and writes with the login prompt), BoxFile.cpp (UpdateDocStatus),
+// and writes with the login prompt), BoxFile.cpp (UpdateDocStatus, on the
+// box-file store of BoxFileStore.cpp),
 // Refresh.cpp (RefreshBox and the reconciliation), Sending.cpp
 // (CreateDocument), Opening.cpp (opening a document) and DragDrop.cpp (the
 // drop decisions and moving).
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BoxFileStore.h"
 #include "Desktop.h"
 #include "Inet.h"
 #include "ListItems.h"
@@ -36,11 +38,6 @@ struct FetchOptions {
     std::string strProgressName;
 };
 
-struct UpdateResult {
-    bool fDone = false;
-    std::string strWhy;  // why it failed, for the user
-    explicit operator bool() const { return fDone; }
-};
 
 enum class SendStatus { Sent, Abandoned, Failed };
 struct SendResult {
@@ -48,6 +45,9 @@ struct SendResult {
     std::string strName;       // the name the document was (or was to be) stored under
     std::string strWhy;        // why it did not go, for the user
     bool fNameInUse = false;   // abandoned at the name prompt while the name was taken
+    // Failed: stored, but whether the box lists it could not be confirmed;
+    // the document was left where it is.
+    bool fUnconfirmed = false;
 };
 
 enum class OpenStatus { Opened, NothingSelected, Busy, BadName, DownloadFailed, CacheFailed, LaunchFailed };
