@@ -296,18 +296,31 @@ TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
     inbox.strServerRoot = server->Root();
     inbox.strMyBox = "alice";
     const std::string strPath = inbox.GetFullBoxConfigPath("alice");
-    inbox.RefreshBox(strPath);
+    ASSERT_EQ(inbox.RefreshBox(strPath).status, RefreshStatus::Changed);
     ASSERT_EQ(inbox.lvDocs.Count(), 2000);
-    ASSERT_EQ(GetStatusCode(inbox.inet), 200);
 
     CountingObserver boxes, docs;
     inbox.lvBoxes.SetObserver(&boxes);
     inbox.lvDocs.SetObserver(&docs);
     const auto iconsBefore = desk.face.iconHistory;
     for (int iPoll = 0; iPoll < 3; ++iPoll) {
-        inbox.RefreshBox(strPath);
-        EXPECT_EQ(GetStatusCode(inbox.inet), 304) << inbox.inet.GetHeader();
-        EXPECT_LT(inbox.inet.GetHeader().size(), 1024u);
+        const RefreshResult result = inbox.RefreshBox(strPath);
+        EXPECT_EQ(result.status, RefreshStatus::Unchanged) << result.strWhy;
+        EXPECT_EQ(result.iStatus, 304);
+    }
+    // What such a poll costs: a 304 of a few hundred bytes, no body.
+    {
+        test::FakeEventPump pump;
+        Inet probe(pump);
+        HttpRequest request;
+        request.strURL = strPath;
+        const HttpResponse first = probe.Execute(request);
+        ASSERT_FALSE(first.strETag.empty());
+        request.strIfNoneMatch = first.strETag;
+        const HttpResponse poll = probe.Execute(request);
+        EXPECT_EQ(GetStatusCode(poll), 304) << poll.strHeader;
+        EXPECT_LT(poll.strHeader.size(), 1024u);
+        EXPECT_TRUE(poll.strBody.empty());
     }
     EXPECT_EQ(boxes.iCalls + docs.iCalls, 0);
     EXPECT_EQ(desk.face.iconHistory, iconsBefore);
@@ -315,8 +328,7 @@ TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
 
     // Changed on the server (another size, so any kind of tag changes).
     writeBox(Box(Name("bob"), strDocs + Doc("late.doc", "yes")));
-    inbox.RefreshBox(strPath);
-    EXPECT_EQ(GetStatusCode(inbox.inet), 200);
+    EXPECT_EQ(inbox.RefreshBox(strPath).status, RefreshStatus::Changed);
     EXPECT_EQ(inbox.lvDocs.Count(), 2001);
     EXPECT_EQ(inbox.lvDocs.Item(2001)->Key, "late.doc");
     EXPECT_EQ(docs.iCalls, 2) << "one batch of insertions";
