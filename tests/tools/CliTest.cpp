@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,47 @@ TEST_F(CliFaultTest, FailedUploadExitsTwoAndListsNothing) {
     CliRun run = As("alice", {"send", LocalFile("big.txt", "big")});
     EXPECT_EQ(run.iExit, 2);
     EXPECT_NE(run.strErr.find("big.txt"), std::string::npos) << run.strErr;
+    EXPECT_EQ(As("alice", {"list"}).strOut, kSeededAliceList);
+}
+
+// Every failed read of the box file is a failure of list, said plainly:
+// never an empty list with status 0.
+TEST_F(CliFaultTest, ListExitsTwoForEveryFailedRead) {
+    struct Case {
+        const char* pszWhat;
+        std::function<void()> arrange;
+        const char* pszWhy;  // a part of the message
+        std::string strRoot = "";  // another server_root
+    };
+    const std::string strBox = ServerFile("boxes/alice.box");
+    auto writeBox = [&](const std::string& str) { WriteFile(server.Root() / "boxes" / "alice.box", str); };
+    const std::vector<Case> cases = {
+        {"a body cut short", [&] { server.InjectFault("truncate method=GET prefix=/boxes/alice.box"); },
+         "bytes remaining"},
+        {"an HTML page", [&] { writeBox("<html><body><h1>It works!</h1></body></html>"); }, "not a box file"},
+        {"a body that does not parse", [&] { writeBox("<box><documents>"); }, "not well-formed XML"},
+        {"an empty body", [&] { writeBox(""); }, "empty"},
+        {"a server error", [&] { server.InjectFault("status 503 prefix=/boxes/"); }, "503"},
+        {"a root that is no web address", [] {}, "not an http:// or https:// address", "ftp://127.0.0.1/"},
+    };
+    for (const Case& c : cases) {
+        for (const bool fJson : {false, true}) {
+            SCOPED_TRACE(std::string(c.pszWhat) + (fJson ? " (json)" : ""));
+            c.arrange();
+            std::vector<std::string> args = {"--config", c.strRoot.empty() ? ConfigFor("alice") : ConfigFor("alice", c.strRoot),
+                                             "list"};
+            if (fJson) args.push_back("--json");
+            const CliRun run = RunCli(args);
+            EXPECT_EQ(run.iExit, 2) << run.strErr;
+            EXPECT_EQ(run.strOut, "");
+            EXPECT_NE(run.strErr.find("parvane-cli: cannot read the box file of alice: "), std::string::npos)
+                << run.strErr;
+            EXPECT_NE(run.strErr.find(c.pszWhy), std::string::npos) << run.strErr;
+            EXPECT_EQ(run.strErr.find(".."), std::string::npos) << run.strErr;
+            server.ClearFaults();
+            writeBox(strBox);
+        }
+    }
     EXPECT_EQ(As("alice", {"list"}).strOut, kSeededAliceList);
 }
 
