@@ -341,6 +341,25 @@ TEST_F(CliTest, UsageErrorsExitOneAndChangeNothing) {
     EXPECT_EQ(run.strOut.rfind("Usage: parvane-cli", 0), 0u) << run.strOut;
 }
 
+// A name with a control character is refused before anything is sent,
+// saying why; so is such a name given with --as.
+TEST_F(CliTest, NamesWithControlCharactersAreRefusedBeforeAnythingIsSent) {
+    const std::string strBox = ServerFile("boxes/alice.box");
+    const std::string strGood = LocalFile("good.txt", "g");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"send", strGood, LocalFile("ctl\x01.txt", "x")},
+          std::vector<std::string>{"send", LocalFile("welcome.txt", "w"), "--as", "new\x02.txt"}}) {
+        CliRun run = As("alice", args);
+        EXPECT_EQ(run.iExit, 1) << run.strErr;
+        EXPECT_NE(run.strErr.find("control characters"), std::string::npos) << run.strErr;
+        EXPECT_NE(run.strErr.find("XML 1.0"), std::string::npos) << run.strErr;
+        EXPECT_EQ(run.strErr.find('\x01'), std::string::npos) << "printed as ?";
+        EXPECT_EQ(run.strOut, "");
+    }
+    EXPECT_FALSE(ServerHas("documents/good.txt"));
+    EXPECT_EQ(ServerFile("boxes/alice.box"), strBox);
+}
+
 TEST_F(CliTest, ServerFailuresExitTwo) {
     const std::string strDown = "http://127.0.0.1:" + std::to_string(parvane::test::FreePort()) + "/";
     const std::string strConfig = ConfigFor("dave", strDown);

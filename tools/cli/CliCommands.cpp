@@ -78,11 +78,17 @@ int CliCommands::Send(const CliOptions& options) {
             PrintError("cannot read " + strFile + ": not a readable file");
             return kExitUsage;
         }
+        if (const std::string strProblem = FileNameProblem(FileNameFromPath(strFile)); !strProblem.empty()) {
+            PrintError("cannot send " + PrintableText(strFile) + ": " + strProblem);
+            return kExitUsage;
+        }
     }
     if (!Refresh()) return kExitFailure;
-    if (options.strAs && !IsPlainFileName(*options.strAs)) {
-        PrintError("--as '" + PrintableText(*options.strAs) + "' is not a plain file name");
-        return kExitUsage;
+    if (options.strAs) {
+        if (const std::string strProblem = FileNameProblem(*options.strAs); !strProblem.empty()) {
+            PrintError("--as '" + PrintableText(*options.strAs) + "' cannot be used: " + strProblem);
+            return kExitUsage;
+        }
     }
     const std::string strBox = options.strTo.value_or(m_inbox.strMyBox);
     // As on the desktop: into the own box, or into a box of the box list.
@@ -136,7 +142,7 @@ int CliCommands::Open(const CliOptions& options) {
     if (result.status != OpenStatus::Opened) {
         return result.status == OpenStatus::BadName ? kExitUsage : kExitFailure;
     }
-    PrintOut((strOutput.empty() ? JoinPath(m_inbox.strCachePath, strName) : strOutput) + "\n");
+    PrintOut((strOutput.empty() ? JoinLocalPath(m_inbox.strCachePath, strName) : strOutput) + "\n");
     std::fflush(stdout);
     if (!result.fMarkedRead) return kExitFailure;
     return kExitOK;
