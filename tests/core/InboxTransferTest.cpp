@@ -458,3 +458,59 @@ TEST(InboxTransferScripted, FetchSendsIfNoneMatchAndStreamsToAFile) {
     EXPECT_FALSE(r2.IsOK());
     EXPECT_FALSE(r2.fTransportError);
 }
+
+namespace {
+
+// Apache's "anyone may read, a login is needed to write": the first write
+// asks for the login once; sending, marking read and moving all go with it.
+TEST(WriteLogin, SendMarkReadAndMoveWithOnePrompt) {
+    ApacheServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Why();
+    const std::string strBox = "<box><box_list><boxname>bob</boxname></box_list><documents>"
+                               "<document new=\"yes\">welcome.txt</document></documents></box>";
+    server.WriteDoc("writelogin/boxes/alice.box", strBox);
+    server.WriteDoc("writelogin/boxes/bob.box", "<box><box_list/><documents/></box>");
+    server.WriteDoc("writelogin/documents/welcome.txt", "hello");
+    FakeDesktop desktop;
+    TempDir app;
+    TempDir local;
+    Inbox inbox(desktop.Services(false), app.Str());
+    inbox.strServerRoot = server.URL("writelogin/");
+    inbox.strMyBox = "alice";
+    inbox.strMyBoxPath = inbox.GetFullBoxConfigPath("alice");
+    inbox.strCachePath = (app.Path() / "cache").string();
+    std::filesystem::create_directories(inbox.strCachePath);
+
+    ASSERT_EQ(inbox.RefreshBox(inbox.strMyBoxPath).status, RefreshStatus::Changed);
+    EXPECT_EQ(desktop.prompts.iLoginCalls, 0) << "reading needs no login";
+
+    desktop.prompts.loginAnswers.push_back(Login(kUser, kPassword));
+    desktop.prompts.inputAnswers = {"signed"};
+    const std::string strFile = (local.Path() / "report.txt").string();
+    WriteFile(strFile, std::string(300000, 'r'));  // streamed, sent again whole
+    const SendResult sent = inbox.CreateDocument("bob", strFile);
+    EXPECT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+    EXPECT_EQ(server.ReadDoc("writelogin/documents/report.txt"), std::string(300000, 'r'));
+    EXPECT_NE(server.ReadDoc("writelogin/documents/report_txt.log").find("<description>signed</description>"),
+              std::string::npos);
+    EXPECT_NE(server.ReadDoc("writelogin/boxes/bob.box").find(">report.txt<"), std::string::npos);
+
+    const OpenResult opened = inbox.OpenDocument("welcome.txt");
+    EXPECT_EQ(opened.status, OpenStatus::Opened) << opened.strWhy;
+    EXPECT_TRUE(opened.fMarkedRead) << opened.strWhy;
+    EXPECT_NE(server.ReadDoc("writelogin/boxes/alice.box").find("new=\"no\">welcome.txt<"), std::string::npos);
+
+    const UpdateResult moved = inbox.MoveDocument("welcome.txt", "bob");
+    EXPECT_TRUE(moved) << moved.strWhy;
+    EXPECT_NE(server.ReadDoc("writelogin/boxes/bob.box").find(">welcome.txt<"), std::string::npos);
+    EXPECT_EQ(server.ReadDoc("writelogin/boxes/alice.box").find("welcome.txt"), std::string::npos);
+
+    EXPECT_EQ(desktop.prompts.iLoginCalls, 1);
+    EXPECT_TRUE(desktop.prompts.messages.empty()) << desktop.prompts.MessageTexts()[0];
+    // The refused first upload stored nothing; the repeat stored it whole.
+    const std::string strLog = server.AccessLog();
+    EXPECT_NE(strLog.find("PUT /writelogin/documents/report.txt 401"), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("PUT /writelogin/documents/report.txt 201"), std::string::npos) << strLog;
+}
+
+}  // namespace

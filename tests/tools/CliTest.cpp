@@ -526,6 +526,45 @@ TEST_F(CliLoginTest, LoginFromANetrcFile) {
     EXPECT_NE(run.strErr.find("asks for a login"), std::string::npos) << run.strErr;
 }
 
+// Apache's "anyone may read, a login is needed to write": the netrc file is
+// read for the first write, and every write of the command goes with it.
+TEST_F(CliTest, NetrcLoginForWritesOnly) {
+    parvane::test::ApacheServer apache;
+    ASSERT_TRUE(apache.IsRunning()) << apache.Why();
+    apache.WriteDoc("writelogin/boxes/alice.box",
+                    "<box><box_list><boxname>bob</boxname></box_list><documents>"
+                    "<document new=\"yes\">welcome.txt</document></documents></box>");
+    apache.WriteDoc("writelogin/boxes/bob.box", "<box><box_list/><documents/></box>");
+    apache.WriteDoc("writelogin/documents/welcome.txt", "hello");
+    const std::string strConfig = ConfigFor("alice", apache.URL("writelogin/"));
+    const fs::path netrc = local.Path() / "netrc";
+    WriteFile(netrc, "machine 127.0.0.1 login alice password \"wonder land\"\n");
+    const std::string strFile = LocalFile("report.txt", "r");
+
+    // Without a way to log in, reading works and writing says why.
+    CliRun run = RunCli({"--config", strConfig, "send", strFile, "--to", "bob"});
+    EXPECT_EQ(run.iExit, 2) << run.strErr;
+    EXPECT_NE(run.strErr.find("asks for a login"), std::string::npos) << run.strErr;
+    EXPECT_EQ(apache.ReadDoc("writelogin/boxes/bob.box"), "<box><box_list/><documents/></box>");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"send", strFile, "--to", "bob"},
+          std::vector<std::string>{"open", "welcome.txt", "--output", (local.Path() / "w.txt").string()},
+          std::vector<std::string>{"move", "welcome.txt", "bob"}}) {
+        std::vector<std::string> full = {"--config", strConfig, "--netrc-file", netrc.string()};
+        full.insert(full.end(), args.begin(), args.end());
+        run = RunCli(full);
+        EXPECT_EQ(run.iExit, 0) << args[0] << ": " << run.strErr;
+        EXPECT_EQ(run.strErr, "") << args[0];
+    }
+    EXPECT_EQ(apache.ReadDoc("writelogin/documents/report.txt"), "r");
+    const std::string strBob = apache.ReadDoc("writelogin/boxes/bob.box");
+    EXPECT_NE(strBob.find(">report.txt<"), std::string::npos) << strBob;
+    EXPECT_NE(strBob.find(">welcome.txt<"), std::string::npos) << strBob;
+    EXPECT_EQ(apache.ReadDoc("writelogin/boxes/alice.box").find("welcome.txt"), std::string::npos);
+    EXPECT_EQ(ReadFile(local.Path() / "w.txt"), "hello");
+}
+
 TEST_F(CliLoginTest, LoginTypedOnTheTerminalIsNotEchoed) {
     CliRun run = RunCliOnTerminal({"--config", ConfigFor("alice"), "list"},
                                   {{"User name: ", std::string(kUser) + "\n"},
