@@ -20,6 +20,7 @@
 #include "Desktop.h"
 #include "Inet.h"
 #include "ListItems.h"
+#include "RefreshResult.h"
 #include "Xml.h"
 
 namespace parvane {
@@ -36,6 +37,7 @@ struct FetchOptions {
     std::string strOutputFile;    // the body streams into this file
     TransferProgress* pProgress = nullptr;
     std::string strProgressName;
+    bool fMayAskLogin = true;     // false: a 401 is given back without a prompt
 };
 
 
@@ -98,15 +100,21 @@ public:
     DocPresence CheckDocPresence(const std::string& strFName, std::string* pstrWhy = nullptr);
     // A PUT of a whole text whose outcome is not looked at.
     void PutText(const std::string& strPath, const std::string& strData);
-    // A PUT with the stored credentials and no prompt; the whole response.
+    // A PUT with the same login loop as a read; the whole response.
     HttpResponse PutDocument(HttpRequest request);
+    // The user asked for the login (showed the window, or chose to log in):
+    // the refresh may ask again after a cancelled prompt.
+    void AllowLoginPrompt();
+    // True after a cancelled login prompt, until the user asks again or a
+    // login is confirmed; the refresh does not ask meanwhile.
+    bool IsLoginDeclined() const { return fLoginDeclined; }
 
     // --- Box files (BoxFile.cpp)
     UpdateResult UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
                                  bool fRemove, bool fNew);
 
     // --- Refresh (Refresh.cpp)
-    void RefreshBox(const std::string& strPath);
+    RefreshResult RefreshBox(const std::string& strPath);
     bool UnreadDocs() const;
     void NotifyUnread(bool fAreUnread);
 
@@ -152,6 +160,8 @@ public:
     DesktopServices& Desktop() { return m_desktop; }
 
 private:
+    HttpResponse RunWithLogin(HttpRequest& request, bool fMayAsk,
+                              bool (*onOther)(HttpRequest&, const HttpResponse&));
     // Reconcile the lists with the root's "box_list/boxname" and
     // "documents/document" entries.
     void FillBoxList(const std::vector<XmlElement>& boxNodes);
@@ -163,6 +173,8 @@ private:
     XmlDocument xmlConfig;
     XmlElement nodeConfig;
     bool fRefreshing = false;
+    bool fLoginShowing = false;   // a login dialog is open
+    bool fLoginDeclined = false;  // the last login prompt was cancelled
     int nOperationDepth = 0;  // user operations in progress
     // The ETag of the last box file read per path, for If-None-Match.
     std::unordered_map<std::string, std::string> m_lastBoxETag;

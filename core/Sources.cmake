@@ -10,8 +10,10 @@ set(PARVANE_CORE_SOURCES
   Inet.cpp
   ListItems.cpp
   Opening.cpp
+  OfflineHint.cpp
   Reconcile.cpp
   Refresh.cpp
+  RefreshResult.cpp
   Sending.cpp
   Utils.cpp
   Xml.cpp
