@@ -26,6 +26,21 @@ std::string_view NameOf(const XmlElement& element, std::string& strBuffer) {
     return strBuffer;
 }
 
+// 2 (unread) when the entry's "new" attribute is exactly "yes", else 1.
+int IconOf(const XmlElement& element) {
+    // The attribute is the entry's only one in every box file written here:
+    // looked at first, before a search by name.
+    const pugi::xml_attribute first = element.Node().first_attribute();
+    const char* pszName = first.name();
+    const pugi::xml_attribute attrNew =
+        first && pszName[0] == 'n' && pszName[1] == 'e' && pszName[2] == 'w' && pszName[3] == '\0'
+            ? first
+            : element.Node().attribute("new");
+    const char* pszValue = attrNew.value();
+    return PickValue(attrNew && pszValue[0] == 'y' && pszValue[1] == 'e' && pszValue[2] == 's' && pszValue[3] == '\0',
+                     2, 1);
+}
+
 }  // namespace
 
 bool HoldOnlyText(const std::vector<XmlElement>& nodes) {
@@ -38,43 +53,33 @@ bool HoldOnlyText(const std::vector<XmlElement>& nodes) {
 }
 
 void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool fDocuments) {
-    // Marking is not a change a view shows, so an unchanged box file leaves
-    // the views without a single notice. The items met are noted by
-    // position as well, so that finding the rest needs no second walk
-    // through the items (a large box has them all over the heap).
+    // One pass over the entries in file order, which is nearly always the
+    // list's own: each entry is met, its item marked and its icon brought in
+    // line with the file; then the items no entry named leave and the new
+    // names are appended, as one change. Marking is not a change a view
+    // shows, so an unchanged box file leaves the views without a notice.
     const int n = list.Count();
     std::vector<bool> fUnmet(static_cast<std::size_t>(n), true);
 
-    // Names not listed yet are collected and appended in one batch. A name
-    // the file gives twice is collected twice; Append keeps the first.
+    // A name the file gives twice is collected twice; Update keeps the
+    // first, and the first entry decides the icon of a listed item.
     std::vector<ListItem> added;
     std::string strBuffer;
     for (const XmlElement& element : nodes) {
         const std::string_view strName = NameOf(element, strBuffer);
+        const int iIcon = fDocuments ? IconOf(element) : 1;
         int iPos = 0;
         if (ListItem* pItem = list.Item(strName, &iPos)) {
-            pItem->Tag = "C";
-            fUnmet[static_cast<std::size_t>(iPos - 1)] = false;
+            const std::size_t iIndex = static_cast<std::size_t>(iPos - 1);
+            if (!fUnmet[iIndex]) continue;
+            fUnmet[iIndex] = false;
+            if (pItem->Tag != "C") pItem->Tag = "C";
+            if (pItem->Icon != iIcon) list.SetIconAt(iPos, iIcon);
             continue;
         }
-        int iIcon = 1;
-        if (fDocuments) {
-            const pugi::xml_attribute attrNew = element.Node().attribute("new");
-            iIcon = PickValue(attrNew && std::strcmp(attrNew.value(), "yes") == 0, 2, 1);
-        }
-        ListItem item;
-        item.Key = strName;
-        item.Text = strName;
-        item.Icon = iIcon;
-        item.Tag = "C";
-        added.push_back(std::move(item));
+        added.push_back(ListItem{std::string(strName), std::string(strName), iIcon, "C"});
     }
-    if (!added.empty()) {
-        list.Append(std::move(added));
-    }
-
-    // Every item left is marked "C"; the ones the file no longer names go.
-    list.RemoveFlagged(fUnmet);
+    list.Update(fUnmet, std::move(added));
 }
 
 }  // namespace parvane

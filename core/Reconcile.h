@@ -9,9 +9,9 @@
 namespace parvane {
 
 // Meets each node's text (adding the names not listed yet at the end, in
-// node order, icon as fDocuments says), marks met items "C", and removes the
-// items no node named. For documents the icon of a new
-// item is 2 when its "new" attribute is exactly "yes", else 1; boxes get 1.
+// node order), marks met items "C", and removes the items no node named.
+// For documents the icon follows the entry: 2 when its "new" attribute is
+// exactly "yes", else 1, for new and listed items alike; boxes get 1.
 void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool fDocuments);
 
 // True when every node holds nothing or one run of plain text (no markup, no
