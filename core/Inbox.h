@@ -152,10 +152,12 @@ public:
     DesktopServices& Desktop() { return m_desktop; }
 
 private:
-    // Reconcile the lists with the root's "box_list/boxname" and
-    // "documents/document" entries.
-    void FillBoxList(const std::vector<XmlElement>& boxNodes);
-    void FillDocList(const std::vector<XmlElement>& docNodes);
+    // Reconcile lvBoxes and lvDocs with the root's "box_list/boxname" and
+    // "documents/document" entries. With
+    // fPlainOnly, an entry holding markup leaves the list as it was and
+    // gives false.
+    bool FillBoxList(const XmlElement& root, bool fPlainOnly = false);
+    bool FillDocList(const XmlElement& root, bool fPlainOnly = false);
     void ShowBoxTitle();
 
     DesktopServices m_desktop;
