@@ -143,6 +143,7 @@ UpdateResult Inbox::UpdateDocStatus(const std::string& strBoxName, const std::st
                 // Servers that take If-Match and ignore it let another
                 // writer's PUT overwrite ours: write again when ours is gone.
                 if (HoldsStatus(documents, strDocName, fRemove, fNew)) {
+                    if (!fRemove && fNew && strBoxName == strMyBox) docsListedHere.insert(strDocName);
                     return UpdateResult{true, {}};
                 }
                 if (++iConflicts >= kMaxWrites) {
