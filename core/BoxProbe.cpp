@@ -8,7 +8,8 @@ namespace parvane {
 
 std::string CheckSetupValues(const std::string& strServerRoot, const std::string& strBoxName) {
     if (!IsWebRoot(strServerRoot)) return "The server root must be a web address (http://... or https://...).";
-    if (!IsPlainFileName(strBoxName)) return "The box name must be a plain name, without \"/\" or \"\\\".";
+    if (const std::string strProblem = FileNameProblem(strBoxName); !strProblem.empty())
+        return "The box name must be a plain name: " + strProblem + ".";
     return "";
 }
 

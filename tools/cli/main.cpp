@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BoxAdmin.h"
 #include "CliCommands.h"
 #include "CliDesktop.h"
 #include "CliOptions.h"
@@ -73,16 +74,13 @@ int main(int argc, char** argv) {
     // program folder without write rights does not spoil every other
     // command.
     inbox.UseConfigLocation(location);
-    const int iMessagesBefore = prompts.Messages();
     if (!inbox.LoadConfigFrom(strConfigFile, &strWhy)) {
-        if (prompts.Messages() == iMessagesBefore) {
-            PrintError(strWhy.empty() ? "cannot read the configuration " + strConfigFile : strWhy);
-        }
+        PrintError(strWhy.empty() ? "cannot read the configuration " + strConfigFile : strWhy);
         return kExitUsage;
     }
     prompts.SetServerHost(HostOfURL(inbox.strServerRoot));
 
-    CliCommands commands(inbox, prompts);
+    CliCommands commands(inbox);
     switch (options->command) {
         case Command::List:
             return commands.List(options->fJson);
@@ -90,6 +88,16 @@ int main(int argc, char** argv) {
             return commands.Send(*options);
         case Command::Open:
             return commands.Open(*options);
+        case Command::Box: {
+            BoxAdmin admin(inbox);
+            const std::string& strSub = options->args[0];
+            const std::string& strName = options->args[1];
+            const std::vector<std::string> others(options->args.begin() + 2, options->args.end());
+            if (strSub == "create") return admin.Create(strName, options->sendTo);
+            if (strSub == "allow") return admin.Allow(strName, others);
+            if (strSub == "deny") return admin.Deny(strName, others);
+            return admin.Show(strName);
+        }
         case Command::Move:
             return commands.Move(*options);
         default:
