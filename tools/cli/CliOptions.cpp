@@ -70,11 +70,13 @@ void SetOption(CliOptions& options, const std::string& strName, const std::strin
     else if (strName == "--output")
         options.strOutput = strValue;
     else if (strName == "--send-to") {
-        // "A,B" and repeated options add up; empty parts are left out.
+        // "A,B" and repeated options add up; an empty part stays, to be
+        // refused as a box name.
         size_t iStart = 0;
-        while (iStart <= strValue.size()) {
-            const size_t iComma = std::min(strValue.find(',', iStart), strValue.size());
-            if (iComma > iStart) options.sendTo.push_back(strValue.substr(iStart, iComma - iStart));
+        for (;;) {
+            const size_t iComma = strValue.find(',', iStart);
+            options.sendTo.push_back(strValue.substr(iStart, iComma - iStart));
+            if (iComma == std::string::npos) break;
             iStart = iComma + 1;
         }
     }
