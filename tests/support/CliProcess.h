@@ -21,8 +21,10 @@ struct CliResult {
 
 class CliProcess {
 public:
-    // env: variables set for the child only.
-    explicit CliProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+    // env: variables set for the child only; strProgram: another copy of the
+    // program (an installed one) instead of the build's.
+    explicit CliProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+                        const std::string& strProgram = "");
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -37,8 +39,9 @@ private:
 };
 
 inline CliResult RunCliProgram(const std::vector<std::string>& args,
-                               const std::map<std::string, std::string>& env = {}) {
-    return CliProcess(args, env).Wait();
+                               const std::map<std::string, std::string>& env = {},
+                               const std::string& strProgram = "") {
+    return CliProcess(args, env, strProgram).Wait();
 }
 
 }  // namespace parvane::test
