@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "Autostart.h"
 #include "DragDropBridge.h"
 #include "DropQueue.h"
 #include "Icons.h"
@@ -85,7 +86,12 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
 
     mnuTaskBar = new QMenu(this);
     mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
+    mnuStartAtLogin = mnuTaskBar->addAction(QStringLiteral("Start at login"));
+    mnuStartAtLogin->setCheckable(true);
     mnuTBExit = mnuTaskBar->addAction(QStringLiteral("E&xit"));
+    // Read from the entry each time, so a change made by hand shows.
+    connect(mnuTaskBar, &QMenu::aboutToShow, this, [this] { mnuStartAtLogin->setChecked(Autostart::IsEnabled()); });
+    connect(mnuStartAtLogin, &QAction::triggered, this, &frmMain::mnuStartAtLogin_Click);
     connect(mnuShow, &QAction::triggered, this, &frmMain::mnuShow_Click);
     connect(mnuTBExit, &QAction::triggered, this, &frmMain::mnuTBExit_Click);
 
@@ -198,6 +204,18 @@ void frmMain::ShowFromTray() {
 }
 
 void frmMain::mnuShow_Click() { ShowFromTray(); }
+
+void frmMain::mnuStartAtLogin_Click(bool fChecked) {
+    QString strWhy;
+    const QString strExecutable = QCoreApplication::applicationFilePath();
+    const bool fDone = fChecked ? Autostart::Enable(Autostart::SourceEntryFor(strExecutable), strExecutable, &strWhy)
+                                : Autostart::Disable(&strWhy);
+    if (!fDone)
+        m_prompts.MsgBox((fChecked ? "Parvane cannot start at login: " : "Parvane cannot stop starting at login: ") +
+                             strWhy.toStdString() + ".",
+                         parvane::kMsgTitle);
+    mnuStartAtLogin->setChecked(Autostart::IsEnabled());
+}
 
 void frmMain::mnuTBExit_Click() {
     fUnloading = true;

@@ -63,6 +63,7 @@ public:
     // The notification-area icon's pop-up menu.
     QMenu* mnuTaskBar = nullptr;
     QAction* mnuShow = nullptr;
+    QAction* mnuStartAtLogin = nullptr;  // checkable: the autostart entry
     QAction* mnuTBExit = nullptr;
 
     // The client size at the last layout.
@@ -89,6 +90,7 @@ protected:
 
 private:
     void mnuShow_Click();
+    void mnuStartAtLogin_Click(bool fChecked);
     void mnuTBExit_Click();
     void Unload();
     // The first-run set-up, when the configuration is missing or lacks a value.

@@ -245,12 +245,12 @@ TEST(TaskBarSupport, FollowsTheMainWindowAndGoesWithExit) {
     EXPECT_EQ(pIcon->toolTip(), "Parvane Application");
     EXPECT_EQ(Picture(pIcon->icon()), Picture(Icons::DesignFolder()));
 
-    // The window's menu, with its two entries, is the icon's right-click menu.
+    // The window's menu, with its entries, is the icon's right-click menu.
     ASSERT_EQ(pIcon->contextMenu(), form.mnuTaskBar);
     QStringList texts;
     for (QAction* pAction : form.mnuTaskBar->actions())
         texts << pAction->text();
-    EXPECT_EQ(texts, QStringList({"&Show Parvane", "E&xit"}));
+    EXPECT_EQ(texts, QStringList({"&Show Parvane", "Start at login", "E&xit"}));
 
     // A refresh changes the window's icon; the tray follows at the update.
     form.SetIcon(parvane::WindowIcon::FullFolder);

@@ -94,10 +94,14 @@ TEST_F(frmMainTest, ControlsAsDesigned) {
 
     EXPECT_EQ(w.tmrRefresh->interval(), 5000);
     EXPECT_TRUE(w.tmrRefresh->isActive());
-    ASSERT_EQ(w.mnuTaskBar->actions().size(), 2);
+    ASSERT_EQ(w.mnuTaskBar->actions().size(), 3);
     EXPECT_EQ(w.mnuShow->text(), "&Show Parvane");
+    EXPECT_EQ(w.mnuStartAtLogin->text(), "Start at login");
+    EXPECT_TRUE(w.mnuStartAtLogin->isCheckable());
     EXPECT_EQ(w.mnuTBExit->text(), "E&xit");
     EXPECT_EQ(w.mnuTaskBar->actions()[0], w.mnuShow);
+    EXPECT_EQ(w.mnuTaskBar->actions()[1], w.mnuStartAtLogin);
+    EXPECT_EQ(w.mnuTaskBar->actions()[2], w.mnuTBExit);
 }
 
 TEST_F(frmMainTest, LoadFillsTheListsFromTheServer) {
