@@ -14,12 +14,14 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "BoxFileStore.h"
 #include "Desktop.h"
 #include "Inet.h"
 #include "ListItems.h"
+#include "RefreshResult.h"
 #include "Xml.h"
 
 namespace parvane {
@@ -36,6 +38,7 @@ struct FetchOptions {
     std::string strOutputFile;    // the body streams into this file
     TransferProgress* pProgress = nullptr;
     std::string strProgressName;
+    bool fMayAskLogin = true;     // false: a 401 is given back without a prompt
 };
 
 
@@ -98,15 +101,21 @@ public:
     DocPresence CheckDocPresence(const std::string& strFName, std::string* pstrWhy = nullptr);
     // A PUT of a whole text whose outcome is not looked at.
     void PutText(const std::string& strPath, const std::string& strData);
-    // A PUT with the stored credentials and no prompt; the whole response.
+    // A PUT with the same login loop as a read; the whole response.
     HttpResponse PutDocument(HttpRequest request);
+    // The user asked for the login (showed the window, or chose to log in):
+    // the refresh may ask again after a cancelled prompt.
+    void AllowLoginPrompt();
+    // True after a cancelled login prompt, until the user asks again or a
+    // login is confirmed; the refresh does not ask meanwhile.
+    bool IsLoginDeclined() const { return fLoginDeclined; }
 
     // --- Box files (BoxFile.cpp)
     UpdateResult UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
                                  bool fRemove, bool fNew);
 
     // --- Refresh (Refresh.cpp)
-    void RefreshBox(const std::string& strPath);
+    RefreshResult RefreshBox(const std::string& strPath);
     bool UnreadDocs() const;
     void NotifyUnread(bool fAreUnread);
 
@@ -148,14 +157,21 @@ public:
     Inet inet;
     // The key of the document being dragged out of lvDocs, if any.
     std::optional<std::string> liDragged;
+    // Documents this client itself listed as new in its own box since it
+    // started (sent there, or dropped on the own box's entry): no news to its
+    // user. Whoever announces arrivals takes a name out once it has seen it.
+    std::unordered_set<std::string> docsListedHere;
 
     DesktopServices& Desktop() { return m_desktop; }
 
 private:
-    // Reconcile the lists with the root's "box_list/boxname" and
-    // "documents/document" entries.
-    void FillBoxList(const std::vector<XmlElement>& boxNodes);
-    void FillDocList(const std::vector<XmlElement>& docNodes);
+    HttpResponse RunWithLogin(HttpRequest& request, bool fMayAsk,
+                              bool (*onOther)(HttpRequest&, const HttpResponse&));
+    // Reconcile lvBoxes and lvDocs with the root's "box_list/boxname" and
+    // "documents/document" entries. With fPlainOnly, an entry holding markup
+    // leaves the list as it was and gives false.
+    bool FillBoxList(const XmlElement& root, bool fPlainOnly = false);
+    bool FillDocList(const XmlElement& root, bool fPlainOnly = false);
     void ShowBoxTitle();
 
     DesktopServices m_desktop;
@@ -163,6 +179,8 @@ private:
     XmlDocument xmlConfig;
     XmlElement nodeConfig;
     bool fRefreshing = false;
+    bool fLoginShowing = false;   // a login dialog is open
+    bool fLoginDeclined = false;  // the last login prompt was cancelled
     int nOperationDepth = 0;  // user operations in progress
     // The ETag of the last box file read per path, for If-None-Match.
     std::unordered_map<std::string, std::string> m_lastBoxETag;

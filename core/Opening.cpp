@@ -100,7 +100,7 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
                         "' cannot be opened: its name cannot be used as a local file name.");
     }
     const std::string strTarget =
-        strOutputPath.empty() ? JoinPath(strCachePath, strKey) : strOutputPath;
+        strOutputPath.empty() ? JoinLocalPath(strCachePath, strKey) : strOutputPath;
 
     // The download goes into a temporary file beside the target, which
     // replaces the former copy only when it is complete.

@@ -198,9 +198,10 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
 
     std::string strName = FileNameFromPath(strFName);
     result.strName = strName;
-    if (!IsPlainFileName(strName)) {
+    // Refused before anything is written.
+    if (const std::string strProblem = FileNameProblem(strName); !strProblem.empty()) {
         return fail("The file '" + strFName + "' cannot be sent: its name '" + strName +
-                    "' cannot be used on the server");
+                    "' cannot be used on the server (" + strProblem + ")");
     }
 
     // fTaken: the name is known to be in use without asking the server again
@@ -238,12 +239,11 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             for (;;) {
                 answer = m_desktop.prompts.AskNewName(NameQuestionFor(strName, strDefault, strFName, strBox));
                 if (!answer || answer->empty() || IsPlainFileName(*answer)) break;
-                // A name with a folder in it would address another resource.
-                m_desktop.prompts.MsgBox(
-                    "'" + *answer +
-                        "' cannot be used as a file name on the server: a name "
-                        "must not be \".\" or \"..\" nor contain \"/\" or \"\\\".",
-                    kMsgTitle);
+                // A name with a folder in it would address another resource;
+                // a control character would spoil the box file.
+                m_desktop.prompts.MsgBox("'" + *answer + "' cannot be used as a file name on the server: " +
+                                             FileNameProblem(*answer) + ".",
+                                         kMsgTitle);
                 strDefault = *answer;
             }
             if (!answer || answer->empty()) {
@@ -336,6 +336,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     BoxFileStore store(*this);
     const UpdateResult listed = store.Update(strBox, changes::Status(strName, false, true));
     if (listed) {
+        // What this client itself put into its own box is no news to it.
+        if (strBox == strMyBox) docsListedHere.insert(strName);
         result.status = SendStatus::Sent;
         return result;
     }

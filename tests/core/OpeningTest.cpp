@@ -130,7 +130,7 @@ TEST_F(OpeningTest, NamesThatAreNotPlainFileNamesAreRefused) {
                                  "../evil",
                                  "../../ParvaneConfig.xml",
                                  "sub/x.txt",
-                                 "a\\b.txt",
+                                 "ctl\x01.txt",
                                  std::string("a\0b", 3)};
     for (const std::string& strName : names) {
         SCOPED_TRACE(strName);
@@ -262,6 +262,35 @@ TEST_F(OpeningTest, DownloadsToAnotherPathWithoutLaunching) {
     EXPECT_TRUE(m_desk.launcher.files.empty());
     EXPECT_FALSE(fs::exists(CachePath("welcome.txt")));
     EXPECT_EQ(EntryState("alice", "welcome.txt"), "no");
+}
+
+}  // namespace
+}  // namespace parvane::test
+
+namespace parvane::test {
+namespace {
+
+// A program folder with "\" in its name: the cache is made inside it and
+// the copies go into the cache, never beside it.
+TEST_F(OpeningTest, AProgramFolderWithABackslashKeepsTheCacheInside) {
+    const fs::path folder = m_app.Path() / "Parvane\\alice";
+    fs::create_directories(folder);
+    WriteFile(folder / "ParvaneConfig.xml", "<config><server_root>" + m_server.BaseURL() +
+                                                "</server_root><boxname>alice</boxname></config>");
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(), folder.string());
+    inbox.LoadConfig();
+    ASSERT_TRUE(desk.prompts.messages.empty());
+    EXPECT_EQ(inbox.strCachePath, (folder / "cache").string());
+    EXPECT_TRUE(fs::is_directory(folder / "cache"));
+
+    const OpenResult result = inbox.OpenDocument("welcome.txt");
+    EXPECT_EQ(result.status, OpenStatus::Opened) << result.strWhy;
+    ASSERT_EQ(desk.launcher.files, std::vector<std::string>{(folder / "cache" / "welcome.txt").string()});
+    EXPECT_EQ(ReadFile(folder / "cache" / "welcome.txt"), ServerFile("documents/welcome.txt"));
+    std::set<std::string> listing;
+    for (const auto& entry : fs::directory_iterator(folder)) listing.insert(entry.path().filename());
+    EXPECT_EQ(listing, (std::set<std::string>{"ParvaneConfig.xml", "cache"}));
 }
 
 }  // namespace
