@@ -143,7 +143,7 @@ TEST_P(UpdateDocStatusOn, TableOfCases) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, UpdateDocStatusOn, ::testing::Values("DevServer", "Apache"),
+INSTANTIATE_TEST_SUITE_P(Servers, UpdateDocStatusOn, ::testing::ValuesIn(test::BoxServerKinds()),
                          [](const auto& info) { return info.param; });
 
 // The layout of the file as an administrator reads it: an indented file
@@ -204,7 +204,7 @@ TEST_P(LayoutOn, EntriesFollowTheFilesOwnIndentation) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, LayoutOn, ::testing::Values("DevServer", "Apache"),
+INSTANTIATE_TEST_SUITE_P(Servers, LayoutOn, ::testing::ValuesIn(test::BoxServerKinds()),
                          [](const auto& info) { return info.param; });
 
 // A box file kept in memory by a scripted server, for server behaviours the
