@@ -1,6 +1,5 @@
 // Several clients sending into one box at once: every entry must survive.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,13 +8,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
-
-#include "ApacheServer.h"
-#include "DevServer.h"
+#include "BoxServer.h"
 #include "FakeDesktop.h"
 #include "Inbox.h"
 #include "TempDir.h"
@@ -41,11 +38,13 @@ constexpr int kUpdatesEach = 25;
         Inbox inbox(desk.Services(false), app.Str());
         inbox.strServerRoot = strRoot;
         for (int i = 0; i < kUpdatesEach; ++i) {
-            const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
+            const std::string strDoc =
+                "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const UpdateResult result = inbox.UpdateDocStatus("shared", strDoc, false, true);
             if (!result) {
                 ++iFailed;
-                std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(), result.strWhy.c_str());
+                std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(),
+                             result.strWhy.c_str());
             }
         }
     }
@@ -78,8 +77,8 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
         ASSERT_TRUE(WIFEXITED(iStatus)) << "a writer crashed";
         iFailed += WEXITSTATUS(iStatus);
     }
-    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%d writers x %d updates: %.2f s\n", kWriters, kUpdatesEach, dSeconds);
+    const double dSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(iFailed, 0) << "updates that reported failure";
 
     pugi::xml_document doc;
@@ -92,34 +91,37 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
     int iMissing = 0;
     for (int iWriter = 0; iWriter < kWriters; ++iWriter) {
         for (int i = 0; i < kUpdatesEach; ++i) {
-            const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
+            const std::string strDoc =
+                "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const int iCount = entries.count(strDoc) ? entries[strDoc] : 0;
             if (iCount == 0) ++iMissing;
             EXPECT_LE(iCount, 1) << strDoc;
         }
     }
     EXPECT_EQ(iMissing, 0) << "entries lost";
+    std::printf("%d writers x %d updates: %.2f s, %d tried, %d failed, %d lost, %zu listed\n",
+                kWriters, kUpdatesEach, dSeconds, kWriters * kUpdatesEach, iFailed, iMissing,
+                entries.size() - entries.count("first.doc"));
     EXPECT_EQ(entries.size(), size_t(kWriters * kUpdatesEach + 1));
-    EXPECT_EQ(doc.document_element().child("box_list").child("boxname").text().get(), std::string("alice"));
+    EXPECT_EQ(doc.document_element().child("box_list").child("boxname").text().get(),
+              std::string("alice"));
 }
 
 const char* const kStart =
     "<box><box_list><boxname>alice</boxname></box_list>"
     "<documents><document new=\"yes\">first.doc</document></documents></box>";
 
-TEST(LostUpdates, ConcurrentWritersOnTheDevServer) {
-    test::DevServer server;
-    fs::create_directories(server.Root() / "boxes");
-    test::WriteFile(server.Root() / "boxes" / "shared.box", kStart);
-    SendConcurrently(server.URL(""), server.Root() / "boxes" / "shared.box");
+class LostUpdates : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LostUpdates, ConcurrentWritersKeepEveryEntry) {
+    const std::unique_ptr<test::BoxServer> server = test::MakeBoxServer(GetParam());
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    server->Write("boxes/shared.box", kStart);
+    SendConcurrently(server->Root(), server->DocRoot() / "boxes" / "shared.box");
 }
 
-TEST(LostUpdates, ConcurrentWritersOnApache) {
-    test::ApacheServer server;
-    ASSERT_TRUE(server.IsRunning()) << server.Why();
-    server.WriteDoc("boxes/shared.box", kStart);
-    SendConcurrently(server.URL(""), server.DocRoot() / "boxes" / "shared.box");
-}
+INSTANTIATE_TEST_SUITE_P(Servers, LostUpdates, ::testing::ValuesIn(test::BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace parvane

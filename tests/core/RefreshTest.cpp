@@ -323,7 +323,7 @@ TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
     EXPECT_EQ(boxes.iCalls, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, UnchangedPollOn, ::testing::Values("DevServer", "Apache"),
+INSTANTIATE_TEST_SUITE_P(Servers, UnchangedPollOn, ::testing::ValuesIn(test::BoxServerKinds()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
