@@ -4,7 +4,11 @@
 // a server that starts to behave otherwise fails here first.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -264,8 +268,48 @@ void ExpectNoSurvivors() {
     EXPECT_TRUE(ProcessesInGroup(group).empty());
 }
 
-TEST(ServerFixtures, LighttpdLeavesNoProcessBehind) { ExpectNoSurvivors<LighttpdServer>(); }
-TEST(ServerFixtures, NginxLeavesNoProcessBehind) { ExpectNoSurvivors<NginxServer>(); }
+// ... nor once the process that started it dies without its destructors.
+template <class Server>
+void ExpectNoSurvivorsOfACrash() {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        auto* pServer = new Server;  // never deleted
+        const pid_t group = pServer->IsRunning() ? pServer->Group() : -1;
+        if (::write(fds[1], &group, sizeof group) != sizeof group) {
+        }
+        std::abort();
+    }
+    ::close(fds[1]);
+    pid_t group = -1;
+    ASSERT_EQ(::read(fds[0], &group, sizeof group), static_cast<ssize_t>(sizeof group));
+    ::close(fds[0]);
+    int iStatus = 0;
+    ASSERT_EQ(::waitpid(child, &iStatus, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(iStatus));
+    ASSERT_GT(group, 0) << "the server did not start";
+    // The keeper stops the group within its 5 s grace.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ProcessesInGroup(group).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ProcessesInGroup(group).empty());
+}
+
+TEST(ServerFixtures, ApacheLeavesNoProcessBehind) {
+    ExpectNoSurvivors<ApacheServer>();
+    ExpectNoSurvivorsOfACrash<ApacheServer>();
+}
+TEST(ServerFixtures, LighttpdLeavesNoProcessBehind) {
+    ExpectNoSurvivors<LighttpdServer>();
+    ExpectNoSurvivorsOfACrash<LighttpdServer>();
+}
+TEST(ServerFixtures, NginxLeavesNoProcessBehind) {
+    ExpectNoSurvivors<NginxServer>();
+    ExpectNoSurvivorsOfACrash<NginxServer>();
+}
 
 }  // namespace
 }  // namespace parvane::test

@@ -157,6 +157,22 @@ TEST_P(ServerMatrix, SendAsksAgainOnAClashAndStoresItWhole) {
     EXPECT_EQ(Entries("alice").size(), 2u);
 }
 
+// An empty document counts as a free name and is replaced (on Apache, a
+// HEAD for an empty file carries no Content-Length).
+TEST_P(ServerMatrix, SendReplacesAnEmptyDocumentWithoutAsking) {
+    m_server->Write("documents/blank.txt", "");
+    m_desk.prompts.inputAnswers = {"about it"};
+
+    const SendResult result = m_inbox->CreateDocument("bob", LocalFile("blank.txt", "now with text"));
+
+    EXPECT_EQ(result.status, SendStatus::Sent) << result.strWhy;
+    EXPECT_EQ(result.strName, "blank.txt");
+    ASSERT_EQ(m_desk.prompts.inputs.size(), 1u);
+    EXPECT_EQ(m_desk.prompts.inputs[0].strTitle, "File Description");
+    EXPECT_EQ(ServerFile("documents/blank.txt"), "now with text");
+    EXPECT_EQ(Entries("bob"), (std::vector<Entry>{{"blank.txt", "yes"}}));
+}
+
 TEST_P(ServerMatrix, OpenFetchesTheDocumentAndMarksItRead) {
     Refresh();
     m_inbox->lvDocs.SetSelectedKey("welcome.txt");

@@ -1,5 +1,7 @@
 // A server program run by a test: started in a process group of its own
-// (so that its workers go with it) and stopped with the object.
+// (so that its workers go with it) and stopped with the object. A keeper
+// process between the test and the server stops the group also when the
+// test process dies without running its destructors (a crash, an abort).
 #pragma once
 
 #include <sys/types.h>
@@ -27,13 +29,14 @@ public:
     void Stop();
 
     bool IsRunning() const { return m_pid > 0; }
-    // The group's id (that of the first process), or -1.
+    // The group's id (that of the keeper), or -1.
     pid_t Group() const { return m_pid; }
 
 private:
     void KillGroup();
 
-    pid_t m_pid = -1;
+    pid_t m_pid = -1;       // the keeper
+    int m_fdLifeline = -1;  // its end of the keeper's pipe: closed, the keeper stops the server
 };
 
 // The ids of the live processes in a process group, read from /proc.
