@@ -1,5 +1,6 @@
 // Several clients sending into one box at once: every entry must survive.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,9 +9,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <pugixml.hpp>
 #include <string>
 #include <vector>
+
+#include <pugixml.hpp>
 
 #include "BoxServer.h"
 #include "FakeDesktop.h"
@@ -38,13 +40,11 @@ constexpr int kUpdatesEach = 25;
         Inbox inbox(desk.Services(false), app.Str());
         inbox.strServerRoot = strRoot;
         for (int i = 0; i < kUpdatesEach; ++i) {
-            const std::string strDoc =
-                "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
+            const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const UpdateResult result = inbox.UpdateDocStatus("shared", strDoc, false, true);
             if (!result) {
                 ++iFailed;
-                std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(),
-                             result.strWhy.c_str());
+                std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(), result.strWhy.c_str());
             }
         }
     }
@@ -77,8 +77,7 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
         ASSERT_TRUE(WIFEXITED(iStatus)) << "a writer crashed";
         iFailed += WEXITSTATUS(iStatus);
     }
-    const double dSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(iFailed, 0) << "updates that reported failure";
 
     pugi::xml_document doc;
@@ -91,20 +90,18 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
     int iMissing = 0;
     for (int iWriter = 0; iWriter < kWriters; ++iWriter) {
         for (int i = 0; i < kUpdatesEach; ++i) {
-            const std::string strDoc =
-                "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
+            const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const int iCount = entries.count(strDoc) ? entries[strDoc] : 0;
             if (iCount == 0) ++iMissing;
             EXPECT_LE(iCount, 1) << strDoc;
         }
     }
     EXPECT_EQ(iMissing, 0) << "entries lost";
-    std::printf("%d writers x %d updates: %.2f s, %d tried, %d failed, %d lost, %zu listed\n",
-                kWriters, kUpdatesEach, dSeconds, kWriters * kUpdatesEach, iFailed, iMissing,
+    std::printf("%d writers x %d updates: %.2f s, %d tried, %d failed, %d lost, %zu listed\n", kWriters,
+                kUpdatesEach, dSeconds, kWriters * kUpdatesEach, iFailed, iMissing,
                 entries.size() - entries.count("first.doc"));
     EXPECT_EQ(entries.size(), size_t(kWriters * kUpdatesEach + 1));
-    EXPECT_EQ(doc.document_element().child("box_list").child("boxname").text().get(),
-              std::string("alice"));
+    EXPECT_EQ(doc.document_element().child("box_list").child("boxname").text().get(), std::string("alice"));
 }
 
 const char* const kStart =

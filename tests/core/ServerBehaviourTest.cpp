@@ -32,6 +32,7 @@ struct Behaviour {
     std::string strKind;
     bool fIfMatchHonoured;          // a PUT with a stale If-Match: 412, nothing written
     bool fIfNoneMatchHonoured;      // a PUT with If-None-Match: * over a file: 412
+    bool fTagOnGet;                 // GET and HEAD give a strong tag
     bool fTagOnPut;                 // the answer to a PUT carries the new tag
     std::int64_t iEmptyHeadLength;  // Content-Length on HEAD of an empty file (-1: none)
     bool fTagPerWrite;              // a rewrite of the same size within one second gets a new tag
@@ -39,10 +40,11 @@ struct Behaviour {
 };
 
 const Behaviour kBehaviours[] = {
-    {"DevServer", true, true, true, 0, true, 409},
-    {"Apache", true, true, false, -1, true, 409},
-    {"Lighttpd", true, true, true, 0, true, 409},
-    {"Nginx", false, false, false, 0, false, 500},
+    {"DevServer", true, true, true, true, 0, true, 409},
+    {"Apache", true, true, true, false, -1, true, 409},
+    {"Lighttpd", true, true, true, true, 0, true, 409},
+    {"LighttpdUntagged", true, true, false, true, 0, false, 409},
+    {"Nginx", false, false, true, false, 0, false, 500},
 };
 
 const Behaviour& BehaviourOf(const std::string& strKind) {
@@ -93,16 +95,19 @@ TEST_P(ServerBehaviour, PreconditionsTagsAndFolders) {
     ASSERT_EQ(got.iStatus, 200);
     EXPECT_EQ(got.strBody, "<box>one</box>");
     EXPECT_EQ(got.iContentLength, 14);
-    EXPECT_TRUE(IsStrong(got.strETag)) << "tag on GET: " << got.strETag;
-    if (expect.fTagOnPut) {
-        EXPECT_EQ(created.strETag, got.strETag);
+    if (expect.fTagOnGet) {
+        EXPECT_TRUE(IsStrong(got.strETag)) << "tag on GET: " << got.strETag;
+        if (expect.fTagOnPut) {
+            EXPECT_EQ(created.strETag, got.strETag);
+        }
+        // An unchanged file on a GET with its tag.
+        HttpRequest poll = Request("GET", strBox);
+        poll.strIfNoneMatch = got.strETag;
+        EXPECT_EQ(Run(poll).iStatus, 304);
+    } else {
+        EXPECT_EQ(got.strETag, "");
+        EXPECT_EQ(Run(Request("HEAD", strBox)).strETag, "");
     }
-    const std::string strTag = got.strETag;
-
-    // An unchanged file on a GET with its tag.
-    HttpRequest poll = Request("GET", strBox);
-    poll.strIfNoneMatch = strTag;
-    EXPECT_EQ(Run(poll).iStatus, 304);
 
     // A stale If-Match.
     HttpRequest stale = Request("PUT", strBox, "<box>stale</box>");
@@ -142,7 +147,9 @@ TEST_P(ServerBehaviour, PreconditionsTagsAndFolders) {
     EXPECT_EQ(rightAnswer.iStatus, 204);
     EXPECT_EQ(!rightAnswer.strETag.empty(), expect.fTagOnPut) << rightAnswer.strHeader;
     EXPECT_EQ(OnDisk("boxes/a.box"), "<box>two!</box>");
-    EXPECT_NE(Run(Request("HEAD", strBox)).strETag, got.strETag);
+    if (expect.fTagOnGet) {
+        EXPECT_NE(Run(Request("HEAD", strBox)).strETag, got.strETag);
+    }
 
     // A rewrite of the same size within the same second (tried until both
     // writes fall into one second on the file's clock).
