@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::BoxServer;
+using test::BoxServerKinds;
 using test::FakeDesktop;
 using test::MakeBoxServer;
 using test::ScriptedServer;
