@@ -129,7 +129,8 @@ const ServerPolicy& BoxFileStore::DefaultPolicy() {
     return policy;
 }
 
-BoxFileStore::BoxFileStore(Inbox& inbox) : BoxFileStore(inbox, DefaultPolicy()) {}
+BoxFileStore::BoxFileStore(Inbox& inbox)
+    : BoxFileStore(inbox, inbox.pServerPolicy ? *inbox.pServerPolicy : DefaultPolicy()) {}
 
 BoxFileStore::BoxFileStore(Inbox& inbox, const ServerPolicy& policy) : m_inbox(inbox), m_policy(policy) {}
 

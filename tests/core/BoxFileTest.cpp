@@ -486,6 +486,41 @@ TEST(UpdateDocStatusScripted, NotNowIsBoundedAndRetryAfterHonoured) {
     }
 }
 
+// What differs between servers lives in the policy: one that reports a lost
+// race as 500 and wants its tags unquoted gets a policy saying so, and every
+// box-file change of the inbox follows it.
+TEST(UpdateDocStatusScripted, TheInboxsServerPolicyDecides) {
+    class QuirkyServer : public ServerPolicy {
+    public:
+        bool IsLostRace(const HttpResponse& written) const override {
+            return ServerPolicy::IsLostRace(written) || (!written.fTransportError && written.iStatus == 500);
+        }
+        std::string IfMatchFor(const std::string& strETag) const override {
+            std::string strTag = ServerPolicy::IfMatchFor(strETag);
+            if (strTag.size() >= 2 && strTag.front() == '"') strTag = strTag.substr(1, strTag.size() - 2);
+            return strTag;
+        }
+    };
+    const QuirkyServer quirky;
+    for (const bool fQuirky : {false, true}) {
+        SCOPED_TRACE(fQuirky ? "quirky policy" : "usual policy");
+        ScriptedBox box(ScriptedBox::Tags::Strong);
+        box.putAnswers = {{"HTTP/1.1 500 Internal Server Error"}};
+        box.fHonourIfMatch = false;
+        ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+        TempDir app;
+        FakeDesktop desk;
+        Inbox inbox(desk.Services(false), app.Str());
+        inbox.strServerRoot = server.URL("");
+        if (fQuirky) inbox.pServerPolicy = &quirky;
+        const UpdateResult result = inbox.UpdateDocStatus("b", "n", false, true);
+        std::lock_guard<std::mutex> lock(box.m_mutex);
+        EXPECT_EQ(result.fDone, fQuirky) << result.strWhy;
+        EXPECT_EQ(box.iPuts, fQuirky ? 2 : 1);
+        EXPECT_EQ(box.ifMatches.front(), fQuirky ? "v1" : "\"v1\"");
+    }
+}
+
 TEST(UpdateDocStatusScripted, WaitingKeepsTheDesktopResponsive) {
     ScriptedBox box(ScriptedBox::Tags::WeakFirst);
     box.iWeakGets = 3;
