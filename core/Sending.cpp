@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "Inbox.h"
 #include "OperationGuard.h"
@@ -22,12 +23,12 @@ std::string LocalFileProblem(const std::string& strPath) {
     struct stat st {};
     if (::stat(strPath.c_str(), &st) != 0) {
         return errno == ENOENT ? std::string("it does not exist")
-                               : std::string(std::strerror(errno));
+                               : std::generic_category().message(errno);
     }
     if (S_ISDIR(st.st_mode)) return "it is a folder";
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) return std::generic_category().message(errno);
     ::close(fd);
     return {};
 }
