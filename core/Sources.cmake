@@ -2,6 +2,7 @@
 # compiles them again with its own instrumentation. New files go here.
 set(PARVANE_CORE_SOURCES
   BoxFile.cpp
+  BoxFileStore.cpp
   DragDrop.cpp
   Inbox.cpp
   InboxConfig.cpp
@@ -9,8 +10,10 @@ set(PARVANE_CORE_SOURCES
   Inet.cpp
   ListItems.cpp
   Opening.cpp
+  OfflineHint.cpp
   Reconcile.cpp
   Refresh.cpp
+  RefreshResult.cpp
   Sending.cpp
   Utils.cpp
   Xml.cpp
