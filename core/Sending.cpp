@@ -348,7 +348,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         // without its document.
         result.fUnconfirmed = true;
         return fail(strStored + ", but whether the box '" + strBox +
-                    "' lists it could not be confirmed: " + Clause(listed.strWhy) +
+                    "' lists it could not be confirmed: " + Reason(listed.strWhy) +
                     ". The document was left on the server; please look in the box before sending it again");
     }
     // Known not written: listed nowhere, the document would be in no box and
@@ -360,7 +360,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     }
     const std::string strWhyKept = EmptyStoredBody(*this, strName, strStoredETag);
     if (strWhyKept.empty()) EmptyOwnInfoFile(*this, strName);
-    return fail(strStored + " but could not be listed in the box '" + strBox + "': " + Clause(listed.strWhy) +
+    return fail(strStored + " but could not be listed in the box '" + strBox + "': " + Reason(listed.strWhy) +
                 (strWhyKept.empty()
                      ? ". It was taken off the server again; please send it later"
                      : ". It could not be taken off the server again either (" + strWhyKept + ") and is in no box"));
