@@ -10,6 +10,7 @@
 #include "GioLauncher.h"
 #include "Inbox.h"
 #include "NewDocumentNotice.h"
+#include "OfflineHint.h"
 #include "ProgressDialog.h"
 #include "QtEventPump.h"
 #include "QtPrompts.h"
@@ -61,7 +62,10 @@ public:
     // The notification-area icon's pop-up menu.
     QMenu* mnuTaskBar = nullptr;
     QAction* mnuShow = nullptr;
+    QAction* mnuLogin = nullptr;  // shown after a cancelled login prompt
     QAction* mnuTBExit = nullptr;
+    // The line over the foot of lvDocs saying the box could not be read.
+    QLabel* lblOffline = nullptr;
 
     // The client size at the last layout.
     QSize LastSize() const { return QSize(sngLastWidth, sngLastHeight); }
@@ -79,7 +83,12 @@ protected:
 
 private:
     void mnuShow_Click();
+    void mnuLogin_Click();
     void mnuTBExit_Click();
+    // A refresh of the own box, and what the window shows of its outcome.
+    void Refresh();
+    // The tip for the tray: the title, or the offline hint.
+    QString TipText() const;
     void Unload();
     void lvDocs_DblClick();
     // The tray message for documents the last refresh found unread.
@@ -91,6 +100,7 @@ private:
     bool fUnloaded = false;
     parvane::WindowIcon m_icon = parvane::WindowIcon::Design;
     NewDocumentNotice m_notice;
+    parvane::OfflineHint m_offline;
 
     QtPrompts m_prompts;
     QtEventPump m_pump;
