@@ -4,7 +4,8 @@
 //
 // The methods are implemented in files named for their responsibility:
 // InboxConfig.cpp (configuration and server paths), InboxTransfer.cpp (reads
-// and writes with the login prompt), BoxFile.cpp (UpdateDocStatus),
+// and writes with the login prompt), BoxFile.cpp (UpdateDocStatus, on the
+// box-file store of BoxFileStore.cpp),
 // Refresh.cpp (RefreshBox and the reconciliation), Sending.cpp
 // (CreateDocument), Opening.cpp (opening a document) and DragDrop.cpp (the
 // drop decisions and moving).
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BoxFileStore.h"
 #include "Desktop.h"
 #include "Inet.h"
 #include "ListItems.h"
@@ -38,11 +40,6 @@ struct FetchOptions {
     bool fMayAskLogin = true;     // false: a 401 is given back without a prompt
 };
 
-struct UpdateResult {
-    bool fDone = false;
-    std::string strWhy;  // why it failed, for the user
-    explicit operator bool() const { return fDone; }
-};
 
 enum class SendStatus { Sent, Abandoned, Failed };
 struct SendResult {
@@ -50,6 +47,9 @@ struct SendResult {
     std::string strName;       // the name the document was (or was to be) stored under
     std::string strWhy;        // why it did not go, for the user
     bool fNameInUse = false;   // abandoned at the name prompt while the name was taken
+    // Failed: stored, but whether the box lists it could not be confirmed;
+    // the document was left where it is.
+    bool fUnconfirmed = false;
 };
 
 enum class OpenStatus { Opened, NothingSelected, Busy, BadName, DownloadFailed, CacheFailed, LaunchFailed };
@@ -162,10 +162,11 @@ public:
 private:
     HttpResponse RunWithLogin(HttpRequest& request, bool fMayAsk,
                               bool (*onOther)(HttpRequest&, const HttpResponse&));
-    // Reconcile the lists with the root's "box_list/boxname" and
-    // "documents/document" entries.
-    void FillBoxList(const std::vector<XmlElement>& boxNodes);
-    void FillDocList(const std::vector<XmlElement>& docNodes);
+    // Reconcile lvBoxes and lvDocs with the root's "box_list/boxname" and
+    // "documents/document" entries. With fPlainOnly, an entry holding markup
+    // leaves the list as it was and gives false.
+    bool FillBoxList(const XmlElement& root, bool fPlainOnly = false);
+    bool FillDocList(const XmlElement& root, bool fPlainOnly = false);
     void ShowBoxTitle();
 
     DesktopServices m_desktop;

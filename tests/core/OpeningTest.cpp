@@ -31,6 +31,31 @@ protected:
     int IconOf(const std::string& strKey) { return m_inbox->lvDocs.Item(strKey)->Icon; }
 };
 
+// While the document is open here, another client of the same box moves it
+// away. Marking it read afterwards must not list it in the own box again.
+TEST_F(OpeningTest, AMarkReadRacingAnotherClientsMoveDoesNotBringItBack) {
+    FakeDesktop deskB;
+    Inbox clientB(deskB.Services(false), m_app.Str());
+    clientB.LoadConfig();
+    bool fMovedMeanwhile = false;
+    m_desk.launcher.onLaunch = [&](const std::string&) {
+        fMovedMeanwhile = static_cast<bool>(clientB.MoveDocument("welcome.txt", "bob"));
+    };
+    Select("welcome.txt");
+
+    const OpenResult result = m_inbox->DocsDblClick();
+
+    ASSERT_TRUE(fMovedMeanwhile);
+    EXPECT_EQ(result.status, OpenStatus::Opened);
+    EXPECT_FALSE(result.fMarkedRead);
+    EXPECT_EQ(EntryState("alice", "welcome.txt"), "") << "listed again by the mark";
+    EXPECT_EQ(EntryState("bob", "welcome.txt"), "yes");
+    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("no longer in your box"), std::string::npos)
+        << m_desk.prompts.messages[0].strPrompt;
+    EXPECT_EQ(result.strWhy, m_desk.prompts.messages[0].strPrompt);
+}
+
 TEST_F(OpeningTest, OpensTheSelectedDocumentAndMarksItReadAfterwards) {
     const std::string strBody = ServerFile("documents/welcome.txt");
     Select("welcome.txt");
