@@ -66,6 +66,7 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
     if (strTargetBox == strMyBox) {
         // Onto the own box's own entry: listed again as new, in one update.
         UpdateResult result = store.Update(strMyBox, changes::StatusOfListed(strDocName, true, strGone));
+        if (result) docsListedHere.insert(strDocName);  // the user's own doing: no news
         if (result.outcome == UpdateOutcome::Refused) {
             tell(strGone);
         } else if (result.outcome == UpdateOutcome::Unknown) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "BoxFileStore.h"
@@ -156,6 +157,10 @@ public:
     Inet inet;
     // The key of the document being dragged out of lvDocs, if any.
     std::optional<std::string> liDragged;
+    // Documents this client itself listed as new in its own box since it
+    // started (sent there, or dropped on the own box's entry): no news to its
+    // user. Whoever announces arrivals takes a name out once it has seen it.
+    std::unordered_set<std::string> docsListedHere;
 
     DesktopServices& Desktop() { return m_desktop; }
 

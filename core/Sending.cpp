@@ -336,6 +336,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     BoxFileStore store(*this);
     const UpdateResult listed = store.Update(strBox, changes::Status(strName, false, true));
     if (listed) {
+        // What this client itself put into its own box is no news to it.
+        if (strBox == strMyBox) docsListedHere.insert(strName);
         result.status = SendStatus::Sent;
         return result;
     }

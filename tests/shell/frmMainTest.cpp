@@ -310,20 +310,24 @@ TEST_F(frmMainTest, ListsFollowTheWindowByTheirTags) {
         const char* pszWhat;
         QSize size;
         QRect rcBoxes, rcDocs;
+        QSize sizeGot = {};  // when the window cannot take size
     };
     const Step steps[] = {
         {"first show: nothing moves", {441, 301}, {0, 0, 441, 149}, {0, 152, 441, 149}},
         {"grow: width to both, height to lvDocs", {800, 600}, {0, 0, 800, 149}, {0, 152, 800, 448}},
         {"back to the design size", {441, 301}, {0, 0, 441, 149}, {0, 152, 441, 149}},
-        {"too low for lvDocs: its height stays", {441, 100}, {0, 0, 441, 149}, {0, 152, 441, 149}},
-        {"higher again: the full gain is added", {441, 400}, {0, 0, 441, 149}, {0, 152, 441, 449}},
-        {"narrower", {300, 400}, {0, 0, 300, 149}, {0, 152, 300, 449}},
+        // Below its minimum the window stops, with a row of each list in view.
+        {"too low: held at the minimum", {441, 100}, {0, 0, 441, 149}, {0, 152, 441, 88}, {441, 240}},
+        {"higher again: the full gain is added", {441, 400}, {0, 0, 441, 149}, {0, 152, 441, 248}},
+        {"narrower", {300, 400}, {0, 0, 300, 149}, {0, 152, 300, 248}},
+        {"too narrow: held at the minimum", {100, 400}, {0, 0, 240, 149}, {0, 152, 240, 248}, {240, 400}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.pszWhat);
+        const QSize sizeGot = step.sizeGot.isEmpty() ? step.size : step.sizeGot;
         w->resize(step.size);
-        guitest::WaitFor([&] { return w->size() == step.size && w->LastSize() == step.size; }, 500);
-        EXPECT_EQ(w->LastSize(), step.size);
+        guitest::WaitFor([&] { return w->size() == sizeGot && w->LastSize() == sizeGot; }, 500);
+        EXPECT_EQ(w->LastSize(), sizeGot);
         EXPECT_EQ(w->lvBoxes->geometry(), step.rcBoxes);
         EXPECT_EQ(w->lvDocs->geometry(), step.rcDocs);
     }
@@ -332,15 +336,15 @@ TEST_F(frmMainTest, ListsFollowTheWindowByTheirTags) {
     w->lvBoxes->setProperty("Tag", QStringLiteral("wh"));
     w->resize(350, 450);
     guitest::WaitFor([&] { return w->LastSize() == QSize(350, 450); }, 500);
-    EXPECT_EQ(w->lvBoxes->geometry(), QRect(0, 0, 300, 149));
-    EXPECT_EQ(w->lvDocs->geometry(), QRect(0, 152, 350, 499));
+    EXPECT_EQ(w->lvBoxes->geometry(), QRect(0, 0, 240, 149));
+    EXPECT_EQ(w->lvDocs->geometry(), QRect(0, 152, 350, 298));
 
     // Minimized: nothing moves and the stored size stays.
     w->setWindowState(Qt::WindowMinimized);
     w->resize(600, 600);
     QCoreApplication::processEvents();
     EXPECT_EQ(w->LastSize(), QSize(350, 450));
-    EXPECT_EQ(w->lvDocs->geometry(), QRect(0, 152, 350, 499));
+    EXPECT_EQ(w->lvDocs->geometry(), QRect(0, 152, 350, 298));
 }
 
 TEST_F(frmMainTest, WindowFaceChangesIconAndCaption) {
