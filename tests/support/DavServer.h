@@ -23,6 +23,8 @@ public:
     struct Options {
         std::string strUser = "alice";
         std::string strPassword = "wonder land";
+        // Lines appended to the configuration.
+        std::string strExtraConfig = {};
     };
     virtual ~DavServer() = default;
     DavServer(const DavServer&) = delete;
