@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 
 #include "BoxServer.h"
+#include "DevServer.h"
 #include "FakeDesktop.h"
 #include "Inbox.h"
 #include "TempDir.h"
