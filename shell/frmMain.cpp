@@ -228,10 +228,7 @@ void frmMain::lvDocs_DblClick() {
         RefreshAfterOwnOperation();
 }
 
-void frmMain::RefreshAfterOwnOperation() {
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    NoticeNewDocuments();
-}
+void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
 void frmMain::NoticeNewDocuments() {
     // Until a refresh has read the box, the title is still the start-up one.
