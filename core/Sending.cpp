@@ -21,6 +21,8 @@ namespace parvane {
 
 namespace {
 
+constexpr char kFolderProblem[] = "it is a folder";
+
 // Why the file at strPath cannot be sent as a document, or "" when it can.
 std::string LocalFileProblem(const std::string& strPath) {
     struct stat st {};
@@ -28,7 +30,7 @@ std::string LocalFileProblem(const std::string& strPath) {
         return errno == ENOENT ? std::string("it does not exist")
                                : std::generic_category().message(errno);
     }
-    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (S_ISDIR(st.st_mode)) return kFolderProblem;
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::generic_category().message(errno);
@@ -194,6 +196,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     };
 
     if (const std::string strProblem = LocalFileProblem(strFName); !strProblem.empty()) {
+        // Said for what it is: a folder is no file.
+        if (strProblem == kFolderProblem) return fail("'" + strFName + "' is a folder: only files can be sent");
         return fail("The file '" + strFName + "' cannot be sent: " + strProblem);
     }
 

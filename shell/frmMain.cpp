@@ -233,8 +233,11 @@ void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 void frmMain::NoticeNewDocuments() {
     // Until a refresh has read the box, the title is still the start-up one.
     const bool fBoxRead = m_inbox->strTitle != "Parvane Application";
-    ShowTaskBarMessage(
-        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere)));
+    const QString strMessage =
+        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere));
+    if (strMessage.isEmpty()) return;
+    ShowTaskBarMessage(strMessage);
+    emit NoticeShown(strMessage);
 }
 
 void frmMain::SetIcon(parvane::WindowIcon icon) {

@@ -85,6 +85,8 @@ public:
 signals:
     // The window has unloaded: the program should end.
     void Unloaded();
+    // A notice about arrived documents was given at the tray icon.
+    void NoticeShown(const QString& strMessage);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
