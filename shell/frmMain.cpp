@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include "DragDropBridge.h"
+#include "DropQueue.h"
 #include "Icons.h"
 #include "KeyedListModel.h"
 #include "KeyedListView.h"
@@ -28,6 +30,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     setWindowTitle(QStringLiteral("Form1"));
     setWindowIcon(Icons::DesignFolder());
     resize(441, 301);
+    setMinimumSize(kMinimumSize);
 
     // Placed by hand, not by a Qt layout: the Tag letters move them.
     lvBoxes = new KeyedListView(this);
@@ -69,8 +72,9 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
         lvDocs_DblClick();
     });
 
-    ConnectDocsDragDrop(*lvDocs, *m_inbox);
-    ConnectBoxesDragDrop(*lvBoxes, *m_inbox);
+    m_drops = std::make_unique<DropQueue>(*m_inbox, [this] { RefreshAfterOwnOperation(); });
+    ConnectDocsDragDrop(*lvDocs, *m_inbox, *m_drops);
+    ConnectBoxesDragDrop(*lvBoxes, *m_inbox, *m_drops);
 
     mnuTaskBar = new QMenu(this);
     mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
@@ -124,7 +128,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         // Without a notification area a hidden window could never come
         // back: keep it in the taskbar instead.
         if (QSystemTrayIcon::isSystemTrayAvailable())
-            hide();
+            HideToTray();
         else
             showMinimized();
         event->ignore();
@@ -150,6 +154,21 @@ void frmMain::resizeEvent(QResizeEvent* event) {
     sngLastHeight = height();
 }
 
+void frmMain::HideToTray() {
+    m_ptHiddenAt = pos();
+    hide();
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+    // Shown again from the notification area: where it was, not where the
+    // window manager would place a new window.
+    if (m_ptHiddenAt && !event->spontaneous()) {
+        move(*m_ptHiddenAt);
+        m_ptHiddenAt.reset();
+    }
+    QWidget::showEvent(event);
+}
+
 void frmMain::ShowFromTray() {
     // setVisible keeps the window state; show() may restore it on some
     // platforms.
@@ -165,12 +184,22 @@ void frmMain::mnuTBExit_Click() {
     Unload();
 }
 
-void frmMain::lvDocs_DblClick() { m_inbox->DocsDblClick(); }
+void frmMain::lvDocs_DblClick() {
+    const parvane::OpenResult result = m_inbox->DocsDblClick();
+    if (result.status != parvane::OpenStatus::NothingSelected && result.status != parvane::OpenStatus::Busy)
+        RefreshAfterOwnOperation();
+}
+
+void frmMain::RefreshAfterOwnOperation() {
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    NoticeNewDocuments();
+}
 
 void frmMain::NoticeNewDocuments() {
     // Until a refresh has read the box, the title is still the start-up one.
     const bool fBoxRead = m_inbox->strTitle != "Parvane Application";
-    ShowTaskBarMessage(QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead)));
+    ShowTaskBarMessage(
+        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere)));
 }
 
 void frmMain::SetIcon(parvane::WindowIcon icon) {

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "Desktop.h"
 #include "GioLauncher.h"
@@ -14,6 +15,7 @@
 #include "QtEventPump.h"
 #include "QtPrompts.h"
 
+class DropQueue;
 class KeyedListModel;
 class KeyedListView;
 class QAction;
@@ -69,6 +71,13 @@ public:
     // The refresh tick (tmrRefresh's timeout).
     void tmrRefresh_Timer();
 
+    // Drops waiting for the inbox to be free.
+    DropQueue& Drops() { return *m_drops; }
+
+    // The smallest client size at which both lists still show a row of
+    // items and a scroll bar.
+    static constexpr QSize kMinimumSize{240, 240};
+
 signals:
     // The window has unloaded: the program should end.
     void Unloaded();
@@ -76,6 +85,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void mnuShow_Click();
@@ -84,11 +94,16 @@ private:
     void lvDocs_DblClick();
     // The tray message for documents the last refresh found unread.
     void NoticeNewDocuments();
+    // After the user's own operation: the own box as the server now holds it.
+    void RefreshAfterOwnOperation();
+    void HideToTray();
 
     int sngLastWidth = 0;
     int sngLastHeight = 0;
     bool fUnloading = false;  // our own unload or the session's end: let the close through
     bool fUnloaded = false;
+    // Where the window was when it went to the notification area.
+    std::optional<QPoint> m_ptHiddenAt;
     parvane::WindowIcon m_icon = parvane::WindowIcon::Design;
     NewDocumentNotice m_notice;
 
@@ -100,4 +115,5 @@ private:
     // After the inbox, so they stop observing its lists before it goes.
     std::unique_ptr<KeyedListModel> m_boxesModel;
     std::unique_ptr<KeyedListModel> m_docsModel;
+    std::unique_ptr<DropQueue> m_drops;
 };

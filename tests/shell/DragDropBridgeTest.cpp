@@ -48,10 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 {"/tmp/b.txt", "/tmp/a b.doc"}},
         UrlCase{"RemoteOnly", {QUrl("https://example.org/x.pdf")}, false, {}},
-        UrlCase{"RemoteLeftOut",
+        // Whatever cannot be sent refuses the whole drag while it hovers.
+        UrlCase{"RemoteRefusesTheDrag",
                 {QUrl("https://example.org/x.pdf"), QUrl::fromLocalFile("/home/u/plan.doc")},
-                true,
-                {"/home/u/plan.doc"}}),
+                false,
+                {}},
+        UrlCase{"FolderRefusesTheDrag", {QUrl::fromLocalFile("/home/u/plan.doc"), QUrl::fromLocalFile("/tmp")}, false, {}},
+        UrlCase{"FolderOnly", {QUrl::fromLocalFile("/tmp/")}, false, {}}),
     [](const ::testing::TestParamInfo<UrlCase>& info) { return std::string(info.param.pszName); });
 
 TEST(DragDropBridge, TextAndOwnDocumentsAreNoFiles) {

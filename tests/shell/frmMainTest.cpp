@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <mutex>
+#include <string>
 
 #include "GuiTest.h"
 #include "TrayHost.h"
@@ -109,6 +111,40 @@ TEST_F(frmMainTest, LoadFillsTheListsFromTheServer) {
     EXPECT_EQ(w->Icon(), parvane::WindowIcon::FullFolder);
     EXPECT_EQ(w->windowIcon().cacheKey(), Icons::FullFolder().cacheKey());
     EXPECT_NE(TaskBarTrayIcon(), nullptr);
+}
+
+TEST(frmMain, ReadElsewhereTurnsTheEnvelopeAndTheFolder) {
+    // plan.doc is read on another client: within a refresh its envelope
+    // opens here and the window's folder empties.
+    std::mutex mutex;
+    std::string strBox = kAliceBox;
+    ScriptedServer server([&](const ScriptedServer::Request& request) {
+        if (request.strPath != "/boxes/alice.box") return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
+        const std::lock_guard<std::mutex> lock(mutex);
+        return ScriptedServer::Answer("HTTP/1.1 200 OK", strBox);
+    });
+    TempDir dir;
+    WriteFile(dir.Path() / "ParvaneConfig.xml",
+              "<config><server_root>" + server.URL("/") + "</server_root><boxname>alice</boxname></config>");
+    frmMain w(QString::fromStdString(dir.Str()));
+    w.Load();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto envelope = [&] { return w.lvDocs->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(); };
+    ASSERT_EQ(envelope(), Icons::ClosedEnvelope().cacheKey());
+    ASSERT_EQ(w.windowIcon().cacheKey(), Icons::FullFolder().cacheKey());
+
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const std::string strFrom = "<document new=\"yes\">plan.doc";
+        strBox.replace(strBox.find(strFrom), strFrom.size(), "<document new=\"no\">plan.doc");
+    }
+    w.tmrRefresh->setInterval(5);
+    EXPECT_TRUE(guitest::WaitFor([&] { return envelope() == Icons::OpenEnvelope().cacheKey(); }));
+    EXPECT_TRUE(guitest::WaitFor([&] { return w.windowIcon().cacheKey() == Icons::EmptyFolder().cacheKey(); }));
+    EXPECT_EQ(w.Icon(), parvane::WindowIcon::EmptyFolder);
+    EXPECT_EQ(w.lvDocs->model()->index(1, 0).data().toString(), "plan.doc");
+    RemoveTaskBarIcon();
 }
 
 TEST_F(frmMainTest, DoubleClickOpensTheDocumentUnderThePointer) {
@@ -260,20 +296,24 @@ TEST_F(frmMainTest, ListsFollowTheWindowByTheirTags) {
         const char* pszWhat;
         QSize size;
         QRect rcBoxes, rcDocs;
+        QSize sizeGot = {};  // when the window cannot take size
     };
     const Step steps[] = {
         {"first show: nothing moves", {441, 301}, {0, 0, 441, 149}, {0, 152, 441, 149}},
         {"grow: width to both, height to lvDocs", {800, 600}, {0, 0, 800, 149}, {0, 152, 800, 448}},
         {"back to the design size", {441, 301}, {0, 0, 441, 149}, {0, 152, 441, 149}},
-        {"too low for lvDocs: its height stays", {441, 100}, {0, 0, 441, 149}, {0, 152, 441, 149}},
-        {"higher again: the full gain is added", {441, 400}, {0, 0, 441, 149}, {0, 152, 441, 449}},
-        {"narrower", {300, 400}, {0, 0, 300, 149}, {0, 152, 300, 449}},
+        // Below its minimum the window stops, with a row of each list in view.
+        {"too low: held at the minimum", {441, 100}, {0, 0, 441, 149}, {0, 152, 441, 88}, {441, 240}},
+        {"higher again: the full gain is added", {441, 400}, {0, 0, 441, 149}, {0, 152, 441, 248}},
+        {"narrower", {300, 400}, {0, 0, 300, 149}, {0, 152, 300, 248}},
+        {"too narrow: held at the minimum", {100, 400}, {0, 0, 240, 149}, {0, 152, 240, 248}, {240, 400}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.pszWhat);
+        const QSize sizeGot = step.sizeGot.isEmpty() ? step.size : step.sizeGot;
         w->resize(step.size);
-        guitest::WaitFor([&] { return w->size() == step.size && w->LastSize() == step.size; }, 500);
-        EXPECT_EQ(w->LastSize(), step.size);
+        guitest::WaitFor([&] { return w->size() == sizeGot && w->LastSize() == sizeGot; }, 500);
+        EXPECT_EQ(w->LastSize(), sizeGot);
         EXPECT_EQ(w->lvBoxes->geometry(), step.rcBoxes);
         EXPECT_EQ(w->lvDocs->geometry(), step.rcDocs);
     }
@@ -282,15 +322,15 @@ TEST_F(frmMainTest, ListsFollowTheWindowByTheirTags) {
     w->lvBoxes->setProperty("Tag", QStringLiteral("wh"));
     w->resize(350, 450);
     guitest::WaitFor([&] { return w->LastSize() == QSize(350, 450); }, 500);
-    EXPECT_EQ(w->lvBoxes->geometry(), QRect(0, 0, 300, 149));
-    EXPECT_EQ(w->lvDocs->geometry(), QRect(0, 152, 350, 499));
+    EXPECT_EQ(w->lvBoxes->geometry(), QRect(0, 0, 240, 149));
+    EXPECT_EQ(w->lvDocs->geometry(), QRect(0, 152, 350, 298));
 
     // Minimized: nothing moves and the stored size stays.
     w->setWindowState(Qt::WindowMinimized);
     w->resize(600, 600);
     QCoreApplication::processEvents();
     EXPECT_EQ(w->LastSize(), QSize(350, 450));
-    EXPECT_EQ(w->lvDocs->geometry(), QRect(0, 152, 350, 499));
+    EXPECT_EQ(w->lvDocs->geometry(), QRect(0, 152, 350, 298));
 }
 
 TEST_F(frmMainTest, WindowFaceChangesIconAndCaption) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "LoopbackPort.h"
+#include "ServerProcess.h"
 
 namespace parvane::test {
 

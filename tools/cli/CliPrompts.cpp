@@ -14,10 +14,6 @@ namespace parvane::cli {
 
 namespace {
 
-// The prompt titles of a sending, as the core asks them.
-constexpr const char* kNameClashTitle = "File Exists On Server";
-constexpr const char* kDescriptionTitle = "File Description";
-
 // The terminal state while the password is read, so that an interrupt
 // does not leave the terminal without echo.
 struct termios g_savedTermios;
@@ -94,24 +90,19 @@ void PrintError(const std::string& strMessage) {
 CliPrompts::CliPrompts(CliAnswers answers) : m_answers(std::move(answers)) {}
 
 void CliPrompts::MsgBox(const std::string& strPrompt, const std::string&) {
-    ++m_iMessages;
     PrintError(strPrompt);
 }
 
-std::optional<std::string> CliPrompts::InputBox(const std::string& strPrompt,
-                                                const std::string& strTitle, const std::string&) {
-    if (strTitle == kDescriptionTitle) return m_answers.strDescription;
-    if (strTitle == kNameClashTitle) {
-        ++m_iNameClashPrompts;
-        // The caller explains a name in use better than the prompt's own
-        // words, which ask for typing.
-        if (m_iNameClashPrompts == 1 && m_answers.strNewName) return m_answers.strNewName;
-        return std::nullopt;
-    }
-    // No other question can be answered from the command line.
-    ++m_iMessages;
-    PrintError(strPrompt);
+std::optional<std::string> CliPrompts::AskNewName(const NameQuestion&) {
+    ++m_iNameClashPrompts;
+    // The caller explains a name in use better than the prompt's own words,
+    // which ask for typing.
+    if (m_iNameClashPrompts == 1 && m_answers.strNewName) return m_answers.strNewName;
     return std::nullopt;
+}
+
+std::optional<std::string> CliPrompts::AskDescription(const DescriptionQuestion&) {
+    return m_answers.strDescription;
 }
 
 LoginAnswer CliPrompts::ShowLogin() {
@@ -119,8 +110,7 @@ LoginAnswer CliPrompts::ShowLogin() {
     if (!m_answers.strNetrcFile.empty()) return LoginFromNetrc();
     if (isatty(STDIN_FILENO)) return LoginFromTerminal();
     if (!m_fLoginFailed) {
-        ++m_iMessages;
-        PrintError("the server asks for a login: run on a terminal or give --netrc-file FILE");
+            PrintError("the server asks for a login: run on a terminal or give --netrc-file FILE");
     }
     m_fLoginFailed = true;
     return {};
@@ -131,8 +121,7 @@ LoginAnswer CliPrompts::LoginFromNetrc() {
     // means the server refused it: asking again would only repeat it.
     if (m_iLoginPrompts > 1) {
         if (!m_fLoginFailed) {
-            ++m_iMessages;
-            PrintError("the server refused the login from " + m_answers.strNetrcFile);
+                    PrintError("the server refused the login from " + m_answers.strNetrcFile);
         }
         m_fLoginFailed = true;
         return {};
@@ -141,8 +130,7 @@ LoginAnswer CliPrompts::LoginFromNetrc() {
     std::optional<NetrcLogin> login =
         ReadNetrcLogin(m_answers.strNetrcFile, m_answers.strHost, &strWhy);
     if (!login) {
-        ++m_iMessages;
-        PrintError(strWhy.empty()
+            PrintError(strWhy.empty()
                        ? "no login for " + m_answers.strHost + " in " + m_answers.strNetrcFile
                        : strWhy);
         m_fLoginFailed = true;
