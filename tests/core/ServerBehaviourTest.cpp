@@ -218,10 +218,11 @@ TEST_P(ServerBehaviour, ConcurrentPutsOfOnePathLeaveOneWholeBody) {
     EXPECT_TRUE(strEnd == strA || strEnd == strB) << strEnd.size() << " bytes";
 }
 
-// The login and refusal areas of the fixtures' configurations.
-TEST_P(ServerBehaviour, AreasAskForALoginRefuseAndRedirect) {
-    if (GetParam() == "DevServer")
-        GTEST_SKIP() << "one area only: logins are tested with its --users";
+// The login and refusal areas of the configurations (the development server
+// has none: its logins are tested with its --users).
+class ServerAreas : public ServerBehaviour {};
+
+TEST_P(ServerAreas, AskForALoginRefuseAndRedirect) {
     EXPECT_EQ(Run(Request("GET", URL("basic/boxes/x.box"))).iStatus, 401);
     EXPECT_EQ(Run(Request("PUT", URL("basic/boxes/x.box"), "x")).iStatus, 401);
     m_inet.UserName = "alice";
@@ -259,6 +260,9 @@ TEST(ApacheWriteLogin, ReadsWithoutALoginAndWritesOnlyWithOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerBehaviour, ::testing::ValuesIn(BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Servers, ServerAreas,
+                         ::testing::Values("Apache", "Lighttpd", "LighttpdUntagged", "Nginx"),
                          [](const auto& info) { return info.param; });
 
 // No process of a server is left once its object is gone, workers included.
