@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, LostUpdates, ::testing::ValuesIn(test::BoxServ
 // A WebDAV server that locks a file while it is written: a second PUT meets
 // 423 Locked and a GET meanwhile gets a body cut short. Both are "not now"
 // answers, waited out: still every entry, and none reported failed.
-TEST(LostUpdates, ConcurrentWritersOnALockingServer) {
+TEST(LostUpdatesWhenLocked, ConcurrentWritersOnALockingServer) {
     test::DevServer server({.fFaults = true});
     fs::create_directories(server.Root() / "boxes");
     test::WriteFile(server.Root() / "boxes" / "shared.box", kStart);

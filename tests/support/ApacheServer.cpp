@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "LoopbackPort.h"
-#include "ServerProcess.h"
 
 namespace parvane::test {
 

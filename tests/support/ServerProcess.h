@@ -2,12 +2,12 @@
 // outlives it. Each runs in a process group of its own, which holds its
 // workers too, and is stopped with its whole group, whatever its leader left
 // behind. SpawnServer gives the group SIGTERM as soon as the thread that
-// started it ends (the test died of a signal or a crash and no destructor
-// ran), so start it from the thread that stays for its whole life.
-// ServerProcess puts a keeper process between the test and the server,
-// which stops the group when the test process dies: also for a server that
-// gives up root in its own process (lighttpd), whose parent-death signal
-// the change of user clears.
+// started it ends, so start it from the thread that stays for its whole
+// life; ServerProcess puts a keeper process between the test and the server
+// that stops the group also when the test process dies without running its
+// destructors (a crash, an abort), also for a server that gives up root in
+// its own process (lighttpd), whose parent-death signal the change of user
+// clears.
 #pragma once
 
 #include <sys/types.h>
