@@ -5,6 +5,7 @@
 
 #include "BoxFile.h"
 #include "Inbox.h"
+#include "StoreQuirks.h"
 #include "TransferFailure.h"
 #include "Utils.h"
 #include "inetUtils.h"
@@ -78,12 +79,13 @@ UpdateResult Failed(std::string strWhy) {
 
 std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
 
-std::string ReadFailure(const HttpResponse& response, const std::string& strBoxName) {
+std::string ReadFailure(const StoreQuirks& quirks, const HttpResponse& response, const std::string& strBoxName) {
     if (!response.fTransportError && !response.fCancelled && response.iStatus == 404) {
         return "There is no box " + Quoted(strBoxName) + " on the server.";
     }
+    const std::string strRefusal = quirks.DescribeRefusal(response);
     return "Could not read the box file of " + Quoted(strBoxName) + ": " +
-           DescribeTransferFailure(response) + ".";
+           (strRefusal.empty() ? DescribeTransferFailure(response) : strRefusal) + ".";
 }
 
 }  // namespace
@@ -92,6 +94,7 @@ UpdateResult Inbox::UpdateDocStatus(const std::string& strBoxName, const std::st
                                     bool fRemove, bool fNew) {
     try {
         const std::string strPath = GetFullBoxConfigPath(strBoxName);
+        const StoreQuirks quirks = StoreQuirks::ForRoot(!strS3Region.empty());
         std::minstd_rand rng(std::random_device{}());
 
         // Waits with the desktop kept alive; the pump depth keeps the
@@ -131,7 +134,7 @@ UpdateResult Inbox::UpdateDocStatus(const std::string& strBoxName, const std::st
                                   " was saved but could not be read back to check it.");
                 }
                 if (!fAnswered) {
-                    return Failed(ReadFailure(read, strBoxName));
+                    return Failed(ReadFailure(quirks, read, strBoxName));
                 }
                 return Failed("The box file of " + Quoted(strBoxName) + " is not a box file.");
             }
@@ -171,9 +174,10 @@ UpdateResult Inbox::UpdateDocStatus(const std::string& strBoxName, const std::st
             request.strMethod = "PUT";
             request.strURL = strPath;
             request.strBody = xmlBox.Xml();
-            request.strIfMatch = strIfMatch;  // empty: a server without tags gets the plain PUT
+            // Empty: a server without tags gets the plain PUT.
+            request.strIfMatch = quirks.IfMatch(strIfMatch);
             HttpResponse written = PutDocument(std::move(request));
-            if (!written.fTransportError && !written.fCancelled && written.iStatus == 412) {
+            if (quirks.IsLostRace(written)) {
                 if (++iConflicts >= kMaxWrites) {
                     break;
                 }

@@ -9,6 +9,7 @@
 
 #include "Inbox.h"
 #include "OperationGuard.h"
+#include "StoreQuirks.h"
 #include "TransferFailure.h"
 #include "Utils.h"
 #include "inetUtils.h"
@@ -57,7 +58,8 @@ std::string WithdrawDocument(Inbox& inbox, const std::string& strName, const std
     HttpRequest body;
     body.strMethod = "PUT";
     body.strURL = inbox.GetFullDocPath(strName);
-    if (!strStoredETag.empty() && !IsWeakETag(strStoredETag)) body.strIfMatch = strStoredETag;
+    if (!strStoredETag.empty() && !IsWeakETag(strStoredETag))
+        body.strIfMatch = StoreQuirks::ForRoot(!inbox.strS3Region.empty()).IfMatch(strStoredETag);
     const HttpResponse response = inbox.PutDocument(body);
     if (!response.IsSuccess()) return DescribeTransferFailure(response);
     HttpRequest info;
