@@ -17,16 +17,37 @@ struct LoginAnswer {
 // The title of every message box the core shows.
 constexpr const char kMsgTitle[] = "Parvane";
 
-// Message boxes, input boxes and the login dialog, all modal.
+// A question of a sending, with its words as the core puts them.
+// The name on the server is taken: another one is asked for.
+struct NameQuestion {
+    std::string strPrompt;
+    std::string strTitle;
+    std::string strDefault;    // the name last tried
+    std::string strLocalFile;  // the file being sent
+    std::string strBox;        // the box it is sent to
+};
+
+// The short description of a document just stored.
+struct DescriptionQuestion {
+    std::string strPrompt;
+    std::string strTitle;
+    std::string strName;       // the document's name on the server
+    std::string strLocalFile;  // the file it was sent from
+    std::string strBox;        // the box it is sent to
+};
+
+// Message boxes, the questions of a sending and the login dialog, all
+// modal: one method per question, so that a desktop can answer each in its
+// own way without reading the texts.
 class Prompts {
 public:
     virtual ~Prompts() = default;
     // A message box with only an OK button.
     virtual void MsgBox(const std::string& strPrompt, const std::string& strTitle) = 0;
-    // A modal input box; std::nullopt when the user cancels.
-    virtual std::optional<std::string> InputBox(const std::string& strPrompt,
-                                                const std::string& strTitle,
-                                                const std::string& strDefault) = 0;
+    // Another name for a document; std::nullopt when the user cancels.
+    virtual std::optional<std::string> AskNewName(const NameQuestion& question) = 0;
+    // A description; std::nullopt when the user cancels.
+    virtual std::optional<std::string> AskDescription(const DescriptionQuestion& question) = 0;
     // The login dialog, a fresh one for every call.
     virtual LoginAnswer ShowLogin() = 0;
 };

@@ -69,6 +69,29 @@ std::string WithdrawDocument(Inbox& inbox, const std::string& strName, const std
     return {};
 }
 
+NameQuestion NameQuestionFor(const std::string& strName, const std::string& strDefault,
+                             const std::string& strLocalFile, const std::string& strBox) {
+    NameQuestion question;
+    question.strPrompt = "The filename '" + strName +
+                         "' is already in use on the server. Please enter a new file name.";
+    question.strTitle = "File Exists On Server";
+    question.strDefault = strDefault;
+    question.strLocalFile = strLocalFile;
+    question.strBox = strBox;
+    return question;
+}
+
+DescriptionQuestion DescriptionQuestionFor(const std::string& strName, const std::string& strLocalFile,
+                                           const std::string& strBox) {
+    DescriptionQuestion question;
+    question.strPrompt = "Please enter a short description of this file.";
+    question.strTitle = "File Description";
+    question.strName = strName;
+    question.strLocalFile = strLocalFile;
+    question.strBox = strBox;
+    return question;
+}
+
 }  // namespace
 
 SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& strFName) {
@@ -116,10 +139,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             std::optional<std::string> answer;
             std::string strDefault = strName;
             for (;;) {
-                answer = m_desktop.prompts.InputBox("The filename '" + strName +
-                                                        "' is already in use on the server. Please "
-                                                        "enter a new file name.",
-                                                    "File Exists On Server", strDefault);
+                answer = m_desktop.prompts.AskNewName(NameQuestionFor(strName, strDefault, strFName, strBox));
                 if (!answer || answer->empty() || IsPlainFileName(*answer)) break;
                 // A name with a folder in it would address another resource.
                 m_desktop.prompts.MsgBox(
@@ -169,9 +189,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     }
 
     const std::string strDescription =
-        m_desktop.prompts
-            .InputBox("Please enter a short description of this file.", "File Description", "")
-            .value_or("");
+        m_desktop.prompts.AskDescription(DescriptionQuestionFor(strName, strFName, strBox)).value_or("");
 
     HttpRequest info;
     info.strMethod = "PUT";

@@ -12,11 +12,24 @@ void QtPrompts::MsgBox(const std::string& strPrompt, const std::string& strTitle
     box.exec();
 }
 
-std::optional<std::string> QtPrompts::InputBox(const std::string& strPrompt, const std::string& strTitle,
+std::optional<std::string> QtPrompts::AskNewName(const parvane::NameQuestion& question) {
+    return InputBox(QString::fromStdString(question.strPrompt), question.strTitle, question.strDefault);
+}
+
+// Two files dropped at once get two description prompts: the line under
+// the sentence tells them apart.
+std::optional<std::string> QtPrompts::AskDescription(const parvane::DescriptionQuestion& question) {
+    const QString strFor = QObject::tr("%1, for the box \"%2\"")
+                               .arg(QString::fromStdString(question.strName),
+                                    QString::fromStdString(question.strBox));
+    return InputBox(QString::fromStdString(question.strPrompt) + "\n\n" + strFor, question.strTitle, "");
+}
+
+std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt, const std::string& strTitle,
                                                const std::string& strDefault) {
     QInputDialog dialog(m_pOwner);
     dialog.setWindowTitle(QString::fromStdString(strTitle));
-    dialog.setLabelText(QString::fromStdString(strPrompt));
+    dialog.setLabelText(strPrompt);
     dialog.setTextValue(QString::fromStdString(strDefault));
     dialog.setInputMode(QInputDialog::TextInput);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include "Desktop.h"
 
+#include <QString>
+
 class QWidget;
 
 class QtPrompts : public parvane::Prompts {
@@ -11,9 +13,13 @@ public:
     explicit QtPrompts(QWidget* pOwner = nullptr) : m_pOwner(pOwner) {}
 
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
-    std::optional<std::string> InputBox(const std::string& strPrompt, const std::string& strTitle,
-                                        const std::string& strDefault) override;
+    std::optional<std::string> AskNewName(const parvane::NameQuestion& question) override;
+    std::optional<std::string> AskDescription(const parvane::DescriptionQuestion& question) override;
     parvane::LoginAnswer ShowLogin() override;
+
+    // A modal input box; std::nullopt when the user cancels.
+    std::optional<std::string> InputBox(const QString& strPrompt, const std::string& strTitle,
+                                        const std::string& strDefault);
 
 private:
     // The dialogs' parent: keeps them out of the taskbar, even while the

@@ -40,7 +40,10 @@ TEST_F(SendingTest, StoresBodyInformationFileAndNewEntry) {
     ASSERT_EQ(m_desk.prompts.inputs.size(), 1u);
     EXPECT_EQ(m_desk.prompts.inputs[0].strPrompt, "Please enter a short description of this file.");
     EXPECT_EQ(m_desk.prompts.inputs[0].strTitle, "File Description");
-    EXPECT_EQ(m_desk.prompts.inputs[0].strDefault, "");
+    EXPECT_EQ(m_desk.prompts.inputs[0].asked, FakePrompts::Asked::Description);
+    EXPECT_EQ(m_desk.prompts.inputs[0].strName, "q3.report.doc");
+    EXPECT_EQ(m_desk.prompts.inputs[0].strLocalFile, strPath);
+    EXPECT_EQ(m_desk.prompts.inputs[0].strBox, "bob");
     const auto puts = Puts();
     ASSERT_EQ(puts.size(), 3u);
     EXPECT_EQ(puts[0].rfind("PUT /documents/q3.report.doc ", 0), 0u) << puts[0];

@@ -52,9 +52,13 @@ TEST_P(InputBoxAnswers, AsTheUserLeavesIt) {
         strShown = pDialog->findChild<QLineEdit*>()->text();
         c.actions(pDialog);
     });
-    const std::optional<std::string> answer = prompts.InputBox("Description:", "Parvane", "plan.doc");
+    parvane::NameQuestion question;
+    question.strPrompt = "Another name:";
+    question.strTitle = "Parvane";
+    question.strDefault = "plan.doc";
+    const std::optional<std::string> answer = prompts.AskNewName(question);
     EXPECT_TRUE(driver.Ran());
-    EXPECT_EQ(strLabel, "Description:");
+    EXPECT_EQ(strLabel, "Another name:");
     EXPECT_EQ(strTitle, "Parvane");
     EXPECT_EQ(strShown, "plan.doc");
     EXPECT_EQ(answer, c.expected);
@@ -83,5 +87,34 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt},
         InputCase{"CloseBox", [](QInputDialog* d) { guitest::SendCloseRequest(d); }, std::nullopt}),
     [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.pszName); });
+
+// Two dropped files give two description prompts: each says which document
+// and which box it is for, under the sentence, and starts empty.
+TEST(QtPrompts, DescriptionSaysWhichDocumentAndBox) {
+    QtPrompts prompts;
+    QString strLabel, strTitle, strShown;
+    guitest::ModalDriver driver([&](QWidget* pModal) {
+        auto* pDialog = qobject_cast<QInputDialog*>(pModal);
+        ASSERT_NE(pDialog, nullptr);
+        strLabel = pDialog->labelText();
+        strTitle = pDialog->windowTitle();
+        strShown = pDialog->findChild<QLineEdit*>()->text();
+        QTest::keyClick(pDialog, Qt::Key_Escape);
+    });
+    parvane::DescriptionQuestion question;
+    question.strPrompt = "Please enter a short description of this file.";
+    question.strTitle = "File Description";
+    question.strName = "plan.doc";
+    question.strLocalFile = "/home/alice/plan.doc";
+    question.strBox = "bob";
+    const std::optional<std::string> answer = prompts.AskDescription(question);
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_TRUE(strLabel.startsWith("Please enter a short description of this file.\n")) << strLabel.toStdString();
+    EXPECT_TRUE(strLabel.contains("plan.doc"));
+    EXPECT_TRUE(strLabel.contains("\"bob\""));
+    EXPECT_EQ(strTitle, "File Description");
+    EXPECT_EQ(strShown, "");
+    EXPECT_EQ(answer, std::nullopt);
+}
 
 }  // namespace

@@ -100,7 +100,7 @@ void ApacheServer::Start() {
     }
     const fs::path dir = m_dir.Path();
     m_docRoot = dir / "www";
-    for (const char* szSub : {"", "basic", "digest", "denied"}) {
+    for (const char* szSub : {"", "basic", "digest", "writelogin", "denied"}) {
         fs::create_directories(m_docRoot / szSub / "boxes");
         fs::create_directories(m_docRoot / szSub / "documents");
     }

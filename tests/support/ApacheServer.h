@@ -1,8 +1,9 @@
 // Apache httpd with mod_dav on a free loopback port, configured from the
 // project's template in a fresh folder and stopped with the object. The
 // document root holds "boxes" and "documents"; "/" is open, "/basic/"
-// asks for Basic auth and "/digest/" for Digest auth (one user each), and
-// "/denied/" is always refused (403).
+// asks for Basic auth and "/digest/" for Digest auth (one user each),
+// "/writelogin/" lets anyone read but asks for Basic auth to write (any
+// method but GET, HEAD and OPTIONS), and "/denied/" is always refused (403).
 #pragma once
 
 #include <sys/types.h>

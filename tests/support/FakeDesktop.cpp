@@ -7,10 +7,17 @@ void FakePrompts::MsgBox(const std::string& strPrompt, const std::string& strTit
     if (onMsgBox) onMsgBox(messages.back());
 }
 
-std::optional<std::string> FakePrompts::InputBox(const std::string& strPrompt,
-                                                 const std::string& strTitle,
-                                                 const std::string& strDefault) {
-    inputs.push_back({strPrompt, strTitle, strDefault});
+std::optional<std::string> FakePrompts::AskNewName(const NameQuestion& q) {
+    inputs.push_back({Asked::NewName, q.strPrompt, q.strTitle, q.strDefault, "", q.strLocalFile, q.strBox});
+    return NextAnswer();
+}
+
+std::optional<std::string> FakePrompts::AskDescription(const DescriptionQuestion& q) {
+    inputs.push_back({Asked::Description, q.strPrompt, q.strTitle, "", q.strName, q.strLocalFile, q.strBox});
+    return NextAnswer();
+}
+
+std::optional<std::string> FakePrompts::NextAnswer() {
     if (inputAnswers.empty()) return std::nullopt;
     auto answer = inputAnswers.front();
     inputAnswers.pop_front();

@@ -19,18 +19,24 @@ public:
         std::string strPrompt;
         std::string strTitle;
     };
+    enum class Asked { NewName, Description };
     struct Input {
+        Asked asked;
         std::string strPrompt;
         std::string strTitle;
-        std::string strDefault;
+        std::string strDefault;    // the name prompt's default; "" for a description
+        std::string strName;       // the description's document name
+        std::string strLocalFile;
+        std::string strBox;
     };
 
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
-    std::optional<std::string> InputBox(const std::string& strPrompt, const std::string& strTitle,
-                                        const std::string& strDefault) override;
+    std::optional<std::string> AskNewName(const NameQuestion& question) override;
+    std::optional<std::string> AskDescription(const DescriptionQuestion& question) override;
     LoginAnswer ShowLogin() override;
 
-    // Answers handed out in order; an empty queue answers "cancelled".
+    // Answers to both questions, handed out in the order asked; an empty
+    // queue answers "cancelled".
     std::deque<std::optional<std::string>> inputAnswers;
     std::deque<LoginAnswer> loginAnswers;
 
@@ -43,6 +49,9 @@ public:
 
     // The prompt texts of all message boxes shown, in order.
     std::vector<std::string> MessageTexts() const;
+
+private:
+    std::optional<std::string> NextAnswer();
 };
 
 class FakeWindowFace : public WindowFace {

@@ -14,10 +14,6 @@ namespace parvane::cli {
 
 namespace {
 
-// The prompt titles of a sending, as the core asks them.
-constexpr const char* kNameClashTitle = "File Exists On Server";
-constexpr const char* kDescriptionTitle = "File Description";
-
 // The terminal state while the password is read, so that an interrupt
 // does not leave the terminal without echo.
 struct termios g_savedTermios;
@@ -98,20 +94,16 @@ void CliPrompts::MsgBox(const std::string& strPrompt, const std::string&) {
     PrintError(strPrompt);
 }
 
-std::optional<std::string> CliPrompts::InputBox(const std::string& strPrompt,
-                                                const std::string& strTitle, const std::string&) {
-    if (strTitle == kDescriptionTitle) return m_answers.strDescription;
-    if (strTitle == kNameClashTitle) {
-        ++m_iNameClashPrompts;
-        // The caller explains a name in use better than the prompt's own
-        // words, which ask for typing.
-        if (m_iNameClashPrompts == 1 && m_answers.strNewName) return m_answers.strNewName;
-        return std::nullopt;
-    }
-    // No other question can be answered from the command line.
-    ++m_iMessages;
-    PrintError(strPrompt);
+std::optional<std::string> CliPrompts::AskNewName(const NameQuestion&) {
+    ++m_iNameClashPrompts;
+    // The caller explains a name in use better than the prompt's own words,
+    // which ask for typing.
+    if (m_iNameClashPrompts == 1 && m_answers.strNewName) return m_answers.strNewName;
     return std::nullopt;
+}
+
+std::optional<std::string> CliPrompts::AskDescription(const DescriptionQuestion&) {
+    return m_answers.strDescription;
 }
 
 LoginAnswer CliPrompts::ShowLogin() {

@@ -26,8 +26,8 @@ public:
     explicit CliPrompts(CliAnswers answers);
 
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
-    std::optional<std::string> InputBox(const std::string& strPrompt, const std::string& strTitle,
-                                        const std::string& strDefault) override;
+    std::optional<std::string> AskNewName(const NameQuestion& question) override;
+    std::optional<std::string> AskDescription(const DescriptionQuestion& question) override;
     LoginAnswer ShowLogin() override;
 
     // Where the netrc login is looked up, known once the configuration is read.
