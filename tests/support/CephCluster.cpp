@@ -161,14 +161,15 @@ std::string CephCluster::Root(const std::string& strPrefix, int iGateway) const 
     return GatewayURL(iGateway) + m_strBucket + "/" + strPrefix + "/";
 }
 
-CephCluster::Answer CephCluster::Put(const std::string& strKey, const std::string& strBytes) const {
-    return Request("PUT", strKey, &strBytes);
+CephCluster::Answer CephCluster::Put(const std::string& strKey, const std::string& strBytes,
+                                     bool fWithLength) const {
+    return Request("PUT", strKey, &strBytes, fWithLength);
 }
 
 CephCluster::Answer CephCluster::Get(const std::string& strKey) const { return Request("GET", strKey, nullptr); }
 
 CephCluster::Answer CephCluster::Request(const std::string& strMethod, const std::string& strKey,
-                                         const std::string* pBody) const {
+                                         const std::string* pBody, bool fWithLength) const {
     Answer answer;
     if (!IsRunning()) return answer;
     CURL* easy = curl_easy_init();
@@ -191,7 +192,8 @@ CephCluster::Answer CephCluster::Request(const std::string& strMethod, const std
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, Feed);
         curl_easy_setopt(easy, CURLOPT_READDATA, &upload);
-        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(pBody->size()));
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE,
+                         static_cast<curl_off_t>(fWithLength ? pBody->size() : -1));
     }
     if (curl_easy_perform(easy) == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.iStatus);
     curl_slist_free_all(headers);

@@ -48,7 +48,8 @@ public:
         std::string strBody;
         std::string strETag;
     };
-    Answer Put(const std::string& strKey, const std::string& strBytes) const;
+    // fWithLength false: sent chunked, without a Content-Length.
+    Answer Put(const std::string& strKey, const std::string& strBytes, bool fWithLength = true) const;
     Answer Get(const std::string& strKey) const;
 
     ~CephCluster();
@@ -59,7 +60,8 @@ private:
     CephCluster();
     void Start();
     void Stop();
-    Answer Request(const std::string& strMethod, const std::string& strKey, const std::string* pBody) const;
+    Answer Request(const std::string& strMethod, const std::string& strKey, const std::string* pBody,
+                   bool fWithLength = true) const;
 
     TempDir m_dir;
     pid_t m_pid = -1;
