@@ -31,7 +31,7 @@ std::string StoreQuirks::DescribeRefusal(const HttpResponse& response) const {
 
 bool StoreQuirks::IsLostRace(const HttpResponse& response) const {
     if (response.fTransportError || response.fCancelled) return false;
-    return response.iStatus == 412 || (m_fS3 && response.iStatus == 500);
+    return response.iStatus == 412 || (m_fS3 && (response.iStatus == 500 || response.iStatus == 409));
 }
 
 }  // namespace parvane

@@ -22,8 +22,9 @@ public:
     // Whether a conditional write was refused because the file changed
     // since it was read: 412, and from an object store also 500, which
     // Ceph's gateway answers to a write that lost a race inside the store
-    // (not applied). A write that was applied all the same is harmless:
-    // it is made again on a fresh read.
+    // (not applied), and 409, which AWS documents for a conditional write
+    // that meets another in progress. A write that was applied all the
+    // same is harmless: it is made again on a fresh read.
     bool IsLostRace(const HttpResponse& response) const;
 
     // Words for a refused login after the prompt's bounds, or "" when the
