@@ -114,6 +114,26 @@ TEST(LostUpdates, ConcurrentWritersOnTheDevServer) {
     SendConcurrently(server.URL(""), server.Root() / "boxes" / "shared.box");
 }
 
+// A WebDAV server that locks a file while it is written: a second PUT meets
+// 423 Locked and a GET meanwhile gets a body cut short. Both are "not now"
+// answers, waited out: still every entry, and none reported failed.
+TEST(LostUpdates, ConcurrentWritersOnALockingServer) {
+    test::DevServer server({.fFaults = true});
+    fs::create_directories(server.Root() / "boxes");
+    test::WriteFile(server.Root() / "boxes" / "shared.box", kStart);
+    server.InjectFault("locked count=all hold=5\ntorn count=all");
+    SendConcurrently(server.URL(""), server.Root() / "boxes" / "shared.box");
+    const std::string strLog = server.RequestLog();
+    auto count = [&](const std::string& strWhat) {
+        int n = 0;
+        for (auto i = strLog.find(strWhat); i != std::string::npos; i = strLog.find(strWhat, i + 1)) ++n;
+        return n;
+    };
+    std::printf("answered 423: %d, torn reads: %d\n", count(" fault-423"), count(" fault-torn"));
+    EXPECT_NE(strLog.find(" fault-423"), std::string::npos) << "the writers never met a lock";
+    EXPECT_NE(strLog.find(" fault-torn"), std::string::npos) << "no read ever met a write";
+}
+
 TEST(LostUpdates, ConcurrentWritersOnApache) {
     test::ApacheServer server;
     ASSERT_TRUE(server.IsRunning()) << server.Why();

@@ -206,8 +206,9 @@ TEST_F(S3Gateway, RacingConditionalWritesOneWinsLosersGet412Or500) {
             }
         }
         EXPECT_EQ(iWinners, 1) << "round " << iRound;
-        if (iWinners == 1)
+        if (iWinners == 1) {
             EXPECT_EQ(Run(Request("GET", strURL)).strBody, "<box>racer " + std::to_string(iWinner) + "</box>");
+        }
     }
     std::printf("%d rounds of %d racers on one tag: %d lost with 412, %d with 500\n", kRounds, kRacers, i412, i500);
     EXPECT_EQ(iOther, 0);

@@ -20,7 +20,6 @@
 #include "Inbox.h"
 #include "LoopbackPort.h"
 #include "TempDir.h"
-#include "inetUtils.h"
 
 namespace parvane {
 namespace {
@@ -131,8 +130,7 @@ protected:
 TEST_F(S3Inbox, RefreshListsTheBoxThenAsksOnlyForChanges) {
     test::FakeDesktop desk;
     auto inbox = MakeInbox(desk);
-    inbox->RefreshBox(inbox->strMyBoxPath);
-    EXPECT_EQ(GetStatusCode(inbox->inet), 200);
+    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath).status, RefreshStatus::Changed);
     ASSERT_EQ(inbox->lvDocs.Count(), 2);
     EXPECT_NE(inbox->lvDocs.Item("welcome.txt"), nullptr);
     EXPECT_EQ(inbox->lvBoxes.Count(), 2);
@@ -141,14 +139,14 @@ TEST_F(S3Inbox, RefreshListsTheBoxThenAsksOnlyForChanges) {
     // The gateway answers 304 without a tag: the tag already known must
     // stay, or every later poll would read the whole file again.
     for (int i = 0; i < 3; ++i) {
-        inbox->RefreshBox(inbox->strMyBoxPath);
-        EXPECT_EQ(GetStatusCode(inbox->inet), 304) << "poll " << i;
+        const RefreshResult polled = inbox->RefreshBox(inbox->strMyBoxPath);
+        EXPECT_EQ(polled.status, RefreshStatus::Unchanged) << "poll " << i;
+        EXPECT_EQ(polled.iStatus, 304) << "poll " << i;
     }
     EXPECT_EQ(inbox->lvDocs.Count(), 2);
 
     Seed("boxes/alice.box", BoxXml({"alice", "bob"}, {{"old.txt", "no"}, {"news.txt", "no"}}));
-    inbox->RefreshBox(inbox->strMyBoxPath);
-    EXPECT_EQ(GetStatusCode(inbox->inet), 200);
+    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath).status, RefreshStatus::Changed);
     EXPECT_EQ(inbox->lvDocs.Item("welcome.txt"), nullptr);
     EXPECT_NE(inbox->lvDocs.Item("news.txt"), nullptr);
     EXPECT_EQ(desk.face.icon, WindowIcon::EmptyFolder);
@@ -183,6 +181,21 @@ TEST_F(S3Inbox, SendToATakenNameAsksForAnother) {
     EXPECT_EQ(Object("documents/report.txt").strBody, "someone else's");
     EXPECT_EQ(Object("documents/report-2.txt").strBody, "mine");
     EXPECT_EQ(Box("bob").marks, (std::map<std::string, std::string>{{"report-2.txt", "yes"}}));
+}
+
+// An information file left behind by a document taken back is written over
+// on the tag just read, which the store must be sent in its own form.
+TEST_F(S3Inbox, SendOverALeftInformationFileWritesOnItsTag) {
+    Seed("documents/again_txt.log", "");
+    test::FakeDesktop desk;
+    auto inbox = MakeInbox(desk);
+    desk.prompts.inputAnswers = {std::string("second try")};
+    const SendResult sent = inbox->CreateDocument("bob", LocalFile("again.txt", "again"));
+    ASSERT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+    EXPECT_EQ(sent.strName, "again.txt");
+    EXPECT_TRUE(desk.prompts.messages.empty()) << desk.prompts.MessageTexts()[0];
+    EXPECT_NE(Object("documents/again_txt.log").strBody.find("second try"), std::string::npos);
+    EXPECT_EQ(Box("bob").marks, (std::map<std::string, std::string>{{"again.txt", "yes"}}));
 }
 
 // Clients that pick the same free name at once: the store lets exactly one
@@ -262,8 +275,7 @@ TEST_F(S3Inbox, OpenDownloadsAndMarksRead) {
     EXPECT_EQ(Box("alice").marks,
               (std::map<std::string, std::string>{{"welcome.txt", "no"}, {"old.txt", "no"}}));
     // The next poll sees the change the client made itself.
-    inbox->RefreshBox(inbox->strMyBoxPath);
-    EXPECT_EQ(GetStatusCode(inbox->inet), 200);
+    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath).status, RefreshStatus::Changed);
     EXPECT_EQ(desk.face.icon, WindowIcon::EmptyFolder);
 }
 

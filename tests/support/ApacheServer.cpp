@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "LoopbackPort.h"
+#include "ServerProcess.h"
 
 namespace parvane::test {
 
@@ -165,21 +166,11 @@ void ApacheServer::Start() {
         WriteFile(conf, strConf);
     }
 
-    const std::string strLog = (dir / "stderr.log").string();
-    const std::string strConfPath = conf.string();
-    pid_t pid = ::fork();
+    const pid_t pid =
+        SpawnServer({kApache, "-f", conf.string(), "-DFOREGROUND"}, {.strStdoutPath = (dir / "stderr.log").string()});
     if (pid < 0) {
-        m_strWhy = "fork failed";
+        m_strWhy = "cannot start " + std::string(kApache);
         return;
-    }
-    if (pid == 0) {
-        int fd = ::open(strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-        }
-        ::execl(kApache, kApache, "-f", strConfPath.c_str(), "-DFOREGROUND", static_cast<char*>(nullptr));
-        ::_exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -194,21 +185,15 @@ void ApacheServer::Start() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    StopServer(pid, SIGKILL, std::chrono::seconds(5));
     m_strWhy = "Apache did not answer within 10 s";
 }
 
 ApacheServer::~ApacheServer() {
     if (m_pid <= 0) return;
-    ::kill(m_pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(m_pid, SIGKILL);
-    ::waitpid(m_pid, nullptr, 0);
+    // Its workers are in its group: none is left behind even when the
+    // master has to be killed.
+    StopServer(m_pid, SIGTERM, std::chrono::seconds(5));
 }
 
 }  // namespace parvane::test

@@ -1,21 +1,20 @@
-#include "StoreQuirks.h"
+#include "S3Policy.h"
 
 namespace parvane {
 
-StoreQuirks StoreQuirks::ForRoot(bool fS3) {
-    StoreQuirks quirks;
-    quirks.m_fS3 = fS3;
-    return quirks;
+bool S3Policy::IsLostRace(const HttpResponse& written) const {
+    if (written.fTransportError || written.fCancelled) return false;
+    return written.iStatus == 412 || written.iStatus == 500 || written.iStatus == 409;
 }
 
-std::string StoreQuirks::IfMatch(const std::string& strETag) const {
-    if (m_fS3 && strETag.size() >= 2 && strETag.front() == '"' && strETag.back() == '"')
-        return strETag.substr(1, strETag.size() - 2);
-    return strETag;
+std::string S3Policy::IfMatchFor(const std::string& strETag) const {
+    std::string strTag = ServerPolicy::IfMatchFor(strETag);
+    if (strTag.size() >= 2 && strTag.front() == '"' && strTag.back() == '"') strTag = strTag.substr(1, strTag.size() - 2);
+    return strTag;
 }
 
-std::string StoreQuirks::DescribeRefusal(const HttpResponse& response) const {
-    if (!m_fS3 || response.fTransportError || response.fCancelled || response.iStatus != 403) return {};
+std::string S3Policy::DescribeRefusal(const HttpResponse& response) const {
+    if (response.fTransportError || response.fCancelled || response.iStatus != 403) return {};
     std::string strCode;
     const std::size_t iStart = response.strBody.find("<Code>");
     if (iStart != std::string::npos) {
@@ -27,11 +26,6 @@ std::string StoreQuirks::DescribeRefusal(const HttpResponse& response) const {
         return "the object store refused the secret given for the access key (403 SignatureDoesNotMatch)";
     if (strCode == "AccessDenied") return "the object store denied these keys access (403 AccessDenied)";
     return "the object store refused the access key or its secret (403)";
-}
-
-bool StoreQuirks::IsLostRace(const HttpResponse& response) const {
-    if (response.fTransportError || response.fCancelled) return false;
-    return response.iStatus == 412 || (m_fS3 && (response.iStatus == 500 || response.iStatus == 409));
 }
 
 }  // namespace parvane
