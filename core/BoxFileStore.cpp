@@ -21,7 +21,7 @@ using std::chrono::milliseconds;
 // A change that another client wrote between our read and our write would be
 // lost by a plain PUT, so the write is conditional on the tag of the read and
 // retried from a fresh read when the file changed meanwhile. These bound it.
-constexpr int kMaxWrites = 8;     // conditional writes refused, or found lost at read-back
+constexpr int kMaxWrites = 8;     // conditional writes refused, or found lost at read-back (by default)
 constexpr int kMaxBadReads = 3;   // reads that gave no box file
 constexpr int kMaxTransient = 16; // "not now" answers (423, 429, 503, a short body...)
 // All the waiting for "not now" answers, Retry-After included: a server that
@@ -127,6 +127,8 @@ milliseconds ServerPolicy::RetryAfter(const HttpResponse& response) const {
 }
 
 std::string ServerPolicy::DescribeRefusal(const HttpResponse&) const { return {}; }
+
+int ServerPolicy::MaxConflicts() const { return kMaxWrites; }
 
 const ServerPolicy& BoxFileStore::DefaultPolicy() {
     static const ServerPolicy policy;
@@ -248,7 +250,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                 }
                 // Servers that take If-Match and ignore it let another
                 // writer's PUT overwrite ours: write again when ours is gone.
-                if (++iConflicts >= kMaxWrites) break;
+                if (++iConflicts >= m_policy.MaxConflicts()) break;
                 fWritten = false;
                 backOff();
                 continue;
@@ -279,7 +281,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             strTagWrittenOn = read.strETag;
             HttpResponse written = m_inbox.PutDocument(std::move(request));
             if (m_policy.IsLostRace(written)) {
-                if (++iConflicts >= kMaxWrites) break;
+                if (++iConflicts >= m_policy.MaxConflicts()) break;
                 backOff();
                 continue;
             }

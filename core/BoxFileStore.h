@@ -69,6 +69,9 @@ public:
     // Words for a refusal of the login after the prompt's bounds, for a
     // server whose refusals say more than their status; "" otherwise.
     virtual std::string DescribeRefusal(const HttpResponse& response) const;
+    // How many lost races (and writes found overwritten at read-back) one
+    // update takes before it gives up.
+    virtual int MaxConflicts() const;
 };
 
 class BoxFileStore {

@@ -13,6 +13,8 @@ std::string S3Policy::IfMatchFor(const std::string& strETag) const {
     return strTag;
 }
 
+int S3Policy::MaxConflicts() const { return 2 * ServerPolicy::MaxConflicts(); }
+
 std::string S3Policy::DescribeRefusal(const HttpResponse& response) const {
     if (response.fTransportError || response.fCancelled || response.iStatus != 403) return {};
     std::string strCode;

@@ -25,6 +25,11 @@ public:
     // A store answers 403, never 401, with a code in an XML body (none to a
     // HEAD) for missing, unknown or wrong keys.
     std::string DescribeRefusal(const HttpResponse& response) const override;
+    // Twice a web server's. The store's condition is atomic, so every lost
+    // race is another client's change that went through; but its writes
+    // take longer than a web server's, and with eight clients writing one
+    // box file at once a client lost eight races in a row now and then.
+    int MaxConflicts() const override;
 };
 
 }  // namespace parvane
