@@ -149,6 +149,8 @@ public:
     // --- State, as the main window holds it
     std::string strTitle;
     std::string strServerRoot;
+    // The region of an S3 root ("s3_region"); empty for a web server.
+    std::string strS3Region;
     std::string strMyBox;
     std::string strCachePath;
     std::string strMyBoxPath;

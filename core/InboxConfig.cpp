@@ -53,6 +53,8 @@ void Inbox::LoadConfig() {
 
 bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWhy) {
     strServerRoot.clear();
+    strS3Region.clear();
+    inet.S3Region.clear();
     strMyBox.clear();
     strMyBoxPath.clear();
     nodeConfig = XmlElement();
@@ -69,6 +71,9 @@ bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWh
     // A missing element reads as "", which everything after copes with.
     strServerRoot = nodeConfig.SelectSingleNode("server_root").Text();
     strMyBox = nodeConfig.SelectSingleNode("boxname").Text();
+    // Its presence makes the root an object store's bucket (and prefix).
+    strS3Region = nodeConfig.SelectSingleNode("s3_region").Text();
+    inet.S3Region = strS3Region;
     if (!strServerRoot.empty() && !strMyBox.empty()) {
         strMyBoxPath = GetFullBoxConfigPath(strMyBox);
         return true;

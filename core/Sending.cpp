@@ -91,7 +91,7 @@ InfoSlot CheckInfoSlot(Inbox& inbox, const std::string& strName) {
         return slot;
     }
     // A weak tag never matches If-Match: such a file is written as is.
-    slot.strIfMatch = IsWeakETag(read.strETag) ? std::string() : read.strETag;
+    slot.strIfMatch = BoxFileStore::PolicyFor(inbox).IfMatchFor(read.strETag);
     if (read.strBody.empty()) {
         slot.state = InfoSlot::Free;
         return slot;
@@ -127,7 +127,7 @@ std::string EmptyStoredBody(Inbox& inbox, const std::string& strName, const std:
     HttpRequest body;
     body.strMethod = "PUT";
     body.strURL = inbox.GetFullDocPath(strName);
-    if (!strStoredETag.empty() && !IsWeakETag(strStoredETag)) body.strIfMatch = strStoredETag;
+    body.strIfMatch = BoxFileStore::PolicyFor(inbox).IfMatchFor(strStoredETag);
     const HttpResponse response = inbox.PutDocument(body);
     if (!response.IsSuccess()) return DescribeTransferFailure(response);
     return {};
@@ -142,7 +142,7 @@ void EmptyOwnInfoFile(Inbox& inbox, const std::string& strName) {
     HttpRequest info;
     info.strMethod = "PUT";
     info.strURL = strPath;
-    if (!read.strETag.empty() && !IsWeakETag(read.strETag)) info.strIfMatch = read.strETag;
+    info.strIfMatch = BoxFileStore::PolicyFor(inbox).IfMatchFor(read.strETag);
     inbox.PutDocument(info);  // nothing reads it back
 }
 
