@@ -17,6 +17,7 @@
 #include "KeyedListView.h"
 #include "LayoutRule.h"
 #include "TaskBarSupport.h"
+#include "frmSetup.h"
 #include "inetUtils.h"
 
 frmMain::frmMain(QString strAppPath, QWidget* parent)
@@ -118,11 +119,21 @@ frmMain::~frmMain() {
 void frmMain::Load() {
     sngLastWidth = width();
     sngLastHeight = height();
-    m_inbox->LoadConfig();
+    const parvane::ConfigStatus status = m_inbox->LoadConfig();
+    if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
     m_inbox->strTitle = "Parvane Application";
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();
     Refresh();
+}
+
+void frmMain::OfferSetup() {
+    // After the configuration message: the set-up dialog, filled with what
+    // a file that lacks a value holds. Cancel goes on as without it.
+    frmSetup dialog(*m_inbox, QString::fromStdString(m_inbox->strServerRoot),
+                    QString::fromStdString(m_inbox->strMyBox), this);
+    dialog.exec();
+    if (dialog.fSaved) m_inbox->LoadConfigFrom(m_inbox->Location().strConfigFile, nullptr);
 }
 
 QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle); }
