@@ -1,6 +1,8 @@
 // Reads and writes of server files, with the login prompt on 401.
 #include "Inbox.h"
 
+#include "inetUtils.h"
+
 
 namespace parvane {
 
@@ -31,7 +33,7 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
     for (;;) {
         HttpResponse response = inet.Execute(request);
         if (response.fTransportError || response.fCancelled) return response;
-        if (response.iStatus == kStatusLogin) {
+        if (GetStatusCode(response) == kStatusLogin) {
             // One login dialog at a time: a transfer started while one is
             // open (from a handler run inside its event loop) does not ask.
             if (!fMayAsk || fLoginShowing) return response;
