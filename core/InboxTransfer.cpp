@@ -3,7 +3,6 @@
 
 #include "inetUtils.h"
 
-
 namespace parvane {
 
 namespace {
