@@ -17,6 +17,7 @@
 #include "KeyedListView.h"
 #include "LayoutRule.h"
 #include "TaskBarSupport.h"
+#include "frmSetup.h"
 #include "inetUtils.h"
 
 frmMain::frmMain(QString strAppPath, QWidget* parent)
@@ -120,11 +121,21 @@ frmMain::~frmMain() {
 void frmMain::Load() {
     sngLastWidth = width();
     sngLastHeight = height();
-    m_inbox->LoadConfig();
+    const parvane::ConfigStatus status = m_inbox->LoadConfig();
+    if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
     m_inbox->strTitle = "Parvane Application";
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();
     Refresh();
+}
+
+void frmMain::OfferSetup() {
+    // After the configuration message: the set-up dialog, filled with what
+    // a file that lacks a value holds. Cancel goes on as without it.
+    frmSetup dialog(*m_inbox, QString::fromStdString(m_inbox->strServerRoot),
+                    QString::fromStdString(m_inbox->strMyBox), this);
+    dialog.exec();
+    if (dialog.fSaved) m_inbox->LoadConfigFrom(m_inbox->Location().strConfigFile, nullptr);
 }
 
 QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle); }
@@ -235,8 +246,11 @@ void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 void frmMain::NoticeNewDocuments() {
     // Until a refresh has read the box, the title is still the start-up one.
     const bool fBoxRead = m_inbox->strTitle != "Parvane Application";
-    ShowTaskBarMessage(
-        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere)));
+    const QString strMessage =
+        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere));
+    if (strMessage.isEmpty()) return;
+    ShowTaskBarMessage(strMessage);
+    emit NoticeShown(strMessage);
 }
 
 void frmMain::SetIcon(parvane::WindowIcon icon) {

@@ -85,6 +85,8 @@ public:
 signals:
     // The window has unloaded: the program should end.
     void Unloaded();
+    // A notice about arrived documents was given at the tray icon.
+    void NoticeShown(const QString& strMessage);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +102,8 @@ private:
     // The tip for the tray: the title, or the offline hint.
     QString TipText() const;
     void Unload();
+    // The first-run set-up, when the configuration is missing or lacks a value.
+    void OfferSetup();
     void lvDocs_DblClick();
     // The tray message for documents the last refresh found unread.
     void NoticeNewDocuments();

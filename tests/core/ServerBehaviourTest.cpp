@@ -218,14 +218,28 @@ TEST_P(ServerBehaviour, ConcurrentPutsOfOnePathLeaveOneWholeBody) {
     EXPECT_TRUE(strEnd == strA || strEnd == strB) << strEnd.size() << " bytes";
 }
 
-// The login and refusal areas of the fixtures' configurations.
-TEST_P(ServerBehaviour, AreasAskForALoginRefuseAndRedirect) {
-    if (GetParam() == "DevServer")
-        GTEST_SKIP() << "one area only: logins are tested with its --users";
+// The login and refusal areas of the configurations (the development server
+// has none: its logins are tested with its --users). "/writelogin/" is the
+// common set-up "anyone may read, a login is needed to write".
+class ServerAreas : public ServerBehaviour {};
+
+TEST_P(ServerAreas, AskForALoginRefuseAndRedirect) {
+    // "/writelogin/": anyone reads, a write asks for the login.
+    m_server->Write("writelogin/boxes/alice.box", "<box/>");
+    const std::string strOpenRead = URL("writelogin/boxes/alice.box");
+    EXPECT_EQ(Run(Request("GET", strOpenRead)).strBody, "<box/>");
+    EXPECT_EQ(Run(Request("HEAD", strOpenRead)).iStatus, 200);
+    const HttpResponse refused = Run(Request("PUT", strOpenRead, "<box>x</box>"));
+    EXPECT_EQ(refused.iStatus, 401);
+    EXPECT_NE(refused.strHeader.find("Basic realm=\"Parvane\""), std::string::npos) << refused.strHeader;
+    EXPECT_EQ(OnDisk("writelogin/boxes/alice.box"), "<box/>");
+
     EXPECT_EQ(Run(Request("GET", URL("basic/boxes/x.box"))).iStatus, 401);
     EXPECT_EQ(Run(Request("PUT", URL("basic/boxes/x.box"), "x")).iStatus, 401);
     m_inet.UserName = "alice";
     m_inet.Password = "wonder land";
+    EXPECT_EQ(Run(Request("PUT", strOpenRead, "<box>x</box>")).iStatus, 204);
+    EXPECT_EQ(OnDisk("writelogin/boxes/alice.box"), "<box>x</box>");
     EXPECT_EQ(Run(Request("PUT", URL("basic/boxes/x.box"), "x")).iStatus, 201);
     EXPECT_EQ(Run(Request("GET", URL("basic/boxes/x.box"))).strBody, "x");
     m_inet.Password = "wonder";
@@ -237,28 +251,10 @@ TEST_P(ServerBehaviour, AreasAskForALoginRefuseAndRedirect) {
         << moved.strHeader;
 }
 
-// Apache's "anyone may read, a login is needed to write".
-TEST(ApacheWriteLogin, ReadsWithoutALoginAndWritesOnlyWithOne) {
-    ApacheServer server;
-    ASSERT_TRUE(server.IsRunning()) << server.Why();
-    server.WriteDoc("writelogin/boxes/alice.box", "<box/>");
-    FakeEventPump pump;
-    Inet inet(pump);
-    const std::string strURL = server.URL("writelogin/boxes/alice.box");
-    EXPECT_EQ(inet.Execute(Request("GET", strURL)).strBody, "<box/>");
-    EXPECT_EQ(inet.Execute(Request("HEAD", strURL)).iStatus, 200);
-    const HttpResponse refused = inet.Execute(Request("PUT", strURL, "<box>x</box>"));
-    EXPECT_EQ(refused.iStatus, 401);
-    EXPECT_NE(refused.strHeader.find("Basic realm=\"Parvane\""), std::string::npos)
-        << refused.strHeader;
-    EXPECT_EQ(server.ReadDoc("writelogin/boxes/alice.box"), "<box/>");
-    inet.UserName = "alice";
-    inet.Password = "wonder land";
-    EXPECT_EQ(inet.Execute(Request("PUT", strURL, "<box>x</box>")).iStatus, 204);
-    EXPECT_EQ(server.ReadDoc("writelogin/boxes/alice.box"), "<box>x</box>");
-}
-
 INSTANTIATE_TEST_SUITE_P(Servers, ServerBehaviour, ::testing::ValuesIn(BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Servers, ServerAreas,
+                         ::testing::Values("Apache", "Lighttpd", "LighttpdUntagged", "Nginx"),
                          [](const auto& info) { return info.param; });
 
 // No process of a server is left once its object is gone, workers included.

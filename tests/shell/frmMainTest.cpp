@@ -21,7 +21,9 @@
 #include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "TrayIcon.h"
+#include "UserPlaces.h"
 #include "frmLogin.h"
+#include "frmSetup.h"
 #include "inetUtils.h"
 
 using parvane::test::TrayHost;
@@ -188,20 +190,31 @@ TEST_F(frmMainTest, DoubleClickOpensTheDocumentUnderThePointer) {
 }
 
 TEST(frmMain, MissingConfigurationSaysSoFirst) {
+    parvane::test::ScopedUserPlaces places;
     TempDir dir;
     frmMain w(QString::fromStdString(dir.Str()));
     QString strTitle, strText;
     int iButtons = 0;
-    guitest::ModalDriver driver([&](QWidget* pModal) {
-        auto* pBox = qobject_cast<QMessageBox*>(pModal);
-        ASSERT_NE(pBox, nullptr);
-        strTitle = pBox->windowTitle();
-        strText = pBox->text();
-        iButtons = static_cast<int>(pBox->buttons().size());
-        QTest::keyClick(pBox, Qt::Key_Return);
-    });
+    int iModals = 0;
+    guitest::ModalDriver driver(
+        [&](QWidget* pModal) {
+            // The message first; then the set-up dialog, cancelled here.
+            if (++iModals > 1) {
+                EXPECT_NE(qobject_cast<frmSetup*>(pModal), nullptr);
+                qobject_cast<QDialog*>(pModal)->reject();
+                return;
+            }
+            auto* pBox = qobject_cast<QMessageBox*>(pModal);
+            ASSERT_NE(pBox, nullptr);
+            strTitle = pBox->windowTitle();
+            strText = pBox->text();
+            iButtons = static_cast<int>(pBox->buttons().size());
+            QTest::keyClick(pBox, Qt::Key_Return);
+        },
+        3000, /*fEvery=*/true);
     w.Load();
     EXPECT_TRUE(driver.Ran());
+    EXPECT_EQ(iModals, 2);
     EXPECT_EQ(strTitle, "Parvane");
     EXPECT_EQ(strText, "Configuration file missing, please create ParvaneConfig.xml and configure it properly.");
     EXPECT_EQ(iButtons, 1);

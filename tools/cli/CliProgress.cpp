@@ -26,7 +26,7 @@ std::string FormatBytes(std::int64_t iBytes) {
     const double d = static_cast<double>(iBytes);
     if (iBytes < 1024) {
         std::snprintf(sz, sizeof sz, "%lld B", static_cast<long long>(iBytes));
-    } else if (iBytes < 1024 * 1024) {
+    } else if (iBytes < 1024LL * 1024) {
         std::snprintf(sz, sizeof sz, "%.1f KiB", d / 1024);
     } else if (iBytes < 1024LL * 1024 * 1024) {
         std::snprintf(sz, sizeof sz, "%.1f MiB", d / (1024 * 1024));
