@@ -33,6 +33,7 @@ constexpr milliseconds kRetryAfterCap(2000);
 // to turn strong, this long at most in all.
 constexpr milliseconds kMaxWeakWait(3000);
 constexpr milliseconds kSettleBeforeReadBack(30);
+constexpr milliseconds kMaxSettle(300);
 constexpr milliseconds kPumpSlice(10);
 
 std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
@@ -137,6 +138,7 @@ const ServerPolicy& BoxFileStore::DefaultPolicy() {
 
 const ServerPolicy& BoxFileStore::PolicyFor(const Inbox& inbox) {
     static const S3Policy s3;
+    if (inbox.pServerPolicy) return *inbox.pServerPolicy;
     return inbox.strS3Region.empty() ? DefaultPolicy() : s3;
 }
 
@@ -161,7 +163,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
         };
         int iConflicts = 0;
         auto backOff = [&] {
-            const int iCeiling = std::min(150, 20 << std::min(iConflicts, 3));
+            const int iCeiling = std::min(320, 20 << std::min(iConflicts, 4));
             wait(milliseconds(std::uniform_int_distribution<int>(10, iCeiling)(rng)));
         };
         // A "not now": waited out (as long as the server asked, within the
@@ -279,7 +281,9 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             request.strBody = xmlBox.Xml();
             request.strIfMatch = strIfMatch;  // empty: a server without tags gets the plain PUT
             strTagWrittenOn = read.strETag;
+            const auto putStarted = Clock::now();
             HttpResponse written = m_inbox.PutDocument(std::move(request));
+            const auto putTook = std::chrono::duration_cast<milliseconds>(Clock::now() - putStarted);
             if (m_policy.IsLostRace(written)) {
                 if (++iConflicts >= m_policy.MaxConflicts()) break;
                 backOff();
@@ -309,8 +313,9 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             // Apache tests If-Match before it takes the body, without a lock:
             // two writers holding the same tag can both pass, and the later
             // rename wins. A short pause lets such a racing write land before
-            // the read-back looks for ours.
-            wait(kSettleBeforeReadBack);
+            // the read-back looks for ours. A racing write takes about as
+            // long as ours did, so a loaded server is given longer.
+            wait(std::clamp(putTook, kSettleBeforeReadBack, kMaxSettle));
         }
         return Result(UpdateOutcome::Failed, "The box file of " + strBox +
                                                  " kept changing on the server; the change was not saved. "

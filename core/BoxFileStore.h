@@ -49,6 +49,7 @@ struct UpdateResult {
 };
 
 // How a server says things; the one place for what differs between servers.
+// A server with quirks gets a subclass, set as the inbox's pServerPolicy.
 class ServerPolicy {
 public:
     virtual ~ServerPolicy() = default;
@@ -76,6 +77,7 @@ public:
 
 class BoxFileStore {
 public:
+    // With the inbox's policy, or the usual server's when it has none.
     explicit BoxFileStore(Inbox& inbox);
     BoxFileStore(Inbox& inbox, const ServerPolicy& policy);
 

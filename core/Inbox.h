@@ -14,9 +14,11 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "BoxFileStore.h"
+#include "ConfigLocation.h"
 #include "Desktop.h"
 #include "Inet.h"
 #include "ListItems.h"
@@ -40,6 +42,18 @@ struct FetchOptions {
     bool fMayAskLogin = true;     // false: a 401 is given back without a prompt
 };
 
+
+// What LoadConfig found.
+enum class ConfigStatus {
+    Loaded,     // both values there
+    Missing,    // no configuration file
+    Malformed,  // a file that is not well-formed XML
+    Lacking,    // a file without server_root or boxname (or with an empty one)
+};
+
+// The configuration message for a status other than Loaded, as LoadConfig
+// shows it.
+std::string ConfigMessage(ConfigStatus status, bool fHasServerRoot, bool fHasBoxName);
 
 enum class SendStatus { Sent, Abandoned, Failed };
 struct SendResult {
@@ -72,18 +86,28 @@ struct DragData {
 class Inbox {
 public:
     // strAppPath is the folder of the executable: the configuration and the
-    // cache folder lie beside it.
+    // cache folder lie beside it when a configuration is there (see
+    // ConfigLocation.h).
     Inbox(DesktopServices desktop, std::string strAppPath);
     ~Inbox();
     Inbox(const Inbox&) = delete;
     Inbox& operator=(const Inbox&) = delete;
 
     // --- Configuration and server paths (InboxConfig.cpp)
-    // Makes the cache folder and reads "ParvaneConfig.xml"; tells the user
-    // when either fails and goes on.
-    void LoadConfig();
-    // Reads the configuration from another file (the command line's --config).
+    // Decides where the configuration and the cache lie (unless
+    // UseConfigLocation did), makes the cache folder and reads
+    // "ParvaneConfig.xml"; tells the user when either fails and goes on.
+    ConfigStatus LoadConfig();
+    // Reads the configuration from a file, without a message.
     bool LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWhy);
+    // The places to use instead of the ones LoadConfig would decide; sets
+    // strCachePath (the folder is not made).
+    void UseConfigLocation(const ConfigLocation& location);
+    const ConfigLocation& Location() const { return m_location; }
+    // What the last read found, and which of the two elements it lacked.
+    ConfigStatus LastConfigStatus() const { return m_configStatus; }
+    bool fConfigHasServerRoot = false;
+    bool fConfigHasBoxName = false;
     std::string GetFullBoxConfigPath(const std::string& strBoxName) const;
     std::string GetFullDocPath(const std::string& strLocalPath) const;
     std::string GetFullDocLogPath(const std::string& strLocalPath) const;
@@ -158,20 +182,31 @@ public:
     Inet inet;
     // The key of the document being dragged out of lvDocs, if any.
     std::optional<std::string> liDragged;
+    // How the server says things, for every box-file change; none: the
+    // usual server (BoxFileStore::DefaultPolicy).
+    const ServerPolicy* pServerPolicy = nullptr;
+    // Documents this client itself listed as new in its own box since it
+    // started (sent there, or dropped on the own box's entry): no news to its
+    // user. Whoever announces arrivals takes a name out once it has seen it.
+    std::unordered_set<std::string> docsListedHere;
 
     DesktopServices& Desktop() { return m_desktop; }
 
 private:
     HttpResponse RunWithLogin(HttpRequest& request, bool fMayAsk,
                               bool (*onOther)(HttpRequest&, const HttpResponse&));
-    // Reconcile the lists with the root's "box_list/boxname" and
-    // "documents/document" entries.
-    void FillBoxList(const std::vector<XmlElement>& boxNodes);
-    void FillDocList(const std::vector<XmlElement>& docNodes);
+    // Reconcile lvBoxes and lvDocs with the root's "box_list/boxname" and
+    // "documents/document" entries. With fPlainOnly, an entry holding markup
+    // leaves the list as it was and gives false.
+    bool FillBoxList(const XmlElement& root, bool fPlainOnly = false);
+    bool FillDocList(const XmlElement& root, bool fPlainOnly = false);
     void ShowBoxTitle();
 
     DesktopServices m_desktop;
     std::string strAppPath;
+    ConfigLocation m_location;
+    bool m_fLocationGiven = false;
+    ConfigStatus m_configStatus = ConfigStatus::Missing;
     XmlDocument xmlConfig;
     XmlElement nodeConfig;
     bool fRefreshing = false;

@@ -27,7 +27,7 @@ constexpr int kPollMs = 10;
 constexpr auto kPumpEvery = std::chrono::milliseconds(10);
 // Below this size a PUT body goes without "Expect: 100-continue": the extra
 // round trip costs more than sending a small body that may be refused.
-constexpr std::int64_t kExpectThreshold = 1024 * 1024;
+constexpr std::int64_t kExpectThreshold = std::int64_t{1024} * 1024;
 
 void GlobalInit() {
     static std::once_flag once;
@@ -161,7 +161,7 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
     // A body kept in memory gets its room at once: appending a box file of
     // some megabytes piece by piece copies it over and over as it grows.
     // A length beyond the cap is left to grow as it comes.
-    constexpr std::int64_t kReserveCap = 64 * 1024 * 1024;
+    constexpr std::int64_t kReserveCap = std::int64_t{64} * 1024 * 1024;
     if (t->f2xx && !t->pOut && t->pRequest->strMethod == "GET" && StartsWithNoCase(strLine, "content-length:")) {
         const std::string strValue = Trim(strLine.substr(15));
         if (!strValue.empty() && strValue.size() < 12 && strValue.find_first_not_of("0123456789") == std::string::npos) {

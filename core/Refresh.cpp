@@ -90,19 +90,14 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
             remember();
             return fail(ReadFault::NotABoxFile, "the answer is not a box file: it holds neither box_list nor documents");
         }
-        std::vector<XmlElement> boxNodes = root.SelectNodes("box_list/boxname");
-        std::vector<XmlElement> docNodes = root.SelectNodes("documents/document");
-        if (!HoldOnlyText(boxNodes) || !HoldOnlyText(docNodes)) {
+        if (!FillBoxList(root, true) || !FillDocList(root, true)) {
             if (!xmlBox.LoadXML(response.strBody)) {
                 remember();
                 return fail(ReadFault::NotABoxFile, "the box file is not well-formed XML");
             }
-            root = xmlBox.DocumentElement();
-            boxNodes = root.SelectNodes("box_list/boxname");
-            docNodes = root.SelectNodes("documents/document");
+            FillBoxList(xmlBox.DocumentElement());
+            FillDocList(xmlBox.DocumentElement());
         }
-        FillBoxList(boxNodes);
-        FillDocList(docNodes);
         NotifyUnread(UnreadDocs());
         ShowBoxTitle();
         remember();
@@ -117,12 +112,12 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
     }
 }
 
-void Inbox::FillBoxList(const std::vector<XmlElement>& boxNodes) {
-    ReconcileList(lvBoxes, boxNodes, false);
+bool Inbox::FillBoxList(const XmlElement& root, bool fPlainOnly) {
+    return ReconcileEntries(lvBoxes, root, "box_list", "boxname", false, fPlainOnly);
 }
 
-void Inbox::FillDocList(const std::vector<XmlElement>& docNodes) {
-    ReconcileList(lvDocs, docNodes, true);
+bool Inbox::FillDocList(const XmlElement& root, bool fPlainOnly) {
+    return ReconcileEntries(lvDocs, root, "documents", "document", true, fPlainOnly);
 }
 
 bool Inbox::UnreadDocs() const {

@@ -3,6 +3,9 @@
 set(PARVANE_CORE_SOURCES
   BoxFile.cpp
   BoxFileStore.cpp
+  BoxProbe.cpp
+  ConfigLocation.cpp
+  ConfigWriter.cpp
   DragDrop.cpp
   Inbox.cpp
   InboxConfig.cpp

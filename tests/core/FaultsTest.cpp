@@ -244,7 +244,9 @@ TEST_P(Faults, FailCleanlyAndRecover) {
     if (c.op == Op::Open && c.expect != Expect::WaitedOut) {
         // Not shown as read unless the mark was confirmed; not read on the
         // server unless it may have been stored.
-        if (c.expect == Expect::Fails) EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
+        if (c.expect == Expect::Fails) {
+            EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
+        }
         EXPECT_EQ(m_inbox->lvDocs.Item(std::string("welcome.txt"))->Icon, 2);
     }
     if (c.op == Op::Move) {
@@ -257,7 +259,9 @@ TEST_P(Faults, FailCleanlyAndRecover) {
             EXPECT_EQ(EntryState("bob", "report.txt"), "");
         }
         // Written but not confirmed: nothing was taken back.
-        if (c.expect == Expect::Unconfirmed) EXPECT_EQ(ServerFile("documents/report.txt"), std::string(3000, 'r'));
+        if (c.expect == Expect::Unconfirmed) {
+            EXPECT_EQ(ServerFile("documents/report.txt"), std::string(3000, 'r'));
+        }
         // The body goes up once: never a second upload behind the user's
         // back (a 204 empties it again when it could not be listed), unless
         // the server said plainly that it did not store it.

@@ -48,6 +48,8 @@ struct CountingObserver : ListObserver {
     void ItemsAboutToBeRemoved(int, int) override { ++iCalls; }
     void ItemsRemoved() override { ++iCalls; }
     void ItemChanged(int) override { ++iCalls; }
+    void ItemsAboutToBeRearranged() override { ++iCalls; }
+    void ItemsRearranged(const std::vector<int>&) override { ++iCalls; }
     int iCalls = 0;
 };
 
@@ -114,6 +116,32 @@ TEST(RefreshBox, BeepsOnlyOnTheSwitchToTheFullFolder) {
     }
     EXPECT_EQ(alice.desk.face.iconHistory,
               (std::vector<WindowIcon>{WindowIcon::FullFolder, WindowIcon::EmptyFolder, WindowIcon::FullFolder}));
+}
+
+TEST(RefreshBox, IconsFollowTheFileOnAChangedRead) {
+    // Two clients of one box: what the other one reads (or a drop marks new
+    // again) shows here at the next changed read, and so does the folder.
+    AliceOnDevServer alice;
+    alice.WriteBox(Box("", Doc("a", "yes") + Doc("b", "no") + Doc("c", "no")));
+    alice.Refresh();
+    ASSERT_EQ(Describe(alice.inbox.lvDocs), "a:2 b:1 c:1");
+    ASSERT_EQ(alice.desk.face.icon, WindowIcon::FullFolder);
+    CountingObserver docs;
+    alice.inbox.lvDocs.SetObserver(&docs);
+
+    alice.WriteBox(Box("", Doc("a", "no") + Doc("b", "no") + Doc("c", "no")));
+    alice.Refresh();
+    EXPECT_EQ(Describe(alice.inbox.lvDocs), "a:1 b:1 c:1");
+    EXPECT_EQ(alice.desk.face.icon, WindowIcon::EmptyFolder);
+    EXPECT_EQ(docs.iCalls, 1) << "one notice, for the one item that changed";
+
+    alice.WriteBox(Box("", Doc("a", "no") + Doc("b", "yes") + Doc("c", "YES")));
+    alice.Refresh();
+    EXPECT_EQ(Describe(alice.inbox.lvDocs), "a:1 b:2 c:1");
+    EXPECT_EQ(alice.desk.face.icon, WindowIcon::FullFolder);
+    EXPECT_EQ(alice.desk.face.iBeeps, 2);
+    EXPECT_EQ(docs.iCalls, 2);
+    alice.inbox.lvDocs.SetObserver(nullptr);
 }
 
 TEST(NotifyUnread, SwitchesByThePictureShown) {
@@ -335,7 +363,10 @@ TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
     EXPECT_EQ(boxes.iCalls, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, UnchangedPollOn, ::testing::Values("DevServer", "Apache"),
+// The servers that tag what they serve (without a tag there is nothing to
+// ask "not modified" with).
+INSTANTIATE_TEST_SUITE_P(Servers, UnchangedPollOn,
+                         ::testing::Values("DevServer", "Apache", "Lighttpd", "Nginx"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
