@@ -78,19 +78,42 @@ CephCluster::~CephCluster() { Stop(); }
 void CephCluster::Start() {
     if (!Installed(&m_strWhy)) return;
     const auto started = std::chrono::steady_clock::now();
+    // Ports are picked free but taken only by the daemons' bind: another
+    // program on a shared machine may take one in between. Once more then.
+    for (int iAttempt = 1; iAttempt <= 2; ++iAttempt) {
+        m_gateways.clear();
+        m_strBucket.clear();
+        m_strAccessKey.clear();
+        m_strSecretKey.clear();
+        const std::string strName = "cluster-" + std::to_string(iAttempt);
+        if (StartOnce((m_dir.Path() / strName).string(),
+                      (m_dir.Path() / (strName + ".log")).string())) {
+            m_dStartSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            return;
+        }
+    }
+}
+
+bool CephCluster::StartOnce(const std::string& strDir, const std::string& strLog) {
     const std::string strScript =
         std::string(PARVANE_SOURCE_DIR) + "/tests/support/ceph/ceph-cluster";
-    const std::string strDir = (m_dir.Path() / "cluster").string();
-    const std::string strLog = (m_dir.Path() / "ceph-cluster.log").string();
     int control[2], out[2];
-    if (::pipe2(control, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+    if (::pipe2(control, O_CLOEXEC) != 0) {
         m_strWhy = "pipe failed";
-        return;
+        return false;
+    }
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(control[0]);
+        ::close(control[1]);
+        m_strWhy = "pipe failed";
+        return false;
     }
     const pid_t pid = ::fork();
     if (pid < 0) {
+        for (int fd : {control[0], control[1], out[0], out[1]}) ::close(fd);
         m_strWhy = "fork failed";
-        return;
+        return false;
     }
     if (pid == 0) {
         ::dup2(control[0], 0);
@@ -129,12 +152,11 @@ void CephCluster::Start() {
     }
     if (m_gateways.size() != 2 || m_strBucket.empty() || m_strAccessKey.empty() ||
         m_strSecretKey.empty()) {
-        m_strWhy = "the cluster did not start: " + ReadFile(strLog);
         Stop();
-        return;
+        m_strWhy = "the cluster did not start: " + ReadFile(strLog);
+        return false;
     }
-    m_dStartSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return true;
 }
 
 void CephCluster::Stop() {

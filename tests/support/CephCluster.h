@@ -60,6 +60,7 @@ public:
 private:
     CephCluster();
     void Start();
+    bool StartOnce(const std::string& strDir, const std::string& strLog);
     void Stop();
     Answer Request(const std::string& strMethod, const std::string& strKey,
                    const std::string* pBody, bool fWithLength = true) const;
