@@ -375,6 +375,59 @@ TEST_F(S3Inbox, FaultsAreReportedAndChangeNothing) {
     EXPECT_EQ(Object("boxes/broken.box").strBody, "<box><documents>");
 }
 
+// The command line with the keys in a netrc file: list, send, open, and
+// keys the store refuses (exit 2, a message that says so).
+TEST_F(S3Inbox, CommandLineTakesTheKeysFromNetrc) {
+    const auto dir = m_local.Path() / "cli";
+    std::filesystem::create_directories(dir);
+    test::WriteFile(dir / "ParvaneConfig.xml", Config(Root(), "alice"));
+    test::WriteFile(dir / "netrc", "machine 127.0.0.1 login " + m_cluster->AccessKey() +
+                                       " password " + m_cluster->SecretKey() + "\n");
+    test::WriteFile(dir / "bad-netrc",
+                    "machine 127.0.0.1 login " + m_cluster->AccessKey() + " password wrong\n");
+    std::filesystem::permissions(
+        dir / "netrc", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(dir / "bad-netrc", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+    test::WriteFile(dir / "note.txt", "a note");
+    // The arguments are paths of the test's own folder: no secret, nothing
+    // the shell would read.
+    auto run = [&](const std::string& strNetrc, const std::string& strArgs, std::string* pstrOut) {
+        const std::string strCommand = std::string(PARVANE_BIN_DIR) + "/parvane-cli --config " +
+                                       (dir / "ParvaneConfig.xml").string() + " --netrc-file " +
+                                       (dir / strNetrc).string() + " " + strArgs +
+                                       " 2>&1 </dev/null";
+        FILE* pipe = ::popen(strCommand.c_str(), "r");
+        if (!pipe) return -1;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+            pstrOut->append(buf, n);
+        const int iStatus = ::pclose(pipe);
+        return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    };
+    std::string strOut;
+    EXPECT_EQ(run("netrc", "list", &strOut), 0) << strOut;
+    EXPECT_NE(strOut.find("new\twelcome.txt"), std::string::npos) << strOut;
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "send " + (dir / "note.txt").string() + " --to bob --description cli",
+                  &strOut),
+              0)
+        << strOut;
+    EXPECT_EQ(Object("documents/note.txt").strBody, "a note");
+    EXPECT_EQ(Box("bob").marks, (std::map<std::string, std::string>{{"note.txt", "yes"}}));
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "open welcome.txt --output " + (dir / "welcome.out").string(), &strOut),
+              0)
+        << strOut;
+    EXPECT_EQ(test::ReadFile(dir / "welcome.out"), "Welcome to the object store.\n");
+    EXPECT_EQ(Box("alice").marks.at("welcome.txt"), "no");
+
+    strOut.clear();
+    EXPECT_EQ(run("bad-netrc", "list", &strOut), 2) << strOut;
+    EXPECT_NE(strOut.find("refused the login"), std::string::npos) << strOut;
+    EXPECT_EQ(strOut.find("wrong"), std::string::npos) << "the secret is never shown: " << strOut;
+}
+
 constexpr int kWriters = 8;
 constexpr int kUpdatesEach = 25;
 
