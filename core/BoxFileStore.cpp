@@ -89,8 +89,9 @@ bool ServerPolicy::IsTransient(const HttpResponse& response, bool fWrite) const 
     // A body cut short after a good status line (a read racing a write, or
     // a connection closed early). A transfer that stalled is not repeated:
     // it has already used up its time.
-    return !fWrite && !response.fTimedOut && response.iStatus == 200 && response.iContentLength >= 0 &&
-           static_cast<std::int64_t>(response.strBody.size()) < response.iContentLength;
+    if (fWrite || response.fTimedOut) return false;
+    return response.fShortBody || (response.iStatus == 200 && response.iContentLength >= 0 &&
+                                   static_cast<std::int64_t>(response.strBody.size()) < response.iContentLength);
 }
 
 bool ServerPolicy::IsLostRace(const HttpResponse& written) const {

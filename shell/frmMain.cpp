@@ -77,6 +77,8 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     lblOffline->setAutoFillBackground(true);
     lblOffline->setBackgroundRole(QPalette::ToolTipBase);
     lblOffline->setForegroundRole(QPalette::ToolTipText);
+    // Clicks, double-clicks and drops go to the list beneath.
+    lblOffline->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblOffline->hide();
     connect(lvDocs, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // The item under the double-click is the one to open, even when the

@@ -367,6 +367,24 @@ TEST_F(SendingTest, AListingThatCannotBeConfirmedLeavesTheDocument) {
     EXPECT_EQ(strMessage.find("taken off"), std::string::npos) << strMessage;
 }
 
+// A name re-used: the target box file still lists it (its document was
+// taken back, so the name is free). The listing is decided on the file as
+// read at that moment: one entry, new, at the end.
+TEST_F(SendingTest, ANameReusedIsListedOnceAsTheFileStandsThen) {
+    WriteFile(ServerPath("documents/again.txt"), "");
+    std::string strBox = ServerFile("boxes/bob.box");
+    strBox.insert(strBox.find("</documents>"), "<document new=\"no\">again.txt</document>");
+    WriteFile(ServerPath("boxes/bob.box"), strBox);
+    m_desk.prompts.inputAnswers = {"second time"};
+    const SendResult result = m_inbox->CreateDocument("bob", LocalFile("again.txt", "now"));
+    EXPECT_EQ(result.status, SendStatus::Sent) << result.strWhy;
+    int iEntries = 0;
+    for (const auto& [strName, strNew] : Entries("bob")) iEntries += strName == "again.txt";
+    EXPECT_EQ(iEntries, 1);
+    EXPECT_EQ(Entries("bob").back(), Entry("again.txt", "yes"));
+    EXPECT_EQ(ServerFile("documents/again.txt"), "now");
+}
+
 TEST_F(SendingTest, ADropSendsItsFilesInOrderAndSkipsUnreadableOnes) {
     const std::string strMissing = (m_local.Path() / "gone.txt").string();
     const std::string strFolder = (m_local.Path() / "a folder").string();

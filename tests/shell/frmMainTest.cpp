@@ -449,6 +449,9 @@ TEST_F(frmMainServerTurns, OfflineHintAfterThreeFailedRefreshes) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(w->findChildren<QMessageBox*>().isEmpty());
     EXPECT_EQ(w->lvDocs->model()->rowCount(), 2) << "the lists keep what they showed";
+    // The list beneath still takes clicks and drops there.
+    QWidget* pUnder = w->childAt(w->lblOffline->geometry().center());
+    EXPECT_TRUE(pUnder == w->lvDocs || w->lvDocs->isAncestorOf(pUnder));
 
     w->tmrRefresh_Timer();
     EXPECT_TRUE(Tip().startsWith("Parvane - alice: offline since ")) << Tip().toStdString();

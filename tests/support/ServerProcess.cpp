@@ -113,8 +113,15 @@ std::vector<pid_t> ProcessesInGroup(pid_t pgid) {
         if (strName.empty() || strName.find_first_not_of("0123456789") != std::string::npos)
             continue;
         // /proc/PID/stat: "pid (comm) state ppid pgrp ..."; comm may hold spaces.
-        std::ifstream in(entry.path() / "stat");
-        std::string strStat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A process that ends while its stat is read fails the read (ESRCH),
+        // which the stream library reports by throwing: it is gone anyway.
+        std::string strStat;
+        try {
+            std::ifstream in(entry.path() / "stat");
+            strStat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            continue;
+        }
         const std::size_t iClose = strStat.rfind(')');
         if (iClose == std::string::npos) continue;
         std::istringstream rest(strStat.substr(iClose + 1));
