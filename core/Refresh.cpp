@@ -54,12 +54,15 @@ void Inbox::RefreshBox(const std::string& strPath) {
         // file holds as many nodes as entries. An entry with markup inside
         // needs all of it for its text: then the file is parsed whole.
         XmlDocument xmlBox;
-        if (!xmlBox.LoadXML(response.strBody, XmlKeep::Content) || !xmlBox.Parsed()) {
+        if (!xmlBox.LoadXMLInPlace(response.strBody) || !xmlBox.Parsed()) {
             remember();
             return;
         }
         if (!FillBoxList(xmlBox.DocumentElement(), true) || !FillDocList(xmlBox.DocumentElement(), true)) {
-            if (!xmlBox.LoadXML(response.strBody)) {
+            // The text went into the reading parse: the whole parse reads
+            // the file again.
+            if (response.strBody.empty()) response = FetchDocument(strPath, kTypeText);
+            if (!response.IsOK() || !xmlBox.LoadXML(response.strBody)) {
                 remember();
                 return;
             }
