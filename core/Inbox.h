@@ -4,7 +4,8 @@
 //
 // The methods are implemented in files named for their responsibility:
 // InboxConfig.cpp (configuration and server paths), InboxTransfer.cpp (reads
-// and writes with the login prompt), BoxFile.cpp (UpdateDocStatus),
+// and writes with the login prompt), BoxFile.cpp (UpdateDocStatus, on the
+// box-file store of BoxFileStore.cpp),
 // Refresh.cpp (RefreshBox and the reconciliation), Sending.cpp
 // (CreateDocument), Opening.cpp (opening a document) and DragDrop.cpp (the
 // drop decisions and moving).
@@ -13,11 +14,15 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "BoxFileStore.h"
+#include "ConfigLocation.h"
 #include "Desktop.h"
 #include "Inet.h"
 #include "ListItems.h"
+#include "RefreshResult.h"
 #include "Xml.h"
 
 namespace parvane {
@@ -34,13 +39,21 @@ struct FetchOptions {
     std::string strOutputFile;    // the body streams into this file
     TransferProgress* pProgress = nullptr;
     std::string strProgressName;
+    bool fMayAskLogin = true;     // false: a 401 is given back without a prompt
 };
 
-struct UpdateResult {
-    bool fDone = false;
-    std::string strWhy;  // why it failed, for the user
-    explicit operator bool() const { return fDone; }
+
+// What LoadConfig found.
+enum class ConfigStatus {
+    Loaded,     // both values there
+    Missing,    // no configuration file
+    Malformed,  // a file that is not well-formed XML
+    Lacking,    // a file without server_root or boxname (or with an empty one)
 };
+
+// The configuration message for a status other than Loaded, as LoadConfig
+// shows it.
+std::string ConfigMessage(ConfigStatus status, bool fHasServerRoot, bool fHasBoxName);
 
 enum class SendStatus { Sent, Abandoned, Failed };
 struct SendResult {
@@ -48,6 +61,9 @@ struct SendResult {
     std::string strName;       // the name the document was (or was to be) stored under
     std::string strWhy;        // why it did not go, for the user
     bool fNameInUse = false;   // abandoned at the name prompt while the name was taken
+    // Failed: stored, but whether the box lists it could not be confirmed;
+    // the document was left where it is.
+    bool fUnconfirmed = false;
 };
 
 enum class OpenStatus { Opened, NothingSelected, Busy, BadName, DownloadFailed, CacheFailed, LaunchFailed };
@@ -70,18 +86,28 @@ struct DragData {
 class Inbox {
 public:
     // strAppPath is the folder of the executable: the configuration and the
-    // cache folder lie beside it.
+    // cache folder lie beside it when a configuration is there (see
+    // ConfigLocation.h).
     Inbox(DesktopServices desktop, std::string strAppPath);
     ~Inbox();
     Inbox(const Inbox&) = delete;
     Inbox& operator=(const Inbox&) = delete;
 
     // --- Configuration and server paths (InboxConfig.cpp)
-    // Makes the cache folder and reads "ParvaneConfig.xml"; tells the user
-    // when either fails and goes on.
-    void LoadConfig();
-    // Reads the configuration from another file (the command line's --config).
+    // Decides where the configuration and the cache lie (unless
+    // UseConfigLocation did), makes the cache folder and reads
+    // "ParvaneConfig.xml"; tells the user when either fails and goes on.
+    ConfigStatus LoadConfig();
+    // Reads the configuration from a file, without a message.
     bool LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWhy);
+    // The places to use instead of the ones LoadConfig would decide; sets
+    // strCachePath (the folder is not made).
+    void UseConfigLocation(const ConfigLocation& location);
+    const ConfigLocation& Location() const { return m_location; }
+    // What the last read found, and which of the two elements it lacked.
+    ConfigStatus LastConfigStatus() const { return m_configStatus; }
+    bool fConfigHasServerRoot = false;
+    bool fConfigHasBoxName = false;
     std::string GetFullBoxConfigPath(const std::string& strBoxName) const;
     std::string GetFullDocPath(const std::string& strLocalPath) const;
     std::string GetFullDocLogPath(const std::string& strLocalPath) const;
@@ -98,15 +124,21 @@ public:
     DocPresence CheckDocPresence(const std::string& strFName, std::string* pstrWhy = nullptr);
     // A PUT of a whole text whose outcome is not looked at.
     void PutText(const std::string& strPath, const std::string& strData);
-    // A PUT with the stored credentials and no prompt; the whole response.
+    // A PUT with the same login loop as a read; the whole response.
     HttpResponse PutDocument(HttpRequest request);
+    // The user asked for the login (showed the window, or chose to log in):
+    // the refresh may ask again after a cancelled prompt.
+    void AllowLoginPrompt();
+    // True after a cancelled login prompt, until the user asks again or a
+    // login is confirmed; the refresh does not ask meanwhile.
+    bool IsLoginDeclined() const { return fLoginDeclined; }
 
     // --- Box files (BoxFile.cpp)
     UpdateResult UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
                                  bool fRemove, bool fNew);
 
     // --- Refresh (Refresh.cpp)
-    void RefreshBox(const std::string& strPath);
+    RefreshResult RefreshBox(const std::string& strPath);
     bool UnreadDocs() const;
     void NotifyUnread(bool fAreUnread);
 
@@ -140,6 +172,8 @@ public:
     // --- State, as the main window holds it
     std::string strTitle;
     std::string strServerRoot;
+    // The region of an S3 root ("s3_region"); empty for a web server.
+    std::string strS3Region;
     std::string strMyBox;
     std::string strCachePath;
     std::string strMyBoxPath;
@@ -148,23 +182,36 @@ public:
     Inet inet;
     // The key of the document being dragged out of lvDocs, if any.
     std::optional<std::string> liDragged;
+    // How the server says things, for every box-file change; none: the
+    // usual server (BoxFileStore::DefaultPolicy).
+    const ServerPolicy* pServerPolicy = nullptr;
+    // Documents this client itself listed as new in its own box since it
+    // started (sent there, or dropped on the own box's entry): no news to its
+    // user. Whoever announces arrivals takes a name out once it has seen it.
+    std::unordered_set<std::string> docsListedHere;
 
     DesktopServices& Desktop() { return m_desktop; }
 
 private:
+    HttpResponse RunWithLogin(HttpRequest& request, bool fMayAsk,
+                              bool (*onOther)(HttpRequest&, const HttpResponse&));
     // Reconcile lvBoxes and lvDocs with the root's "box_list/boxname" and
-    // "documents/document" entries. With
-    // fPlainOnly, an entry holding markup leaves the list as it was and
-    // gives false.
+    // "documents/document" entries. With fPlainOnly, an entry holding markup
+    // leaves the list as it was and gives false.
     bool FillBoxList(const XmlElement& root, bool fPlainOnly = false);
     bool FillDocList(const XmlElement& root, bool fPlainOnly = false);
     void ShowBoxTitle();
 
     DesktopServices m_desktop;
     std::string strAppPath;
+    ConfigLocation m_location;
+    bool m_fLocationGiven = false;
+    ConfigStatus m_configStatus = ConfigStatus::Missing;
     XmlDocument xmlConfig;
     XmlElement nodeConfig;
     bool fRefreshing = false;
+    bool fLoginShowing = false;   // a login dialog is open
+    bool fLoginDeclined = false;  // the last login prompt was cancelled
     int nOperationDepth = 0;  // user operations in progress
     // The ETag of the last box file read per path, for If-None-Match.
     std::unordered_map<std::string, std::string> m_lastBoxETag;

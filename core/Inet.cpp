@@ -27,7 +27,7 @@ constexpr int kPollMs = 10;
 constexpr auto kPumpEvery = std::chrono::milliseconds(10);
 // Below this size a PUT body goes without "Expect: 100-continue": the extra
 // round trip costs more than sending a small body that may be refused.
-constexpr std::int64_t kExpectThreshold = 1024 * 1024;
+constexpr std::int64_t kExpectThreshold = std::int64_t{1024} * 1024;
 // A server keeps an idle connection open for a few seconds (5 s in the
 // default configurations of Apache and lighttpd) and holds a slot for it
 // all that time. A request this long after the last one to the same server,
@@ -171,7 +171,7 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
     // A body kept in memory gets its room at once: appending a box file of
     // some megabytes piece by piece copies it over and over as it grows.
     // A length beyond the cap is left to grow as it comes.
-    constexpr std::int64_t kReserveCap = 64 * 1024 * 1024;
+    constexpr std::int64_t kReserveCap = std::int64_t{64} * 1024 * 1024;
     if (t->f2xx && !t->pOut && t->pRequest->strMethod == "GET" && StartsWithNoCase(strLine, "content-length:")) {
         const std::string strValue = Trim(strLine.substr(15));
         if (!strValue.empty() && strValue.size() < 12 && strValue.find_first_not_of("0123456789") == std::string::npos) {
@@ -298,7 +298,6 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     auto fail = [&](const std::string& strWhy) {
         response.fTransportError = true;
         response.strError = strWhy;
-        m_strLastHeader.clear();
         return response;
     };
 
@@ -312,6 +311,12 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     // are encoded as one segment only under a web root: such a path could
     // reach another resource once libcurl resolves its dot segments.
     if (!IsWebRoot(request.strURL)) return fail("the server root is not an http:// or https:// address");
+
+    // The region goes into the signature's scope: a character that would
+    // end a field of libcurl's provider string there is refused.
+    const bool fS3 = !S3Region.empty();
+    if (fS3 && S3Region.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_") != std::string::npos)
+        return fail("the S3 region \"" + S3Region + "\" is not a region name");
 
     std::int64_t iBodySize = static_cast<std::int64_t>(request.strBody.size());
     if (fPut && !request.strBodyFile.empty()) {
@@ -364,7 +369,12 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     }
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN,
                      static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kLoneAfter).count()));
-    if (!UserName.empty()) {
+    const std::string strSigV4 = "aws:amz:" + S3Region + ":s3";
+    if (fS3 && !UserName.empty()) {
+        curl_easy_setopt(easy, CURLOPT_AWS_SIGV4, strSigV4.c_str());
+        curl_easy_setopt(easy, CURLOPT_USERNAME, UserName.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, Password.c_str());
+    } else if (!UserName.empty()) {
         long iAuth = CURLAUTH_BASIC | CURLAUTH_DIGEST;
         auto it = m_impl->authAvail.find(strOrigin);
         if (it != m_impl->authAvail.end() && (it->second & iAuth) != 0) iAuth = it->second & iAuth;
@@ -374,6 +384,9 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     }
 
     struct curl_slist* headers = nullptr;
+    // The body is not hashed into the signature (a document may be large and
+    // is streamed); a store refuses every signed request without this.
+    if (fS3) headers = curl_slist_append(headers, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
     if (!request.strIfMatch.empty())
         headers = curl_slist_append(headers, ("If-Match: " + request.strIfMatch).c_str());
     if (!request.strIfNoneMatch.empty())
@@ -387,7 +400,9 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekCallback);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(iBodySize));
-        if (iBodySize < kExpectThreshold) headers = curl_slist_append(headers, "Expect:");
+        // Not to an object store: libcurl 7.88 signs the emptied header as
+        // if it were sent, and every signature would be refused.
+        if (iBodySize < kExpectThreshold && !fS3) headers = curl_slist_append(headers, "Expect:");
         // A document body goes on a connection of its own: libcurl sends a
         // request again by itself when a reused connection dies before any
         // answer, and a second upload of a body whose first may have been
@@ -460,7 +475,6 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     }
 
     response.strHeader = t.strBlock;
-    m_strLastHeader = t.strBlock;
     response.iStatus = GetStatusCode(t.strBlock);
     FindHeader(t.strBlock, "ETag", &response.strETag);
     std::string strLength;
@@ -485,6 +499,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     } else if (t.result != CURLE_OK) {
         response.fTransportError = true;
         response.fTimedOut = t.result == CURLE_OPERATION_TIMEDOUT;
+        response.fShortBody = t.result == CURLE_PARTIAL_FILE;
         std::string strWhy = fStalled ? "no data moved for " + std::to_string(m_impl->iStallSeconds) + " s"
                              : t.szError[0]         ? t.szError
                                                     : curl_easy_strerror(t.result);

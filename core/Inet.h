@@ -33,6 +33,7 @@ struct HttpResponse {
     std::int64_t iContentLength = -1;  // -1 when not given
     bool fTransportError = false;  // no complete response (refused, reset, timed out...)
     bool fTimedOut = false;
+    bool fShortBody = false;       // the body ended before its Content-Length
     bool fCancelled = false;       // the user cancelled the progress
     std::string strError;          // why, for the user
 
@@ -53,15 +54,17 @@ public:
     // Empty at start; set after a confirmed login; never cleared.
     std::string UserName;
     std::string Password;
+    // Set when the root is an object store with the S3 API: requests are
+    // then signed (AWS Signature Version 4 for this region) with the user
+    // name as access key and the password as secret, instead of Basic or
+    // Digest auth.
+    std::string S3Region;
 
     // Runs one request to its end, handling the desktop's events while it
     // waits (through PumpEvents, so IsTransferBusy is true meanwhile).
     // Never follows a redirect. Connecting is given up after 10 s, and a
     // transfer that moves no byte for 30 s is abandoned.
     HttpResponse Execute(const HttpRequest& request);
-
-    // The header block of the last response.
-    const std::string& GetHeader() const { return m_strLastHeader; }
 
     // Tests shorten the time-outs through these.
     void SetTimeouts(long iConnectMs, long iStallSeconds);
@@ -70,7 +73,6 @@ private:
     struct Impl;
     EventPump& m_pump;
     Impl* m_impl;
-    std::string m_strLastHeader;
 };
 
 }  // namespace parvane

@@ -1,4 +1,6 @@
-// Why a transfer did not succeed, in words for a message box.
+// Why a transfer did not succeed, in words for a message box, and the two
+// helpers every message of the core is built with, so that a reason that
+// ends in a period is never followed by another.
 #pragma once
 
 #include <string>
@@ -7,10 +9,35 @@
 
 namespace parvane {
 
+// The text without the periods and spaces at its end: a reason as a clause
+// inside a longer sentence.
+inline std::string Clause(std::string str) {
+    while (!str.empty() && (str.back() == '.' || str.back() == ' ' || str.back() == '\n')) str.pop_back();
+    return str;
+}
+
+// A sentence of another part as the reason inside a longer one: without its
+// final period, and with a capital first letter made small ("Could not..."
+// becomes "could not..."), unless the first word is all capitals.
+inline std::string Reason(const std::string& str) {
+    std::string strClause = Clause(str);
+    if (strClause.size() > 1 && strClause[0] >= 'A' && strClause[0] <= 'Z' && strClause[1] >= 'a' &&
+        strClause[1] <= 'z')
+        strClause[0] = static_cast<char>(strClause[0] - 'A' + 'a');
+    return strClause;
+}
+
+// The text ending in exactly one period.
+inline std::string Sentence(const std::string& str) {
+    std::string strClause = Clause(str);
+    if (strClause.empty()) return strClause;
+    return strClause + ".";
+}
+
 inline std::string DescribeTransferFailure(const HttpResponse& response) {
     if (response.fCancelled) return "the transfer was cancelled";
     if (response.fTransportError) {
-        if (!response.strError.empty()) return response.strError;
+        if (!response.strError.empty()) return Clause(response.strError);
         return response.fTimedOut ? "the server did not answer in time"
                                   : "no answer from the server";
     }
@@ -18,7 +45,7 @@ inline std::string DescribeTransferFailure(const HttpResponse& response) {
     std::string strLine = response.strHeader.substr(0, response.strHeader.find_first_of("\r\n"));
     const auto iCode = strLine.find(' ');
     if (iCode != std::string::npos && strLine.size() > iCode + 1) {
-        return "the server answered " + strLine.substr(iCode + 1);
+        return "the server answered " + Clause(strLine.substr(iCode + 1));
     }
     return "the server answered " + std::to_string(response.iStatus);
 }

@@ -1,7 +1,10 @@
 #include "DragDropBridge.h"
 
+#include <QFileInfo>
 #include <QUrl>
+#include <memory>
 
+#include "DropQueue.h"
 #include "KeyedListView.h"
 
 QMimeData* DocumentMimeData(const QString& strName) {
@@ -10,20 +13,12 @@ QMimeData* DocumentMimeData(const QString& strName) {
     return pData;
 }
 
-QMimeData* CopyDragMimeData(const QMimeData* pData) {
-    auto* pCopy = new QMimeData;
-    if (!pData) return pCopy;
-    if (pData->hasUrls()) pCopy->setUrls(pData->urls());
-    const QString strType = QString::fromLatin1(kDocumentMimeType);
-    if (pData->hasFormat(strType)) pCopy->setData(strType, pData->data(strType));
-    return pCopy;
-}
-
 parvane::DragData DragDataFrom(const QMimeData* pData) {
     parvane::DragData data;
     if (!pData || !pData->hasUrls()) return data;
     for (const QUrl& url : pData->urls()) {
-        if (url.isLocalFile()) data.files.push_back(url.toLocalFile().toStdString());
+        if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).isDir()) return {};
+        data.files.push_back(url.toLocalFile().toStdString());
     }
     data.fHasFiles = !data.files.empty();
     return data;
@@ -45,26 +40,82 @@ Qt::DropActions ToDropActions(int iEffects) {
     return actions;
 }
 
-void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox) {
+namespace {
+
+// The last answer the inbox gave for the drag over a list, and the box it
+// was about. While the inbox is busy (a refresh waiting for the server) it
+// cannot decide; the drag then keeps the answer it had, so the pointer does
+// not flicker and an accepted drop is not refused for a moment's work.
+struct DragMemory {
+    Qt::DropAction action = Qt::IgnoreAction;
+    std::string strTarget;
+};
+
+}  // namespace
+
+void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox, DropQueue& queue) {
+    auto memory = std::make_shared<DragMemory>();
+    lvDocs.SetDropsOnItems(false);
     lvDocs.onStartDrag = [&inbox] { return ToDropActions(inbox.DocsStartDrag()); };
     lvDocs.onCompleteDrag = [&inbox] { inbox.DocsCompleteDrag(); };
-    lvDocs.onDragOver = [&inbox](const QMimeData* pData, const QPoint&) {
-        return ToDropAction(inbox.DocsDragOver(DragDataFrom(pData)));
+    lvDocs.onDragEntered = [memory] { *memory = {}; };
+    lvDocs.onDragOver = [&inbox, memory](const QMimeData* pData, const QPoint&) {
+        if (!inbox.IsBusy()) memory->action = ToDropAction(inbox.DocsDragOver(DragDataFrom(pData)));
+        return memory->action;
     };
-    lvDocs.onDrop = [&inbox](const QMimeData* pData, const QPoint&) {
-        const parvane::DragData data = DragDataFrom(pData);
+    lvDocs.onDrop = [&inbox, &queue, &lvDocs](const QMimeData* pData, const QPoint& pt, bool) {
         // The drop's own effect is the drag-over's answer for the same data.
-        const Qt::DropAction action = ToDropAction(inbox.DocsDragOver(data));
-        inbox.DocsDragDrop(data);
+        const Qt::DropAction action = lvDocs.onDragOver(pData, pt);
+        if (action == Qt::IgnoreAction) return action;
+        queue.Add([&inbox, data = DragDataFrom(pData)] { inbox.DocsDragDrop(data); });
         return action;
     };
 }
 
-void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox) {
-    lvBoxes.onDragOver = [&inbox, &lvBoxes](const QMimeData* pData, const QPoint& pt) {
-        return ToDropAction(inbox.BoxesDragOver(lvBoxes.HitTest(pt), DragDataFrom(pData)));
+void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox, DropQueue& queue) {
+    auto memory = std::make_shared<DragMemory>();
+    lvBoxes.SetDropsOnItems(true);
+    lvBoxes.onDragEntered = [memory] { *memory = {}; };
+    lvBoxes.onDragOver = [&inbox, &lvBoxes, memory](const QMimeData* pData, const QPoint& pt) {
+        const parvane::ListItem* pTarget = lvBoxes.HitTest(pt);
+        if (inbox.IsBusy()) {
+            return pTarget && pTarget->Key == memory->strTarget ? memory->action : Qt::IgnoreAction;
+        }
+        memory->action = ToDropAction(inbox.BoxesDragOver(pTarget, DragDataFrom(pData)));
+        memory->strTarget = pTarget ? pTarget->Key : std::string();
+        return memory->action;
     };
-    lvBoxes.onDrop = [&inbox, &lvBoxes](const QMimeData* pData, const QPoint& pt) {
-        return ToDropAction(inbox.BoxesDragDrop(lvBoxes.HitTest(pt), DragDataFrom(pData)));
+    lvBoxes.onDrop = [&inbox, &lvBoxes, &queue](const QMimeData* pData, const QPoint& pt, bool fLater) {
+        const Qt::DropAction action = lvBoxes.onDragOver(pData, pt);
+        const parvane::ListItem* pTarget = lvBoxes.HitTest(pt);
+        if (action == Qt::IgnoreAction || !pTarget) return Qt::IgnoreAction;
+        // The box is the one under the pointer now, whatever a refresh does
+        // to the list before the drop runs.
+        const std::string strTarget = pTarget->Key;
+        auto withTarget = [&inbox, strTarget](auto run) {
+            return [&inbox, strTarget, run] {
+                if (const parvane::ListItem* pItem = inbox.lvBoxes.Item(strTarget)) {
+                    run(pItem);
+                    return;
+                }
+                inbox.Desktop().prompts.MsgBox("Nothing was given to the box '" + strTarget +
+                                                   "': it is no longer in your box list.",
+                                               parvane::kMsgTitle);
+            };
+        };
+        if (inbox.liDragged) {
+            // A document of lvDocs: moved inside the drag when the inbox is
+            // free, else as soon as it is.
+            const std::string strDoc = *inbox.liDragged;
+            queue.RunOrAdd(withTarget([&inbox, strDoc](const parvane::ListItem* pItem) {
+                               inbox.MoveDocument(strDoc, pItem->Key);
+                           }),
+                           !fLater);
+            return action;
+        }
+        queue.Add(withTarget([&inbox, data = DragDataFrom(pData)](const parvane::ListItem* pItem) {
+            inbox.BoxesDragDrop(pItem, data);
+        }));
+        return action;
     };
 }

@@ -7,22 +7,24 @@
 
 #include "Inbox.h"
 
+class DropQueue;
 class KeyedListView;
 
 // The type under which a dragged document carries its name (UTF-8).
 inline constexpr char kDocumentMimeType[] = "application/x-parvane-document";
 
 QMimeData* DocumentMimeData(const QString& strName);
-// A copy of the parts of a drag's data that the drops use.
-QMimeData* CopyDragMimeData(const QMimeData* pData);
 
-// The local files of a drag, in the order of its URL list.
+// The local files of a drag, in the order of its URL list. A drag that
+// holds anything that cannot be sent (a folder, something that is not a
+// local file) holds no files: it is refused whole, while it hovers.
 parvane::DragData DragDataFrom(const QMimeData* pData);
 
 Qt::DropAction ToDropAction(parvane::DropEffect effect);
 Qt::DropActions ToDropActions(int iEffects);
 
 // lvDocs: a drag source for its selected document and a drop target.
-void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox);
+// Accepted drops are carried out through queue.
+void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox, DropQueue& queue);
 // lvBoxes: a drop target whose target is the item under the pointer.
-void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox);
+void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox, DropQueue& queue);

@@ -4,25 +4,134 @@
 #include <QDragEnterEvent>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QPainter>
 #include <QStyledItemDelegate>
-#include <QTimer>
-#include <memory>
+#include <QTextLayout>
 
 #include "DragDropBridge.h"
 
 namespace {
 
+// How many lines the text takes when wrapped as the style wraps item texts.
+int LinesFor(const QString& strText, const QFont& font, int iWidth) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextLayout layout(strText, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int nLines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(iWidth);
+        ++nLines;
+    }
+    layout.endLayout();
+    return nLines;
+}
+
 // Every cell the size of the grid, so names get the whole width to wrap in
 // (uniform sizes would otherwise take the first item's own, narrower size).
+// Names are cut by ElidedName, not by the style, which would cut every line
+// at its end; the drop target is highlighted.
 class GridCellDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit GridCellDelegate(KeyedListView* pView) : QStyledItemDelegate(pView), m_pView(pView) {}
+
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return static_cast<QListView*>(parent())->gridSize() - QSize(4, 4);
+        return m_pView->gridSize() - QSize(4, 4);
     }
+
+    // The option the cell is drawn with, its text already cut to fit.
+    QStyleOptionViewItem CellOption(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        // A focus frame on an item nobody chose looks like a selection.
+        if (!(opt.state & QStyle::State_Selected)) opt.state &= ~QStyle::State_HasFocus;
+        if (index == m_pView->DropTargetIndex()) opt.state |= QStyle::State_MouseOver;
+        QStyle* pStyle = m_pView->style();
+        const QRect rcText = pStyle->subElementRect(QStyle::SE_ItemViewItemText, &opt, m_pView);
+        // The style keeps this margin on either side of every line.
+        const int iMargin = pStyle->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_pView) + 1;
+        const int iLineHeight = opt.fontMetrics.lineSpacing();
+        const int iMaxLines = std::max(1, std::min(2, iLineHeight > 0 ? rcText.height() / iLineHeight : 2));
+        opt.text = KeyedListView::ElidedName(opt.text, opt.font, rcText.width() - 2 * iMargin, iMaxLines);
+        opt.textElideMode = Qt::ElideNone;
+        return opt;
+    }
+
+    void paint(QPainter* pPainter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QStyleOptionViewItem opt = CellOption(option, index);
+        QStyle* pStyle = m_pView->style();
+        const bool fDropTarget = index == m_pView->DropTargetIndex();
+        if (fDropTarget) {
+            pPainter->save();
+            QColor fill = opt.palette.color(QPalette::Highlight);
+            fill.setAlpha(70);
+            pPainter->setPen(QPen(opt.palette.color(QPalette::Highlight), 2));
+            pPainter->setBrush(fill);
+            pPainter->drawRoundedRect(QRectF(opt.rect).adjusted(1, 1, -1, -1), 4, 4);
+            pPainter->restore();
+        }
+        pStyle->drawControl(QStyle::CE_ItemViewItem, &opt, pPainter, m_pView);
+    }
+
+private:
+    KeyedListView* m_pView;
 };
 
 }  // namespace
+
+QString KeyedListView::ShownText(const QModelIndex& index) const {
+    auto* pDelegate = static_cast<GridCellDelegate*>(itemDelegate());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return pDelegate->CellOption(option, index).text;
+}
+
+QString KeyedListView::ElidedName(const QString& strName, const QFont& font, int iWidth, int iMaxLines) {
+    if (iWidth <= 0 || LinesFor(strName, font, iWidth) <= iMaxLines) return strName;
+    // The extension says what kind of document it is: it stays whole, unless
+    // it is most of the name itself.
+    QString strStem = strName;
+    QString strExtension;
+    const qsizetype iDot = strName.lastIndexOf(QLatin1Char('.'));
+    if (iDot > 0 && strName.size() - iDot <= 12) {
+        strStem = strName.left(iDot);
+        strExtension = strName.mid(iDot);
+    }
+    const QString strEllipsis(QChar(0x2026));
+    // Never cut a surrogate pair: the half would show as garbage.
+    auto left = [&](qsizetype n) {
+        if (n > 0 && n < strStem.size() && strStem.at(n - 1).isHighSurrogate()) --n;
+        return strStem.left(n);
+    };
+    auto right = [&](qsizetype n) {
+        if (n > 0 && n < strStem.size() && strStem.at(strStem.size() - n).isLowSurrogate()) --n;
+        return strStem.right(n);
+    };
+    auto candidate = [&](qsizetype nKept) {
+        return left(nKept - nKept / 2) + strEllipsis + right(nKept / 2) + strExtension;
+    };
+    // The most characters of the stem that still fit, half before the cut
+    // and half after it.
+    auto longestFit = [&] {
+        qsizetype nLow = 0, nHigh = strStem.size() - 1;
+        while (nLow < nHigh) {
+            const qsizetype nMid = (nLow + nHigh + 1) / 2;
+            if (LinesFor(candidate(nMid), font, iWidth) <= iMaxLines)
+                nLow = nMid;
+            else
+                nHigh = nMid - 1;
+        }
+        return candidate(nLow);
+    };
+    const QString strCut = longestFit();
+    if (strExtension.isEmpty() || LinesFor(strCut, font, iWidth) <= iMaxLines) return strCut;
+    // Not even the extension fits beside the cut: cut the whole name.
+    strStem = strName;
+    strExtension.clear();
+    return longestFit();
+}
 
 KeyedListView::KeyedListView(QWidget* parent) : QListView(parent) {
     setItemDelegate(new GridCellDelegate(this));
@@ -33,7 +142,7 @@ KeyedListView::KeyedListView(QWidget* parent) : QListView(parent) {
     setResizeMode(QListView::Adjust);
     setWrapping(true);
     setWordWrap(true);
-    setTextElideMode(Qt::ElideMiddle);
+    setTextElideMode(Qt::ElideNone);
     // Every item has the same cell, which keeps very long lists fast.
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -59,6 +168,16 @@ parvane::ListItem* KeyedListView::HitTest(const QPoint& ptViewport) const {
     return m_pModel ? m_pModel->ItemAt(indexAt(ptViewport)) : nullptr;
 }
 
+void KeyedListView::rowsAboutToBeRemoved(const QModelIndex& parent, int iStart, int iEnd) {
+    // When the chosen item goes, nothing is chosen: moving the choice to a
+    // neighbour would let the next key or double-click hit another document.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() >= iStart && current.row() <= iEnd) {
+        selectionModel()->clear();
+    }
+    QListView::rowsAboutToBeRemoved(parent, iStart, iEnd);
+}
+
 void KeyedListView::startDrag(Qt::DropActions) {
     if (!m_pModel || !onStartDrag) return;
     const QModelIndexList selected = selectionModel()->selectedIndexes();
@@ -74,12 +193,17 @@ void KeyedListView::startDrag(Qt::DropActions) {
     }
     auto* drag = new QDrag(this);
     drag->setMimeData(DocumentMimeData(strKey));
-    if (!icon.isNull()) drag->setPixmap(icon.pixmap(iconSize(), devicePixelRatioF()));
+    if (!icon.isNull()) {
+        drag->setPixmap(icon.pixmap(iconSize(), devicePixelRatioF()));
+        // The picture sits under the pointer, its middle on the hot spot.
+        drag->setHotSpot(QPoint(iconSize().width() / 2, iconSize().height() / 2));
+    }
     drag->exec(allowed, (allowed & Qt::MoveAction) ? Qt::MoveAction : Qt::CopyAction);
     if (onCompleteDrag) onCompleteDrag();
 }
 
 void KeyedListView::AnswerDrag(QDropEvent* event, Qt::DropAction action) {
+    ShowDropTarget(event->position().toPoint(), action);
     if (action == Qt::IgnoreAction) {
         event->setDropAction(Qt::IgnoreAction);
         event->ignore();
@@ -89,7 +213,33 @@ void KeyedListView::AnswerDrag(QDropEvent* event, Qt::DropAction action) {
     event->accept();
 }
 
+void KeyedListView::ShowDropTarget(const QPoint& pt, Qt::DropAction action) {
+    QModelIndex target;
+    bool fList = false;
+    if (action != Qt::IgnoreAction) {
+        if (m_fDropsOnItems)
+            target = indexAt(pt);
+        else
+            fList = true;
+    }
+    if (target == QModelIndex(m_dropTarget) && fList == m_fListTarget) return;
+    m_dropTarget = target;
+    m_fListTarget = fList;
+    viewport()->update();
+}
+
+void KeyedListView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (!m_fListTarget) return;
+    // The whole list takes the drop: a frame round it says so.
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+}
+
 void KeyedListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (onDragEntered) onDragEntered();
     if (!onDragOver) {
         AnswerDrag(event, Qt::IgnoreAction);
         return;
@@ -102,6 +252,7 @@ void KeyedListView::dragEnterEvent(QDragEnterEvent* event) {
     // Qt sends the later moves only to a widget that took the enter: the
     // list stays the drag's target, taking nothing here, so that moving on
     // to a place that takes the drag is answered.
+    ShowDropTarget(event->position().toPoint(), Qt::IgnoreAction);
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
 }
@@ -111,26 +262,18 @@ void KeyedListView::dragMoveEvent(QDragMoveEvent* event) {
                                  : Qt::IgnoreAction);
 }
 
-void KeyedListView::dragLeaveEvent(QDragLeaveEvent* event) { event->accept(); }
+void KeyedListView::dragLeaveEvent(QDragLeaveEvent* event) {
+    ShowDropTarget(QPoint(), Qt::IgnoreAction);
+    event->accept();
+}
 
 void KeyedListView::dropEvent(QDropEvent* event) {
     const QPoint pt = event->position().toPoint();
-    if (!onDrop) {
-        AnswerDrag(event, Qt::IgnoreAction);
-        return;
-    }
-    if (event->source()) {
-        AnswerDrag(event, onDrop(event->mimeData(), pt));
-        return;
-    }
     // Another program waits for our answer until this handler returns, and
-    // the drop may prompt the user: answer as the drag-over did and run the
-    // drop itself once the drag is over.
-    const Qt::DropAction action = onDragOver ? onDragOver(event->mimeData(), pt) : Qt::IgnoreAction;
+    // the drop may prompt the user: it is answered now and run once the drag
+    // is over.
+    const Qt::DropAction action = onDrop ? onDrop(event->mimeData(), pt, event->source() == nullptr)
+                                         : Qt::IgnoreAction;
     AnswerDrag(event, action);
-    if (action == Qt::IgnoreAction) return;
-    auto data = std::shared_ptr<QMimeData>(CopyDragMimeData(event->mimeData()));
-    QTimer::singleShot(0, this, [this, data, pt] {
-        if (onDrop) onDrop(data.get(), pt);
-    });
+    ShowDropTarget(QPoint(), Qt::IgnoreAction);
 }

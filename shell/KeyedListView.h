@@ -1,9 +1,10 @@
 // The view of a keyed list: large 32 x 32 icons, single selection kept in
-// the list by key, and drag-and-drop hooks that leave every decision to the
-// owner (see DragDropBridge).
+// the list by key, names of at most two lines, and drag-and-drop hooks that
+// leave every decision to the owner (see DragDropBridge).
 #pragma once
 
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <functional>
 
@@ -20,14 +21,31 @@ public:
     // The item under a point of the viewport, or nullptr.
     parvane::ListItem* HitTest(const QPoint& ptViewport) const;
 
+    // Whether a drop goes to the item under the pointer (lvBoxes) rather
+    // than to the list as a whole (lvDocs): what a drag-over highlights.
+    void SetDropsOnItems(bool fOnItems) { m_fDropsOnItems = fOnItems; }
+    // The item a drop would now go to, highlighted; invalid when none.
+    QModelIndex DropTargetIndex() const { return m_dropTarget; }
+    // Whether the whole list is highlighted as a drop target.
+    bool IsListDropTarget() const { return m_fListTarget; }
+
+    // A name as shown in a cell of the given text width: whole when it fits
+    // in iMaxLines lines, else cut once in the middle, keeping the extension.
+    static QString ElidedName(const QString& strName, const QFont& font, int iWidth, int iMaxLines);
+    // The text the cell of that item shows now.
+    QString ShownText(const QModelIndex& index) const;
+
     // Drag hooks. onStartDrag returns the allowed actions (none: no drag);
     // onCompleteDrag runs when the drag has ended, however it ended.
     std::function<Qt::DropActions()> onStartDrag;
     std::function<void()> onCompleteDrag;
     // Drop hooks: the action to take for the data at that viewport point
-    // (IgnoreAction refuses). onDrop runs the drop itself.
+    // (IgnoreAction refuses). onDrop runs the drop, or takes it in to run
+    // once the inbox is free (fLater: the drag's source waits for the
+    // answer, so prompts must wait for the drag to end).
+    std::function<void()> onDragEntered;  // a new drag came over the list
     std::function<Qt::DropAction(const QMimeData*, const QPoint&)> onDragOver;
-    std::function<Qt::DropAction(const QMimeData*, const QPoint&)> onDrop;
+    std::function<Qt::DropAction(const QMimeData*, const QPoint&, bool fLater)> onDrop;
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
@@ -35,9 +53,16 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int iStart, int iEnd) override;
 
 private:
     void AnswerDrag(QDropEvent* event, Qt::DropAction action);
+    // Shows where the drop would go for that answer at that point.
+    void ShowDropTarget(const QPoint& pt, Qt::DropAction action);
 
     QPointer<KeyedListModel> m_pModel;
+    bool m_fDropsOnItems = false;
+    QPersistentModelIndex m_dropTarget;
+    bool m_fListTarget = false;
 };

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-std::string NewDocumentNotice::AfterRefresh(const parvane::ListItems& lvDocs, bool fBoxRead) {
+std::string NewDocumentNotice::AfterRefresh(const parvane::ListItems& lvDocs, bool fBoxRead,
+                                            std::unordered_set<std::string>* pListedHere) {
     if (!fBoxRead)
         return "";
 
@@ -13,8 +14,9 @@ std::string NewDocumentNotice::AfterRefresh(const parvane::ListItems& lvDocs, bo
         if (pItem->Icon != kUnreadIcon)
             continue;
         unread.insert(pItem->Key);
+        const bool fOurs = pListedHere && pListedHere->erase(pItem->Key) > 0;
         // A document opened and then sent again counts as arrived anew.
-        if (!m_unread.count(pItem->Key))
+        if (!m_unread.count(pItem->Key) && !fOurs)
             arrived.push_back(pItem->Key);
     }
     m_unread = std::move(unread);

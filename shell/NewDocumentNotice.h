@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "ListItems.h"
 
@@ -17,7 +18,10 @@ public:
     // Call after every refresh. fBoxRead says whether a refresh has read the
     // box yet; until then the list says nothing and is not remembered.
     // Returns the message to show, or "" when there is nothing to tell.
-    std::string AfterRefresh(const parvane::ListItems& lvDocs, bool fBoxRead);
+    // Documents named in pListedHere were put there by this client itself:
+    // they are not news; each is taken out of it once seen unread.
+    std::string AfterRefresh(const parvane::ListItems& lvDocs, bool fBoxRead,
+                             std::unordered_set<std::string>* pListedHere = nullptr);
 
 private:
     bool fStarted = false;

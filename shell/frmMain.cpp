@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
@@ -10,11 +11,13 @@
 #include <QTimer>
 
 #include "DragDropBridge.h"
+#include "DropQueue.h"
 #include "Icons.h"
 #include "KeyedListModel.h"
 #include "KeyedListView.h"
 #include "LayoutRule.h"
 #include "TaskBarSupport.h"
+#include "frmSetup.h"
 #include "inetUtils.h"
 
 frmMain::frmMain(QString strAppPath, QWidget* parent)
@@ -28,6 +31,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     setWindowTitle(QStringLiteral("Form1"));
     setWindowIcon(Icons::DesignFolder());
     resize(441, 301);
+    setMinimumSize(kMinimumSize);
 
     // Placed by hand, not by a Qt layout: the Tag letters move them.
     lvBoxes = new KeyedListView(this);
@@ -62,6 +66,20 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     lvDocs->setProperty("Tag", QStringLiteral("WH"));
     m_docsModel = std::make_unique<KeyedListModel>(m_inbox->lvDocs, Icons::DocImages());
     lvDocs->SetListModel(m_docsModel.get());
+
+    // Over the foot of lvDocs, so that neither list moves when it shows.
+    lblOffline = new QLabel(this);
+    lblOffline->setObjectName(QStringLiteral("lblOffline"));
+    lblOffline->setGeometry(0, 301 - 20, 441, 20);
+    lblOffline->setProperty("Tag", QStringLiteral("WT"));
+    lblOffline->setTextFormat(Qt::PlainText);
+    lblOffline->setContentsMargins(4, 0, 4, 0);
+    lblOffline->setAutoFillBackground(true);
+    lblOffline->setBackgroundRole(QPalette::ToolTipBase);
+    lblOffline->setForegroundRole(QPalette::ToolTipText);
+    // Clicks, double-clicks and drops go to the list beneath.
+    lblOffline->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblOffline->hide();
     connect(lvDocs, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // The item under the double-click is the one to open, even when the
         // click did not change the selection.
@@ -69,13 +87,17 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
         lvDocs_DblClick();
     });
 
-    ConnectDocsDragDrop(*lvDocs, *m_inbox);
-    ConnectBoxesDragDrop(*lvBoxes, *m_inbox);
+    m_drops = std::make_unique<DropQueue>(*m_inbox, [this] { RefreshAfterOwnOperation(); });
+    ConnectDocsDragDrop(*lvDocs, *m_inbox, *m_drops);
+    ConnectBoxesDragDrop(*lvBoxes, *m_inbox, *m_drops);
 
     mnuTaskBar = new QMenu(this);
     mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
+    mnuLogin = mnuTaskBar->addAction(QStringLiteral("&Log in\u2026"));
+    mnuLogin->setVisible(false);
     mnuTBExit = mnuTaskBar->addAction(QStringLiteral("E&xit"));
     connect(mnuShow, &QAction::triggered, this, &frmMain::mnuShow_Click);
+    connect(mnuLogin, &QAction::triggered, this, &frmMain::mnuLogin_Click);
     connect(mnuTBExit, &QAction::triggered, this, &frmMain::mnuTBExit_Click);
 
     // The session's end is never vetoed: the window then unloads.
@@ -99,21 +121,45 @@ frmMain::~frmMain() {
 void frmMain::Load() {
     sngLastWidth = width();
     sngLastHeight = height();
-    m_inbox->LoadConfig();
+    const parvane::ConfigStatus status = m_inbox->LoadConfig();
+    if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
     m_inbox->strTitle = "Parvane Application";
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    NoticeNewDocuments();
+    Refresh();
+}
+
+void frmMain::OfferSetup() {
+    // After the configuration message: the set-up dialog, filled with what
+    // a file that lacks a value holds. Cancel goes on as without it.
+    frmSetup dialog(*m_inbox, QString::fromStdString(m_inbox->strServerRoot),
+                    QString::fromStdString(m_inbox->strMyBox), this);
+    dialog.exec();
+    if (dialog.fSaved) m_inbox->LoadConfigFrom(m_inbox->Location().strConfigFile, nullptr);
 }
 
 QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle); }
 
 void frmMain::tmrRefresh_Timer() {
     if (parvane::IsTransferBusy()) return;
-    UpdateTaskBarIcon(strTitle());
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    UpdateTaskBarIcon(TipText());
+    Refresh();
+}
+
+void frmMain::Refresh() {
+    // A refresh stays silent; only a run of failures shows, as a hint.
+    const parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    const auto now = parvane::OfflineHint::Clock::now();
+    m_offline.AfterRefresh(result, now);
+    lblOffline->setText(QString::fromStdString(m_offline.Line(now)));
+    lblOffline->setVisible(m_offline.IsShown());
+    if (m_offline.IsShown()) lblOffline->raise();
+    mnuLogin->setVisible(m_inbox->IsLoginDeclined());
     NoticeNewDocuments();
+}
+
+QString frmMain::TipText() const {
+    return QString::fromStdString(m_offline.Tip(m_inbox->strTitle, parvane::OfflineHint::Clock::now()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -124,7 +170,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         // Without a notification area a hidden window could never come
         // back: keep it in the taskbar instead.
         if (QSystemTrayIcon::isSystemTrayAvailable())
-            hide();
+            HideToTray();
         else
             showMinimized();
         event->ignore();
@@ -150,13 +196,37 @@ void frmMain::resizeEvent(QResizeEvent* event) {
     sngLastHeight = height();
 }
 
+void frmMain::HideToTray() {
+    m_ptHiddenAt = pos();
+    hide();
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+    // Shown again from the notification area: where it was, not where the
+    // window manager would place a new window.
+    if (m_ptHiddenAt && !event->spontaneous()) {
+        move(*m_ptHiddenAt);
+        m_ptHiddenAt.reset();
+    }
+    QWidget::showEvent(event);
+}
+
 void frmMain::ShowFromTray() {
     // setVisible keeps the window state; show() may restore it on some
     // platforms.
     setVisible(true);
 }
 
-void frmMain::mnuShow_Click() { ShowFromTray(); }
+void frmMain::mnuShow_Click() {
+    m_inbox->AllowLoginPrompt();
+    ShowFromTray();
+}
+
+void frmMain::mnuLogin_Click() {
+    m_inbox->AllowLoginPrompt();
+    // Asked at once; inside a transfer's wait the next tick asks.
+    if (!parvane::IsTransferBusy()) Refresh();
+}
 
 void frmMain::mnuTBExit_Click() {
     fUnloading = true;
@@ -165,12 +235,22 @@ void frmMain::mnuTBExit_Click() {
     Unload();
 }
 
-void frmMain::lvDocs_DblClick() { m_inbox->DocsDblClick(); }
+void frmMain::lvDocs_DblClick() {
+    const parvane::OpenResult result = m_inbox->DocsDblClick();
+    if (result.status != parvane::OpenStatus::NothingSelected && result.status != parvane::OpenStatus::Busy)
+        RefreshAfterOwnOperation();
+}
+
+void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
 void frmMain::NoticeNewDocuments() {
     // Until a refresh has read the box, the title is still the start-up one.
     const bool fBoxRead = m_inbox->strTitle != "Parvane Application";
-    ShowTaskBarMessage(QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead)));
+    const QString strMessage =
+        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere));
+    if (strMessage.isEmpty()) return;
+    ShowTaskBarMessage(strMessage);
+    emit NoticeShown(strMessage);
 }
 
 void frmMain::SetIcon(parvane::WindowIcon icon) {

@@ -5,15 +5,18 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "Desktop.h"
 #include "GioLauncher.h"
 #include "Inbox.h"
 #include "NewDocumentNotice.h"
+#include "OfflineHint.h"
 #include "ProgressDialog.h"
 #include "QtEventPump.h"
 #include "QtPrompts.h"
 
+class DropQueue;
 class KeyedListModel;
 class KeyedListView;
 class QAction;
@@ -61,7 +64,10 @@ public:
     // The notification-area icon's pop-up menu.
     QMenu* mnuTaskBar = nullptr;
     QAction* mnuShow = nullptr;
+    QAction* mnuLogin = nullptr;  // shown after a cancelled login prompt
     QAction* mnuTBExit = nullptr;
+    // The line over the foot of lvDocs saying the box could not be read.
+    QLabel* lblOffline = nullptr;
 
     // The client size at the last layout.
     QSize LastSize() const { return QSize(sngLastWidth, sngLastHeight); }
@@ -69,28 +75,51 @@ public:
     // The refresh tick (tmrRefresh's timeout).
     void tmrRefresh_Timer();
 
+    // Drops waiting for the inbox to be free.
+    DropQueue& Drops() { return *m_drops; }
+
+    // The smallest client size at which both lists still show a row of
+    // items and a scroll bar.
+    static constexpr QSize kMinimumSize{240, 240};
+
 signals:
     // The window has unloaded: the program should end.
     void Unloaded();
+    // A notice about arrived documents was given at the tray icon.
+    void NoticeShown(const QString& strMessage);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void mnuShow_Click();
+    void mnuLogin_Click();
     void mnuTBExit_Click();
+    // A refresh of the own box, and what the window shows of its outcome.
+    void Refresh();
+    // The tip for the tray: the title, or the offline hint.
+    QString TipText() const;
     void Unload();
+    // The first-run set-up, when the configuration is missing or lacks a value.
+    void OfferSetup();
     void lvDocs_DblClick();
     // The tray message for documents the last refresh found unread.
     void NoticeNewDocuments();
+    // After the user's own operation: the own box as the server now holds it.
+    void RefreshAfterOwnOperation();
+    void HideToTray();
 
     int sngLastWidth = 0;
     int sngLastHeight = 0;
     bool fUnloading = false;  // our own unload or the session's end: let the close through
     bool fUnloaded = false;
+    // Where the window was when it went to the notification area.
+    std::optional<QPoint> m_ptHiddenAt;
     parvane::WindowIcon m_icon = parvane::WindowIcon::Design;
     NewDocumentNotice m_notice;
+    parvane::OfflineHint m_offline;
 
     QtPrompts m_prompts;
     QtEventPump m_pump;
@@ -100,4 +129,5 @@ private:
     // After the inbox, so they stop observing its lists before it goes.
     std::unique_ptr<KeyedListModel> m_boxesModel;
     std::unique_ptr<KeyedListModel> m_docsModel;
+    std::unique_ptr<DropQueue> m_drops;
 };

@@ -1,6 +1,5 @@
 #include "frmWaitForProcess.h"
 
-#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -8,28 +7,20 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QEvent>
+#include <algorithm>
 #include <cerrno>
 
-int PollTimeoutFor(int iIntervalMs) {
-    const int iQuarter = iIntervalMs / 4;
-    const int iRest = iIntervalMs % 4;  // in quarters: 2 is an exact half
-    return iQuarter + ((iRest > 2 || (iRest == 2 && iQuarter % 2 != 0)) ? 1 : 0);
+namespace {
+
+// A pidfd becomes readable when the process ends and leaves it unreaped.
+int OpenPidfd(pid_t hProcess) {
+    if (hProcess <= 0) return -1;
+    return static_cast<int>(::syscall(SYS_pidfd_open, hProcess, 0));
 }
 
-ProcessWait WaitForProcessEnd(pid_t hProcess, int iTimeoutMs) {
-    if (hProcess <= 0) return ProcessWait::Failed;
-    // A pidfd becomes readable when the process ends and leaves it unreaped.
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, hProcess, 0));
-    if (fd < 0) return ProcessWait::Failed;
-    pollfd pfd{fd, POLLIN, 0};
-    int iReady;
-    do {
-        iReady = ::poll(&pfd, 1, iTimeoutMs);
-    } while (iReady < 0 && errno == EINTR);
-    ::close(fd);
-    if (iReady < 0) return ProcessWait::Failed;
-    return iReady > 0 ? ProcessWait::Ended : ProcessWait::TimedOut;
-}
+}  // namespace
 
 frmWaitForProcess::frmWaitForProcess(QWidget* pOwner)
     // A dialog with a border but no title bar; as a transient of its owner it
@@ -37,13 +28,11 @@ frmWaitForProcess::frmWaitForProcess(QWidget* pOwner)
     : QDialog(pOwner, Qt::Dialog | Qt::CustomizeWindowHint) {
     setWindowTitle(QString());
     setModal(true);
-    setFixedSize(288, 144);
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName("Frame1");
     Frame1->setFrameShape(QFrame::Box);
     Frame1->setFrameShadow(QFrame::Sunken);
-    Frame1->setGeometry(12, 4, 263, 125);
 
     lbl = new QLabel(
         "When you are done using the external tool, click the Done button below to close this "
@@ -52,21 +41,67 @@ frmWaitForProcess::frmWaitForProcess(QWidget* pOwner)
     lbl->setObjectName("lbl");
     lbl->setAlignment(Qt::AlignCenter);
     lbl->setWordWrap(true);
-    lbl->setGeometry(16, 24, 241, 33);
 
     btnDone = new QPushButton("&Done", Frame1);
     btnDone->setObjectName("btnDone");
-    btnDone->setGeometry(96, 72, 81, 33);
     btnDone->setDefault(true);
     connect(btnDone, &QPushButton::clicked, this, &frmWaitForProcess::btnDone_Click);
+
+    ArrangeControls();
 
     tmrWait.setInterval(250);
     connect(&tmrWait, &QTimer::timeout, this, &frmWaitForProcess::tmrWait_Timer);
 }
 
+frmWaitForProcess::~frmWaitForProcess() { StopWatching(); }
+
+void frmWaitForProcess::ArrangeControls() {
+    // The design: a 288 x 144 dialog, the frame 263 x 125 at 12, 4, the
+    // text 241 wide at 16, 24 in it and the button 81 x 33 at 96, 72.
+    constexpr int kDesignLabelHeight = 33;
+    const int iTextHeight = std::max(
+        lbl->heightForWidth(241),
+        lbl->fontMetrics().boundingRect(QRect(0, 0, 241, 10000), Qt::AlignCenter | Qt::TextWordWrap, lbl->text()).height());
+    // Text of more lines than the design's two starts higher, and whatever
+    // still does not fit pushes the button and the dialog's bottom down.
+    const int iExtra = std::max(0, iTextHeight - kDesignLabelHeight);
+    const int iLabelTop = 24 - std::min(iExtra, 16);
+    const int iLabelHeight = std::max(kDesignLabelHeight, iTextHeight);
+    const int iButtonHeight = std::max(33, btnDone->sizeHint().height());
+    const int iButtonTop = std::max(72, iLabelTop + iLabelHeight + 8);
+    const int iFrameHeight = std::max(125, iButtonTop + iButtonHeight + 20);
+    lbl->setGeometry(16, iLabelTop, 241, iLabelHeight);
+    btnDone->setGeometry(96, iButtonTop, 81, iButtonHeight);
+    Frame1->setGeometry(12, 4, 263, iFrameHeight);
+    setFixedSize(288, std::max(144, 4 + iFrameHeight + 15));
+}
+
+void frmWaitForProcess::changeEvent(QEvent* pEvent) {
+    QDialog::changeEvent(pEvent);
+    if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange) ArrangeControls();
+}
+
 void frmWaitForProcess::StartWait(pid_t hProcess) {
+    StopWatching();
     hWaitProcess = hProcess;
+    fEnded = false;
+    m_pidfd = OpenPidfd(hProcess);
+    if (m_pidfd >= 0) {
+        // The event loop tells us when the process ends; nothing blocks.
+        m_pWatch = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
+        connect(m_pWatch, &QSocketNotifier::activated, this, [this] {
+            fEnded = true;
+            m_pWatch->setEnabled(false);
+        });
+    }
     tmrWait.start();
+}
+
+void frmWaitForProcess::StopWatching() {
+    delete m_pWatch;
+    m_pWatch = nullptr;
+    if (m_pidfd >= 0) ::close(m_pidfd);
+    m_pidfd = -1;
 }
 
 void frmWaitForProcess::showEvent(QShowEvent* pEvent) {
@@ -81,7 +116,9 @@ void frmWaitForProcess::showEvent(QShowEvent* pEvent) {
 }
 
 void frmWaitForProcess::tmrWait_Timer() {
-    if (WaitForProcessEnd(hWaitProcess, PollTimeoutFor(tmrWait.interval())) == ProcessWait::Ended) {
+    // The tick keeps its meaning: at most 250 ms after the process ended,
+    // the dialog goes. A handle that cannot be watched never ends the wait.
+    if (fEnded) {
         tmrWait.stop();
         hide();
     }

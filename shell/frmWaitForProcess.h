@@ -1,6 +1,8 @@
 // The small modal dialog shown while an opened document is in use in another
 // application. It closes by itself when that application's process ends, or
-// when the user presses Done.
+// when the user presses Done. The process is watched through its pidfd by the
+// event loop, never by a blocking wait; the 250 ms tick is when the dialog
+// looks at what the watch has seen.
 #pragma once
 
 #include <sys/types.h>
@@ -11,20 +13,13 @@
 class QFrame;
 class QLabel;
 class QPushButton;
-
-// The whole number nearest to a quarter of the interval, an exact half going
-// to the even neighbour (62 for 250).
-int PollTimeoutFor(int iIntervalMs);
-
-enum class ProcessWait { Ended, TimedOut, Failed };
-// Waits up to iTimeoutMs for the process to end, without reaping it: the
-// caller still owns it. A null or unknown process gives Failed.
-ProcessWait WaitForProcessEnd(pid_t hProcess, int iTimeoutMs);
+class QSocketNotifier;
 
 class frmWaitForProcess : public QDialog {
     Q_OBJECT
 public:
     explicit frmWaitForProcess(QWidget* pOwner = nullptr);
+    ~frmWaitForProcess() override;
 
     // Stores the process to wait on and starts polling it. Does not show the
     // dialog; the caller runs it modally right after.
@@ -35,12 +30,23 @@ public:
     QPushButton* btnDone;
     QTimer tmrWait;
 
+    // Whether the watched process has been seen to end.
+    bool ProcessEnded() const { return fEnded; }
+
 protected:
     void showEvent(QShowEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
 
 private:
     void tmrWait_Timer();
     void btnDone_Click();
+    void StopWatching();
+    // Places the text and the button so the whole text shows, at any font
+    // size; the dialog grows beyond its design size only when it must.
+    void ArrangeControls();
 
     pid_t hWaitProcess = 0;
+    int m_pidfd = -1;
+    QSocketNotifier* m_pWatch = nullptr;
+    bool fEnded = false;
 };

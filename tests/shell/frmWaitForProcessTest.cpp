@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "XdgSandbox.h"
 #include "frmWaitForProcess.h"
@@ -47,32 +50,24 @@ qint64 RunModal(frmWaitForProcess& dlg, int iLimitMs = 5000) {
 
 }  // namespace
 
-TEST(frmWaitForProcess, PollTimeoutIsAQuarterRoundedHalfToEven) {
-    struct Case {
-        int iInterval;
-        int iTimeout;
-    };
-    const Case cases[] = {{250, 62}, {251, 63}, {249, 62}, {10, 2},     {14, 4},
-                          {6, 2},    {2, 0},    {3, 1},    {1000, 250}, {0, 0}};
-    for (const Case& c : cases) EXPECT_EQ(PollTimeoutFor(c.iInterval), c.iTimeout) << c.iInterval;
-}
-
 TEST(frmWaitForProcess, IsLaidOutAsDesigned) {
     frmWaitForProcess dlg;
     EXPECT_EQ(dlg.size(), QSize(288, 144));
     EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
+    EXPECT_TRUE(dlg.isModal());
     EXPECT_TRUE(dlg.windowFlags() & Qt::CustomizeWindowHint);
     EXPECT_FALSE(dlg.windowFlags() & Qt::WindowTitleHint);
     EXPECT_FALSE(dlg.windowFlags() & Qt::WindowSystemMenuHint);
     EXPECT_FALSE(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(dlg.Frame1->geometry(), QRect(12, 4, 263, 125));
     EXPECT_EQ(dlg.lbl->parentWidget(), dlg.Frame1);
-    EXPECT_EQ(dlg.lbl->geometry(), QRect(16, 24, 241, 33));
     EXPECT_EQ(dlg.lbl->text().toStdString(),
               "When you are done using the external tool, click the Done button below to close "
               "this window.");
     EXPECT_EQ(dlg.lbl->alignment(), Qt::AlignCenter);
     EXPECT_TRUE(dlg.lbl->wordWrap());
+    EXPECT_EQ(dlg.lbl->x(), 16);
+    EXPECT_EQ(dlg.lbl->width(), 241);
     EXPECT_EQ(dlg.btnDone->parentWidget(), dlg.Frame1);
     EXPECT_EQ(dlg.btnDone->geometry(), QRect(96, 72, 81, 33));
     EXPECT_EQ(dlg.btnDone->text().toStdString(), "&Done");
@@ -80,6 +75,132 @@ TEST(frmWaitForProcess, IsLaidOutAsDesigned) {
     EXPECT_FALSE(dlg.tmrWait.isActive());
     dlg.StartWait(0);
     EXPECT_TRUE(dlg.tmrWait.isActive());
+}
+
+namespace {
+
+// Rows of a picture that hold ink: pixels clearly darker than its background
+// (the top-left pixel).
+std::vector<int> InkRows(const QImage& image) {
+    const int iBackground = qGray(image.pixel(0, 0));
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (iBackground - qGray(image.pixel(x, y)) > 80) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// What the scaled runs check on the dialog as drawn: every line of the text
+// whole inside its label, the label clear of the button, both inside the
+// frame, the dialog at its design size unless the text needs more height.
+void CheckTextShowsWhole(frmWaitForProcess& dlg, const std::string& strPicture) {
+    dlg.StartWait(0);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QRect rcLabel = dlg.lbl->geometry();
+    EXPECT_GE(rcLabel.height(), dlg.lbl->heightForWidth(rcLabel.width()));
+    const QRect rcNeeded = dlg.lbl->fontMetrics().boundingRect(QRect(0, 0, rcLabel.width(), 10000),
+                                                              Qt::AlignCenter | Qt::TextWordWrap, dlg.lbl->text());
+    EXPECT_LE(rcNeeded.height(), rcLabel.height());
+    EXPECT_LE(rcLabel.bottom(), dlg.btnDone->geometry().top());
+    EXPECT_TRUE(QRect(QPoint(), dlg.Frame1->size()).contains(rcLabel));
+    EXPECT_TRUE(QRect(QPoint(), dlg.Frame1->size()).contains(dlg.btnDone->geometry()));
+    EXPECT_TRUE(QRect(QPoint(), dlg.size()).contains(dlg.Frame1->geometry()));
+    EXPECT_EQ(dlg.width(), 288);
+    if (dlg.lbl->heightForWidth(241) <= 48) {
+        EXPECT_EQ(dlg.height(), 144);
+    }
+
+    // As drawn: ink in the label, none on its first or last row (a line cut
+    // by the label's edge leaves some there).
+    const QImage label = dlg.lbl->grab().toImage();
+    const std::vector<int> rows = InkRows(label);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GT(rows.front(), 0);
+    EXPECT_LT(rows.back(), label.height() - 1);
+    const QImage shot = dlg.grab().toImage();
+    if (!strPicture.empty()) {
+        const auto artifacts = std::filesystem::path(PARVANE_BIN_DIR).parent_path() / "test-artifacts";
+        std::filesystem::create_directories(artifacts);
+        shot.save(QString::fromStdString((artifacts / strPicture).string()));
+    }
+    dlg.hide();
+}
+
+}  // namespace
+
+// Run by WholeTextShowsAtEveryScale in a program of its own, since the scale
+// is fixed when the application starts.
+TEST(frmWaitForProcessAtScale, TextShowsWhole) {
+    const char* pszScale = std::getenv("PARVANE_WAIT_DIALOG_SCALE");
+    if (pszScale == nullptr) GTEST_SKIP() << "run by frmWaitForProcess.WholeTextShowsAtEveryScale";
+    frmWaitForProcess dlg;
+    CheckTextShowsWhole(dlg, std::string("wait-dialog-") + pszScale + ".png");
+}
+
+TEST(frmWaitForProcess, WholeTextShowsAtEveryScale) {
+    for (const char* pszScale : {"1", "1.5", "2"}) {
+        SCOPED_TRACE(pszScale);
+        const std::string strCommand = std::string("QT_SCALE_FACTOR=") + pszScale +
+                                       " PARVANE_WAIT_DIALOG_SCALE=" + pszScale +
+                                       " /proc/" + std::to_string(getpid()) +
+                                       "/exe --gtest_filter=frmWaitForProcessAtScale.TextShowsWhole "
+                                       "--gtest_brief=1 2>&1";
+        std::string strOutput;
+        FILE* pPipe = popen(strCommand.c_str(), "r");
+        ASSERT_NE(pPipe, nullptr);
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;) strOutput.append(buffer, n);
+        const int iStatus = pclose(pPipe);
+        EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << strOutput;
+        EXPECT_EQ(strOutput.find("SKIPPED"), std::string::npos) << strOutput;
+    }
+    // And with a larger font than the platform's, in this program.
+    frmWaitForProcess dlg;
+    QFont font = dlg.font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    dlg.setFont(font);
+    CheckTextShowsWhole(dlg, "");
+    EXPECT_GT(dlg.height(), 144);  // three lines of this font need more room
+}
+
+TEST(frmWaitForProcess, EventLoopRunsWhileTheDialogWaits) {
+    const pid_t pid = SpawnSleep("5");
+    ASSERT_GT(pid, 0);
+    frmWaitForProcess dlg;
+    dlg.StartWait(pid);
+    // A fast timer notes each gap between its turns while the dialog is up.
+    QElapsedTimer sinceLast;
+    qint64 iLongGaps = 0, iTurns = 0;
+    QTimer beat;
+    beat.setInterval(5);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        if (sinceLast.isValid() && sinceLast.elapsed() >= 55) ++iLongGaps;
+        sinceLast.restart();
+        ++iTurns;
+    });
+    beat.start();
+    QTimer::singleShot(1500, &dlg, [&] { dlg.btnDone->click(); });
+    RunModal(dlg);
+    // A blocking wait of 62 ms at every 250 ms tick made six such gaps.
+    EXPECT_LE(iLongGaps, 1);
+    EXPECT_GT(iTurns, 100);
+    EXPECT_FALSE(dlg.ProcessEnded());
+    kill(pid, SIGTERM);
+    // The end is seen by the watch, and the dialog is left to its caller's
+    // reaping: the process stays a zombie until then.
+    frmWaitForProcess dlg2;
+    dlg2.StartWait(pid);
+    const qint64 iMs = RunModal(dlg2);
+    EXPECT_LT(iMs, 250 + 250 + 200);
+    EXPECT_TRUE(dlg2.ProcessEnded());
+    EXPECT_EQ(ProcessState(pid), 'Z');
+    Reap(pid);
 }
 
 TEST(frmWaitForProcess, IsCentredOnItsOwner) {
@@ -148,23 +269,3 @@ TEST(frmWaitForProcess, DoneClosesAtOnceWhileTheProcessRuns) {
     Reap(pid);
 }
 
-TEST(frmWaitForProcess, WaitForProcessEndBlocksAtMostTheTimeout) {
-    EXPECT_EQ(WaitForProcessEnd(0, 62), ProcessWait::Failed);
-    EXPECT_EQ(WaitForProcessEnd(-1, 62), ProcessWait::Failed);
-
-    const pid_t pid = SpawnSleep("5");
-    ASSERT_GT(pid, 0);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_EQ(WaitForProcessEnd(pid, 62), ProcessWait::TimedOut);
-    EXPECT_GE(elapsed.elapsed(), 60);
-    EXPECT_LT(elapsed.elapsed(), 200);
-    kill(pid, SIGTERM);
-    elapsed.restart();
-    EXPECT_EQ(WaitForProcessEnd(pid, 1000), ProcessWait::Ended);
-    EXPECT_LT(elapsed.elapsed(), 500);
-    EXPECT_EQ(ProcessState(pid), 'Z');
-    Reap(pid);
-    // Reaped: nothing left to wait on.
-    EXPECT_EQ(WaitForProcessEnd(pid, 62), ProcessWait::Failed);
-}

@@ -7,7 +7,7 @@
 
 namespace parvane::cli {
 
-enum class Command { None, Help, List, Send, Open, Move };
+enum class Command { None, Help, List, Send, Open, Move, Box };
 
 struct CliOptions {
     Command command = Command::None;
@@ -19,6 +19,7 @@ struct CliOptions {
     std::optional<std::string> strDescription;  // send --description
     std::optional<std::string> strAs;           // send --as
     std::optional<std::string> strOutput;       // open --output
+    std::vector<std::string> sendTo;            // box create --send-to, split at ","
 };
 
 // Parses argv (without the program name). On a usage error returns none
