@@ -88,13 +88,12 @@ int RunPollerBench(const Args& args) {
         }
         Inbox& inbox = *pollers[static_cast<std::size_t>(due.iPoller)]->inbox;
         const auto t = Clock::now();
-        inbox.RefreshBox(inbox.strMyBoxPath);
+        const RefreshResult result = inbox.RefreshBox(inbox.strMyBoxPath);
         latencies.push_back(SecondsSince(t));
         ++iPolls;
-        const int iStatus = GetStatusCode(inbox.inet);
-        if (iStatus == 200) {
+        if (result.status == RefreshStatus::Changed) {
             ++iFull;
-        } else if (iStatus == 304) {
+        } else if (result.status == RefreshStatus::Unchanged) {
             ++iNotModified;
         } else {
             ++iOther;

@@ -1,6 +1,8 @@
 // The drop decisions of the two lists, and moving a document between boxes.
+#include "BoxFileStore.h"
 #include "Inbox.h"
 #include "OperationGuard.h"
+#include "TransferFailure.h"
 
 namespace parvane {
 
@@ -51,34 +53,58 @@ DropEffect Inbox::BoxesDragDrop(const ListItem* pTarget, const DragData& data) {
 
 UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::string& strTargetBox) {
     OperationGuard guard(*this);
+    BoxFileStore store(*this);
+    auto tell = [&](const std::string& strMessage) { m_desktop.prompts.MsgBox(Sentence(strMessage), kMsgTitle); };
+    auto because = [](const UpdateResult& result) {
+        return result.strWhy.empty() ? std::string() : ": " + Clause(result.strWhy);
+    };
+    // What the own box file lists now decides, not the list on the screen,
+    // which may be a refresh behind (another client may have moved it).
+    const std::string strGone = "'" + strDocName +
+                                "' is no longer in your box (it was moved or taken out meanwhile), so nothing "
+                                "was moved";
     if (strTargetBox == strMyBox) {
         // Onto the own box's own entry: listed again as new, in one update.
-        UpdateResult result = UpdateDocStatus(strMyBox, strDocName, false, true);
-        if (!result) {
-            m_desktop.prompts.MsgBox(
-                "'" + strDocName + "' could not be listed again in your box" +
-                    (result.strWhy.empty() ? std::string() : ": " + result.strWhy) + ".",
-                kMsgTitle);
+        UpdateResult result = store.Update(strMyBox, changes::StatusOfListed(strDocName, true, strGone));
+        if (result) docsListedHere.insert(strDocName);  // the user's own doing: no news
+        if (result.outcome == UpdateOutcome::Refused) {
+            tell(strGone);
+        } else if (result.outcome == UpdateOutcome::Unknown) {
+            tell("Whether '" + strDocName + "' was listed again as new in your box could not be confirmed" +
+                 because(result));
+        } else if (!result) {
+            tell("'" + strDocName + "' could not be listed again in your box" + because(result));
         }
         return result;
     }
+    UpdateResult listedHere = store.Update(strMyBox, changes::RequireListed(strDocName, strGone));
+    if (listedHere.outcome == UpdateOutcome::Refused) {
+        tell(strGone);
+        return listedHere;
+    }
+    if (!listedHere) {
+        tell("'" + strDocName + "' was not moved: your box could not be read" + because(listedHere));
+        return listedHere;
+    }
     // The target first: a failure must never leave the document in no box.
-    UpdateResult listed = UpdateDocStatus(strTargetBox, strDocName, false, true);
-    if (!listed) {
-        m_desktop.prompts.MsgBox(
-            "'" + strDocName + "' could not be moved to the box '" + strTargetBox + "'" +
-                (listed.strWhy.empty() ? std::string() : ": " + listed.strWhy) +
-                ". It stays in your box.",
-            kMsgTitle);
+    UpdateResult listed = store.Update(strTargetBox, changes::Status(strDocName, false, true));
+    if (listed.outcome == UpdateOutcome::Unknown) {
+        tell("Whether '" + strDocName + "' is now listed in the box '" + strTargetBox +
+             "' could not be confirmed" + because(listed) + ". It stays in your box as well");
         return listed;
     }
-    UpdateResult removed = UpdateDocStatus(strMyBox, strDocName, true, false);
-    if (!removed) {
-        m_desktop.prompts.MsgBox(
-            "'" + strDocName + "' was listed in the box '" + strTargetBox +
-                "' but could not be taken out of your box" +
-                (removed.strWhy.empty() ? std::string() : ": " + removed.strWhy) + ".",
-            kMsgTitle);
+    if (!listed) {
+        tell("'" + strDocName + "' could not be moved to the box '" + strTargetBox + "'" + because(listed) +
+             ". It stays in your box");
+        return listed;
+    }
+    UpdateResult removed = store.Update(strMyBox, changes::Remove(strDocName));
+    if (removed.outcome == UpdateOutcome::Unknown) {
+        tell("'" + strDocName + "' was listed in the box '" + strTargetBox +
+             "', but whether it was taken out of your box could not be confirmed" + because(removed));
+    } else if (!removed) {
+        tell("'" + strDocName + "' was listed in the box '" + strTargetBox +
+             "' but could not be taken out of your box" + because(removed));
     }
     return removed;
 }

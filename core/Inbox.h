@@ -4,7 +4,8 @@
 //
 // The methods are implemented in files named for their responsibility:
 // InboxConfig.cpp (configuration and server paths), InboxTransfer.cpp (reads
-// and writes with the login prompt), BoxFile.cpp (UpdateDocStatus),
+// and writes with the login prompt), BoxFile.cpp (UpdateDocStatus, on the
+// box-file store of BoxFileStore.cpp),
 // Refresh.cpp (RefreshBox and the reconciliation), Sending.cpp
 // (CreateDocument), Opening.cpp (opening a document) and DragDrop.cpp (the
 // drop decisions and moving).
@@ -16,9 +17,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "BoxFileStore.h"
 #include "Desktop.h"
 #include "Inet.h"
 #include "ListItems.h"
+#include "RefreshResult.h"
 #include "Xml.h"
 
 namespace parvane {
@@ -35,13 +38,9 @@ struct FetchOptions {
     std::string strOutputFile;    // the body streams into this file
     TransferProgress* pProgress = nullptr;
     std::string strProgressName;
+    bool fMayAskLogin = true;     // false: a 401 is given back without a prompt
 };
 
-struct UpdateResult {
-    bool fDone = false;
-    std::string strWhy;  // why it failed, for the user
-    explicit operator bool() const { return fDone; }
-};
 
 enum class SendStatus { Sent, Abandoned, Failed };
 struct SendResult {
@@ -49,6 +48,9 @@ struct SendResult {
     std::string strName;       // the name the document was (or was to be) stored under
     std::string strWhy;        // why it did not go, for the user
     bool fNameInUse = false;   // abandoned at the name prompt while the name was taken
+    // Failed: stored, but whether the box lists it could not be confirmed;
+    // the document was left where it is.
+    bool fUnconfirmed = false;
 };
 
 enum class OpenStatus { Opened, NothingSelected, Busy, BadName, DownloadFailed, CacheFailed, LaunchFailed };
@@ -99,15 +101,21 @@ public:
     DocPresence CheckDocPresence(const std::string& strFName, std::string* pstrWhy = nullptr);
     // A PUT of a whole text whose outcome is not looked at.
     void PutText(const std::string& strPath, const std::string& strData);
-    // A PUT with the stored credentials and no prompt; the whole response.
+    // A PUT with the same login loop as a read; the whole response.
     HttpResponse PutDocument(HttpRequest request);
+    // The user asked for the login (showed the window, or chose to log in):
+    // the refresh may ask again after a cancelled prompt.
+    void AllowLoginPrompt();
+    // True after a cancelled login prompt, until the user asks again or a
+    // login is confirmed; the refresh does not ask meanwhile.
+    bool IsLoginDeclined() const { return fLoginDeclined; }
 
     // --- Box files (BoxFile.cpp)
     UpdateResult UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
                                  bool fRemove, bool fNew);
 
     // --- Refresh (Refresh.cpp)
-    void RefreshBox(const std::string& strPath);
+    RefreshResult RefreshBox(const std::string& strPath);
     bool UnreadDocs() const;
     void NotifyUnread(bool fAreUnread);
 
@@ -157,10 +165,13 @@ public:
     DesktopServices& Desktop() { return m_desktop; }
 
 private:
-    // Reconcile the lists with the root's "box_list/boxname" and
-    // "documents/document" entries.
-    void FillBoxList(const std::vector<XmlElement>& boxNodes);
-    void FillDocList(const std::vector<XmlElement>& docNodes);
+    HttpResponse RunWithLogin(HttpRequest& request, bool fMayAsk,
+                              bool (*onOther)(HttpRequest&, const HttpResponse&));
+    // Reconcile lvBoxes and lvDocs with the root's "box_list/boxname" and
+    // "documents/document" entries. With fPlainOnly, an entry holding markup
+    // leaves the list as it was and gives false.
+    bool FillBoxList(const XmlElement& root, bool fPlainOnly = false);
+    bool FillDocList(const XmlElement& root, bool fPlainOnly = false);
     void ShowBoxTitle();
 
     DesktopServices m_desktop;
@@ -168,6 +179,8 @@ private:
     XmlDocument xmlConfig;
     XmlElement nodeConfig;
     bool fRefreshing = false;
+    bool fLoginShowing = false;   // a login dialog is open
+    bool fLoginDeclined = false;  // the last login prompt was cancelled
     int nOperationDepth = 0;  // user operations in progress
     // The ETag of the last box file read per path, for If-None-Match.
     std::unordered_map<std::string, std::string> m_lastBoxETag;

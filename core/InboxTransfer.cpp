@@ -1,7 +1,6 @@
 // Reads and writes of server files, with the login prompt on 401.
 #include "Inbox.h"
 
-#include "inetUtils.h"
 
 namespace parvane {
 
@@ -23,20 +22,33 @@ std::string Why(const HttpResponse& response, const std::string& strPath) {
 // One request per turn; on 401 the user is asked to log in and the request
 // is tried once more. Credentials are stored only after a confirmed prompt,
 // and those typed at a second prompt stay stored for the next request even
-// though this call gives up. onOther may change the request for another turn
-// after an answer other than 200 and 401.
-static HttpResponse RunWithLogin(Inbox& inbox, Prompts& prompts, HttpRequest& request,
+// though this call gives up. A PUT answered 401 was not stored, so repeating
+// it is safe; a streamed body is read again from its start. onOther may
+// change the request for another turn after an answer other than 200 and 401.
+HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
                                  bool (*onOther)(HttpRequest&, const HttpResponse&)) {
     int iTries = kTries;
     for (;;) {
-        HttpResponse response = inbox.inet.Execute(request);
+        HttpResponse response = inet.Execute(request);
         if (response.fTransportError || response.fCancelled) return response;
-        const int iStatus = GetStatusCode(inbox.inet);
-        if (iStatus == kStatusLogin) {
-            LoginAnswer answer = prompts.ShowLogin();
+        if (response.iStatus == kStatusLogin) {
+            // One login dialog at a time: a transfer started while one is
+            // open (from a handler run inside its event loop) does not ask.
+            if (!fMayAsk || fLoginShowing) return response;
+            LoginAnswer answer;
+            {
+                fLoginShowing = true;
+                struct Reset {
+                    bool& f;
+                    ~Reset() { f = false; }
+                } reset{fLoginShowing};
+                answer = m_desktop.prompts.ShowLogin();
+            }
+            // A cancel keeps the refresh from asking again at every tick.
+            fLoginDeclined = !answer.fOK;
             if (!answer.fOK) return response;
-            inbox.inet.UserName = answer.strUserName;
-            inbox.inet.Password = answer.strPassword;
+            inet.UserName = answer.strUserName;
+            inet.Password = answer.strPassword;
             if (--iTries <= 0) return response;
             continue;
         }
@@ -55,7 +67,7 @@ HttpResponse Inbox::FetchDocument(const std::string& strPath, int /*iType*/,
     request.strOutputFile = options.strOutputFile;
     request.pProgress = options.pProgress;
     request.strProgressName = options.strProgressName;
-    return RunWithLogin(*this, m_desktop.prompts, request, nullptr);
+    return RunWithLogin(request, options.fMayAskLogin, nullptr);
 }
 
 std::string Inbox::GetDocument(const std::string& strPath, int iType) {
@@ -78,7 +90,7 @@ DocPresence Inbox::CheckDocPresence(const std::string& strFName, std::string* ps
         req.strOutputFile = "/dev/null";
         return true;
     };
-    HttpResponse response = RunWithLogin(*this, m_desktop.prompts, request, fallBack);
+    HttpResponse response = RunWithLogin(request, true, fallBack);
     if (!response.fTransportError && !response.fCancelled) {
         // An empty document counts as absent, as an empty read would.
         if (response.iStatus == kStatusOK)
@@ -98,12 +110,14 @@ void Inbox::PutText(const std::string& strPath, const std::string& strData) {
     request.strMethod = "PUT";
     request.strURL = strPath;
     request.strBody = strData;
-    inet.Execute(request);  // the outcome is not looked at
+    RunWithLogin(request, true, nullptr);  // the outcome is not looked at
 }
 
 HttpResponse Inbox::PutDocument(HttpRequest request) {
     request.strMethod = "PUT";
-    return inet.Execute(request);
+    return RunWithLogin(request, true, nullptr);
 }
+
+void Inbox::AllowLoginPrompt() { fLoginDeclined = false; }
 
 }  // namespace parvane

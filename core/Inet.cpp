@@ -288,7 +288,6 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     auto fail = [&](const std::string& strWhy) {
         response.fTransportError = true;
         response.strError = strWhy;
-        m_strLastHeader.clear();
         return response;
     };
 
@@ -443,7 +442,6 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     }
 
     response.strHeader = t.strBlock;
-    m_strLastHeader = t.strBlock;
     response.iStatus = GetStatusCode(t.strBlock);
     FindHeader(t.strBlock, "ETag", &response.strETag);
     std::string strLength;
@@ -468,6 +466,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     } else if (t.result != CURLE_OK) {
         response.fTransportError = true;
         response.fTimedOut = t.result == CURLE_OPERATION_TIMEDOUT;
+        response.fShortBody = t.result == CURLE_PARTIAL_FILE;
         std::string strWhy = fStalled ? "no data moved for " + std::to_string(m_impl->iStallSeconds) + " s"
                              : t.szError[0]         ? t.szError
                                                     : curl_easy_strerror(t.result);

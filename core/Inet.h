@@ -33,6 +33,7 @@ struct HttpResponse {
     std::int64_t iContentLength = -1;  // -1 when not given
     bool fTransportError = false;  // no complete response (refused, reset, timed out...)
     bool fTimedOut = false;
+    bool fShortBody = false;       // the body ended before its Content-Length
     bool fCancelled = false;       // the user cancelled the progress
     std::string strError;          // why, for the user
 
@@ -60,9 +61,6 @@ public:
     // transfer that moves no byte for 30 s is abandoned.
     HttpResponse Execute(const HttpRequest& request);
 
-    // The header block of the last response.
-    const std::string& GetHeader() const { return m_strLastHeader; }
-
     // Tests shorten the time-outs through these.
     void SetTimeouts(long iConnectMs, long iStallSeconds);
 
@@ -70,7 +68,6 @@ private:
     struct Impl;
     EventPump& m_pump;
     Impl* m_impl;
-    std::string m_strLastHeader;
 };
 
 }  // namespace parvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,54 +10,88 @@
 
 namespace parvane {
 
-// The items lie in a gap buffer of slots: removals that walk through the
-// list (from either end) and the runs of RemoveTagged only move the gap, so
-// they cost O(n) together rather than O(n) each. Every entry knows its slot,
-// which keeps PositionOf exact and O(1).
-struct Entry {
-    ListItem item;
-    std::size_t iSlot = 0;
-    std::size_t iHash = 0;
-};
-
 namespace {
 
 std::size_t HashOf(std::string_view str) { return std::hash<std::string_view>{}(str); }
 
-// The index from key to entry: open addressing with linear probing over a
-// flat table that keeps each key's hash beside its entry, so a lookup
-// compares keys only on a full hash match and a refresh of a large box costs
-// one table probe per name instead of a walk through bucket nodes. Removal
-// shifts the following cluster back, so no tombstones build up.
+// An item with what the list keeps about it. Cells lie in chunks of
+// neighbouring memory and never move, so items filled in order (a box file
+// read the first time) are read back in order by a refresh, without a jump
+// through the heap per item.
+struct Cell {
+    ListItem item;
+    std::size_t iHash = 0;
+    std::uint32_t iPos = 0;  // 0-based; exact only before the first place a removal shifted
+};
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr unsigned kChunkBits = 10;
+constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
+
+class Cells {
+public:
+    Cell& operator[](std::uint32_t id) { return m_chunks[id >> kChunkBits][id & (kChunkSize - 1)]; }
+    const Cell& operator[](std::uint32_t id) const { return m_chunks[id >> kChunkBits][id & (kChunkSize - 1)]; }
+
+    std::uint32_t New() {
+        if (!m_free.empty()) {
+            const std::uint32_t id = m_free.back();
+            m_free.pop_back();
+            return id;
+        }
+        if (m_iUsed == m_chunks.size() * kChunkSize) m_chunks.push_back(std::make_unique<Cell[]>(kChunkSize));
+        return m_iUsed++;
+    }
+
+    void Free(std::uint32_t id) {
+        (*this)[id].item = ListItem{};
+        m_free.push_back(id);
+    }
+
+private:
+    std::vector<std::unique_ptr<Cell[]>> m_chunks;
+    std::uint32_t m_iUsed = 0;
+    std::vector<std::uint32_t> m_free;
+};
+
+// The index from key to cell: open addressing with linear probing over a
+// flat table of 8-byte slots (part of the hash beside the cell's number), so
+// that a lookup compares keys only on a match of the hash and costs one
+// probe at one place. Removal shifts the following cluster back, so no
+// tombstones build up.
 class KeyIndex {
 public:
+    explicit KeyIndex(const Cells& cells) : m_cells(cells) {}
+
     std::size_t Size() const { return m_iSize; }
 
-    Entry* Find(std::string_view strKey, std::size_t iHash) const {
-        if (m_table.empty()) return nullptr;
+    std::uint32_t Find(std::string_view strKey, std::size_t iHash) const {
+        if (m_table.empty()) return kNone;
+        const std::uint32_t iTag = TagOf(iHash);
         for (std::size_t i = iHash & m_iMask;; i = (i + 1) & m_iMask) {
-            const Slot& slot = m_table[i];
-            if (!slot.pEntry) return nullptr;
-            if (slot.iHash == iHash && slot.pEntry->item.Key == strKey) return slot.pEntry;
+            const Slot slot = m_table[i];
+            if (slot.idPlus1 == 0) return kNone;
+            if (slot.iTag == iTag && m_cells[slot.idPlus1 - 1].item.Key == strKey) return slot.idPlus1 - 1;
         }
     }
 
-    // The entry must not be in the index yet (its key is new).
-    void Insert(Entry* pEntry) {
+    // The key of the cell must not be in the index yet.
+    void Insert(std::uint32_t id) {
         if ((m_iSize + 1) * 4 > m_table.size() * 3) Grow(m_iSize + 1);
-        std::size_t i = pEntry->iHash & m_iMask;
-        while (m_table[i].pEntry) i = (i + 1) & m_iMask;
-        m_table[i] = {pEntry->iHash, pEntry};
+        const std::size_t iHash = m_cells[id].iHash;
+        std::size_t i = iHash & m_iMask;
+        while (m_table[i].idPlus1) i = (i + 1) & m_iMask;
+        m_table[i] = {TagOf(iHash), id + 1};
         ++m_iSize;
     }
 
-    void Erase(const Entry* pEntry) {
-        std::size_t i = pEntry->iHash & m_iMask;
-        while (m_table[i].pEntry != pEntry) i = (i + 1) & m_iMask;
+    void Erase(std::uint32_t id) {
+        std::size_t i = m_cells[id].iHash & m_iMask;
+        while (m_table[i].idPlus1 != id + 1) i = (i + 1) & m_iMask;
         // Move back every later member of the cluster whose home is not
         // between the hole and itself.
-        for (std::size_t j = (i + 1) & m_iMask; m_table[j].pEntry; j = (j + 1) & m_iMask) {
-            const std::size_t iHome = m_table[j].iHash & m_iMask;
+        for (std::size_t j = (i + 1) & m_iMask; m_table[j].idPlus1; j = (j + 1) & m_iMask) {
+            const std::size_t iHome = m_cells[m_table[j].idPlus1 - 1].iHash & m_iMask;
             const bool fStays = i <= j ? (i < iHome && iHome <= j) : (i < iHome || iHome <= j);
             if (fStays) continue;
             m_table[i] = m_table[j];
@@ -66,29 +101,17 @@ public:
         --m_iSize;
     }
 
-    // Room for iCount keys without growing.
     void Reserve(std::size_t iCount) {
         if (iCount * 4 > m_table.size() * 3) Grow(iCount);
     }
 
-    void Clear() {
-        m_table.clear();
-        m_iMask = 0;
-        m_iSize = 0;
-    }
-
-    template <typename F>
-    void ForEach(F f) const {
-        for (const Slot& slot : m_table) {
-            if (slot.pEntry) f(slot.pEntry);
-        }
-    }
-
 private:
     struct Slot {
-        std::size_t iHash = 0;
-        Entry* pEntry = nullptr;
+        std::uint32_t iTag = 0;
+        std::uint32_t idPlus1 = 0;  // 0: empty
     };
+
+    static std::uint32_t TagOf(std::size_t iHash) { return static_cast<std::uint32_t>(iHash >> 32) | 1u; }
 
     void Grow(std::size_t iCount) {
         std::size_t iCapacity = 16;
@@ -97,13 +120,14 @@ private:
         old.swap(m_table);
         m_iMask = iCapacity - 1;
         for (const Slot& slot : old) {
-            if (!slot.pEntry) continue;
-            std::size_t i = slot.iHash & m_iMask;
-            while (m_table[i].pEntry) i = (i + 1) & m_iMask;
+            if (!slot.idPlus1) continue;
+            std::size_t i = m_cells[slot.idPlus1 - 1].iHash & m_iMask;
+            while (m_table[i].idPlus1) i = (i + 1) & m_iMask;
             m_table[i] = slot;
         }
     }
 
+    const Cells& m_cells;
     std::vector<Slot> m_table;
     std::size_t m_iMask = 0;
     std::size_t m_iSize = 0;
@@ -111,25 +135,38 @@ private:
 
 }  // namespace
 
+// The order of the items is an array of cell numbers with a gap in it:
+// removals that walk through the list (from either end) and the runs of
+// RemoveTagged only move the gap, so they cost O(n) together rather than
+// O(n) each. A cell's position is renumbered only when asked for after a
+// removal moved it.
 struct ListItems::Impl {
-    std::vector<Entry*> slots;
-    std::size_t iGapBegin = 0;  // slots [iGapBegin, iGapEnd) hold nothing
+    mutable Cells cells;  // mutable for the renumbering of positions
+    KeyIndex byKey{cells};
+    std::vector<std::uint32_t> order;
+    std::size_t iGapBegin = 0;  // order[iGapBegin, iGapEnd) holds nothing
     std::size_t iGapEnd = 0;
-    KeyIndex byKey;  // owns the entries
-    mutable std::size_t iNextGuess = 0;  // 0-based; only ever a guess
+    mutable std::size_t iExactBelow = 0;  // cells' iPos below this are exact
+    mutable std::size_t iNextGuess = 0;    // 0-based; only ever a guess
     mutable std::size_t iResumeGuess = 0;  // where the run left before a jump
 
-    ~Impl() {
-        byKey.ForEach([](Entry* pEntry) { delete pEntry; });
+    std::size_t Size() const { return order.size() - (iGapEnd - iGapBegin); }
+    std::uint32_t IdAt(std::size_t iIndex) const {
+        return order[iIndex < iGapBegin ? iIndex : iIndex + (iGapEnd - iGapBegin)];
     }
+    Cell& At(std::size_t iIndex) { return cells[IdAt(iIndex)]; }
+    const Cell& At(std::size_t iIndex) const { return cells[IdAt(iIndex)]; }
 
-    std::size_t Size() const { return slots.size() - (iGapEnd - iGapBegin); }
-    std::size_t SlotOf(std::size_t iIndex) const {
-        return iIndex < iGapBegin ? iIndex : iIndex + (iGapEnd - iGapBegin);
-    }
-    Entry* At(std::size_t iIndex) const { return slots[SlotOf(iIndex)]; }
-    std::size_t IndexOf(const Entry* pEntry) const {
-        return pEntry->iSlot < iGapBegin ? pEntry->iSlot : pEntry->iSlot - (iGapEnd - iGapBegin);
+    // Positions shift from iIndex on.
+    void Shifted(std::size_t iIndex) { iExactBelow = std::min(iExactBelow, iIndex); }
+
+    std::size_t IndexOf(std::uint32_t id) const {
+        const Cell& cell = cells[id];
+        if (cell.iPos < iExactBelow) return cell.iPos;
+        const std::size_t iSize = Size();
+        for (std::size_t i = iExactBelow; i < iSize; ++i) cells[IdAt(i)].iPos = static_cast<std::uint32_t>(i);
+        iExactBelow = iSize;
+        return cell.iPos;
     }
 
     // A refresh looks the names up in file order, which is nearly always the
@@ -138,33 +175,30 @@ struct ListItems::Impl {
     // A name that moved elsewhere (re-listed at the end, say) sends the
     // guess there; the place the run left is tried next, so one moved name
     // costs one probe, not two.
-    Entry* FindKey(std::string_view strKey) const {
+    std::uint32_t FindKey(std::string_view strKey, std::size_t* piIndex) const {
         const std::size_t iSize = Size();
         if (iNextGuess < iSize) {
-            Entry* pEntry = At(iNextGuess);
-            if (pEntry->item.Key == strKey) {
-                ++iNextGuess;
-                return pEntry;
+            const std::uint32_t id = IdAt(iNextGuess);
+            if (cells[id].item.Key == strKey) {
+                *piIndex = iNextGuess++;
+                return id;
             }
         }
         if (iResumeGuess < iSize && iResumeGuess != iNextGuess) {
-            Entry* pEntry = At(iResumeGuess);
-            if (pEntry->item.Key == strKey) {
+            const std::uint32_t id = IdAt(iResumeGuess);
+            if (cells[id].item.Key == strKey) {
+                *piIndex = iResumeGuess;
                 iNextGuess = iResumeGuess + 1;
-                return pEntry;
+                return id;
             }
         }
-        Entry* pEntry = byKey.Find(strKey, HashOf(strKey));
-        if (pEntry) {
+        const std::uint32_t id = byKey.Find(strKey, HashOf(strKey));
+        if (id != kNone) {
             if (iNextGuess < iSize) iResumeGuess = iNextGuess;
-            iNextGuess = IndexOf(pEntry) + 1;
+            *piIndex = IndexOf(id);
+            iNextGuess = *piIndex + 1;
         }
-        return pEntry;
-    }
-
-    void Place(std::size_t iSlot, Entry* pEntry) {
-        slots[iSlot] = pEntry;
-        pEntry->iSlot = iSlot;
+        return id;
     }
 
     // Moves the gap so that it starts before the item at 0-based iIndex.
@@ -173,51 +207,89 @@ struct ListItems::Impl {
             iGapBegin = iGapEnd = iIndex;
             return;
         }
-        while (iGapBegin > iIndex) {
-            --iGapBegin;
-            --iGapEnd;
-            Place(iGapEnd, slots[iGapBegin]);
-            slots[iGapBegin] = nullptr;
-        }
-        while (iGapBegin < iIndex) {
-            Place(iGapBegin, slots[iGapEnd]);
-            slots[iGapEnd] = nullptr;
-            ++iGapBegin;
-            ++iGapEnd;
+        if (iGapBegin > iIndex) {
+            const std::size_t n = iGapBegin - iIndex;
+            std::copy_backward(order.begin() + static_cast<std::ptrdiff_t>(iIndex),
+                               order.begin() + static_cast<std::ptrdiff_t>(iGapBegin),
+                               order.begin() + static_cast<std::ptrdiff_t>(iGapEnd));
+            iGapBegin -= n;
+            iGapEnd -= n;
+        } else if (iGapBegin < iIndex) {
+            const std::size_t n = iIndex - iGapBegin;
+            std::copy(order.begin() + static_cast<std::ptrdiff_t>(iGapEnd),
+                      order.begin() + static_cast<std::ptrdiff_t>(iGapEnd + n),
+                      order.begin() + static_cast<std::ptrdiff_t>(iGapBegin));
+            iGapBegin += n;
+            iGapEnd += n;
         }
     }
 
     // Gap to the end and dropped, ready for appending.
     void CloseGapAtEnd() {
         MoveGap(Size());
-        slots.resize(iGapBegin);
+        order.resize(iGapBegin);
         iGapEnd = iGapBegin;
     }
 
-    // Takes ownership; the key must be new and its hash set.
-    void PushBack(Entry* pEntry) {
-        slots.push_back(pEntry);
-        pEntry->iSlot = slots.size() - 1;
-        iGapBegin = iGapEnd = slots.size();
-        byKey.Insert(pEntry);
+    // A cell for a new key, not listed yet.
+    std::uint32_t NewCell(ListItem&& item, std::size_t iHash) {
+        const std::uint32_t id = cells.New();
+        Cell& cell = cells[id];
+        cell.item = std::move(item);
+        cell.iHash = iHash;
+        return id;
+    }
+
+    // Lists a new cell at the end; the gap must be closed.
+    void PushBack(std::uint32_t id) {
+        cells[id].iPos = static_cast<std::uint32_t>(order.size());
+        order.push_back(id);
+        iGapBegin = iGapEnd = order.size();
+        if (iExactBelow + 1 == order.size()) iExactBelow = order.size();
+        byKey.Insert(id);
+    }
+
+    void Drop(std::uint32_t id) {
+        byKey.Erase(id);
+        cells.Free(id);
     }
 
     // Removes the items at 0-based [iFirst, iLast].
     void Erase(std::size_t iFirst, std::size_t iLast) {
         MoveGap(iLast + 1);
-        for (std::size_t i = iFirst; i <= iLast; ++i) {
-            Entry* pEntry = slots[i];
-            slots[i] = nullptr;
-            byKey.Erase(pEntry);
-            delete pEntry;
-        }
+        for (std::size_t i = iFirst; i <= iLast; ++i) Drop(order[i]);
         iGapBegin = iFirst;
+        Shifted(iFirst);
     }
 
-    Entry* Find(const ListItem* pItem) const {
-        if (!pItem) return nullptr;
-        Entry* pEntry = FindKey(pItem->Key);
-        return pEntry && &pEntry->item == pItem ? pEntry : nullptr;
+    // The cell of an item of this list, or kNone.
+    std::uint32_t Find(const ListItem* pItem, std::size_t* piIndex) const {
+        if (!pItem) return kNone;
+        const std::uint32_t id = FindKey(pItem->Key, piIndex);
+        return id != kNone && &cells[id].item == pItem ? id : kNone;
+    }
+
+    // Cells for the items whose keys are neither listed nor repeated
+    // within the batch (the first one counts); nothing is listed yet.
+    std::vector<std::uint32_t> Fresh(std::vector<ListItem>& items) {
+        std::vector<std::uint32_t> fresh;
+        fresh.reserve(items.size());
+        KeyIndex batch(cells);
+        for (ListItem& item : items) {
+            const std::size_t iHash = HashOf(item.Key);
+            if (byKey.Find(item.Key, iHash) != kNone || batch.Find(item.Key, iHash) != kNone) continue;
+            const std::uint32_t id = NewCell(std::move(item), iHash);
+            batch.Insert(id);
+            fresh.push_back(id);
+        }
+        return fresh;
+    }
+
+    void PushAll(const std::vector<std::uint32_t>& fresh) {
+        CloseGapAtEnd();
+        order.reserve(order.size() + fresh.size());
+        byKey.Reserve(byKey.Size() + fresh.size());
+        for (std::uint32_t id : fresh) PushBack(id);
     }
 };
 
@@ -228,78 +300,95 @@ int ListItems::Count() const { return static_cast<int>(m_impl->Size()); }
 
 ListItem* ListItems::Item(int iPos) {
     if (iPos < 1 || iPos > Count()) return nullptr;
-    return &m_impl->At(static_cast<std::size_t>(iPos - 1))->item;
+    return &m_impl->At(static_cast<std::size_t>(iPos - 1)).item;
 }
 
 const ListItem* ListItems::Item(int iPos) const {
     if (iPos < 1 || iPos > Count()) return nullptr;
-    return &m_impl->At(static_cast<std::size_t>(iPos - 1))->item;
+    return &m_impl->At(static_cast<std::size_t>(iPos - 1)).item;
 }
 
 ListItem* ListItems::Item(std::string_view strKey) {
-    Entry* pEntry = m_impl->FindKey(strKey);
-    return pEntry ? &pEntry->item : nullptr;
+    std::size_t iIndex = 0;
+    const std::uint32_t id = m_impl->FindKey(strKey, &iIndex);
+    return id != kNone ? &m_impl->cells[id].item : nullptr;
 }
 
 const ListItem* ListItems::Item(std::string_view strKey) const {
-    const Entry* pEntry = m_impl->FindKey(strKey);
-    return pEntry ? &pEntry->item : nullptr;
+    std::size_t iIndex = 0;
+    const std::uint32_t id = m_impl->FindKey(strKey, &iIndex);
+    return id != kNone ? &m_impl->cells[id].item : nullptr;
 }
 
 ListItem* ListItems::Item(std::string_view strKey, int* piPos) {
-    Entry* pEntry = m_impl->FindKey(strKey);
-    *piPos = pEntry ? static_cast<int>(m_impl->IndexOf(pEntry)) + 1 : 0;
-    return pEntry ? &pEntry->item : nullptr;
+    std::size_t iIndex = 0;
+    const std::uint32_t id = m_impl->FindKey(strKey, &iIndex);
+    *piPos = id != kNone ? static_cast<int>(iIndex) + 1 : 0;
+    return id != kNone ? &m_impl->cells[id].item : nullptr;
 }
 
 int ListItems::PositionOf(const ListItem* pItem) const {
-    const Entry* pEntry = m_impl->Find(pItem);
-    return pEntry ? static_cast<int>(m_impl->IndexOf(pEntry)) + 1 : 0;
+    std::size_t iIndex = 0;
+    return m_impl->Find(pItem, &iIndex) != kNone ? static_cast<int>(iIndex) + 1 : 0;
 }
 
 ListItem* ListItems::Add(const std::string& strKey, const std::string& strText, int iIcon) {
     const std::size_t iHash = HashOf(strKey);
-    if (m_impl->byKey.Find(strKey, iHash)) return nullptr;
-    auto pEntry = std::make_unique<Entry>();
-    pEntry->item.Key = strKey;
-    pEntry->item.Text = strText;
-    pEntry->item.Icon = iIcon;
-    pEntry->iHash = iHash;
-    ListItem* pItem = &pEntry->item;
+    if (m_impl->byKey.Find(strKey, iHash) != kNone) return nullptr;
+    const std::uint32_t id = m_impl->NewCell(ListItem{strKey, strText, iIcon, ""}, iHash);
     const int iPos = Count() + 1;
     if (m_pObserver) m_pObserver->ItemsAboutToBeInserted(iPos, iPos);
     m_impl->CloseGapAtEnd();
-    m_impl->PushBack(pEntry.release());
+    m_impl->PushBack(id);
     if (m_pObserver) m_pObserver->ItemsInserted();
-    return pItem;
+    return &m_impl->cells[id].item;
 }
 
 void ListItems::Append(std::vector<ListItem> items) {
-    // Leave out taken keys and repeats within the batch before announcing;
-    // the batch's own keys go into an index of their own until then, so the
-    // list stays as it was for the observer.
-    std::vector<std::unique_ptr<Entry>> fresh;
-    fresh.reserve(items.size());
-    KeyIndex batch;
-    batch.Reserve(items.size());
-    for (ListItem& item : items) {
-        const std::size_t iHash = HashOf(item.Key);
-        if (m_impl->byKey.Find(item.Key, iHash) || batch.Find(item.Key, iHash)) continue;
-        auto pEntry = std::make_unique<Entry>();
-        pEntry->item = std::move(item);
-        pEntry->iHash = iHash;
-        batch.Insert(pEntry.get());
-        fresh.push_back(std::move(pEntry));
-    }
-    batch.Clear();
+    // Taken keys and repeats are left out before announcing, so the list
+    // stays as it was for the observer until then.
+    const std::vector<std::uint32_t> fresh = m_impl->Fresh(items);
     if (fresh.empty()) return;
     const int iFirst = Count() + 1;
     if (m_pObserver) m_pObserver->ItemsAboutToBeInserted(iFirst, iFirst + static_cast<int>(fresh.size()) - 1);
-    m_impl->CloseGapAtEnd();
-    m_impl->slots.reserve(m_impl->slots.size() + fresh.size());
-    m_impl->byKey.Reserve(m_impl->byKey.Size() + fresh.size());
-    for (auto& pEntry : fresh) m_impl->PushBack(pEntry.release());
+    m_impl->PushAll(fresh);
     if (m_pObserver) m_pObserver->ItemsInserted();
+}
+
+void ListItems::Update(const std::vector<bool>& fRemove, std::vector<ListItem> added) {
+    const std::size_t iSize = m_impl->Size();
+    const std::size_t iFlags = std::min(iSize, fRemove.size());
+    const auto itFirst = std::find(fRemove.begin(), fRemove.begin() + static_cast<std::ptrdiff_t>(iFlags), true);
+    if (itFirst == fRemove.begin() + static_cast<std::ptrdiff_t>(iFlags)) {
+        Append(std::move(added));
+        return;
+    }
+    if (m_pObserver) m_pObserver->ItemsAboutToBeRearranged();
+    // One pass over the order: the kept cell numbers move up over the
+    // removed ones.
+    Impl& impl = *m_impl;
+    impl.CloseGapAtEnd();
+    const std::size_t iFirst = static_cast<std::size_t>(itFirst - fRemove.begin());
+    std::vector<int> newPositions;
+    if (m_pObserver) {
+        newPositions.resize(iSize);
+        for (std::size_t i = 0; i < iFirst; ++i) newPositions[i] = static_cast<int>(i) + 1;
+    }
+    std::size_t iKept = iFirst;
+    for (std::size_t i = iFirst; i < iSize; ++i) {
+        const std::uint32_t id = impl.order[i];
+        if (i < iFlags && fRemove[i]) {
+            impl.Drop(id);
+            continue;
+        }
+        if (m_pObserver) newPositions[i] = static_cast<int>(iKept) + 1;
+        impl.order[iKept++] = id;
+    }
+    impl.order.resize(iKept);
+    impl.iGapBegin = impl.iGapEnd = iKept;
+    impl.Shifted(iFirst);
+    impl.PushAll(impl.Fresh(added));
+    if (m_pObserver) m_pObserver->ItemsRearranged(newPositions);
 }
 
 void ListItems::Remove(int iPos) {
@@ -314,7 +403,7 @@ void ListItems::RemoveTagged(const std::string& strTag) {
     std::vector<std::pair<std::size_t, std::size_t>> runs;
     const std::size_t iSize = m_impl->Size();
     for (std::size_t i = 0; i < iSize; ++i) {
-        if (m_impl->At(i)->item.Tag != strTag) continue;
+        if (m_impl->At(i).item.Tag != strTag) continue;
         if (!runs.empty() && runs.back().second + 1 == i) {
             runs.back().second = i;
         } else {
@@ -353,6 +442,13 @@ void ListItems::SetIcon(ListItem* pItem, int iIcon) {
     pItem->Icon = iIcon;
     const int iPos = PositionOf(pItem);
     if (iPos > 0 && m_pObserver) m_pObserver->ItemChanged(iPos);
+}
+
+void ListItems::SetIconAt(int iPos, int iIcon) {
+    ListItem* pItem = Item(iPos);
+    if (!pItem) return;
+    pItem->Icon = iIcon;
+    if (m_pObserver) m_pObserver->ItemChanged(iPos);
 }
 
 ListItem* ListItems::SelectedItem() { return Item(m_strSelectedKey); }

@@ -3,10 +3,10 @@
 // batched row signals.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace parvane {
@@ -28,6 +28,12 @@ public:
     virtual void ItemsAboutToBeRemoved(int iFirst, int iLast) = 0;
     virtual void ItemsRemoved() = 0;
     virtual void ItemChanged(int iPos) = 0;
+    // Items left and others were appended, all in one change (a refresh).
+    // Afterwards newPositions[i] is the position of the item that was at
+    // i + 1 before, 0 when it left; the positions past the kept items hold
+    // the appended ones.
+    virtual void ItemsAboutToBeRearranged() = 0;
+    virtual void ItemsRearranged(const std::vector<int>& newPositions) = 0;
 };
 
 class ListItems {
@@ -40,7 +46,8 @@ public:
     void SetObserver(ListObserver* pObserver) { m_pObserver = pObserver; }
 
     int Count() const;
-    // The item at a 1-based position, or nullptr outside 1..Count.
+    // The item at a 1-based position, or nullptr outside 1..Count. An item
+    // stays where it is in memory for as long as it is listed.
     ListItem* Item(int iPos);
     const ListItem* Item(int iPos) const;
     // The item with that key, or nullptr (a hash lookup, no scan). The key
@@ -67,9 +74,15 @@ public:
     // Removes every item whose flag is set (fRemove[iPos - 1] for the item
     // at iPos; positions past the end of fRemove stay), in the same way.
     void RemoveFlagged(const std::vector<bool>& fRemove);
+    // Removes the flagged items and appends the new ones (as Append does)
+    // as one change: a single rearrangement notice, or just the insertion
+    // when nothing leaves.
+    void Update(const std::vector<bool>& fRemove, std::vector<ListItem> added);
 
     // Changing the shown parts of an item goes through here so views hear it.
     void SetIcon(ListItem* pItem, int iIcon);
+    // The same for the item at a 1-based position.
+    void SetIconAt(int iPos, int iIcon);
 
     // The selection, kept by key: set by the view, read by the inbox.
     void SetSelectedKey(const std::string& strKey) { m_strSelectedKey = strKey; }

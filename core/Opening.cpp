@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BoxFileStore.h"
 #include "Inbox.h"
 #include "OperationGuard.h"
 #include "TransferFailure.h"
@@ -86,9 +87,9 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
     OperationGuard guard(*this);
     OpenResult result;
     auto fail = [&](OpenStatus status, const std::string& strMessage) {
-        m_desktop.prompts.MsgBox(strMessage, kMsgTitle);
         result.status = status;
-        result.strWhy = strMessage;
+        result.strWhy = Sentence(strMessage);
+        m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;
     };
 
@@ -99,7 +100,7 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
                         "' cannot be opened: its name cannot be used as a local file name.");
     }
     const std::string strTarget =
-        strOutputPath.empty() ? JoinPath(strCachePath, strKey) : strOutputPath;
+        strOutputPath.empty() ? JoinLocalPath(strCachePath, strKey) : strOutputPath;
 
     // The download goes into a temporary file beside the target, which
     // replaces the former copy only when it is complete.
@@ -137,10 +138,23 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
     }
 
     result.status = OpenStatus::Opened;
-    const UpdateResult marked = UpdateDocStatus(strMyBox, strKey, false, false);
+    // Marked read only while the own box still lists it: a document that
+    // another client moved away meanwhile is not listed here again.
+    const std::string strGone = "'" + strKey +
+                                "' is no longer in your box (it was moved or taken out meanwhile), so it was not "
+                                "marked as read";
+    const UpdateResult marked =
+        BoxFileStore(*this).Update(strMyBox, changes::StatusOfListed(strKey, false, strGone));
     if (!marked) {
-        result.strWhy = "The document '" + strKey + "' could not be marked as read" +
-                        (marked.strWhy.empty() ? std::string() : ": " + marked.strWhy) + ".";
+        if (marked.outcome == UpdateOutcome::Refused) {
+            result.strWhy = Sentence(strGone);
+        } else if (marked.outcome == UpdateOutcome::Unknown) {
+            result.strWhy = "Whether '" + strKey + "' was marked as read could not be confirmed: " +
+                            Sentence(Clause(marked.strWhy));
+        } else {
+            result.strWhy = "The document '" + strKey + "' could not be marked as read" +
+                            (marked.strWhy.empty() ? std::string(".") : ": " + Sentence(marked.strWhy));
+        }
         m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;
     }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Utils.h"
 
@@ -26,55 +28,98 @@ std::string_view NameOf(const XmlElement& element, std::string& strBuffer) {
     return strBuffer;
 }
 
+// 2 (unread) when the entry's "new" attribute is exactly "yes", else 1.
+int IconOf(const XmlElement& element) {
+    // The attribute is the entry's only one in every box file written here:
+    // looked at first, before a search by name.
+    const pugi::xml_attribute first = element.Node().first_attribute();
+    const char* pszName = first.name();
+    const pugi::xml_attribute attrNew =
+        first && pszName[0] == 'n' && pszName[1] == 'e' && pszName[2] == 'w' && pszName[3] == '\0'
+            ? first
+            : element.Node().attribute("new");
+    const char* pszValue = attrNew.value();
+    return PickValue(attrNew && pszValue[0] == 'y' && pszValue[1] == 'e' && pszValue[2] == 's' && pszValue[3] == '\0',
+                     2, 1);
+}
+
+// True when the element holds nothing or one run of plain text (no markup,
+// no CDATA section).
+bool IsPlain(pugi::xml_node node) {
+    const pugi::xml_node first = node.first_child();
+    return !first || (!first.next_sibling() && first.type() == pugi::node_pcdata && !*node.value());
+}
+
+// The one pass of a reconciliation over the entries that forEach gives, in
+// file order, which is nearly always the list's own order: each entry is
+// met and its item marked; then the icons that differ from the file are
+// set, the items no entry named leave and the new names are appended, as
+// one change. Nothing is changed before the last entry was seen, so a
+// refusing forEach (false) leaves the list as it was. Marking is not a
+// change a view shows, so an unchanged box file leaves the views without a
+// notice.
+template <typename ForEach>
+bool Reconcile(ListItems& list, bool fDocuments, ForEach forEach) {
+    const int n = list.Count();
+    std::vector<bool> fUnmet(static_cast<std::size_t>(n), true);
+    // A name the file gives twice is collected twice; Update keeps the
+    // first, and the first entry decides the icon of a listed item.
+    std::vector<ListItem> added;
+    std::vector<std::pair<int, int>> icons;  // position, icon
+    std::vector<int> unmarked;
+    std::string strBuffer;
+    const bool fAll = forEach([&](const XmlElement& element) {
+        const std::string_view strName = NameOf(element, strBuffer);
+        const int iIcon = fDocuments ? IconOf(element) : 1;
+        int iPos = 0;
+        if (ListItem* pItem = list.Item(strName, &iPos)) {
+            const std::size_t iIndex = static_cast<std::size_t>(iPos - 1);
+            if (!fUnmet[iIndex]) return;
+            fUnmet[iIndex] = false;
+            if (pItem->Tag != "C") unmarked.push_back(iPos);
+            if (pItem->Icon != iIcon) icons.emplace_back(iPos, iIcon);
+            return;
+        }
+        added.push_back(ListItem{std::string(strName), std::string(strName), iIcon, "C"});
+    });
+    if (!fAll) return false;
+    for (int iPos : unmarked) list.Item(iPos)->Tag = "C";
+    for (const auto& [iPos, iIcon] : icons) list.SetIconAt(iPos, iIcon);
+    list.Update(fUnmet, std::move(added));
+    return true;
+}
+
 }  // namespace
 
 bool HoldOnlyText(const std::vector<XmlElement>& nodes) {
     for (const XmlElement& element : nodes) {
-        const pugi::xml_node node = element.Node();
-        const pugi::xml_node first = node.first_child();
-        if (first && (first.next_sibling() || first.type() != pugi::node_pcdata || *node.value())) return false;
+        if (!IsPlain(element.Node())) return false;
     }
     return true;
 }
 
 void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool fDocuments) {
-    // Marking is not a change a view shows, so an unchanged box file leaves
-    // the views without a single notice. The items met are noted by
-    // position as well, so that finding the rest needs no second walk
-    // through the items (a large box has them all over the heap).
-    const int n = list.Count();
-    std::vector<bool> fUnmet(static_cast<std::size_t>(n), true);
+    Reconcile(list, fDocuments, [&](const auto& meet) {
+        for (const XmlElement& element : nodes) meet(element);
+        return true;
+    });
+}
 
-    // Names not listed yet are collected and appended in one batch. A name
-    // the file gives twice is collected twice; Append keeps the first.
-    std::vector<ListItem> added;
-    std::string strBuffer;
-    for (const XmlElement& element : nodes) {
-        const std::string_view strName = NameOf(element, strBuffer);
-        int iPos = 0;
-        if (ListItem* pItem = list.Item(strName, &iPos)) {
-            pItem->Tag = "C";
-            fUnmet[static_cast<std::size_t>(iPos - 1)] = false;
-            continue;
+bool ReconcileEntries(ListItems& list, const XmlElement& root, const char* pszList, const char* pszEntry,
+                      bool fDocuments, bool fPlainOnly) {
+    return Reconcile(list, fDocuments, [&](const auto& meet) {
+        const pugi::xml_node rootNode = root.Node();
+        if (rootNode.type() != pugi::node_element) return true;
+        for (pugi::xml_node group = rootNode.first_child(); group; group = group.next_sibling()) {
+            if (group.type() != pugi::node_element || std::strcmp(group.name(), pszList) != 0) continue;
+            for (pugi::xml_node entry = group.first_child(); entry; entry = entry.next_sibling()) {
+                if (entry.type() != pugi::node_element || std::strcmp(entry.name(), pszEntry) != 0) continue;
+                if (fPlainOnly && !IsPlain(entry)) return false;
+                meet(XmlElement(entry));
+            }
         }
-        int iIcon = 1;
-        if (fDocuments) {
-            const pugi::xml_attribute attrNew = element.Node().attribute("new");
-            iIcon = PickValue(attrNew && std::strcmp(attrNew.value(), "yes") == 0, 2, 1);
-        }
-        ListItem item;
-        item.Key = strName;
-        item.Text = strName;
-        item.Icon = iIcon;
-        item.Tag = "C";
-        added.push_back(std::move(item));
-    }
-    if (!added.empty()) {
-        list.Append(std::move(added));
-    }
-
-    // Every item left is marked "C"; the ones the file no longer names go.
-    list.RemoveFlagged(fUnmet);
+        return true;
+    });
 }
 
 }  // namespace parvane

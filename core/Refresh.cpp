@@ -1,5 +1,8 @@
 #include "Inbox.h"
 #include "Reconcile.h"
+#include "TransferFailure.h"
+
+#include <exception>
 
 namespace parvane {
 
@@ -20,11 +23,20 @@ private:
 
 }  // namespace
 
-void Inbox::RefreshBox(const std::string& strPath) {
-    if (fRefreshing) {
-        return;
+RefreshResult Inbox::RefreshBox(const std::string& strPath) {
+    RefreshResult result;
+    // A login dialog already open (this refresh's own, or an operation's)
+    // is not joined by a second one.
+    if (fRefreshing || fLoginShowing) {
+        return result;
     }
     RefreshingGuard guard(fRefreshing);
+    auto fail = [&](ReadFault failure, const std::string& strWhy) {
+        result.status = RefreshStatus::Failed;
+        result.failure = failure;
+        result.strWhy = strWhy;
+        return result;
+    };
 
     try {
         // An idle poll costs a 304 and nothing else: the server is asked
@@ -33,9 +45,22 @@ void Inbox::RefreshBox(const std::string& strPath) {
         if (auto it = m_lastBoxETag.find(strPath); it != m_lastBoxETag.end()) {
             options.strIfNoneMatch = it->second;
         }
+        // After a cancelled login the refresh waits until the user asks.
+        options.fMayAskLogin = !fLoginDeclined;
         HttpResponse response = FetchDocument(strPath, kTypeText, options);
+        result.iStatus = response.iStatus;
+        if (!response.fTransportError && !response.fCancelled && response.iStatus == 304 &&
+            !options.strIfNoneMatch.empty()) {
+            result.status = RefreshStatus::Unchanged;
+            return result;
+        }
         if (!response.IsOK()) {
-            return;  // 304 and every failure: nothing changes
+            // Every failure: nothing changes.
+            const ReadFault failure = ClassifyReadFault(response);
+            if (failure == ReadFault::HttpStatus && response.iStatus == 401 && fLoginDeclined) {
+                return fail(ReadFault::LoginDeclined, "the server asks for a login");
+            }
+            return fail(failure, DescribeTransferFailure(response));
         }
         // Remembered only once the answer has been dealt with, so that a
         // refresh that broke off reads the whole file again next time.
@@ -48,7 +73,7 @@ void Inbox::RefreshBox(const std::string& strPath) {
         };
         if (response.strBody.empty()) {
             remember();
-            return;
+            return fail(ReadFault::NotABoxFile, "the box file is empty");
         }
         // Read without the white space between elements, which a large box
         // file holds as many nodes as entries. An entry with markup inside
@@ -56,37 +81,43 @@ void Inbox::RefreshBox(const std::string& strPath) {
         XmlDocument xmlBox;
         if (!xmlBox.LoadXML(response.strBody, XmlKeep::Content) || !xmlBox.Parsed()) {
             remember();
-            return;
+            return fail(ReadFault::NotABoxFile, "the box file is not well-formed XML");
         }
         XmlElement root = xmlBox.DocumentElement();
-        std::vector<XmlElement> boxNodes = root.SelectNodes("box_list/boxname");
-        std::vector<XmlElement> docNodes = root.SelectNodes("documents/document");
-        if (!HoldOnlyText(boxNodes) || !HoldOnlyText(docNodes)) {
+        // A page that parses but lists neither boxes nor documents (a web
+        // server's own "It works!" page, say) is not this box emptied.
+        if (!root.SelectSingleNode("box_list") && !root.SelectSingleNode("documents")) {
+            remember();
+            return fail(ReadFault::NotABoxFile, "the answer is not a box file: it holds neither box_list nor documents");
+        }
+        if (!FillBoxList(root, true) || !FillDocList(root, true)) {
             if (!xmlBox.LoadXML(response.strBody)) {
                 remember();
-                return;
+                return fail(ReadFault::NotABoxFile, "the box file is not well-formed XML");
             }
-            root = xmlBox.DocumentElement();
-            boxNodes = root.SelectNodes("box_list/boxname");
-            docNodes = root.SelectNodes("documents/document");
+            FillBoxList(xmlBox.DocumentElement());
+            FillDocList(xmlBox.DocumentElement());
         }
-        FillBoxList(boxNodes);
-        FillDocList(docNodes);
         NotifyUnread(UnreadDocs());
         ShowBoxTitle();
         remember();
-    } catch (...) {
+        result.status = RefreshStatus::Changed;
+        return result;
+    } catch (const std::exception& e) {
         // Nothing to tell the user on a poll; the next tick reads the whole
         // file again, since its tag was not remembered.
+        return fail(ReadFault::NotABoxFile, std::string("the box file could not be read: ") + e.what());
+    } catch (...) {
+        return fail(ReadFault::NotABoxFile, "the box file could not be read");
     }
 }
 
-void Inbox::FillBoxList(const std::vector<XmlElement>& boxNodes) {
-    ReconcileList(lvBoxes, boxNodes, false);
+bool Inbox::FillBoxList(const XmlElement& root, bool fPlainOnly) {
+    return ReconcileEntries(lvBoxes, root, "box_list", "boxname", false, fPlainOnly);
 }
 
-void Inbox::FillDocList(const std::vector<XmlElement>& docNodes) {
-    ReconcileList(lvDocs, docNodes, true);
+bool Inbox::FillDocList(const XmlElement& root, bool fPlainOnly) {
+    return ReconcileEntries(lvDocs, root, "documents", "document", true, fPlainOnly);
 }
 
 bool Inbox::UnreadDocs() const {

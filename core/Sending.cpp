@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
+#include <thread>
 
+#include "BoxFileStore.h"
 #include "Inbox.h"
 #include "OperationGuard.h"
 #include "TransferFailure.h"
@@ -50,24 +53,105 @@ std::string DocumentInfoXml(const std::string& strName, const std::string& strDe
     return doc.Xml();
 }
 
-// Empties a document this client stored a moment ago, and its information
-// file. With If-Match on the strong tag the upload was answered with, so
-// only while it is still ours; without one (none, or a weak one, which never
-// matches) as is: our If-None-Match: * upload made the name ours, and
-// nobody else writes a name that holds a document. "" when done, else why.
-std::string WithdrawDocument(Inbox& inbox, const std::string& strName, const std::string& strStoredETag) {
+// Whether a document's information file may be written at its path, and on
+// what condition. Names that differ only by "." against "_" share one path,
+// so the path is free only when nothing is there, an empty file is (a
+// document taken back), or it holds this same name's information, or that
+// of a document that is no longer stored.
+struct InfoSlot {
+    enum State { Free, Taken, Failed } state = Failed;
+    std::string strIfMatch;      // the tag to write on; "" with fAbsent: If-None-Match: *
+    bool fAbsent = false;
+    std::string strOwner;        // Taken: the document whose information it holds
+    std::string strWhy;          // Failed: why it could not be checked
+};
+
+// The file_name of an information file, or "" when it is not one.
+std::string InfoFileName(const std::string& strText) {
+    XmlDocument doc;
+    if (strText.empty() || !doc.LoadXML(strText)) return {};
+    const XmlElement root = doc.DocumentElement();
+    if (!root || root.Name() != "document_info") return {};
+    const XmlElement name = root.SelectSingleNode("file_name");
+    return name ? name.Text() : std::string();
+}
+
+InfoSlot CheckInfoSlot(Inbox& inbox, const std::string& strName) {
+    InfoSlot slot;
+    const HttpResponse read = inbox.FetchDocument(inbox.GetFullDocLogPath(strName), kTypeText);
+    const bool fAnswered = !read.fTransportError && !read.fCancelled;
+    if (fAnswered && read.iStatus == 404) {
+        slot.state = InfoSlot::Free;
+        slot.fAbsent = true;
+        return slot;
+    }
+    if (!read.IsOK()) {
+        slot.strWhy = DescribeTransferFailure(read);
+        return slot;
+    }
+    // A weak tag never matches If-Match: such a file is written as is.
+    slot.strIfMatch = IsWeakETag(read.strETag) ? std::string() : read.strETag;
+    if (read.strBody.empty()) {
+        slot.state = InfoSlot::Free;
+        return slot;
+    }
+    const std::string strOwner = InfoFileName(read.strBody);
+    if (strOwner == strName) {
+        slot.state = InfoSlot::Free;
+        return slot;
+    }
+    if (!strOwner.empty() && IsPlainFileName(strOwner)) {
+        std::string strWhy;
+        const DocPresence presence = inbox.CheckDocPresence(strOwner, &strWhy);
+        if (presence == DocPresence::Absent) {
+            slot.state = InfoSlot::Free;  // left behind by a document that is gone
+            return slot;
+        }
+        if (presence == DocPresence::Failed) {
+            slot.strWhy = strWhy;
+            return slot;
+        }
+    }
+    slot.state = InfoSlot::Taken;
+    slot.strOwner = strOwner;
+    return slot;
+}
+
+// Empties a document this client stored a moment ago. With If-Match on the
+// strong tag the upload was answered with, so only while it is still ours;
+// without one (none, or a weak one, which never matches) as is: our
+// If-None-Match: * upload made the name ours, and nobody else writes a name
+// that holds a document. "" when done, else why.
+std::string EmptyStoredBody(Inbox& inbox, const std::string& strName, const std::string& strStoredETag) {
     HttpRequest body;
     body.strMethod = "PUT";
     body.strURL = inbox.GetFullDocPath(strName);
     if (!strStoredETag.empty() && !IsWeakETag(strStoredETag)) body.strIfMatch = strStoredETag;
     const HttpResponse response = inbox.PutDocument(body);
     if (!response.IsSuccess()) return DescribeTransferFailure(response);
-    HttpRequest info;
-    info.strMethod = "PUT";
-    info.strURL = inbox.GetFullDocLogPath(strName);
-    inbox.PutDocument(info);  // nothing reads it back
     return {};
 }
+
+// Empties the information file of strName, only while it holds strName's
+// own information: another document may share its path.
+void EmptyOwnInfoFile(Inbox& inbox, const std::string& strName) {
+    const std::string strPath = inbox.GetFullDocLogPath(strName);
+    const HttpResponse read = inbox.FetchDocument(strPath, kTypeText);
+    if (!read.IsOK() || InfoFileName(read.strBody) != strName) return;
+    HttpRequest info;
+    info.strMethod = "PUT";
+    info.strURL = strPath;
+    if (!read.strETag.empty() && !IsWeakETag(read.strETag)) info.strIfMatch = read.strETag;
+    inbox.PutDocument(info);  // nothing reads it back
+}
+
+// A PUT of a body refused with a status line that says "not now": nothing
+// was stored, so it may go again.
+bool IsBusyAnswer(const HttpResponse& response) {
+    return !response.fTransportError && !response.fCancelled &&
+           (response.iStatus == 423 || response.iStatus == 429 || response.iStatus == 503);
+}
+constexpr int kBodyTries = 4;
 
 NameQuestion NameQuestionFor(const std::string& strName, const std::string& strDefault,
                              const std::string& strLocalFile, const std::string& strBox) {
@@ -98,29 +182,30 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     OperationGuard guard(*this);
     SendResult result;
     auto fail = [&](const std::string& strMessage) {
-        m_desktop.prompts.MsgBox(strMessage, kMsgTitle);
         result.status = SendStatus::Failed;
-        result.strWhy = strMessage;
+        result.strWhy = Sentence(strMessage);
+        m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;
     };
     // Never overwrite on a guess: the name may belong to someone else.
     auto failUnchecked = [&](const std::string& strName, const std::string& strWhy) {
         return fail("The file '" + strFName + "' was not sent: whether the name '" + strName +
                     "' is free on the server could not be checked" +
-                    (strWhy.empty() ? std::string() : " (" + strWhy + ")") + ".");
+                    (strWhy.empty() ? std::string() : " (" + Clause(strWhy) + ")"));
     };
 
     if (const std::string strProblem = LocalFileProblem(strFName); !strProblem.empty()) {
         // Said for what it is: a folder is no file.
         if (strProblem == kFolderProblem) return fail("'" + strFName + "' is a folder: only files can be sent.");
-        return fail("The file '" + strFName + "' cannot be sent: " + strProblem + ".");
+        return fail("The file '" + strFName + "' cannot be sent: " + strProblem);
     }
 
     std::string strName = FileNameFromPath(strFName);
     result.strName = strName;
-    if (!IsPlainFileName(strName)) {
+    // Refused before anything is written.
+    if (const std::string strProblem = FileNameProblem(strName); !strProblem.empty()) {
         return fail("The file '" + strFName + "' cannot be sent: its name '" + strName +
-                    "' cannot be used on the server.");
+                    "' cannot be used on the server (" + strProblem + ")");
     }
 
     // fTaken: the name is known to be in use without asking the server again
@@ -130,12 +215,27 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     bool fTaken = false;
     bool fReplaceEmpty = false;
     std::string strStoredETag;  // of the body as stored, when the server gave one
+    std::optional<std::string> description;  // asked once, after the first upload
     for (;;) {
+        InfoSlot slot;
         if (!fTaken && !fReplaceEmpty) {
             std::string strWhy;
             const DocPresence presence = CheckDocPresence(strName, &strWhy);
             if (presence == DocPresence::Failed) return failUnchecked(strName, strWhy);
             fTaken = presence == DocPresence::Present;
+            if (!fTaken) {
+                // The information file's path must be free for this name too.
+                slot = CheckInfoSlot(*this, strName);
+                if (slot.state == InfoSlot::Failed) return failUnchecked(strName, slot.strWhy);
+                fTaken = slot.state == InfoSlot::Taken;
+            }
+        } else if (fReplaceEmpty) {
+            slot = CheckInfoSlot(*this, strName);
+            if (slot.state == InfoSlot::Failed) return failUnchecked(strName, slot.strWhy);
+            if (slot.state == InfoSlot::Taken) {
+                fTaken = true;
+                fReplaceEmpty = false;
+            }
         }
         if (fTaken) {
             std::optional<std::string> answer;
@@ -143,12 +243,11 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             for (;;) {
                 answer = m_desktop.prompts.AskNewName(NameQuestionFor(strName, strDefault, strFName, strBox));
                 if (!answer || answer->empty() || IsPlainFileName(*answer)) break;
-                // A name with a folder in it would address another resource.
-                m_desktop.prompts.MsgBox(
-                    "'" + *answer +
-                        "' cannot be used as a file name on the server: a name "
-                        "must not be \".\" or \"..\" nor contain \"/\" or \"\\\".",
-                    kMsgTitle);
+                // A name with a folder in it would address another resource;
+                // a control character would spoil the box file.
+                m_desktop.prompts.MsgBox("'" + *answer + "' cannot be used as a file name on the server: " +
+                                             FileNameProblem(*answer) + ".",
+                                         kMsgTitle);
                 strDefault = *answer;
             }
             if (!answer || answer->empty()) {
@@ -171,7 +270,19 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         if (!fReplaceEmpty) request.strIfNoneMatch = "*";
         request.pProgress = m_desktop.pProgress;
         request.strProgressName = strName;
-        const HttpResponse response = PutDocument(request);
+        HttpResponse response = PutDocument(request);
+        // Only a status line that says nothing was stored lets the body go
+        // again; after a reset it may have been.
+        for (int iTry = 1; IsBusyAnswer(response) && iTry < kBodyTries; ++iTry) {
+            const auto wait = BoxFileStore::DefaultPolicy().RetryAfter(response);
+            const auto until = std::chrono::steady_clock::now() +
+                               (wait.count() > 0 ? wait : std::chrono::milliseconds(100 * iTry));
+            while (std::chrono::steady_clock::now() < until) {
+                PumpEvents(m_desktop.pump);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            response = PutDocument(request);
+        }
         if (IsPreconditionFailed(response) && !fReplaceEmpty) {
             // Something stands under the name now. Taken meanwhile, unless it
             // is an empty document, which counts as free.
@@ -184,45 +295,78 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         }
         if (!response.IsSuccess()) {
             return fail("The file '" + strFName + "' could not be sent as '" + strName +
-                        "': " + DescribeTransferFailure(response) + ".");
+                        "': " + DescribeTransferFailure(response));
         }
         strStoredETag = response.strETag;
+
+        if (!description) {
+            description = m_desktop.prompts.AskDescription(DescriptionQuestionFor(strName, strFName, strBox))
+                              .value_or("");
+        }
+        HttpRequest info;
+        info.strMethod = "PUT";
+        info.strURL = GetFullDocLogPath(strName);
+        info.strBody = DocumentInfoXml(strName, *description, strBox, strMyBox);
+        // On the state just checked: another document's information, written
+        // there meanwhile under a name that shares the path, is never replaced.
+        if (slot.fAbsent) info.strIfNoneMatch = "*";
+        else info.strIfMatch = slot.strIfMatch;
+        const HttpResponse infoResponse = PutDocument(info);
+        if (IsPreconditionFailed(infoResponse)) {
+            // The path was taken meanwhile: this name is not free after all.
+            // The body is not listed anywhere yet; it goes, and the name is
+            // asked again.
+            if (const std::string strWhyKept = EmptyStoredBody(*this, strName, strStoredETag);
+                !strWhyKept.empty()) {
+                return fail("'" + strName + "' was stored on the server, but its information file is taken by "
+                            "another document, and it could not be taken off the server again (" +
+                            strWhyKept + "). It is in no box");
+            }
+            fTaken = true;
+            continue;
+        }
+        if (!infoResponse.IsSuccess()) {
+            // Nothing reads the information file back; the document itself is
+            // stored, so it is still listed rather than left unlisted under a
+            // name that blocks others.
+            result.strWhy = "The information file of '" + strName +
+                            "' could not be written: " + DescribeTransferFailure(infoResponse) +
+                            ". The document is listed all the same.";
+            m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+        }
         break;
     }
 
-    const std::string strDescription =
-        m_desktop.prompts.AskDescription(DescriptionQuestionFor(strName, strFName, strBox)).value_or("");
-
-    HttpRequest info;
-    info.strMethod = "PUT";
-    info.strURL = GetFullDocLogPath(strName);
-    info.strBody = DocumentInfoXml(strName, strDescription, strBox, strMyBox);
-    const HttpResponse infoResponse = PutDocument(info);
-    if (!infoResponse.IsSuccess()) {
-        // Nothing reads the information file back; the document itself is
-        // stored, so it is still listed rather than left unlisted under a
-        // name that blocks others.
-        result.strWhy = "The information file of '" + strName +
-                        "' could not be written: " + DescribeTransferFailure(infoResponse) +
-                        ". The document is listed all the same.";
-        m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+    BoxFileStore store(*this);
+    const UpdateResult listed = store.Update(strBox, changes::Status(strName, false, true));
+    if (listed) {
+        // What this client itself put into its own box is no news to it.
+        if (strBox == strMyBox) docsListedHere.insert(strName);
+        result.status = SendStatus::Sent;
+        return result;
     }
-
-    const UpdateResult listed = UpdateDocStatus(strBox, strName, false, true);
-    if (!listed) {
-        // Listed nowhere, the document would be in no box and hold its name
-        // for good: it is taken back. An empty document counts as none.
-        const std::string strWhyKept = WithdrawDocument(*this, strName, strStoredETag);
-        return fail("'" + strName +
-                    "' was stored on the server but could not be listed in the box '" + strBox +
-                    "'" + (listed.strWhy.empty() ? std::string() : ": " + listed.strWhy) +
-                    (strWhyKept.empty()
-                         ? ". It was taken off the server again; please send it later."
-                         : ". It could not be taken off the server again either (" + strWhyKept +
-                               ") and is in no box."));
+    const std::string strStored = "'" + strName + "' was stored on the server";
+    if (listed.outcome == UpdateOutcome::Unknown) {
+        // It may be listed: it stays where it is, so that no entry is left
+        // without its document.
+        result.fUnconfirmed = true;
+        return fail(strStored + ", but whether the box '" + strBox +
+                    "' lists it could not be confirmed: " + Clause(listed.strWhy) +
+                    ". The document was left on the server; please look in the box before sending it again");
     }
-    result.status = SendStatus::Sent;
-    return result;
+    // Known not written: listed nowhere, the document would be in no box and
+    // hold its name for good, so it is taken back. A fresh read that can be
+    // had gets the last word: a box that lists it after all keeps it.
+    if (listed.fRead && store.ConfirmNotListed(strBox, strName).outcome == UpdateOutcome::Refused) {
+        result.status = SendStatus::Sent;
+        return result;
+    }
+    const std::string strWhyKept = EmptyStoredBody(*this, strName, strStoredETag);
+    if (strWhyKept.empty()) EmptyOwnInfoFile(*this, strName);
+    return fail(strStored + " but could not be listed in the box '" + strBox + "': " + Clause(listed.strWhy) +
+                (strWhyKept.empty()
+                     ? ". It was taken off the server again; please send it later"
+                     : ". It could not be taken off the server again either (" + strWhyKept + ") and is in no box"));
 }
 
 }  // namespace parvane

@@ -8,17 +8,33 @@ std::string JoinPath(const std::string& strFirst, const std::string& strSecond) 
     return strFirst + chSep + strSecond;
 }
 
+std::string JoinLocalPath(const std::string& strFolder, const std::string& strName) {
+    if (!strFolder.empty() && strFolder.back() == '/') return strFolder + strName;
+    return strFolder + '/' + strName;
+}
+
 std::string FileNameFromPath(const std::string& strPath) {
-    std::size_t iSep = strPath.rfind('\\');
-    if (iSep == std::string::npos) iSep = strPath.rfind('/');
+    const std::size_t iSep = strPath.rfind('/');
     if (iSep == std::string::npos) return strPath;
     return strPath.substr(iSep + 1);
 }
 
-bool IsPlainFileName(const std::string& strName) {
-    if (strName.empty() || strName == "." || strName == "..") return false;
-    return strName.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+std::string FileNameProblem(const std::string& strName) {
+    if (strName.empty()) return "a name must not be empty";
+    if (strName == "." || strName == "..") return "a name must not be \".\" or \"..\"";
+    if (strName.find('/') != std::string::npos) return "a name must not contain \"/\"";
+    for (unsigned char ch : strName) {
+        if (ch < 0x20) {
+            static const char kHex[] = "0123456789ABCDEF";
+            return std::string("a name must not contain control characters (it holds byte 0x") +
+                   kHex[ch >> 4] + kHex[ch & 0x0F] +
+                   "): XML 1.0 forbids most of them, and other programs would refuse the whole box file";
+        }
+    }
+    return {};
 }
+
+bool IsPlainFileName(const std::string& strName) { return FileNameProblem(strName).empty(); }
 
 std::string EncodePathSegment(const std::string& strName) {
     static const char kHex[] = "0123456789ABCDEF";

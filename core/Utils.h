@@ -5,9 +5,13 @@
 
 namespace parvane {
 
-// Joins two parts of a server or local path with one separator: "\" when the
-// first part contains one anywhere, "/" otherwise. Nothing is trimmed.
+// Joins two parts of a server path with one separator: "\" when the first
+// part contains one anywhere, "/" otherwise. Nothing is trimmed.
 std::string JoinPath(const std::string& strFirst, const std::string& strSecond);
+
+// Joins a local folder and a name with "/": on this platform "\" is an
+// ordinary character of a file name.
+std::string JoinLocalPath(const std::string& strFolder, const std::string& strName);
 
 // A copy of a when the flag is true, else of b.
 template <class T>
@@ -18,12 +22,15 @@ inline std::string PickValue(bool fFlag, const char* a, const char* b) {
     return fFlag ? std::string(a) : std::string(b);
 }
 
-// The last component of a local path: after the last "\", or, only when the
-// path holds no backslash, after the last "/".
+// The last component of a local path: after the last "/".
 std::string FileNameFromPath(const std::string& strPath);
 
-// True for a name that can stand as one file inside a folder: not empty, not
-// "." or "..", and without "/", "\" or NUL.
+// Why a name cannot be a document's name, in words for the user; "" when it
+// can. A name must stand as one file inside a folder (not empty, not "." or
+// "..", no "/") and be writable into a box file (no control character below
+// 0x20: XML 1.0 forbids most of them, and readers refuse the whole file).
+std::string FileNameProblem(const std::string& strName);
+// True when FileNameProblem finds nothing.
 bool IsPlainFileName(const std::string& strName);
 
 // Percent-encodes a name so that it stays one segment of a URL path: every

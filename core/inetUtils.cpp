@@ -16,7 +16,7 @@ struct DepthRaised {
 };
 }  // namespace
 
-int GetStatusCode(const Inet& inet) { return GetStatusCode(inet.GetHeader()); }
+int GetStatusCode(const HttpResponse& response) { return GetStatusCode(response.strHeader); }
 
 int GetStatusCode(const std::string& strHeaderBlock) {
     const std::string strLine = strHeaderBlock.substr(0, strHeaderBlock.find('\r'));

@@ -7,12 +7,12 @@
 
 namespace parvane {
 
-class Inet;
+struct HttpResponse;
 
-// The status code of the last response: the second field of its status line
-// (the header block up to its first carriage return, split at single spaces).
+// The status code of a response: the second field of its status line (the
+// header block up to its first carriage return, split at single spaces).
 // 0 when that field is missing or not a number.
-int GetStatusCode(const Inet& inet);
+int GetStatusCode(const HttpResponse& response);
 int GetStatusCode(const std::string& strHeaderBlock);
 
 // True for a weak entity tag ("W/..."), which never matches If-Match.

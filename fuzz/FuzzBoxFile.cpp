@@ -45,6 +45,19 @@ public:
         FUZZ_CHECK(iShadowCount == m_list.Count());
     }
     void ItemChanged(int) override { ++iNotices; }
+    void ItemsAboutToBeRearranged() override { ++iNotices; }
+    void ItemsRearranged(const std::vector<int>& newPositions) override {
+        // Every item that was there either left or kept its order.
+        FUZZ_CHECK(static_cast<int>(newPositions.size()) == iShadowCount);
+        int iLast = 0;
+        for (int iNew : newPositions) {
+            if (iNew == 0) continue;
+            FUZZ_CHECK(iNew == iLast + 1);
+            iLast = iNew;
+        }
+        FUZZ_CHECK(iLast <= m_list.Count());
+        iShadowCount = m_list.Count();
+    }
 
     int iNotices = 0;
 
@@ -65,17 +78,18 @@ int IconOf(const XmlElement& element, bool fDocuments) {
     return strNew && *strNew == "yes" ? 2 : 1;
 }
 
-// What a reconciliation must leave: the names still listed keep their place
-// and icon, new names follow in the order first met, each name once.
+// What a reconciliation must leave: the names still listed keep their place,
+// new names follow in the order first met, each name once; the icon is the
+// one the name's first entry gives.
 std::vector<ModelItem> Reconciled(const std::vector<ModelItem>& before, const std::vector<XmlElement>& nodes,
                                   bool fDocuments) {
-    std::unordered_set<std::string> listed;
-    for (const XmlElement& node : nodes) listed.insert(node.Text());
+    std::unordered_map<std::string, int> listed;
+    for (const XmlElement& node : nodes) listed.emplace(node.Text(), IconOf(node, fDocuments));
     std::vector<ModelItem> after;
     std::unordered_set<std::string> kept;
     for (const ModelItem& item : before) {
-        if (listed.count(item.strKey)) {
-            after.push_back(item);
+        if (auto it = listed.find(item.strKey); it != listed.end()) {
+            after.push_back({item.strKey, it->second});
             kept.insert(item.strKey);
         }
     }

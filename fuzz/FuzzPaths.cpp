@@ -65,11 +65,8 @@ void CheckJoin(const std::string& strFirst, const std::string& strSecond) {
 void CheckFileName(const std::string& strPath) {
     const std::string strName = FileNameFromPath(strPath);
     FUZZ_CHECK(EndsWith(strPath, strName));
-    if (strPath.find('\\') != std::string::npos) {
-        FUZZ_CHECK(strName.find('\\') == std::string::npos);
-        FUZZ_CHECK(strPath[strPath.size() - strName.size() - 1] == '\\');
-    } else if (strPath.find('/') != std::string::npos) {
-        FUZZ_CHECK(strName.find('/') == std::string::npos);
+    FUZZ_CHECK(strName.find('/') == std::string::npos);
+    if (strPath.find('/') != std::string::npos) {
         FUZZ_CHECK(strPath[strPath.size() - strName.size() - 1] == '/');
     } else {
         FUZZ_CHECK(strName == strPath);
@@ -80,8 +77,9 @@ void CheckFileName(const std::string& strPath) {
 void CheckCacheName(const std::string& strCache, const std::string& strName) {
     if (!IsPlainFileName(strName)) return;
     FUZZ_CHECK(strName != "." && strName != "..");
-    FUZZ_CHECK(strName.find_first_of(std::string("/\\\0", 3)) == std::string::npos);
-    const std::string strFile = JoinPath(strCache, strName);
+    FUZZ_CHECK(strName.find('/') == std::string::npos);
+    for (unsigned char ch : strName) FUZZ_CHECK(ch >= 0x20);
+    const std::string strFile = JoinLocalPath(strCache, strName);
     FUZZ_CHECK(FileNameFromPath(strFile) == strName);
     FUZZ_CHECK(strFile.compare(0, strCache.size(), strCache) == 0);
 }

@@ -55,3 +55,22 @@ void KeyedListModel::ItemChanged(int iPos) {
     const QModelIndex idx = index(iPos - 1);
     emit dataChanged(idx, idx, {Qt::DecorationRole, Qt::DisplayRole, Qt::ToolTipRole});
 }
+
+// A refresh's removals and additions reach the views as one layout change:
+// they lay the list out once instead of once per run of removed rows, and
+// the selection and current item follow their rows (or drop, when the row
+// left).
+void KeyedListModel::ItemsAboutToBeRearranged() { emit layoutAboutToBeChanged(); }
+
+void KeyedListModel::ItemsRearranged(const std::vector<int>& newPositions) {
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& idx : before) {
+        const int iRow = idx.row();
+        const int iNew = iRow >= 0 && iRow < static_cast<int>(newPositions.size()) ? newPositions[iRow] : 0;
+        after.append(iNew > 0 ? index(iNew - 1, idx.column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}

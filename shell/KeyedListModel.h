@@ -34,6 +34,8 @@ public:
     void ItemsAboutToBeRemoved(int iFirst, int iLast) override;
     void ItemsRemoved() override;
     void ItemChanged(int iPos) override;
+    void ItemsAboutToBeRearranged() override;
+    void ItemsRearranged(const std::vector<int>& newPositions) override;
 
 private:
     parvane::ListItems& m_list;

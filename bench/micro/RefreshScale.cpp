@@ -155,13 +155,11 @@ int main(int argc, char** argv) {
             loadXml.push_back(MsSince(start));
             start = Clock::now();
             const parvane::XmlElement root = xml.DocumentElement();
-            const auto boxNodes = root.SelectNodes("box_list/boxname");
-            const auto docNodes = root.SelectNodes("documents/document");
-            if (!parvane::HoldOnlyText(boxNodes) || !parvane::HoldOnlyText(docNodes)) return 1;
-            select.push_back(MsSince(start));
+            select.push_back(MsSince(start));  // one walk now: no separate selection
             start = Clock::now();
-            parvane::ReconcileList(inbox.lvBoxes, boxNodes, false);
-            parvane::ReconcileList(inbox.lvDocs, docNodes, true);
+            if (!parvane::ReconcileEntries(inbox.lvBoxes, root, "box_list", "boxname", false, true) ||
+                !parvane::ReconcileEntries(inbox.lvDocs, root, "documents", "document", true, true))
+                return 1;
             reconcile.push_back(MsSince(start));
             start = Clock::now();
         }

@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 using Names = std::vector<std::string>;
 
 // Sanitized and unoptimised builds run several times slower.
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
 constexpr double kSlowdown = 6;
 #else
 constexpr double kSlowdown = 1;

@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::BoxServer;
+using test::BoxServerKinds;
 using test::FakeDesktop;
 using test::MakeBoxServer;
 using test::ScriptedServer;
@@ -142,7 +143,7 @@ TEST_P(UpdateDocStatusOn, TableOfCases) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, UpdateDocStatusOn, ::testing::Values("DevServer", "Apache"),
+INSTANTIATE_TEST_SUITE_P(Servers, UpdateDocStatusOn, ::testing::ValuesIn(BoxServerKinds()),
                          [](const auto& info) { return info.param; });
 
 // A box file kept in memory by a scripted server, for server behaviours the

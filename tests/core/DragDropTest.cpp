@@ -214,6 +214,38 @@ TEST_F(DragDropTest, AMoveWhoseRemovalFailsIsReported) {
     EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
 }
 
+// Two clients of the same box: B moves a document away, and A's list, a
+// refresh behind, still shows it. A's drag of it onto another box moves
+// nothing, writes nothing and says so once.
+TEST_F(DragDropTest, ADocumentMovedAwayByAnotherClientIsNotMovedAgainFromAStaleList) {
+    FakeDesktop deskB;
+    Inbox clientB(deskB.Services(false), m_app.Str());
+    clientB.LoadConfig();
+    ASSERT_TRUE(clientB.MoveDocument("welcome.txt", "bob"));
+    ASSERT_EQ(EntryState("bob", "welcome.txt"), "yes");
+    ASSERT_NE(m_inbox->lvDocs.Item(std::string("welcome.txt")), nullptr) << "A's list is stale";
+    m_server.ClearRequestLog();
+
+    m_inbox->lvDocs.SetSelectedKey("welcome.txt");
+    ASSERT_EQ(m_inbox->DocsStartDrag(), DROPEFFECT_MOVE);
+    m_inbox->BoxesDragDrop(m_inbox->lvBoxes.Item(std::string("carol")), DragData{});
+    m_inbox->DocsCompleteDrag();
+
+    EXPECT_TRUE(Puts().empty()) << m_server.RequestLog();
+    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("no longer in your box"), std::string::npos)
+        << m_desk.prompts.messages[0].strPrompt;
+    EXPECT_EQ(EntryState("carol", "welcome.txt"), "");
+    EXPECT_EQ(EntryState("bob", "welcome.txt"), "yes");
+    EXPECT_EQ(EntryState("alice", "welcome.txt"), "");
+    // Re-marking it on the own box's entry is refused the same way.
+    m_desk.prompts.messages.clear();
+    EXPECT_EQ(m_inbox->MoveDocument("welcome.txt", "alice").outcome, UpdateOutcome::Refused);
+    EXPECT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_EQ(EntryState("alice", "welcome.txt"), "");
+    EXPECT_TRUE(Puts().empty()) << m_server.RequestLog();
+}
+
 TEST_F(DragDropTest, GesturesAreRefusedWhileAnOpenIsInProgress) {
     DragData files;
     files.fHasFiles = true;

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Sanitized and unoptimised builds run several times slower.
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
 constexpr double kSlowdown = 6;
 #else
 constexpr double kSlowdown = 1;
@@ -38,11 +38,19 @@ const char* OpName(Op op) {
     return "?";
 }
 
+// What the operation is to make of the fault.
+enum class Expect {
+    Fails,        // a reported failure, nothing half done
+    WaitedOut,    // a "not now" from the server: done all the same, nothing said
+    Unconfirmed,  // written, but not confirmed: said so, and nothing taken back
+};
+
 struct FaultCase {
     const char* pszName;
     Op op;
     // Fault rules for the dev server; "down" stops it (connection refused).
     const char* pszFault;
+    Expect expect = Expect::Fails;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << OpName(c.op) << " " << c.pszFault; }
@@ -72,6 +80,13 @@ const FaultCase kCases[] = {
     {"ListingStalled", Op::Send, "stall method=PUT prefix=/boxes/ count=all"},
     {"Listing503", Op::Send, "status 503 prefix=/boxes/ count=all"},
     {"ListingPutLogin401", Op::Send, "status 401 method=PUT prefix=/boxes/ count=all"},
+    {"Listing423Burst", Op::Send, "status 423 prefix=/boxes/ count=4", Expect::WaitedOut},
+    {"Listing423Forever", Op::Send, "status 423 method=PUT prefix=/boxes/ count=all"},
+    {"ListingReadTruncatedOnce", Op::Send, "truncate method=GET prefix=/boxes/ count=2", Expect::WaitedOut},
+    {"ListingReadBackFails", Op::Send, "readback prefix=/boxes/bob.box fails=50", Expect::Unconfirmed},
+    {"ListingResetAfterStoring", Op::Send, "reset method=PUT prefix=/boxes/ apply=1", Expect::WaitedOut},
+    {"Body423Burst", Op::Send, "status 423 method=PUT prefix=/documents/report.txt count=2", Expect::WaitedOut},
+    {"Body503Forever", Op::Send, "status 503 method=PUT prefix=/documents/report.txt count=all"},
 
     {"Refused", Op::Open, "down"},
     {"Reset", Op::Open, "reset count=all"},
@@ -82,13 +97,21 @@ const FaultCase kCases[] = {
     {"Login401", Op::Open, "status 401 count=all"},
     {"MarkPutLogin401", Op::Open, "status 401 method=PUT count=all"},
     {"MarkReset", Op::Open, "reset method=PUT prefix=/boxes/ count=all"},
+    {"Mark423Burst", Op::Open, "status 423 prefix=/boxes/ count=3", Expect::WaitedOut},
+    {"MarkReadBackFails", Op::Open, "readback prefix=/boxes/alice.box fails=50", Expect::Unconfirmed},
 
     {"Refused", Op::Move, "down"},
     {"Reset", Op::Move, "reset count=all"},
     {"Truncated", Op::Move, "truncate count=all"},
     {"Stalled", Op::Move, "stall count=all"},
     {"Error500", Op::Move, "status 500 count=all"},
-    {"Burst503", Op::Move, "status 503 count=3"},
+    {"Burst503", Op::Move, "status 503 count=3", Expect::WaitedOut},
+    {"Locked423Burst", Op::Move, "status 423 count=3", Expect::WaitedOut},
+    {"Busy429", Op::Move, "status 429 prefix=/boxes/ count=2", Expect::WaitedOut},
+    {"Locked423Forever", Op::Move, "status 423 prefix=/boxes/ count=all"},
+    {"TargetReadBackFails", Op::Move, "readback prefix=/boxes/carol.box fails=50", Expect::Unconfirmed},
+    {"RemovalReadBackFails", Op::Move, "readback prefix=/boxes/alice.box fails=50", Expect::Unconfirmed},
+    {"TargetConflict409", Op::Move, "status 409 method=PUT prefix=/boxes/carol.box count=2", Expect::WaitedOut},
     {"PutLogin401", Op::Move, "status 401 method=PUT count=all"},
     {"TargetReset", Op::Move, "reset method=PUT prefix=/boxes/carol.box count=all"},
     {"RemovalStalled", Op::Move, "stall method=PUT prefix=/boxes/alice.box count=all"},
@@ -191,24 +214,37 @@ TEST_P(Faults, FailCleanlyAndRecover) {
 
     // Bounded by the shortened time-outs: a few seconds at most.
     EXPECT_LT(std::chrono::duration<double>(took).count(), 8 * kSlowdown);
-    EXPECT_FALSE(fDone) << strLog;
+    EXPECT_EQ(fDone, c.expect == Expect::WaitedOut) << strLog;
+    // Every message one sentence or a few, ending in one period.
+    for (const auto& message : m_desk.prompts.messages) {
+        EXPECT_EQ(message.strPrompt.find(".."), std::string::npos) << message.strPrompt;
+        ASSERT_FALSE(message.strPrompt.empty());
+        EXPECT_EQ(message.strPrompt.back(), '.') << message.strPrompt;
+    }
     if (c.op == Op::Refresh) {
         // A poll never talks; the lists keep their last state.
         EXPECT_TRUE(m_desk.prompts.messages.empty());
         EXPECT_EQ(m_inbox->lvDocs.Count(), 2);
         EXPECT_EQ(m_inbox->lvBoxes.Count(), 2);
+    } else if (c.expect == Expect::WaitedOut) {
+        EXPECT_TRUE(m_desk.prompts.messages.empty()) << m_desk.prompts.MessageTexts()[0];
     } else {
         ASSERT_GE(m_desk.prompts.messages.size(), 1u) << strLog;
         EXPECT_LE(m_desk.prompts.messages.size(), 2u);
         for (const auto& message : m_desk.prompts.messages) EXPECT_EQ(message.strTitle, "Parvane");
     }
+    if (c.expect == Expect::Unconfirmed) {
+        EXPECT_NE(m_desk.prompts.messages.back().strPrompt.find("could not be confirmed"), std::string::npos)
+            << m_desk.prompts.messages.back().strPrompt;
+    }
     // A 401 asks for a login once per request at most; a refused prompt ends it.
     EXPECT_LE(m_desk.prompts.iLoginCalls, 2);
     ExpectWholeServer();
     ExpectWholeCache();
-    if (c.op == Op::Open) {
-        // Not read unless the mark was stored.
-        EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
+    if (c.op == Op::Open && c.expect != Expect::WaitedOut) {
+        // Not shown as read unless the mark was confirmed; not read on the
+        // server unless it may have been stored.
+        if (c.expect == Expect::Fails) EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
         EXPECT_EQ(m_inbox->lvDocs.Item(std::string("welcome.txt"))->Icon, 2);
     }
     if (c.op == Op::Move) {
@@ -220,13 +256,23 @@ TEST_P(Faults, FailCleanlyAndRecover) {
         if (!ServerHas("documents/report.txt")) {
             EXPECT_EQ(EntryState("bob", "report.txt"), "");
         }
+        // Written but not confirmed: nothing was taken back.
+        if (c.expect == Expect::Unconfirmed) EXPECT_EQ(ServerFile("documents/report.txt"), std::string(3000, 'r'));
         // The body goes up once: never a second upload behind the user's
-        // back (a 204 empties it again when it could not be listed).
+        // back (a 204 empties it again when it could not be listed), unless
+        // the server said plainly that it did not store it.
         std::size_t nBodies = 0;
         for (std::size_t i = strLog.find("PUT /documents/report.txt "); i != std::string::npos;
              i = strLog.find("PUT /documents/report.txt ", i + 1))
-            nBodies += strLog.compare(i + 26, 3, "204") != 0;
+            nBodies += strLog.compare(i + 26, 3, "204") != 0 && strLog.compare(i + 26, 7, "fault-4") != 0 &&
+                       strLog.compare(i + 26, 7, "fault-5") != 0;
         EXPECT_LE(nBodies, 1u) << strLog;
+    }
+    if (c.expect == Expect::WaitedOut) return;  // done: nothing to recover from
+    if (c.op == Op::Move && EntryState("alice", "welcome.txt").empty()) {
+        // Moved after all, unconfirmed: a second move finds nothing to move.
+        EXPECT_EQ(EntryState("carol", "welcome.txt"), "yes");
+        return;
     }
 
     // Working again once the server is.

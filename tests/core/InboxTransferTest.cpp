@@ -239,15 +239,62 @@ TEST_P(InboxTransfer, StoredCredentialsGoWithLaterReadsAndWrites) {
     EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot + "documents/new.doc", kTypeText), put.strBody);
 }
 
-TEST_P(InboxTransfer, PutsNeverPrompt) {
-    desktop.prompts.loginAnswers.push_back(Login(kUser, kPassword));
+// A PUT answered 401 stored nothing: the login is asked for as for a read
+// (at most two prompts), then the PUT goes again, the streamed body whole.
+TEST_P(InboxTransfer, PutAnswered401AsksForTheLoginAndRepeats) {
+    struct Case {
+        const char* szName;
+        std::vector<LoginAnswer> answers;
+        long iStatus;
+        int iPrompts;
+        bool fStored;
+        bool fLoginKept;  // the next PUT goes with a good login, unasked
+    };
+    // As for a read: two requests at most; the login typed at the second
+    // prompt is kept for the next request without being tried.
+    const std::vector<Case> cases = {
+        {"confirmed", {Login(kUser, kPassword)}, 204, 1, true, true},
+        {"cancelled", {Cancel()}, 401, 1, false, false},
+        {"wrong twice", {Login(kUser, "nope"), Login(kUser, "nope either")}, 401, 2, false, false},
+        {"wrong, then right", {Login(kUser, "nope"), Login(kUser, kPassword)}, 401, 2, false, true},
+    };
+    TempDir local;
+    const std::string strBytes = AllByteValues();
+    const std::string strBodyFile = (local.Path() / "body.bin").string();
+    WriteFile(strBodyFile, strBytes);
+    int iCase = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        FakeDesktop desk;
+        TempDir app;
+        Inbox fresh(desk.Services(false), app.Str());
+        fresh.strServerRoot = inbox->strServerRoot;
+        for (const LoginAnswer& answer : c.answers) desk.prompts.loginAnswers.push_back(answer);
+        HttpRequest put;
+        const std::string strRel = "documents/streamed-" + std::to_string(++iCase) + ".bin";
+        put.strURL = fresh.strServerRoot + strRel;
+        put.strBodyFile = strBodyFile;
+        const HttpResponse response = fresh.PutDocument(put);
+        EXPECT_EQ(desk.prompts.iLoginCalls, c.iPrompts);
+        EXPECT_TRUE(desk.prompts.messages.empty());
+        if (c.fStored) {
+            EXPECT_TRUE(response.IsSuccess()) << response.iStatus << " " << response.strError;
+            EXPECT_EQ(peer->Read(strRel), strBytes);
+        } else {
+            EXPECT_EQ(response.iStatus, c.iStatus);
+            EXPECT_NE(peer->Read(strRel), strBytes);
+        }
+        if (c.fLoginKept) {
+            fresh.PutText(fresh.strServerRoot + "boxes/alice.box", "<changed/>");
+            EXPECT_EQ(desk.prompts.iLoginCalls, c.iPrompts);
+            EXPECT_EQ(peer->Read("boxes/alice.box"), "<changed/>");
+            peer->Write("boxes/alice.box", "<box name=\"alice\"/>");
+        }
+    }
+    // A cancel leaves the credentials as they were.
+    desktop.prompts.loginAnswers.push_back(Cancel());
     inbox->PutText(inbox->strServerRoot + "boxes/alice.box", "<changed/>");
-    HttpRequest put;
-    put.strURL = inbox->strServerRoot + "documents/x.doc";
-    put.strBody = "x";
-    EXPECT_EQ(inbox->PutDocument(put).iStatus, 401);
-    EXPECT_EQ(desktop.prompts.iLoginCalls, 0);
-    EXPECT_TRUE(desktop.prompts.messages.empty());
+    EXPECT_EQ(desktop.prompts.iLoginCalls, 1);
     EXPECT_EQ(peer->Read("boxes/alice.box"), "<box name=\"alice\"/>");
     EXPECT_TRUE(inbox->inet.UserName.empty());
 }
@@ -300,20 +347,28 @@ TEST(InboxTransferScripted, OtherStatusesFailWithoutAPrompt) {
     }
 }
 
-TEST(InboxTransferScripted, RefusedPutsAreNotNoticed) {
-    for (const char* szStatus : {"HTTP/1.1 401 Unauthorized", "HTTP/1.1 403 Forbidden", "HTTP/1.1 500 Oops"}) {
+// A refused PUT shows no message; only a 401 asks for the login (and the
+// PUT then goes once more with it).
+TEST(InboxTransferScripted, RefusedPutsShowNoMessage) {
+    struct Case {
+        const char* szStatus;
+        std::size_t iRequests;
+        int iPrompts;
+    };
+    for (const Case& c : {Case{"HTTP/1.1 401 Unauthorized", 2, 2}, Case{"HTTP/1.1 403 Forbidden", 1, 0},
+                          Case{"HTTP/1.1 500 Oops", 1, 0}}) {
         ScriptedServer server([&](const ScriptedServer::Request&) {
-            return ScriptedServer::Answer(szStatus, "no", {"WWW-Authenticate: Basic realm=\"P\""});
+            return ScriptedServer::Answer(c.szStatus, "no", {"WWW-Authenticate: Basic realm=\"P\""});
         });
         FakeDesktop desktop;
         TempDir app;
         Inbox inbox(desktop.Services(false), app.Str());
         desktop.prompts.loginAnswers.push_back(Login(kUser, kPassword));
         inbox.PutText(server.URL("/boxes/a.box"), "<box/>");
-        EXPECT_EQ(server.RequestCount(), 1u) << szStatus;
-        EXPECT_EQ(server.Requests()[0].strBody, "<box/>");
-        EXPECT_EQ(desktop.prompts.iLoginCalls, 0) << szStatus;
-        EXPECT_TRUE(desktop.prompts.messages.empty()) << szStatus;
+        ASSERT_EQ(server.RequestCount(), c.iRequests) << c.szStatus;
+        for (const auto& request : server.Requests()) EXPECT_EQ(request.strBody, "<box/>");
+        EXPECT_EQ(desktop.prompts.iLoginCalls, c.iPrompts) << c.szStatus;
+        EXPECT_TRUE(desktop.prompts.messages.empty()) << c.szStatus;
     }
 }
 
@@ -403,3 +458,59 @@ TEST(InboxTransferScripted, FetchSendsIfNoneMatchAndStreamsToAFile) {
     EXPECT_FALSE(r2.IsOK());
     EXPECT_FALSE(r2.fTransportError);
 }
+
+namespace {
+
+// Apache's "anyone may read, a login is needed to write": the first write
+// asks for the login once; sending, marking read and moving all go with it.
+TEST(WriteLogin, SendMarkReadAndMoveWithOnePrompt) {
+    ApacheServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Why();
+    const std::string strBox = "<box><box_list><boxname>bob</boxname></box_list><documents>"
+                               "<document new=\"yes\">welcome.txt</document></documents></box>";
+    server.WriteDoc("writelogin/boxes/alice.box", strBox);
+    server.WriteDoc("writelogin/boxes/bob.box", "<box><box_list/><documents/></box>");
+    server.WriteDoc("writelogin/documents/welcome.txt", "hello");
+    FakeDesktop desktop;
+    TempDir app;
+    TempDir local;
+    Inbox inbox(desktop.Services(false), app.Str());
+    inbox.strServerRoot = server.URL("writelogin/");
+    inbox.strMyBox = "alice";
+    inbox.strMyBoxPath = inbox.GetFullBoxConfigPath("alice");
+    inbox.strCachePath = (app.Path() / "cache").string();
+    std::filesystem::create_directories(inbox.strCachePath);
+
+    ASSERT_EQ(inbox.RefreshBox(inbox.strMyBoxPath).status, RefreshStatus::Changed);
+    EXPECT_EQ(desktop.prompts.iLoginCalls, 0) << "reading needs no login";
+
+    desktop.prompts.loginAnswers.push_back(Login(kUser, kPassword));
+    desktop.prompts.inputAnswers = {"signed"};
+    const std::string strFile = (local.Path() / "report.txt").string();
+    WriteFile(strFile, std::string(300000, 'r'));  // streamed, sent again whole
+    const SendResult sent = inbox.CreateDocument("bob", strFile);
+    EXPECT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+    EXPECT_EQ(server.ReadDoc("writelogin/documents/report.txt"), std::string(300000, 'r'));
+    EXPECT_NE(server.ReadDoc("writelogin/documents/report_txt.log").find("<description>signed</description>"),
+              std::string::npos);
+    EXPECT_NE(server.ReadDoc("writelogin/boxes/bob.box").find(">report.txt<"), std::string::npos);
+
+    const OpenResult opened = inbox.OpenDocument("welcome.txt");
+    EXPECT_EQ(opened.status, OpenStatus::Opened) << opened.strWhy;
+    EXPECT_TRUE(opened.fMarkedRead) << opened.strWhy;
+    EXPECT_NE(server.ReadDoc("writelogin/boxes/alice.box").find("new=\"no\">welcome.txt<"), std::string::npos);
+
+    const UpdateResult moved = inbox.MoveDocument("welcome.txt", "bob");
+    EXPECT_TRUE(moved) << moved.strWhy;
+    EXPECT_NE(server.ReadDoc("writelogin/boxes/bob.box").find(">welcome.txt<"), std::string::npos);
+    EXPECT_EQ(server.ReadDoc("writelogin/boxes/alice.box").find("welcome.txt"), std::string::npos);
+
+    EXPECT_EQ(desktop.prompts.iLoginCalls, 1);
+    EXPECT_TRUE(desktop.prompts.messages.empty()) << desktop.prompts.MessageTexts()[0];
+    // The refused first upload stored nothing; the repeat stored it whole.
+    const std::string strLog = server.AccessLog();
+    EXPECT_NE(strLog.find("PUT /writelogin/documents/report.txt 401"), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("PUT /writelogin/documents/report.txt 201"), std::string::npos) << strLog;
+}
+
+}  // namespace

@@ -88,8 +88,7 @@ TEST(Inet, StatusLinesAsTheServerSendsThem) {
         if (!c.fTransportError) {
             EXPECT_EQ(r.strBody, c.strBody) << c.strRaw;
             EXPECT_EQ(r.strHeader, c.strRaw.substr(0, c.strRaw.size() - c.strBody.size())) << c.strRaw;
-            EXPECT_EQ(inet.GetHeader(), r.strHeader);
-            EXPECT_EQ(GetStatusCode(inet), c.iStatus);
+            EXPECT_EQ(GetStatusCode(r), c.iStatus);
         }
         EXPECT_EQ(inet.URL, server.URL("/boxes/a.box"));
     }

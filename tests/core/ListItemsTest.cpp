@@ -37,12 +37,33 @@ public:
     void ItemChanged(int iPos) override {
         calls.push_back("changed " + std::to_string(iPos) + ": " + m_list.Item(iPos)->Key);
     }
+    void ItemsAboutToBeRearranged() override {
+        m_before.clear();
+        for (int i = 1; i <= m_list.Count(); ++i) m_before.push_back(m_list.Item(i)->Key);
+        calls.push_back("rearrange");
+    }
+    void ItemsRearranged(const std::vector<int>& newPositions) override {
+        // Each item that stayed is where the map says, in its old order.
+        EXPECT_EQ(newPositions.size(), m_before.size());
+        std::string strCall = "rearranged:";
+        int iLast = 0;
+        for (std::size_t i = 0; i < newPositions.size() && i < m_before.size(); ++i) {
+            const int iNew = newPositions[i];
+            strCall += " " + std::to_string(iNew);
+            if (iNew == 0) continue;
+            EXPECT_EQ(iNew, iLast + 1);
+            iLast = iNew;
+            EXPECT_EQ(m_list.Item(iNew)->Key, m_before[i]);
+        }
+        calls.push_back(strCall);
+    }
 
     std::vector<std::string> calls;
 
 private:
     ListItems& m_list;
     int m_iExpectedCount = 0;
+    std::vector<std::string> m_before;
 };
 
 std::vector<std::string> Keys(const ListItems& list) {
@@ -208,6 +229,41 @@ TEST(ListItems, RemoveFlaggedMatchesRemoveTagged) {
     list.RemoveFlagged({});
     EXPECT_EQ(Keys(list), (std::vector<std::string>{"b", "e", "f"}));
     EXPECT_TRUE(observer.calls.empty());
+}
+
+TEST(ListItems, UpdateIsOneChange) {
+    struct Case {
+        const char* name;
+        std::vector<bool> fRemove;
+        std::vector<ListItem> added;
+        std::vector<std::string> keysLeft;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"RemovalsAndAdditions", {true, false, true, true, false}, {{"x", "x", 2, "C"}, {"b", "b", 1, ""}, {"x", "", 1, ""}},
+         {"b", "e", "f", "x"}, {"rearrange", "rearranged: 0 1 0 0 2 3"}},
+        {"OnlyAdditionsAreAnInsertion", {false, false}, {{"x", "x", 1, ""}}, {"a", "b", "c", "d", "e", "f", "x"},
+         {"insert 7-7", "inserted"}},
+        {"NothingAtAll", {}, {}, {"a", "b", "c", "d", "e", "f"}, {}},
+        {"EverythingLeaves", {true, true, true, true, true, true}, {}, {}, {"rearrange", "rearranged: 0 0 0 0 0 0"}},
+    };
+    for (const Case& c : cases) {
+        ListItems list;
+        Fill(list, {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}, {"e", ""}, {"f", ""}});
+        ListItem* pE = list.Item("e");
+        RecordingObserver observer(list);
+        list.Update(c.fRemove, c.added);
+        EXPECT_EQ(Keys(list), c.keysLeft) << c.name;
+        EXPECT_EQ(observer.calls, c.calls) << c.name;
+        ExpectConsistent(list);
+        if (list.Item("e")) {
+            EXPECT_EQ(list.Item("e"), pE) << c.name;  // a kept item stays where it is
+        }
+        if (list.Item("x")) {
+            EXPECT_EQ(list.Item("x")->Text, "x") << c.name;  // the first of a repeat counts
+        }
+        EXPECT_EQ(list.Item("c") != nullptr, c.fRemove.size() < 3 || !c.fRemove[2]) << c.name;
+    }
 }
 
 TEST(ListItems, LookupGivesThePositionInAnyOrder) {

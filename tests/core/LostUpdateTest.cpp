@@ -14,7 +14,7 @@
 
 #include <pugixml.hpp>
 
-#include "ApacheServer.h"
+#include "BoxServer.h"
 #include "DevServer.h"
 #include "FakeDesktop.h"
 #include "Inbox.h"
@@ -79,7 +79,6 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
         iFailed += WEXITSTATUS(iStatus);
     }
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%d writers x %d updates: %.2f s\n", kWriters, kUpdatesEach, dSeconds);
     EXPECT_EQ(iFailed, 0) << "updates that reported failure";
 
     pugi::xml_document doc;
@@ -99,6 +98,9 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
         }
     }
     EXPECT_EQ(iMissing, 0) << "entries lost";
+    std::printf("%d writers x %d updates: %.2f s, %d tried, %d failed, %d lost, %zu listed\n", kWriters,
+                kUpdatesEach, dSeconds, kWriters * kUpdatesEach, iFailed, iMissing,
+                entries.size() - entries.count("first.doc"));
     EXPECT_EQ(entries.size(), size_t(kWriters * kUpdatesEach + 1));
     EXPECT_EQ(doc.document_element().child("box_list").child("boxname").text().get(), std::string("alice"));
 }
@@ -107,18 +109,36 @@ const char* const kStart =
     "<box><box_list><boxname>alice</boxname></box_list>"
     "<documents><document new=\"yes\">first.doc</document></documents></box>";
 
-TEST(LostUpdates, ConcurrentWritersOnTheDevServer) {
-    test::DevServer server;
-    fs::create_directories(server.Root() / "boxes");
-    test::WriteFile(server.Root() / "boxes" / "shared.box", kStart);
-    SendConcurrently(server.URL(""), server.Root() / "boxes" / "shared.box");
+class LostUpdates : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LostUpdates, ConcurrentWritersKeepEveryEntry) {
+    const std::unique_ptr<test::BoxServer> server = test::MakeBoxServer(GetParam());
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    server->Write("boxes/shared.box", kStart);
+    SendConcurrently(server->Root(), server->DocRoot() / "boxes" / "shared.box");
 }
 
-TEST(LostUpdates, ConcurrentWritersOnApache) {
-    test::ApacheServer server;
-    ASSERT_TRUE(server.IsRunning()) << server.Why();
-    server.WriteDoc("boxes/shared.box", kStart);
-    SendConcurrently(server.URL(""), server.DocRoot() / "boxes" / "shared.box");
+INSTANTIATE_TEST_SUITE_P(Servers, LostUpdates, ::testing::ValuesIn(test::BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
+
+// A WebDAV server that locks a file while it is written: a second PUT meets
+// 423 Locked and a GET meanwhile gets a body cut short. Both are "not now"
+// answers, waited out: still every entry, and none reported failed.
+TEST(LostUpdatesWhenLocked, ConcurrentWritersOnALockingServer) {
+    test::DevServer server({.fFaults = true});
+    fs::create_directories(server.Root() / "boxes");
+    test::WriteFile(server.Root() / "boxes" / "shared.box", kStart);
+    server.InjectFault("locked count=all hold=5\ntorn count=all");
+    SendConcurrently(server.URL(""), server.Root() / "boxes" / "shared.box");
+    const std::string strLog = server.RequestLog();
+    auto count = [&](const std::string& strWhat) {
+        int n = 0;
+        for (auto i = strLog.find(strWhat); i != std::string::npos; i = strLog.find(strWhat, i + 1)) ++n;
+        return n;
+    };
+    std::printf("answered 423: %d, torn reads: %d\n", count(" fault-423"), count(" fault-torn"));
+    EXPECT_NE(strLog.find(" fault-423"), std::string::npos) << "the writers never met a lock";
+    EXPECT_NE(strLog.find(" fault-torn"), std::string::npos) << "no read ever met a write";
 }
 
 }  // namespace

@@ -31,6 +31,31 @@ protected:
     int IconOf(const std::string& strKey) { return m_inbox->lvDocs.Item(strKey)->Icon; }
 };
 
+// While the document is open here, another client of the same box moves it
+// away. Marking it read afterwards must not list it in the own box again.
+TEST_F(OpeningTest, AMarkReadRacingAnotherClientsMoveDoesNotBringItBack) {
+    FakeDesktop deskB;
+    Inbox clientB(deskB.Services(false), m_app.Str());
+    clientB.LoadConfig();
+    bool fMovedMeanwhile = false;
+    m_desk.launcher.onLaunch = [&](const std::string&) {
+        fMovedMeanwhile = static_cast<bool>(clientB.MoveDocument("welcome.txt", "bob"));
+    };
+    Select("welcome.txt");
+
+    const OpenResult result = m_inbox->DocsDblClick();
+
+    ASSERT_TRUE(fMovedMeanwhile);
+    EXPECT_EQ(result.status, OpenStatus::Opened);
+    EXPECT_FALSE(result.fMarkedRead);
+    EXPECT_EQ(EntryState("alice", "welcome.txt"), "") << "listed again by the mark";
+    EXPECT_EQ(EntryState("bob", "welcome.txt"), "yes");
+    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("no longer in your box"), std::string::npos)
+        << m_desk.prompts.messages[0].strPrompt;
+    EXPECT_EQ(result.strWhy, m_desk.prompts.messages[0].strPrompt);
+}
+
 TEST_F(OpeningTest, OpensTheSelectedDocumentAndMarksItReadAfterwards) {
     const std::string strBody = ServerFile("documents/welcome.txt");
     Select("welcome.txt");
@@ -105,7 +130,7 @@ TEST_F(OpeningTest, NamesThatAreNotPlainFileNamesAreRefused) {
                                  "../evil",
                                  "../../ParvaneConfig.xml",
                                  "sub/x.txt",
-                                 "a\\b.txt",
+                                 "ctl\x01.txt",
                                  std::string("a\0b", 3)};
     for (const std::string& strName : names) {
         SCOPED_TRACE(strName);
@@ -237,6 +262,35 @@ TEST_F(OpeningTest, DownloadsToAnotherPathWithoutLaunching) {
     EXPECT_TRUE(m_desk.launcher.files.empty());
     EXPECT_FALSE(fs::exists(CachePath("welcome.txt")));
     EXPECT_EQ(EntryState("alice", "welcome.txt"), "no");
+}
+
+}  // namespace
+}  // namespace parvane::test
+
+namespace parvane::test {
+namespace {
+
+// A program folder with "\" in its name: the cache is made inside it and
+// the copies go into the cache, never beside it.
+TEST_F(OpeningTest, AProgramFolderWithABackslashKeepsTheCacheInside) {
+    const fs::path folder = m_app.Path() / "Parvane\\alice";
+    fs::create_directories(folder);
+    WriteFile(folder / "ParvaneConfig.xml", "<config><server_root>" + m_server.BaseURL() +
+                                                "</server_root><boxname>alice</boxname></config>");
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(), folder.string());
+    inbox.LoadConfig();
+    ASSERT_TRUE(desk.prompts.messages.empty());
+    EXPECT_EQ(inbox.strCachePath, (folder / "cache").string());
+    EXPECT_TRUE(fs::is_directory(folder / "cache"));
+
+    const OpenResult result = inbox.OpenDocument("welcome.txt");
+    EXPECT_EQ(result.status, OpenStatus::Opened) << result.strWhy;
+    ASSERT_EQ(desk.launcher.files, std::vector<std::string>{(folder / "cache" / "welcome.txt").string()});
+    EXPECT_EQ(ReadFile(folder / "cache" / "welcome.txt"), ServerFile("documents/welcome.txt"));
+    std::set<std::string> listing;
+    for (const auto& entry : fs::directory_iterator(folder)) listing.insert(entry.path().filename());
+    EXPECT_EQ(listing, (std::set<std::string>{"ParvaneConfig.xml", "cache"}));
 }
 
 }  // namespace

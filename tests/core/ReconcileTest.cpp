@@ -65,10 +65,16 @@ const Case kCases[] = {
      "<b><box_list><boxname>x</boxname><boxname>y</boxname><boxname>z</boxname></box_list></b>",
      "<b><box_list><boxname>z</boxname><boxname>y</boxname><boxname>x</boxname></box_list></b>",
      "x:1 y:1 z:1", ""},
-    {"ListedReadStaysReadWhenTheFileSaysYes",
-     "<b><documents><document new='no'>a</document><document new='yes'>b</document></documents></b>",
-     "<b><documents><document new='yes'>a</document><document new='no'>b</document></documents></b>",
-     "", "a:1 b:2"},
+    {"ListedIconFollowsTheFile",
+     "<b><documents><document new='no'>a</document><document new='yes'>b</document>"
+     "<document new='yes'>c</document><document new='no'>d</document></documents></b>",
+     "<b><documents><document new='yes'>a</document><document new='no'>b</document>"
+     "<document new='yes'>c</document><document>d</document></documents></b>",
+     "", "a:2 b:1 c:2 d:1"},
+    {"FirstOfARepeatedListedNameDecidesTheIcon",
+     "<b><documents><document new='no'>a</document></documents></b>",
+     "<b><documents><document new='yes'>a</document><document new='no'>a</document></documents></b>",
+     "", "a:2"},
     {"IconIsTwoOnlyForExactlyYes", "<b/>",
      "<b><documents><document new='yes'>y</document><document new='Yes'>Y</document>"
      "<document new='YES'>Y2</document><document new='no'>n</document>"
@@ -111,11 +117,18 @@ struct CountingObserver : ListObserver {
     void ItemsInserted() override { ++iInserted; }
     void ItemsAboutToBeRemoved(int iFirst, int iLast) override { removals.push_back({iFirst, iLast}); }
     void ItemsRemoved() override { ++iRemoved; }
-    void ItemChanged(int) override { ++iChanged; }
-    int Total() const { return int(inserts.size() + removals.size()) + iInserted + iRemoved + iChanged; }
+    void ItemChanged(int iPos) override { changed.push_back(iPos); }
+    void ItemsAboutToBeRearranged() override { ++iAboutToRearrange; }
+    void ItemsRearranged(const std::vector<int>& newPositions) override { rearrangements.push_back(newPositions); }
+    int Total() const {
+        return int(inserts.size() + removals.size() + changed.size() + rearrangements.size()) + iInserted +
+               iRemoved + iAboutToRearrange;
+    }
 
     std::vector<std::pair<int, int>> inserts, removals;
-    int iInserted = 0, iRemoved = 0, iChanged = 0;
+    std::vector<int> changed;
+    std::vector<std::vector<int>> rearrangements;
+    int iInserted = 0, iRemoved = 0, iAboutToRearrange = 0;
 };
 
 std::string DocsFile(int iFirst, int iLast, int iStep = 1) {
@@ -138,27 +151,43 @@ TEST(ReconciliationNotices, UnchangedFileGivesNoNoticeAtAll) {
     EXPECT_EQ(docs.Count(), 50);
 }
 
-TEST(ReconciliationNotices, ChangedFileInsertsInOneBatchAndRemovesByRuns) {
+TEST(ReconciliationNotices, ChangedFileIsOneRearrangement) {
     ListItems boxes, docs;
     Reconcile(boxes, docs, DocsFile(1, 10));
     CountingObserver observer;
     docs.SetObserver(&observer);
-    // d3..d5 leave as one run, d9 alone; d11..d20 arrive.
+    // d3..d5 leave as one run, d9 alone; d11..d20 arrive; d6 was read
+    // elsewhere (icon 2 to 1), d1 is marked new again (1 to 2).
     std::string strXml = "<b><documents>";
     for (int i : {1, 2, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}) {
-        strXml += "<document new='yes'>d" + std::to_string(i) + "</document>";
+        const bool fNew = i == 1 || (i % 3 == 0 && i != 6) || i > 10;
+        strXml += "<document new='" + std::string(fNew ? "yes" : "no") + "'>d" + std::to_string(i) + "</document>";
     }
     Reconcile(boxes, docs, strXml + "</documents></b>");
+    EXPECT_TRUE(observer.inserts.empty());
+    EXPECT_TRUE(observer.removals.empty());
+    EXPECT_EQ(observer.iInserted + observer.iRemoved, 0);
+    EXPECT_EQ(observer.iAboutToRearrange, 1);
+    ASSERT_EQ(observer.rearrangements.size(), 1u);
+    EXPECT_EQ(observer.rearrangements[0], (std::vector<int>{1, 2, 0, 0, 0, 3, 4, 5, 0, 6}));
+    // The icons change first, at the positions of the list as it was.
+    EXPECT_EQ(observer.changed, (std::vector<int>{1, 6}));
+    EXPECT_EQ(docs.Count(), 16);
+    EXPECT_EQ(Describe(docs), "d1:2 d2:1 d6:1 d7:1 d8:1 d10:1 d11:2 d12:2 d13:2 d14:2 d15:2 d16:2 d17:2 d18:2 "
+                              "d19:2 d20:2");
+}
+
+TEST(ReconciliationNotices, AdditionsAloneAreOneInsertion) {
+    ListItems boxes, docs;
+    Reconcile(boxes, docs, DocsFile(1, 10));
+    CountingObserver observer;
+    docs.SetObserver(&observer);
+    Reconcile(boxes, docs, DocsFile(1, 20));
     ASSERT_EQ(observer.inserts.size(), 1u);
     EXPECT_EQ(observer.inserts[0], (std::pair<int, int>{11, 20}));
     EXPECT_EQ(observer.iInserted, 1);
-    EXPECT_EQ(observer.removals.size(), 2u);
-    EXPECT_EQ(observer.iRemoved, int(observer.removals.size()));
-    EXPECT_EQ(observer.iChanged, 0);
-    EXPECT_EQ(docs.Count(), 16);
-    EXPECT_EQ(docs.Item(6)->Key, "d10");
-    EXPECT_EQ(docs.Item(7)->Key, "d11");
-    EXPECT_EQ(docs.Item(7)->Icon, 2);
+    EXPECT_EQ(observer.Total(), 2);
+    EXPECT_EQ(docs.Item(12)->Icon, 2);
 }
 
 TEST(ReconciliationScale, HundredThousandEntriesStayFast) {

@@ -48,6 +48,8 @@ struct CountingObserver : ListObserver {
     void ItemsAboutToBeRemoved(int, int) override { ++iCalls; }
     void ItemsRemoved() override { ++iCalls; }
     void ItemChanged(int) override { ++iCalls; }
+    void ItemsAboutToBeRearranged() override { ++iCalls; }
+    void ItemsRearranged(const std::vector<int>&) override { ++iCalls; }
     int iCalls = 0;
 };
 
@@ -114,6 +116,32 @@ TEST(RefreshBox, BeepsOnlyOnTheSwitchToTheFullFolder) {
     }
     EXPECT_EQ(alice.desk.face.iconHistory,
               (std::vector<WindowIcon>{WindowIcon::FullFolder, WindowIcon::EmptyFolder, WindowIcon::FullFolder}));
+}
+
+TEST(RefreshBox, IconsFollowTheFileOnAChangedRead) {
+    // Two clients of one box: what the other one reads (or a drop marks new
+    // again) shows here at the next changed read, and so does the folder.
+    AliceOnDevServer alice;
+    alice.WriteBox(Box("", Doc("a", "yes") + Doc("b", "no") + Doc("c", "no")));
+    alice.Refresh();
+    ASSERT_EQ(Describe(alice.inbox.lvDocs), "a:2 b:1 c:1");
+    ASSERT_EQ(alice.desk.face.icon, WindowIcon::FullFolder);
+    CountingObserver docs;
+    alice.inbox.lvDocs.SetObserver(&docs);
+
+    alice.WriteBox(Box("", Doc("a", "no") + Doc("b", "no") + Doc("c", "no")));
+    alice.Refresh();
+    EXPECT_EQ(Describe(alice.inbox.lvDocs), "a:1 b:1 c:1");
+    EXPECT_EQ(alice.desk.face.icon, WindowIcon::EmptyFolder);
+    EXPECT_EQ(docs.iCalls, 1) << "one notice, for the one item that changed";
+
+    alice.WriteBox(Box("", Doc("a", "no") + Doc("b", "yes") + Doc("c", "YES")));
+    alice.Refresh();
+    EXPECT_EQ(Describe(alice.inbox.lvDocs), "a:1 b:2 c:1");
+    EXPECT_EQ(alice.desk.face.icon, WindowIcon::FullFolder);
+    EXPECT_EQ(alice.desk.face.iBeeps, 2);
+    EXPECT_EQ(docs.iCalls, 2);
+    alice.inbox.lvDocs.SetObserver(nullptr);
 }
 
 TEST(NotifyUnread, SwitchesByThePictureShown) {
@@ -296,18 +324,31 @@ TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
     inbox.strServerRoot = server->Root();
     inbox.strMyBox = "alice";
     const std::string strPath = inbox.GetFullBoxConfigPath("alice");
-    inbox.RefreshBox(strPath);
+    ASSERT_EQ(inbox.RefreshBox(strPath).status, RefreshStatus::Changed);
     ASSERT_EQ(inbox.lvDocs.Count(), 2000);
-    ASSERT_EQ(GetStatusCode(inbox.inet), 200);
 
     CountingObserver boxes, docs;
     inbox.lvBoxes.SetObserver(&boxes);
     inbox.lvDocs.SetObserver(&docs);
     const auto iconsBefore = desk.face.iconHistory;
     for (int iPoll = 0; iPoll < 3; ++iPoll) {
-        inbox.RefreshBox(strPath);
-        EXPECT_EQ(GetStatusCode(inbox.inet), 304) << inbox.inet.GetHeader();
-        EXPECT_LT(inbox.inet.GetHeader().size(), 1024u);
+        const RefreshResult result = inbox.RefreshBox(strPath);
+        EXPECT_EQ(result.status, RefreshStatus::Unchanged) << result.strWhy;
+        EXPECT_EQ(result.iStatus, 304);
+    }
+    // What such a poll costs: a 304 of a few hundred bytes, no body.
+    {
+        test::FakeEventPump pump;
+        Inet probe(pump);
+        HttpRequest request;
+        request.strURL = strPath;
+        const HttpResponse first = probe.Execute(request);
+        ASSERT_FALSE(first.strETag.empty());
+        request.strIfNoneMatch = first.strETag;
+        const HttpResponse poll = probe.Execute(request);
+        EXPECT_EQ(GetStatusCode(poll), 304) << poll.strHeader;
+        EXPECT_LT(poll.strHeader.size(), 1024u);
+        EXPECT_TRUE(poll.strBody.empty());
     }
     EXPECT_EQ(boxes.iCalls + docs.iCalls, 0);
     EXPECT_EQ(desk.face.iconHistory, iconsBefore);
@@ -315,16 +356,177 @@ TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
 
     // Changed on the server (another size, so any kind of tag changes).
     writeBox(Box(Name("bob"), strDocs + Doc("late.doc", "yes")));
-    inbox.RefreshBox(strPath);
-    EXPECT_EQ(GetStatusCode(inbox.inet), 200);
+    EXPECT_EQ(inbox.RefreshBox(strPath).status, RefreshStatus::Changed);
     EXPECT_EQ(inbox.lvDocs.Count(), 2001);
     EXPECT_EQ(inbox.lvDocs.Item(2001)->Key, "late.doc");
     EXPECT_EQ(docs.iCalls, 2) << "one batch of insertions";
     EXPECT_EQ(boxes.iCalls, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, UnchangedPollOn, ::testing::Values("DevServer", "Apache"),
+// The servers that tag what they serve (without a tag there is nothing to
+// ask "not modified" with).
+INSTANTIATE_TEST_SUITE_P(Servers, UnchangedPollOn,
+                         ::testing::Values("DevServer", "Apache", "Lighttpd", "Nginx"),
                          [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace parvane
+
+namespace parvane {
+namespace {
+
+// What each refresh came to, as a value: every failed read says why, and the
+// lists stay as they were.
+TEST(RefreshBox, GivesItsOutcomeAsAValue) {
+    struct Case {
+        const char* name;
+        std::string strRaw;  // the whole answer; "" with fStall: headers, then nothing
+        bool fStall;
+        RefreshStatus status;
+        ReadFault failure;
+        long iStatus;
+        const char* pszWhy;  // a part of strWhy
+    };
+    const std::string strGood = Box(Name("bob"), Doc("a", "no"));
+    auto answer = [](const char* pszStatus, const std::string& strBody, std::vector<std::string> extra = {}) {
+        return ScriptedServer::AnswerBytes(pszStatus, strBody, extra);
+    };
+    const std::vector<Case> cases = {
+        {"Good", answer("HTTP/1.1 200 OK", strGood, {"ETag: \"t1\""}), false, RefreshStatus::Changed,
+         ReadFault::None, 200, ""},
+        {"NotModified", answer("HTTP/1.1 304 Not Modified", ""), false, RefreshStatus::Unchanged, ReadFault::None,
+         304, ""},
+        {"NotFound", answer("HTTP/1.1 404 Not Found", strGood), false, RefreshStatus::Failed, ReadFault::HttpStatus,
+         404, "404 Not Found"},
+        {"Unavailable", answer("HTTP/1.1 503 Service Unavailable", ""), false, RefreshStatus::Failed,
+         ReadFault::HttpStatus, 503, "503"},
+        {"ShortBody", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\nConnection: close\r\n\r\n<box><box_list>", false,
+         RefreshStatus::Failed, ReadFault::ShortBody, 200, ""},
+        {"StallsAfterItsHeaders", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n<box>", true, RefreshStatus::Failed,
+         ReadFault::TimedOut, 200, "no data moved"},
+        {"Empty", answer("HTTP/1.1 200 OK", ""), false, RefreshStatus::Failed, ReadFault::NotABoxFile, 200, "empty"},
+        {"NotXml", answer("HTTP/1.1 200 OK", "<!DOCTYPE html><html><meta charset=utf-8><p>Hello"), false,
+         RefreshStatus::Failed, ReadFault::NotABoxFile, 200, "not well-formed"},
+        {"WellFormedHtml", answer("HTTP/1.1 200 OK", "<html><body><h1>It works!</h1></body></html>"), false,
+         RefreshStatus::Failed, ReadFault::NotABoxFile, 200, "not a box file"},
+    };
+    std::size_t iCase = 0;
+    ScriptedServer server([&](const ScriptedServer::Request&) {
+        ScriptedServer::Reply reply;
+        reply.pieces.push_back({cases[iCase].strRaw, 0});
+        reply.fStall = cases[iCase].fStall;
+        return reply;
+    });
+    TempDir app;
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.inet.SetTimeouts(2000, 1);
+    inbox.strMyBox = "alice";
+    const std::string strPath = server.URL("/boxes/alice.box");
+    for (iCase = 0; iCase < cases.size(); ++iCase) {
+        const Case& c = cases[iCase];
+        SCOPED_TRACE(c.name);
+        const RefreshResult result = inbox.RefreshBox(strPath);
+        EXPECT_EQ(result.status, c.status) << result.strWhy;
+        EXPECT_EQ(result.failure, c.failure) << result.strWhy;
+        EXPECT_EQ(result.iStatus, c.iStatus);
+        EXPECT_EQ(result.Failed(), c.status == RefreshStatus::Failed);
+        if (c.status == RefreshStatus::Failed) {
+            EXPECT_NE(result.strWhy.find(c.pszWhy), std::string::npos) << result.strWhy;
+        } else {
+            EXPECT_EQ(result.strWhy, "");
+        }
+        EXPECT_EQ(Describe(inbox.lvBoxes), "bob:1");
+        EXPECT_EQ(Describe(inbox.lvDocs), "a:1");
+    }
+    EXPECT_TRUE(desk.prompts.messages.empty());
+}
+
+TEST(RefreshBox, SaysWhyWhenNothingAnswers) {
+    TempDir app;
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    int iPort;
+    {
+        ScriptedServer gone([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK"); });
+        iPort = gone.Port();
+    }
+    RefreshResult result = inbox.RefreshBox("http://127.0.0.1:" + std::to_string(iPort) + "/boxes/alice.box");
+    EXPECT_EQ(result.status, RefreshStatus::Failed);
+    EXPECT_EQ(result.failure, ReadFault::Transport);
+    EXPECT_EQ(result.iStatus, 0);
+    EXPECT_FALSE(result.strWhy.empty());
+
+    // A root that is not a web address: the real reason, not "no answer".
+    result = inbox.RefreshBox("ftp://127.0.0.1/boxes/alice.box");
+    EXPECT_EQ(result.failure, ReadFault::Transport);
+    EXPECT_NE(result.strWhy.find("not an http:// or https:// address"), std::string::npos) << result.strWhy;
+    EXPECT_TRUE(desk.prompts.messages.empty());
+}
+
+// A cancelled login: the refresh says so, and asks no more at the next
+// ticks until the user asks for the login.
+TEST(RefreshBox, AfterACancelledLoginAsksNoMoreUntilAllowed) {
+    const std::string strGood = Box(Name("bob"), Doc("a", "no"));
+    ScriptedServer server([&](const ScriptedServer::Request& request) {
+        if (request.Header("Authorization") != "Basic YW5uOnB3")  // ann:pw
+            return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "", {"WWW-Authenticate: Basic realm=\"P\""});
+        return ScriptedServer::Answer("HTTP/1.1 200 OK", strGood);
+    });
+    TempDir app;
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    const std::string strPath = server.URL("/boxes/alice.box");
+    desk.prompts.loginAnswers.push_back({});  // Cancel
+    RefreshResult result = inbox.RefreshBox(strPath);
+    EXPECT_EQ(result.failure, ReadFault::LoginDeclined);
+    EXPECT_EQ(result.iStatus, 401);
+    EXPECT_EQ(desk.prompts.iLoginCalls, 1);
+    EXPECT_TRUE(inbox.IsLoginDeclined());
+    for (int iTick = 0; iTick < 3; ++iTick) {
+        result = inbox.RefreshBox(strPath);
+        EXPECT_EQ(result.failure, ReadFault::LoginDeclined);
+    }
+    EXPECT_EQ(desk.prompts.iLoginCalls, 1);
+
+    inbox.AllowLoginPrompt();
+    desk.prompts.loginAnswers.push_back({true, "ann", "pw"});
+    result = inbox.RefreshBox(strPath);
+    EXPECT_EQ(result.status, RefreshStatus::Changed) << result.strWhy;
+    EXPECT_EQ(desk.prompts.iLoginCalls, 2);
+    EXPECT_FALSE(inbox.IsLoginDeclined());
+    EXPECT_EQ(Describe(inbox.lvDocs), "a:1");
+}
+
+// While any login dialog is open, a refresh (a tick inside the dialog's
+// event loop) asks nothing and opens no second dialog.
+TEST(RefreshBox, OpensNoSecondLoginDialog) {
+    ScriptedServer server([&](const ScriptedServer::Request&) {
+        return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "", {"WWW-Authenticate: Basic realm=\"P\""});
+    });
+    TempDir app;
+    FakeDesktop desk;
+    const std::string strPath = server.URL("/boxes/alice.box");
+    std::vector<RefreshResult> nested;
+    struct NestingPrompts : test::FakePrompts {
+        std::function<void()> onLogin;
+        LoginAnswer ShowLogin() override {
+            if (onLogin) onLogin();
+            return FakePrompts::ShowLogin();
+        }
+    };
+    NestingPrompts prompts;
+    DesktopServices services = desk.Services(false);
+    Inbox nestingInbox(DesktopServices{prompts, services.face, services.pump, services.launcher, nullptr}, app.Str());
+    prompts.onLogin = [&] { nested.push_back(nestingInbox.RefreshBox(strPath)); };
+    // An operation's read meets the login; the tick comes while it shows.
+    const std::size_t iBefore = server.RequestCount();
+    EXPECT_TRUE(nestingInbox.GetDocument(server.URL("/documents/x.txt"), kTypeText).empty());
+    EXPECT_EQ(prompts.iLoginCalls, 1);
+    ASSERT_EQ(nested.size(), 1u);
+    EXPECT_EQ(nested[0].status, RefreshStatus::Skipped);
+    EXPECT_EQ(server.RequestCount(), iBefore + 1) << "the nested refresh asked nothing";
+}
 
 }  // namespace
 }  // namespace parvane

@@ -281,3 +281,61 @@ TEST_F(SendingTest, ADropSendsItsFilesInOrderAndSkipsUnreadableOnes) {
 
 }  // namespace
 }  // namespace parvane::test
+
+namespace parvane::test {
+namespace {
+
+// "\" is an ordinary character of a local file name here: the whole name
+// goes to the server, percent-encoded in the URL.
+TEST_F(SendingTest, ABackslashIsPartOfTheLocalName) {
+    m_desk.prompts.inputAnswers = {"figures"};
+    const SendResult result = m_inbox->CreateDocument("bob", LocalFile("Q3\\report.txt", "q3"));
+
+    EXPECT_EQ(result.status, SendStatus::Sent) << result.strWhy;
+    EXPECT_EQ(result.strName, "Q3\\report.txt");
+    EXPECT_EQ(ServerFile("documents/Q3\\report.txt"), "q3");
+    EXPECT_FALSE(ServerHas("documents/report.txt"));
+    EXPECT_EQ(Entries("bob").back(), Entry("Q3\\report.txt", "yes"));
+    const auto puts = Puts();
+    ASSERT_FALSE(puts.empty());
+    EXPECT_EQ(puts[0].rfind("PUT /documents/Q3%5Creport.txt ", 0), 0u) << puts[0];
+}
+
+// A control character cannot be written into a box file that others read:
+// such a name is refused before anything is written, and a typed one is
+// asked for again, each time saying why.
+TEST_F(SendingTest, NamesWithControlCharactersAreRefusedBeforeAnythingIsWritten) {
+    const auto bobBefore = ServerFile("boxes/bob.box");
+    const SendResult refused = m_inbox->CreateDocument("bob", LocalFile("ctl\x01.txt", "x"));
+    EXPECT_EQ(refused.status, SendStatus::Failed);
+    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("control characters (it holds byte 0x01)"),
+              std::string::npos)
+        << m_desk.prompts.messages[0].strPrompt;
+    EXPECT_EQ(m_server.RequestLog(), "") << "nothing asked, nothing written";
+    EXPECT_TRUE(m_desk.prompts.inputs.empty());
+
+    // At the prompt: refused with the reason, asked again.
+    m_desk.prompts.messages.clear();
+    m_desk.prompts.inputAnswers = {"tab\there.txt", "bell\x07.txt", "clean.txt", ""};
+    const SendResult sent = m_inbox->CreateDocument("bob", LocalFile("welcome.txt", "mine"));
+    EXPECT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+    EXPECT_EQ(sent.strName, "clean.txt");
+    ASSERT_EQ(m_desk.prompts.messages.size(), 2u);
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("byte 0x09"), std::string::npos);
+    EXPECT_NE(m_desk.prompts.messages[1].strPrompt.find("byte 0x07"), std::string::npos);
+    for (const auto& message : m_desk.prompts.messages) {
+        EXPECT_EQ(message.strPrompt.find(".."), std::string::npos) << message.strPrompt;
+    }
+    EXPECT_EQ(m_desk.prompts.inputs[1].strDefault, "tab\there.txt");
+    for (const auto& put : Puts()) {
+        EXPECT_EQ(put.find("%09"), std::string::npos) << put;
+        EXPECT_EQ(put.find("%07"), std::string::npos) << put;
+    }
+    EXPECT_EQ(ServerFile("documents/clean.txt"), "mine");
+    EXPECT_EQ(ServerFile("boxes/bob.box").find("&#"), std::string::npos);
+    EXPECT_NE(ServerFile("boxes/bob.box"), bobBefore);
+}
+
+}  // namespace
+}  // namespace parvane::test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Utils.h"
 
 using namespace parvane;
@@ -25,25 +27,56 @@ TEST(Utils, JoinPathUsesTheRootsSeparator) {
     }
 }
 
-TEST(Utils, FileNameFromPathPrefersTheBackslash) {
+// On this platform "\\" is an ordinary character of a local file name.
+TEST(Utils, FileNameFromPathSplitsAtTheSlashOnly) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\docs\\a.txt", "a.txt"},
+        {"/home/ann/Q3\\report.txt", "Q3\\report.txt"},
         {"docs/sub/a.txt", "a.txt"},
-        {"a\\b/c.txt", "b/c.txt"},
-        {"C:\\docs\\", ""},
+        {"a\\b/c.txt", "c.txt"},
+        {"C:\\docs\\a.txt", "C:\\docs\\a.txt"},
+        {"docs/", ""},
         {"plain.txt", "plain.txt"},
         {"", ""},
     };
     for (const auto& [pszPath, pszName] : cases) EXPECT_EQ(FileNameFromPath(pszPath), pszName) << pszPath;
 }
 
+TEST(Utils, JoinLocalPathUsesTheSlash) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"/opt/a\\b/cache", "x.txt", "/opt/a\\b/cache/x.txt"},
+        {"/opt/cache/", "x.txt", "/opt/cache/x.txt"},
+        {"/opt/cache", "Q3\\report.txt", "/opt/cache/Q3\\report.txt"},
+        {"", "x", "/x"},
+    };
+    for (const auto& [pszFolder, pszName, pszJoined] : cases)
+        EXPECT_EQ(JoinLocalPath(pszFolder, pszName), pszJoined) << pszFolder << " + " << pszName;
+}
+
 TEST(Utils, IsPlainFileName) {
     const std::pair<std::string, bool> cases[] = {
-        {"a.txt", true}, {"...", true}, {"a b", true}, {".hidden", true},
-        {"", false}, {".", false}, {"..", false}, {"a/b", false}, {"a\\b", false},
-        {std::string("a\0b", 3), false},
+        {"a.txt", true}, {"...", true}, {"a b", true}, {".hidden", true}, {"a\\b", true},
+        {"caf\xC3\xA9.txt", true}, {"del\x7F.txt", true},
+        {"", false}, {".", false}, {"..", false}, {"a/b", false},
+        {std::string("a\0b", 3), false}, {"ctl\x01.txt", false}, {"tab\t.txt", false},
+        {"line\n.txt", false}, {"cr\r.txt", false}, {"esc\x1B.txt", false}, {"\x1F", false},
     };
     for (const auto& [strName, fPlain] : cases) EXPECT_EQ(IsPlainFileName(strName), fPlain) << strName;
+}
+
+TEST(Utils, FileNameProblemSaysWhy) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "empty"},
+        {"..", "\"..\""},
+        {"a/b", "\"/\""},
+        {"ctl\x01.txt", "control characters (it holds byte 0x01): XML 1.0 forbids"},
+        {"x\x1F", "byte 0x1F"},
+    };
+    for (const auto& [strName, pszWhy] : cases) {
+        const std::string strWhy = FileNameProblem(strName);
+        EXPECT_NE(strWhy.find(pszWhy), std::string::npos) << strName << ": " << strWhy;
+        EXPECT_NE(strWhy.back(), '.') << "the caller ends the sentence";
+    }
+    EXPECT_EQ(FileNameProblem("Q3\\report.txt"), "");
 }
 
 TEST(Utils, EncodePathSegmentKeepsOnlyUnreservedBytes) {

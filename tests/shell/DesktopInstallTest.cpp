@@ -1,5 +1,6 @@
-// `cmake --install` of this build tree: a portable folder with the program,
-// its example configuration beside it, the desktop entry and the icon.
+// `cmake --install` of this build tree: a portable folder with the program
+// and parvane-cli, the example configuration beside them, the desktop entry
+// and the icon.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,8 +31,13 @@ TEST(DesktopInstall, LaysOutAPortableFolder) {
     const fs::path prefix = temp.Path() / "Parvane folder";  // a space, as users' folders have
     ASSERT_EQ(Shell(Install(prefix)), 0);
 
-    EXPECT_TRUE(fs::is_regular_file(prefix / "bin" / "parvane"));
-    EXPECT_NE(fs::status(prefix / "bin" / "parvane").permissions() & fs::perms::owner_exec, fs::perms::none);
+    // The program and its command-line companion, which reads the same
+    // configuration beside it.
+    for (const char* pszProgram : {"parvane", "parvane-cli"}) {
+        EXPECT_TRUE(fs::is_regular_file(prefix / "bin" / pszProgram)) << pszProgram;
+        EXPECT_NE(fs::status(prefix / "bin" / pszProgram).permissions() & fs::perms::owner_exec, fs::perms::none)
+            << pszProgram;
+    }
     const std::string strConfig = ReadFile(prefix / "bin" / "ParvaneConfig.xml");
     EXPECT_NE(strConfig.find("<server_root>"), std::string::npos);
     EXPECT_NE(strConfig.find("<boxname>"), std::string::npos);

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <mutex>
+#include <string>
 
 #include "GuiTest.h"
 #include "TrayHost.h"
@@ -109,6 +111,40 @@ TEST_F(frmMainTest, LoadFillsTheListsFromTheServer) {
     EXPECT_EQ(w->Icon(), parvane::WindowIcon::FullFolder);
     EXPECT_EQ(w->windowIcon().cacheKey(), Icons::FullFolder().cacheKey());
     EXPECT_NE(TaskBarTrayIcon(), nullptr);
+}
+
+TEST(frmMain, ReadElsewhereTurnsTheEnvelopeAndTheFolder) {
+    // plan.doc is read on another client: within a refresh its envelope
+    // opens here and the window's folder empties.
+    std::mutex mutex;
+    std::string strBox = kAliceBox;
+    ScriptedServer server([&](const ScriptedServer::Request& request) {
+        if (request.strPath != "/boxes/alice.box") return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
+        const std::lock_guard<std::mutex> lock(mutex);
+        return ScriptedServer::Answer("HTTP/1.1 200 OK", strBox);
+    });
+    TempDir dir;
+    WriteFile(dir.Path() / "ParvaneConfig.xml",
+              "<config><server_root>" + server.URL("/") + "</server_root><boxname>alice</boxname></config>");
+    frmMain w(QString::fromStdString(dir.Str()));
+    w.Load();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto envelope = [&] { return w.lvDocs->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(); };
+    ASSERT_EQ(envelope(), Icons::ClosedEnvelope().cacheKey());
+    ASSERT_EQ(w.windowIcon().cacheKey(), Icons::FullFolder().cacheKey());
+
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const std::string strFrom = "<document new=\"yes\">plan.doc";
+        strBox.replace(strBox.find(strFrom), strFrom.size(), "<document new=\"no\">plan.doc");
+    }
+    w.tmrRefresh->setInterval(5);
+    EXPECT_TRUE(guitest::WaitFor([&] { return envelope() == Icons::OpenEnvelope().cacheKey(); }));
+    EXPECT_TRUE(guitest::WaitFor([&] { return w.windowIcon().cacheKey() == Icons::EmptyFolder().cacheKey(); }));
+    EXPECT_EQ(w.Icon(), parvane::WindowIcon::EmptyFolder);
+    EXPECT_EQ(w.lvDocs->model()->index(1, 0).data().toString(), "plan.doc");
+    RemoveTaskBarIcon();
 }
 
 TEST_F(frmMainTest, DoubleClickOpensTheDocumentUnderThePointer) {

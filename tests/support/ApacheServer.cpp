@@ -2,14 +2,11 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "LoopbackPort.h"
 
@@ -100,7 +97,7 @@ void ApacheServer::Start() {
     }
     const fs::path dir = m_dir.Path();
     m_docRoot = dir / "www";
-    for (const char* szSub : {"", "basic", "digest", "denied"}) {
+    for (const char* szSub : {"", "basic", "digest", "writelogin", "denied"}) {
         fs::create_directories(m_docRoot / szSub / "boxes");
         fs::create_directories(m_docRoot / szSub / "documents");
     }
@@ -165,50 +162,8 @@ void ApacheServer::Start() {
         WriteFile(conf, strConf);
     }
 
-    const std::string strLog = (dir / "stderr.log").string();
-    const std::string strConfPath = conf.string();
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        m_strWhy = "fork failed";
-        return;
-    }
-    if (pid == 0) {
-        int fd = ::open(strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-        }
-        ::execl(kApache, kApache, "-f", strConfPath.c_str(), "-DFOREGROUND", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int iStatus = 0;
-        if (::waitpid(pid, &iStatus, WNOHANG) == pid) {
-            m_strWhy = "Apache stopped at start: " + ReadFile(dir / "stderr.log") + ErrorLog();
-            return;
-        }
-        if (Answers(m_iPort)) {
-            m_pid = pid;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    m_strWhy = "Apache did not answer within 10 s";
-}
-
-ApacheServer::~ApacheServer() {
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(m_pid, SIGKILL);
-    ::waitpid(m_pid, nullptr, 0);
+    if (!m_process.Start({kApache, "-f", conf.string(), "-DFOREGROUND"}, dir / "stderr.log", m_iPort, &m_strWhy))
+        m_strWhy += ErrorLog();
 }
 
 }  // namespace parvane::test

@@ -1,10 +1,12 @@
 // A web server whose files the test reads and writes directly on disk: the
-// development server or Apache httpd, for tests run against both.
+// development server, Apache httpd, lighttpd or nginx, for tests run
+// against each of them.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace parvane::test {
 
@@ -17,8 +19,12 @@ struct BoxServer {
     virtual bool IsRunning() const { return true; }
 };
 
-// "Apache" for Apache httpd, anything else for the development server; both
-// start with an empty "boxes" folder.
+// One of BoxServerKinds(): "DevServer", "Apache", "Lighttpd",
+// "LighttpdUntagged" (lighttpd without ETags on GET), "Nginx".
+// Each starts with empty "boxes" and "documents" folders.
 std::unique_ptr<BoxServer> MakeBoxServer(const std::string& strKind);
+
+// Every server the matrix runs against, for INSTANTIATE_TEST_SUITE_P.
+const std::vector<std::string>& BoxServerKinds();
 
 }  // namespace parvane::test

@@ -3,8 +3,6 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
+#include "ServerProcess.h"
 namespace parvane::test {
 
 std::string Fault::ToLine() const {
@@ -49,22 +46,11 @@ void DevServer::Launch() {
     if (!m_options.usersFile.empty()) args.insert(args.end(), {"--users", m_options.usersFile.string()});
     if (m_options.fSeed && !m_fLaunched) args.push_back("--seed");
     if (m_options.fFaults) args.push_back("--faults");
-    std::vector<char*> argv;
-    for (std::string& str : args) argv.push_back(str.data());
-    argv.push_back(nullptr);
-
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    pid_t pid = -1;
-    int iError = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = SpawnServer(args, {.iStdoutFd = fds[1], .strStderrPath = m_logPath.string()});
     close(fds[1]);
-    if (iError != 0) {
+    if (pid < 0) {
         close(fds[0]);
         throw std::runtime_error("cannot start " + args[0]);
     }
@@ -99,20 +85,9 @@ void DevServer::Start() {
 
 int DevServer::Stop(int iSignal) {
     if (m_pid <= 0) return -1;
-    kill(m_pid, iSignal);
-    int iStatus = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    pid_t done = 0;
-    while ((done = waitpid(m_pid, &iStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (done == 0) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, &iStatus, 0);
-        m_pid = -1;
-        return -1;
-    }
+    const int iExit = StopServer(m_pid, iSignal, std::chrono::seconds(5));
     m_pid = -1;
-    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    return iExit;
 }
 
 std::string DevServer::Log() const { return ReadFile(m_logPath); }

@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "ServerProcess.h"
 
 extern char** environ;
 
@@ -155,11 +156,6 @@ bool TrayHost::Start(int iTimeoutMs) {
     std::vector<std::string> args = {"trayer", "--edge", "bottom", "--align", "right",
                                       "--widthtype", "request", "--height", "32",
                                       "--transparent", "false", "--SetDockType", "true"};
-    std::vector<char*> argv;
-    for (std::string& strArg : args)
-        argv.push_back(strArg.data());
-    argv.push_back(nullptr);
-
     std::vector<std::string> env;
     for (char** pp = environ; *pp; ++pp)
         if (std::strncmp(*pp, "DISPLAY=", 8) != 0)
@@ -171,16 +167,9 @@ bool TrayHost::Start(int iTimeoutMs) {
     envp.push_back(nullptr);
 
     // trayer talks a lot on GTK's warnings; keep the test output clean.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int iErr = posix_spawnp(&m_pid, "trayer", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (iErr != 0) {
-        m_pid = -1;
+    m_pid = SpawnServer(args, {.envp = envp.data()});
+    if (m_pid < 0)
         return false;
-    }
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(iTimeoutMs);
     while (Clock::now() < deadline) {
@@ -198,17 +187,8 @@ bool TrayHost::Start(int iTimeoutMs) {
 
 void TrayHost::Stop(int iTimeoutMs) {
     if (Running()) {
-        kill(m_pid, SIGTERM);
         const auto deadline = Clock::now() + std::chrono::milliseconds(iTimeoutMs);
-        int iStatus = 0;
-        while (waitpid(m_pid, &iStatus, WNOHANG) == 0) {
-            if (Clock::now() >= deadline) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, &iStatus, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        StopServer(m_pid, SIGTERM, std::chrono::milliseconds(iTimeoutMs));
         m_pid = -1;
         // The server frees the selection when the owner's connection goes.
         while (TrayOwned() && Clock::now() < deadline)

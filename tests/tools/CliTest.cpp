@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,25 @@ TEST_F(CliTest, UsageErrorsExitOneAndChangeNothing) {
     EXPECT_EQ(run.strOut.rfind("Usage: parvane-cli", 0), 0u) << run.strOut;
 }
 
+// A name with a control character is refused before anything is sent,
+// saying why; so is such a name given with --as.
+TEST_F(CliTest, NamesWithControlCharactersAreRefusedBeforeAnythingIsSent) {
+    const std::string strBox = ServerFile("boxes/alice.box");
+    const std::string strGood = LocalFile("good.txt", "g");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"send", strGood, LocalFile("ctl\x01.txt", "x")},
+          std::vector<std::string>{"send", LocalFile("welcome.txt", "w"), "--as", "new\x02.txt"}}) {
+        CliRun run = As("alice", args);
+        EXPECT_EQ(run.iExit, 1) << run.strErr;
+        EXPECT_NE(run.strErr.find("control characters"), std::string::npos) << run.strErr;
+        EXPECT_NE(run.strErr.find("XML 1.0"), std::string::npos) << run.strErr;
+        EXPECT_EQ(run.strErr.find('\x01'), std::string::npos) << "printed as ?";
+        EXPECT_EQ(run.strOut, "");
+    }
+    EXPECT_FALSE(ServerHas("documents/good.txt"));
+    EXPECT_EQ(ServerFile("boxes/alice.box"), strBox);
+}
+
 TEST_F(CliTest, ServerFailuresExitTwo) {
     const std::string strDown = "http://127.0.0.1:" + std::to_string(parvane::test::FreePort()) + "/";
     const std::string strConfig = ConfigFor("dave", strDown);
@@ -372,6 +392,47 @@ TEST_F(CliFaultTest, FailedUploadExitsTwoAndListsNothing) {
     CliRun run = As("alice", {"send", LocalFile("big.txt", "big")});
     EXPECT_EQ(run.iExit, 2);
     EXPECT_NE(run.strErr.find("big.txt"), std::string::npos) << run.strErr;
+    EXPECT_EQ(As("alice", {"list"}).strOut, kSeededAliceList);
+}
+
+// Every failed read of the box file is a failure of list, said plainly:
+// never an empty list with status 0.
+TEST_F(CliFaultTest, ListExitsTwoForEveryFailedRead) {
+    struct Case {
+        const char* pszWhat;
+        std::function<void()> arrange;
+        const char* pszWhy;  // a part of the message
+        std::string strRoot = "";  // another server_root
+    };
+    const std::string strBox = ServerFile("boxes/alice.box");
+    auto writeBox = [&](const std::string& str) { WriteFile(server.Root() / "boxes" / "alice.box", str); };
+    const std::vector<Case> cases = {
+        {"a body cut short", [&] { server.InjectFault("truncate method=GET prefix=/boxes/alice.box"); },
+         "bytes remaining"},
+        {"an HTML page", [&] { writeBox("<html><body><h1>It works!</h1></body></html>"); }, "not a box file"},
+        {"a body that does not parse", [&] { writeBox("<box><documents>"); }, "not well-formed XML"},
+        {"an empty body", [&] { writeBox(""); }, "empty"},
+        {"a server error", [&] { server.InjectFault("status 503 prefix=/boxes/"); }, "503"},
+        {"a root that is no web address", [] {}, "not an http:// or https:// address", "ftp://127.0.0.1/"},
+    };
+    for (const Case& c : cases) {
+        for (const bool fJson : {false, true}) {
+            SCOPED_TRACE(std::string(c.pszWhat) + (fJson ? " (json)" : ""));
+            c.arrange();
+            std::vector<std::string> args = {"--config", c.strRoot.empty() ? ConfigFor("alice") : ConfigFor("alice", c.strRoot),
+                                             "list"};
+            if (fJson) args.push_back("--json");
+            const CliRun run = RunCli(args);
+            EXPECT_EQ(run.iExit, 2) << run.strErr;
+            EXPECT_EQ(run.strOut, "");
+            EXPECT_NE(run.strErr.find("parvane-cli: cannot read the box file of alice: "), std::string::npos)
+                << run.strErr;
+            EXPECT_NE(run.strErr.find(c.pszWhy), std::string::npos) << run.strErr;
+            EXPECT_EQ(run.strErr.find(".."), std::string::npos) << run.strErr;
+            server.ClearFaults();
+            writeBox(strBox);
+        }
+    }
     EXPECT_EQ(As("alice", {"list"}).strOut, kSeededAliceList);
 }
 
@@ -463,6 +524,45 @@ TEST_F(CliLoginTest, LoginFromANetrcFile) {
     run = As("alice", {"list"});
     EXPECT_EQ(run.iExit, 2);
     EXPECT_NE(run.strErr.find("asks for a login"), std::string::npos) << run.strErr;
+}
+
+// Apache's "anyone may read, a login is needed to write": the netrc file is
+// read for the first write, and every write of the command goes with it.
+TEST_F(CliTest, NetrcLoginForWritesOnly) {
+    parvane::test::ApacheServer apache;
+    ASSERT_TRUE(apache.IsRunning()) << apache.Why();
+    apache.WriteDoc("writelogin/boxes/alice.box",
+                    "<box><box_list><boxname>bob</boxname></box_list><documents>"
+                    "<document new=\"yes\">welcome.txt</document></documents></box>");
+    apache.WriteDoc("writelogin/boxes/bob.box", "<box><box_list/><documents/></box>");
+    apache.WriteDoc("writelogin/documents/welcome.txt", "hello");
+    const std::string strConfig = ConfigFor("alice", apache.URL("writelogin/"));
+    const fs::path netrc = local.Path() / "netrc";
+    WriteFile(netrc, "machine 127.0.0.1 login alice password \"wonder land\"\n");
+    const std::string strFile = LocalFile("report.txt", "r");
+
+    // Without a way to log in, reading works and writing says why.
+    CliRun run = RunCli({"--config", strConfig, "send", strFile, "--to", "bob"});
+    EXPECT_EQ(run.iExit, 2) << run.strErr;
+    EXPECT_NE(run.strErr.find("asks for a login"), std::string::npos) << run.strErr;
+    EXPECT_EQ(apache.ReadDoc("writelogin/boxes/bob.box"), "<box><box_list/><documents/></box>");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"send", strFile, "--to", "bob"},
+          std::vector<std::string>{"open", "welcome.txt", "--output", (local.Path() / "w.txt").string()},
+          std::vector<std::string>{"move", "welcome.txt", "bob"}}) {
+        std::vector<std::string> full = {"--config", strConfig, "--netrc-file", netrc.string()};
+        full.insert(full.end(), args.begin(), args.end());
+        run = RunCli(full);
+        EXPECT_EQ(run.iExit, 0) << args[0] << ": " << run.strErr;
+        EXPECT_EQ(run.strErr, "") << args[0];
+    }
+    EXPECT_EQ(apache.ReadDoc("writelogin/documents/report.txt"), "r");
+    const std::string strBob = apache.ReadDoc("writelogin/boxes/bob.box");
+    EXPECT_NE(strBob.find(">report.txt<"), std::string::npos) << strBob;
+    EXPECT_NE(strBob.find(">welcome.txt<"), std::string::npos) << strBob;
+    EXPECT_EQ(apache.ReadDoc("writelogin/boxes/alice.box").find("welcome.txt"), std::string::npos);
+    EXPECT_EQ(ReadFile(local.Path() / "w.txt"), "hello");
 }
 
 TEST_F(CliLoginTest, LoginTypedOnTheTerminalIsNotEchoed) {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "CliPrompts.h"
 #include "OutputText.h"
 #include "Utils.h"
-#include "inetUtils.h"
 
 namespace parvane::cli {
 
@@ -30,27 +30,12 @@ std::string AbsolutePath(const std::string& strPath) {
 }  // namespace
 
 bool CliCommands::Refresh() {
-    const int iMessagesBefore = m_prompts.Messages();
-    m_inbox.RefreshBox(m_inbox.strMyBoxPath);
-    // The refresh keeps its failures quiet; the status of its read tells.
-    const int iStatus = GetStatusCode(m_inbox.inet);
-    if (iStatus == 200) return true;
-    std::string strWhy;
-    if (iStatus == 0) {
-        strWhy = "no answer from the server for the box file of " + m_inbox.strMyBox;
-    } else if (iStatus == 401) {
-        strWhy = "the server refused the login for the box file of " + m_inbox.strMyBox;
-    } else {
-        strWhy = "cannot read the box file of " + m_inbox.strMyBox + ": the server answered " +
-                 std::to_string(iStatus);
-    }
-    ReportFailure(iStatus == 401 ? iMessagesBefore : m_prompts.Messages(), strWhy);
+    // The refresh keeps its failures quiet; its result says what happened.
+    const RefreshResult result = m_inbox.RefreshBox(m_inbox.strMyBoxPath);
+    if (result.WasRead()) return true;
+    PrintError("cannot read the box file of " + PrintableText(m_inbox.strMyBox) + ": " +
+               (result.strWhy.empty() ? std::string("no reason given") : result.strWhy));
     return false;
-}
-
-void CliCommands::ReportFailure(int iMessagesBefore, const std::string& strWhy) {
-    if (m_prompts.Messages() > iMessagesBefore) return;
-    PrintError(strWhy);
 }
 
 int CliCommands::List(bool fJson) {
@@ -93,11 +78,17 @@ int CliCommands::Send(const CliOptions& options) {
             PrintError("cannot read " + strFile + ": not a readable file");
             return kExitUsage;
         }
+        if (const std::string strProblem = FileNameProblem(FileNameFromPath(strFile)); !strProblem.empty()) {
+            PrintError("cannot send " + PrintableText(strFile) + ": " + strProblem);
+            return kExitUsage;
+        }
     }
     if (!Refresh()) return kExitFailure;
-    if (options.strAs && !IsPlainFileName(*options.strAs)) {
-        PrintError("--as '" + PrintableText(*options.strAs) + "' is not a plain file name");
-        return kExitUsage;
+    if (options.strAs) {
+        if (const std::string strProblem = FileNameProblem(*options.strAs); !strProblem.empty()) {
+            PrintError("--as '" + PrintableText(*options.strAs) + "' cannot be used: " + strProblem);
+            return kExitUsage;
+        }
     }
     const std::string strBox = options.strTo.value_or(m_inbox.strMyBox);
     // As on the desktop: into the own box, or into a box of the box list.
@@ -107,7 +98,6 @@ int CliCommands::Send(const CliOptions& options) {
     }
     int iExit = kExitOK;
     for (const std::string& strFile : options.args) {
-        const int iMessagesBefore = m_prompts.Messages();
         SendResult result = m_inbox.CreateDocument(strBox, AbsolutePath(strFile));
         int iFileExit = kExitOK;
         if (result.status == SendStatus::Sent) {
@@ -117,9 +107,8 @@ int CliCommands::Send(const CliOptions& options) {
             PrintError(strFile + ": the name '" + PrintableText(result.strName) +
                        "' is in use on the server; not sent (give a free one with --as NAME)");
         } else {
+            // The inbox has said why.
             iFileExit = kExitFailure;
-            ReportFailure(iMessagesBefore, strFile + ": not sent" +
-                                               (result.strWhy.empty() ? "" : ": " + result.strWhy));
         }
         // The status tells of the first file that did not go.
         if (iExit == kExitOK) iExit = iFileExit;
@@ -148,21 +137,14 @@ int CliCommands::Open(const CliOptions& options) {
         std::error_code ec;
         fs::create_directory(m_inbox.strCachePath, ec);  // a failure is told by the download
     }
-    const int iMessagesBefore = m_prompts.Messages();
+    // A failure of the inbox's operations has been told through its prompts.
     OpenResult result = m_inbox.OpenDocument(strName, strOutput, /*fLaunch=*/false);
     if (result.status != OpenStatus::Opened) {
-        ReportFailure(iMessagesBefore, "cannot open '" + PrintableText(strName) + "'" +
-                                           (result.strWhy.empty() ? "" : ": " + result.strWhy));
         return result.status == OpenStatus::BadName ? kExitUsage : kExitFailure;
     }
-    PrintOut((strOutput.empty() ? JoinPath(m_inbox.strCachePath, strName) : strOutput) + "\n");
+    PrintOut((strOutput.empty() ? JoinLocalPath(m_inbox.strCachePath, strName) : strOutput) + "\n");
     std::fflush(stdout);
-    if (!result.fMarkedRead) {
-        ReportFailure(iMessagesBefore, "'" + PrintableText(strName) +
-                                           "' was downloaded but could not be marked read" +
-                                           (result.strWhy.empty() ? "" : ": " + result.strWhy));
-        return kExitFailure;
-    }
+    if (!result.fMarkedRead) return kExitFailure;
     return kExitOK;
 }
 
@@ -178,14 +160,7 @@ int CliCommands::Move(const CliOptions& options) {
         PrintError("'" + PrintableText(strBox) + "' is not in the box list of " + m_inbox.strMyBox);
         return kExitUsage;
     }
-    const int iMessagesBefore = m_prompts.Messages();
-    UpdateResult result = m_inbox.MoveDocument(strName, strBox);
-    if (!result) {
-        ReportFailure(iMessagesBefore, "cannot move '" + PrintableText(strName) + "' to " +
-                                           PrintableText(strBox) +
-                                           (result.strWhy.empty() ? "" : ": " + result.strWhy));
-        return kExitFailure;
-    }
+    if (!m_inbox.MoveDocument(strName, strBox)) return kExitFailure;
     return kExitOK;
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "CliOptions.h"
-#include "CliPrompts.h"
 #include "Inbox.h"
 
 namespace parvane::cli {
@@ -17,7 +16,7 @@ constexpr int kExitNameInUse = 3;
 
 class CliCommands {
 public:
-    CliCommands(Inbox& inbox, CliPrompts& prompts) : m_inbox(inbox), m_prompts(prompts) {}
+    explicit CliCommands(Inbox& inbox) : m_inbox(inbox) {}
 
     int List(bool fJson);
     int Send(const CliOptions& options);
@@ -28,11 +27,8 @@ private:
     // Reads the own box into the lists; false (with a message) when the
     // box file could not be read.
     bool Refresh();
-    // Prints strWhy unless the core already told the user since iMessagesBefore.
-    void ReportFailure(int iMessagesBefore, const std::string& strWhy);
 
     Inbox& m_inbox;
-    CliPrompts& m_prompts;
 };
 
 }  // namespace parvane::cli

@@ -90,7 +90,6 @@ void PrintError(const std::string& strMessage) {
 CliPrompts::CliPrompts(CliAnswers answers) : m_answers(std::move(answers)) {}
 
 void CliPrompts::MsgBox(const std::string& strPrompt, const std::string&) {
-    ++m_iMessages;
     PrintError(strPrompt);
 }
 
@@ -111,8 +110,7 @@ LoginAnswer CliPrompts::ShowLogin() {
     if (!m_answers.strNetrcFile.empty()) return LoginFromNetrc();
     if (isatty(STDIN_FILENO)) return LoginFromTerminal();
     if (!m_fLoginFailed) {
-        ++m_iMessages;
-        PrintError("the server asks for a login: run on a terminal or give --netrc-file FILE");
+            PrintError("the server asks for a login: run on a terminal or give --netrc-file FILE");
     }
     m_fLoginFailed = true;
     return {};
@@ -123,8 +121,7 @@ LoginAnswer CliPrompts::LoginFromNetrc() {
     // means the server refused it: asking again would only repeat it.
     if (m_iLoginPrompts > 1) {
         if (!m_fLoginFailed) {
-            ++m_iMessages;
-            PrintError("the server refused the login from " + m_answers.strNetrcFile);
+                    PrintError("the server refused the login from " + m_answers.strNetrcFile);
         }
         m_fLoginFailed = true;
         return {};
@@ -133,8 +130,7 @@ LoginAnswer CliPrompts::LoginFromNetrc() {
     std::optional<NetrcLogin> login =
         ReadNetrcLogin(m_answers.strNetrcFile, m_answers.strHost, &strWhy);
     if (!login) {
-        ++m_iMessages;
-        PrintError(strWhy.empty()
+            PrintError(strWhy.empty()
                        ? "no login for " + m_answers.strHost + " in " + m_answers.strNetrcFile
                        : strWhy);
         m_fLoginFailed = true;

@@ -33,15 +33,11 @@ public:
     // Where the netrc login is looked up, known once the configuration is read.
     void SetServerHost(const std::string& strHost) { m_answers.strHost = strHost; }
 
-    // How many messages went to stderr so far.
-    int Messages() const { return m_iMessages; }
-
 private:
     LoginAnswer LoginFromNetrc();
     LoginAnswer LoginFromTerminal();
 
     CliAnswers m_answers;
-    int m_iMessages = 0;
     int m_iNameClashPrompts = 0;
     int m_iLoginPrompts = 0;
     // Set once a login was asked for and none could be given or the server

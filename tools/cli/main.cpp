@@ -74,16 +74,13 @@ int main(int argc, char** argv) {
     // folder is made only by the command that needs it, so that a program
     // folder without write rights does not spoil every other command.
     inbox.strCachePath = strAppPath + "/cache";
-    const int iMessagesBefore = prompts.Messages();
     if (!inbox.LoadConfigFrom(strConfigFile, &strWhy)) {
-        if (prompts.Messages() == iMessagesBefore) {
-            PrintError(strWhy.empty() ? "cannot read the configuration " + strConfigFile : strWhy);
-        }
+        PrintError(strWhy.empty() ? "cannot read the configuration " + strConfigFile : strWhy);
         return kExitUsage;
     }
     prompts.SetServerHost(HostOfURL(inbox.strServerRoot));
 
-    CliCommands commands(inbox, prompts);
+    CliCommands commands(inbox);
     switch (options->command) {
         case Command::List:
             return commands.List(options->fJson);

@@ -37,6 +37,9 @@ const char* KindName(FaultKind kind) {
     case FaultKind::Truncate: return "truncate";
     case FaultKind::Stall: return "stall";
     case FaultKind::Delay: return "delay";
+    case FaultKind::Locked: return "locked";
+    case FaultKind::Torn: return "torn";
+    case FaultKind::ReadBack: return "readback";
     }
     return "?";
 }
@@ -80,6 +83,12 @@ bool ParseRule(const std::string& strLine, std::vector<FaultRule>& rules, bool& 
         rule.kind = FaultKind::Truncate;
     } else if (strWord == "stall") {
         rule.kind = FaultKind::Stall;
+    } else if (strWord == "locked") {
+        rule.kind = FaultKind::Locked;
+    } else if (strWord == "torn") {
+        rule.kind = FaultKind::Torn;
+    } else if (strWord == "readback") {
+        rule.kind = FaultKind::ReadBack;
     } else {
         return false;
     }
@@ -97,6 +106,10 @@ bool ParseRule(const std::string& strLine, std::vector<FaultRule>& rules, bool& 
             rule.strPrefix = strValue;
         } else if (strKey == "apply" && (strValue == "0" || strValue == "1")) {
             rule.fApply = strValue == "1";
+        } else if (strKey == "hold" && ParseInt(strValue, 0, 60000, iValue)) {
+            rule.iHoldMs = static_cast<int>(iValue);
+        } else if (strKey == "fails" && ParseInt(strValue, 1, 100000, iValue)) {
+            rule.iFails = static_cast<int>(iValue);
         } else {
             return false;
         }
@@ -120,6 +133,7 @@ bool Faults::Apply(const std::string& strBody, std::string& strError) {
         }
     }
     m_rules = std::move(rules);
+    if (fClear) m_readBackFails.clear();
     if (fClearLog) m_log.clear();
     return true;
 }
@@ -129,6 +143,8 @@ Faults::Pick Faults::Take(const std::string& strMethod, const std::string& strRa
     Pick pick;
     for (FaultRule& rule : m_rules) {
         if (rule.iRemaining == 0) continue;
+        if (rule.kind == FaultKind::Locked || rule.kind == FaultKind::Torn || rule.kind == FaultKind::ReadBack)
+            continue;
         if (!rule.strMethod.empty() && rule.strMethod != strMethod) continue;
         if (!rule.strPrefix.empty() && strRawPath.rfind(rule.strPrefix, 0) != 0) continue;
         if (rule.kind == FaultKind::Delay) {
@@ -143,6 +159,44 @@ Faults::Pick Faults::Take(const std::string& strMethod, const std::string& strRa
     return pick;
 }
 
+std::optional<FaultRule> Faults::TakeWhen(FaultKind kind, const std::string& strMethod,
+                                          const std::string& strRawPath) {
+    std::lock_guard lock(m_mutex);
+    for (FaultRule& rule : m_rules) {
+        if (rule.kind != kind || rule.iRemaining == 0) continue;
+        if (!rule.strMethod.empty() && rule.strMethod != strMethod) continue;
+        if (!rule.strPrefix.empty() && strRawPath.rfind(rule.strPrefix, 0) != 0) continue;
+        if (rule.iRemaining > 0) --rule.iRemaining;
+        return rule;
+    }
+    return std::nullopt;
+}
+
+std::optional<FaultRule> Faults::PeekWhen(FaultKind kind, const std::string& strMethod,
+                                          const std::string& strRawPath) {
+    std::lock_guard lock(m_mutex);
+    for (const FaultRule& rule : m_rules) {
+        if (rule.kind != kind || rule.iRemaining == 0) continue;
+        if (!rule.strMethod.empty() && rule.strMethod != strMethod) continue;
+        if (!rule.strPrefix.empty() && strRawPath.rfind(rule.strPrefix, 0) != 0) continue;
+        return rule;
+    }
+    return std::nullopt;
+}
+
+void Faults::ArmReadBack(const std::string& strFile, int iFails) {
+    std::lock_guard lock(m_mutex);
+    m_readBackFails[strFile] = iFails;
+}
+
+bool Faults::TakeReadBack(const std::string& strFile) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_readBackFails.find(strFile);
+    if (it == m_readBackFails.end()) return false;
+    if (--it->second <= 0) m_readBackFails.erase(it);
+    return true;
+}
+
 std::string Faults::Describe() {
     std::lock_guard lock(m_mutex);
     std::string strText;
@@ -154,6 +208,8 @@ std::string Faults::Describe() {
         if (!rule.strMethod.empty()) strText += " method=" + rule.strMethod;
         if (!rule.strPrefix.empty()) strText += " prefix=" + rule.strPrefix;
         if (rule.fApply) strText += " apply=1";
+        if (rule.iHoldMs > 0) strText += " hold=" + std::to_string(rule.iHoldMs);
+        if (rule.kind == FaultKind::ReadBack) strText += " fails=" + std::to_string(rule.iFails);
         strText += "\n";
     }
     return strText;

@@ -14,12 +14,26 @@
 //   truncate [options]         promise a body in Content-Length, send half, close
 //   stall [options]            send the headers, then nothing until the client leaves
 //   delay MS [options]         wait MS milliseconds before handling the request
+//   locked [options]           a PUT of a path while another PUT of the same path is in
+//                              progress is answered 423 Locked, as some WebDAV servers do
+//   torn [options]             a GET of a path while a PUT of it is in progress promises
+//                              the whole file in Content-Length and sends half of it
+//   readback [options]         after a PUT of a path is stored (and answered as stored),
+//                              the next GETs of that path are reset: the write went well,
+//                              its read-back does not
 // Options:
 //   count=N | count=all        how many requests it hits (1 by default; all for delay)
 //   method=NAME                only requests with this method (GET, HEAD, PUT...)
 //   prefix=/PATH               only request paths (as sent, still encoded) starting so
 //   apply=1                    carry the request out before spoiling its answer
 //                              (a PUT is stored although the client sees the fault)
+//   hold=MS                    locked, torn: every matching PUT takes MS milliseconds
+//                              between its body and storing it (a slow disk), which
+//                              widens the window in which the others meet it
+//   fails=N                    readback: how many GETs after each stored PUT fail (3)
+//
+// locked, torn and readback act only in their situation, and count= counts
+// the requests they hit (for readback: the PUTs that arm it).
 //
 // A request takes every matching delay and then the first matching other rule.
 // Without apply, a faulted PUT stores nothing. A PUT hit by reset is reset
@@ -29,6 +43,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,7 +54,7 @@ struct MHD_Response;
 
 namespace parvane::devserver {
 
-enum class FaultKind { Status, Reset, Truncate, Stall, Delay };
+enum class FaultKind { Status, Reset, Truncate, Stall, Delay, Locked, Torn, ReadBack };
 
 struct FaultRule {
     FaultKind kind = FaultKind::Status;
@@ -49,6 +64,8 @@ struct FaultRule {
     std::string strMethod;
     std::string strPrefix;
     bool fApply = false;
+    int iHoldMs = 0;
+    int iFails = 3;
 };
 
 // Lets waits in request threads end at once when the server stops.
@@ -76,7 +93,17 @@ public:
         std::optional<FaultRule> fault;
     };
     // What to do with one request; takes one from the counts of the rules hit.
+    // Rules that act only in a situation (locked, torn, readback) are left.
     Pick Take(const std::string& strMethod, const std::string& strRawPath);
+    // The first rule of that kind for the request, taken from its count
+    // (TakeWhen) or only looked at (PeekWhen).
+    std::optional<FaultRule> TakeWhen(FaultKind kind, const std::string& strMethod, const std::string& strRawPath);
+    std::optional<FaultRule> PeekWhen(FaultKind kind, const std::string& strMethod, const std::string& strRawPath);
+
+    // Read-back failures armed by a stored PUT: the next GETs of that file
+    // that are to fail. "clear" disarms them too.
+    void ArmReadBack(const std::string& strFile, int iFails);
+    bool TakeReadBack(const std::string& strFile);
 
     std::string Describe();
     void Record(const std::string& strLine);
@@ -86,6 +113,7 @@ private:
     std::mutex m_mutex;
     std::vector<FaultRule> m_rules;
     std::deque<std::string> m_log;
+    std::map<std::string, int> m_readBackFails;
 };
 
 // Aborts the TCP connection at once with a reset (RST), before the library

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,7 @@ const char* ReasonText(int iStatus) {
     case 405: return "method not allowed\n";
     case 409: return "parent folder missing\n";
     case 412: return "precondition failed\n";
+    case 423: return "locked\n";
     case 507: return "insufficient storage\n";
     default: return iStatus >= 500 ? "server error\n" : "\n";
     }
@@ -91,6 +93,8 @@ struct HttpServer::Request {
     Upload upload;
     std::string strOutcome;  // for the log
     bool fLogged = false;
+    bool fPutCounted = false;  // counted in m_putsInProgress
+    int iHoldMs = 0;           // a slow disk: the wait before storing
 };
 
 struct Callbacks {
@@ -202,11 +206,34 @@ bool HttpServer::Begin(Request& req, MHD_Connection* pConnection) {
         req.iPendingStatus = 405;
         return true;
     }
+    if (fPut && m_pFaults) {
+        const std::string strFile = req.resolved.path.string();
+        std::lock_guard lock(m_putsMutex);
+        if (m_putsInProgress[strFile] > 0 && m_pFaults->TakeWhen(FaultKind::Locked, req.strMethod, req.strRawPath)) {
+            req.strOutcome = "fault-423";
+            req.iPendingStatus = 423;
+            return true;
+        }
+        ++m_putsInProgress[strFile];
+        req.fPutCounted = true;
+        for (FaultKind kind : {FaultKind::Locked, FaultKind::Torn}) {
+            if (auto rule = m_pFaults->PeekWhen(kind, req.strMethod, req.strRawPath))
+                req.iHoldMs = std::max(req.iHoldMs, rule->iHoldMs);
+        }
+    }
     if (fPut && (!req.fault || req.fault->fApply)) {
         int iStatus = m_store.BeginPut(req.resolved.path, req.upload);
         if (iStatus != 0) req.iPendingStatus = iStatus;
     }
     return true;
+}
+
+void HttpServer::EndPut(Request& req) {
+    if (!req.fPutCounted) return;
+    req.fPutCounted = false;
+    std::lock_guard lock(m_putsMutex);
+    auto it = m_putsInProgress.find(req.resolved.path.string());
+    if (it != m_putsInProgress.end() && --it->second <= 0) m_putsInProgress.erase(it);
 }
 
 bool HttpServer::Body(Request& req, MHD_Connection* pConnection, const char* pData, size_t cb) {
@@ -254,6 +281,28 @@ bool HttpServer::Finish(Request& req, MHD_Connection* pConnection) {
 
 bool HttpServer::FinishGet(Request& req, MHD_Connection* pConnection) {
     const std::filesystem::path& path = req.resolved.path;
+    if (m_pFaults && !req.fault && req.strMethod == MHD_HTTP_METHOD_GET) {
+        bool fTorn = false, fReadBack = false;
+        {
+            std::lock_guard lock(m_putsMutex);
+            if (m_pFaults->TakeReadBack(path.string())) {
+                fReadBack = true;
+            } else if (m_putsInProgress.count(path.string()) &&
+                       m_pFaults->TakeWhen(FaultKind::Torn, req.strMethod, req.strRawPath)) {
+                fTorn = true;
+            }
+        }
+        if (fReadBack) {
+            req.strOutcome = "fault-readback";
+            ResetConnection(pConnection);
+            return false;
+        }
+        if (fTorn) {
+            req.strOutcome = "fault-torn";
+            return Queue(req, pConnection, 200,
+                         MakeSpoiledResponse(FaultKind::Truncate, ReadWholeFile(path), pConnection, m_stop));
+        }
+    }
     if (req.fault) {
         if (req.fault->kind == FaultKind::Status) {
             req.strOutcome = "fault-" + std::to_string(req.fault->iStatus);
@@ -303,9 +352,18 @@ bool HttpServer::FinishGet(Request& req, MHD_Connection* pConnection) {
 
 bool HttpServer::FinishPut(Request& req, MHD_Connection* pConnection) {
     PutResult result;
+    if (req.iHoldMs > 0 && m_stop.WaitFor(req.iHoldMs)) {
+        EndPut(req);
+        return false;
+    }
     if (req.upload.IsOpen()) {
         result = req.upload.Commit(Header(pConnection, MHD_HTTP_HEADER_IF_MATCH),
                                    Header(pConnection, MHD_HTTP_HEADER_IF_NONE_MATCH));
+    }
+    EndPut(req);
+    if (m_pFaults && !req.fault && (result.iStatus == 201 || result.iStatus == 204)) {
+        if (auto rule = m_pFaults->TakeWhen(FaultKind::ReadBack, req.strMethod, req.strRawPath))
+            m_pFaults->ArmReadBack(req.resolved.path.string(), rule->iFails);
     }
     if (req.fault) {
         // Stored (with apply=1) or not, the client sees only the fault.
@@ -344,7 +402,10 @@ bool HttpServer::FinishControl(Request& req, MHD_Connection* pConnection) {
     return Queue(req, pConnection, 404, StatusResponse(404));
 }
 
-void HttpServer::Completed(Request& req) { Log(req); }
+void HttpServer::Completed(Request& req) {
+    EndPut(req);
+    Log(req);
+}
 
 void HttpServer::Log(Request& req) {
     if (req.fControl || req.fLogged) return;

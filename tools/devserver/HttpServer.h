@@ -2,6 +2,8 @@
 // 127.0.0.1, with an optional Basic login and the test faults.
 #pragma once
 
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "Faults.h"
@@ -38,6 +40,11 @@ private:
     bool Queue(Request& req, MHD_Connection* pConnection, int iStatus, MHD_Response* pResponse);
     void Completed(Request& req);
     void Log(Request& req);
+    // The PUTs in progress per file, for the faults that act while one is.
+    void EndPut(Request& req);
+
+    std::mutex m_putsMutex;
+    std::map<std::string, int> m_putsInProgress;
 
     FileStore& m_store;
     const Htpasswd* m_pUsers;

@@ -28,10 +28,17 @@ using namespace parvane::devserver;
 
 namespace {
 
+const char kUsage[] =
+    "usage: parvane-devserver --root DIR --port N [--users HTPASSWD] [--seed] [--faults]\n"
+    "  --root DIR        the folder whose files are served (boxes/, documents/)\n"
+    "  --port N          the port on 127.0.0.1; 0 picks a free one\n"
+    "  --users HTPASSWD  ask for a login checked against this file (bcrypt or SHA-512-crypt)\n"
+    "  --seed            write sample boxes (alice, bob, carol) and documents that are missing\n"
+    "  --faults          accept fault rules for tests at /__faults\n"
+    "  --help            print this and exit\n";
+
 int Usage(const char* pszWhy) {
-    std::fprintf(stderr, "parvane-devserver: %s\n"
-                         "usage: parvane-devserver --root DIR --port N [--users HTPASSWD] [--seed] [--faults]\n",
-                 pszWhy);
+    std::fprintf(stderr, "parvane-devserver: %s\n%s", pszWhy, kUsage);
     return 2;
 }
 
@@ -44,6 +51,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string strArg = argv[i];
         bool fHasValue = i + 1 < argc;
+        if (strArg == "--help" || strArg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (strArg == "--root" && fHasValue) {
             strRoot = argv[++i];
         } else if (strArg == "--port" && fHasValue) {

@@ -1,0 +1,372 @@
+#include "BoxFileStore.h"
+
+#include <algorithm>
+#include <random>
+#include <thread>
+
+#include "BoxFile.h"
+#include "Inbox.h"
+#include "TransferFailure.h"
+#include "Utils.h"
+#include "inetUtils.h"
+
+namespace parvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A change that another client wrote between our read and our write would be
+// lost by a plain PUT, so the write is conditional on the tag of the read and
+// retried from a fresh read when the file changed meanwhile. These bound it.
+constexpr int kMaxWrites = 8;     // conditional writes refused, or found lost at read-back
+constexpr int kMaxBadReads = 3;   // reads that gave no box file
+constexpr int kMaxTransient = 16; // "not now" answers (423, 429, 503, a short body...)
+// All the waiting for "not now" answers, Retry-After included: a server that
+// says "locked" for ever gets a reported failure within a few seconds.
+constexpr milliseconds kTransientBudget(4000);
+constexpr milliseconds kRetryAfterCap(2000);
+// A server may tag a file written less than a second ago as weak (Apache
+// does), and a weak tag never matches If-Match: the update waits for the tag
+// to turn strong, this long at most in all.
+constexpr milliseconds kMaxWeakWait(3000);
+constexpr milliseconds kSettleBeforeReadBack(30);
+constexpr milliseconds kPumpSlice(10);
+
+std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
+
+bool Answered(const HttpResponse& response) { return !response.fTransportError && !response.fCancelled; }
+
+bool StartsWithNoCase(const std::string& str, std::size_t iPos, const char* szPrefix) {
+    for (std::size_t i = 0; szPrefix[i]; ++i) {
+        if (iPos + i >= str.size()) return false;
+        char a = str[iPos + i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != szPrefix[i]) return false;
+    }
+    return true;
+}
+
+UpdateResult Result(UpdateOutcome outcome, std::string strWhy = {}, bool fWritten = false) {
+    UpdateResult result;
+    result.outcome = outcome;
+    result.fDone = outcome == UpdateOutcome::Done;
+    result.strWhy = strWhy.empty() ? strWhy : Sentence(strWhy);
+    result.fWritten = fWritten;
+    return result;
+}
+
+std::string ReadFailure(const HttpResponse& response, const std::string& strBoxName) {
+    if (Answered(response) && response.iStatus == 404) {
+        return "There is no box " + Quoted(strBoxName) + " on the server";
+    }
+    return "Could not read the box file of " + Quoted(strBoxName) + ": " + DescribeTransferFailure(response);
+}
+
+}  // namespace
+
+// --- The usual server
+
+bool ServerPolicy::IsTransient(const HttpResponse& response, bool fWrite) const {
+    if (response.fCancelled) return false;
+    if (!response.fTransportError) {
+        switch (response.iStatus) {
+        case 423:  // Locked: another write of the file is in progress
+        case 429:  // Too Many Requests
+        case 503:  // Service Unavailable
+            return true;
+        case 409:  // a concurrent write, as some servers report it; a GET has no such conflict
+            return fWrite;
+        default:
+            return false;
+        }
+    }
+    // A body cut short after a good status line (a read racing a write, or
+    // a connection closed early). A transfer that stalled is not repeated:
+    // it has already used up its time.
+    return !fWrite && !response.fTimedOut && response.iStatus == 200 && response.iContentLength >= 0 &&
+           static_cast<std::int64_t>(response.strBody.size()) < response.iContentLength;
+}
+
+bool ServerPolicy::IsLostRace(const HttpResponse& written) const {
+    return Answered(written) && written.iStatus == 412;
+}
+
+bool ServerPolicy::IsWeakTag(const std::string& strETag) const { return IsWeakETag(strETag); }
+
+std::string ServerPolicy::IfMatchFor(const std::string& strETag) const {
+    if (strETag.empty() || IsWeakTag(strETag)) return {};
+    return strETag;
+}
+
+milliseconds ServerPolicy::RetryAfter(const HttpResponse& response) const {
+    const std::string& strBlock = response.strHeader;
+    for (std::size_t iPos = 0; iPos < strBlock.size();) {
+        std::size_t iEnd = strBlock.find('\n', iPos);
+        if (iEnd == std::string::npos) iEnd = strBlock.size();
+        if (StartsWithNoCase(strBlock, iPos, "retry-after:")) {
+            std::size_t i = iPos + 12;
+            while (i < iEnd && (strBlock[i] == ' ' || strBlock[i] == '\t')) ++i;
+            long iSeconds = 0;
+            bool fDigits = false;
+            // Seconds only; a date is taken as "as long as allowed".
+            for (; i < iEnd && strBlock[i] >= '0' && strBlock[i] <= '9'; ++i) {
+                fDigits = true;
+                iSeconds = std::min(iSeconds * 10 + (strBlock[i] - '0'), 3600L);
+            }
+            if (!fDigits) return kRetryAfterCap;
+            return std::min(milliseconds(iSeconds * 1000), kRetryAfterCap);
+        }
+        iPos = iEnd + 1;
+    }
+    return milliseconds(0);
+}
+
+const ServerPolicy& BoxFileStore::DefaultPolicy() {
+    static const ServerPolicy policy;
+    return policy;
+}
+
+BoxFileStore::BoxFileStore(Inbox& inbox) : BoxFileStore(inbox, DefaultPolicy()) {}
+
+BoxFileStore::BoxFileStore(Inbox& inbox, const ServerPolicy& policy) : m_inbox(inbox), m_policy(policy) {}
+
+UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange& change) {
+    const std::string strBox = Quoted(strBoxName);
+    try {
+        const std::string strPath = m_inbox.GetFullBoxConfigPath(strBoxName);
+        std::minstd_rand rng(std::random_device{}());
+
+        // Waits with the desktop kept alive; the pump depth keeps the
+        // refresh timer away meanwhile.
+        auto wait = [&](milliseconds span) {
+            const auto until = Clock::now() + span;
+            for (auto now = Clock::now(); now < until; now = Clock::now()) {
+                PumpEvents(m_inbox.Desktop().pump);
+                std::this_thread::sleep_for(std::min<Clock::duration>(kPumpSlice, until - now));
+            }
+        };
+        int iConflicts = 0;
+        auto backOff = [&] {
+            const int iCeiling = std::min(150, 20 << std::min(iConflicts, 3));
+            wait(milliseconds(std::uniform_int_distribution<int>(10, iCeiling)(rng)));
+        };
+        // A "not now": waited out (as long as the server asked, within the
+        // cap, else a randomized back-off that grows) unless the bound is
+        // reached; false then.
+        int iTransient = 0;
+        Clock::duration transientWaited{};
+        auto waitOutTransient = [&](const HttpResponse& response) {
+            if (++iTransient > kMaxTransient || transientWaited >= kTransientBudget) return false;
+            milliseconds span = m_policy.RetryAfter(response);
+            if (span.count() == 0) {
+                const int iCeiling = std::min(400, 25 << std::min(iTransient, 4));
+                span = milliseconds(std::uniform_int_distribution<int>(10, iCeiling)(rng));
+            }
+            const auto left = std::chrono::duration_cast<milliseconds>(kTransientBudget - transientWaited);
+            span = std::min(span, left);
+            const auto started = Clock::now();
+            wait(span);
+            transientWaited += Clock::now() - started;
+            return true;
+        };
+
+        Clock::duration weakWaited{};
+        // After a write of ours the next read settles what became of it:
+        // fWritten after a 2xx, fMaybe after a write whose answer never came.
+        bool fWritten = false;
+        bool fMaybe = false;
+        std::string strWhyMaybe;
+        std::string strTagWrittenOn;
+        int iBadReads = 0;
+        bool fRead = false;
+        auto Result = [&fRead](UpdateOutcome outcome, std::string strWhy = {}, bool fWritten = false) {
+            UpdateResult result = parvane::Result(outcome, std::move(strWhy), fWritten);
+            result.fRead = fRead;
+            return result;
+        };
+        auto unconfirmed = [&](const std::string& strWhy) {
+            return Result(UpdateOutcome::Unknown,
+                          "The box file of " + strBox +
+                              (fWritten ? " was saved, but it could not be read back to confirm the change ("
+                                        : " may have been saved, but that could not be confirmed (") +
+                              Clause(strWhy) + ")");
+        };
+        for (;;) {
+            HttpResponse read = m_inbox.FetchDocument(strPath, kTypeText);
+            if (m_policy.IsTransient(read, false)) {
+                if (waitOutTransient(read)) continue;
+                if (fWritten || fMaybe) return unconfirmed(DescribeTransferFailure(read));
+                return Result(UpdateOutcome::Failed, "The box file of " + strBox + " could not be read: " +
+                                                         DescribeTransferFailure(read) + " every time it was asked for");
+            }
+            XmlDocument xmlBox;
+            const bool fAnswered = read.IsOK();
+            if (!fAnswered || read.strBody.empty() || !xmlBox.LoadXML(read.strBody) || !xmlBox.Parsed()) {
+                // A read that races with another client's write can come back
+                // torn (Apache sizes its answer before it opens the file it
+                // sends), so a text that does not parse is read again before
+                // it is believed; after our own write, so is a failed read.
+                const bool fSettling = fWritten || fMaybe;
+                const bool fAgain = fAnswered || (fSettling && !read.fTimedOut && !read.fCancelled);
+                if (fAgain && ++iBadReads < kMaxBadReads) {
+                    backOff();
+                    continue;
+                }
+                if (fSettling) {
+                    return unconfirmed(fAnswered ? std::string("what came back is not a box file")
+                                                 : DescribeTransferFailure(read));
+                }
+                if (!fAnswered) return Result(UpdateOutcome::Failed, ReadFailure(read, strBoxName));
+                return Result(UpdateOutcome::Failed, "The box file of " + strBox + " is not a box file");
+            }
+            fRead = true;
+            XmlElement documents = xmlBox.SelectFirstAnywhere("documents");
+            if (!documents) {
+                if (fWritten || fMaybe) return unconfirmed("what came back has no documents list");
+                return Result(UpdateOutcome::Failed, "The box file of " + strBox + " has no documents list");
+            }
+            if (fWritten || fMaybe) {
+                if (change.holds(documents)) return Result(UpdateOutcome::Done, {}, true);
+                if (fMaybe) {
+                    // Not there. When the file is still the one we wrote on,
+                    // our write was plainly not stored; otherwise someone
+                    // wrote after us. Either way the file does not hold it.
+                    return Result(UpdateOutcome::Failed,
+                                  "Could not save the box file of " + strBox + ": " + Clause(strWhyMaybe));
+                }
+                // Servers that take If-Match and ignore it let another
+                // writer's PUT overwrite ours: write again when ours is gone.
+                if (++iConflicts >= kMaxWrites) break;
+                fWritten = false;
+                backOff();
+                continue;
+            }
+
+            std::string strWhyNot;
+            const ChangeVerdict verdict = change.apply(documents, strWhyNot);
+            if (verdict == ChangeVerdict::Refuse) return Result(UpdateOutcome::Refused, strWhyNot);
+            if (verdict == ChangeVerdict::Nothing) return Result(UpdateOutcome::Done);
+
+            std::string strIfMatch = m_policy.IfMatchFor(read.strETag);
+            if (strIfMatch.empty() && m_policy.IsWeakTag(read.strETag)) {
+                if (weakWaited < kMaxWeakWait) {
+                    const auto started = Clock::now();
+                    wait(milliseconds(std::uniform_int_distribution<int>(150, 300)(rng)));
+                    weakWaited += Clock::now() - started;
+                    continue;
+                }
+                // A server whose tags stay weak is treated as one without
+                // tags: the plain PUT, still checked by the read-back.
+            }
+
+            HttpRequest request;
+            request.strMethod = "PUT";
+            request.strURL = strPath;
+            request.strBody = xmlBox.Xml();
+            request.strIfMatch = strIfMatch;  // empty: a server without tags gets the plain PUT
+            strTagWrittenOn = read.strETag;
+            HttpResponse written = m_inbox.PutDocument(std::move(request));
+            if (m_policy.IsLostRace(written)) {
+                if (++iConflicts >= kMaxWrites) break;
+                backOff();
+                continue;
+            }
+            if (m_policy.IsTransient(written, true)) {
+                // A status line that says it was not done: made again from
+                // a fresh read.
+                if (waitOutTransient(written)) continue;
+                return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox + ": " +
+                                                         DescribeTransferFailure(written) + " every time");
+            }
+            if (!Answered(written)) {
+                // No answer: it may or may not have been stored. The next
+                // read settles it.
+                fMaybe = true;
+                strWhyMaybe = DescribeTransferFailure(written);
+                iBadReads = 0;
+                continue;
+            }
+            if (!written.IsSuccess()) {
+                return Result(UpdateOutcome::Failed,
+                              "Could not save the box file of " + strBox + ": " + DescribeTransferFailure(written));
+            }
+            fWritten = true;
+            iBadReads = 0;
+            // Apache tests If-Match before it takes the body, without a lock:
+            // two writers holding the same tag can both pass, and the later
+            // rename wins. A short pause lets such a racing write land before
+            // the read-back looks for ours.
+            wait(kSettleBeforeReadBack);
+        }
+        return Result(UpdateOutcome::Failed, "The box file of " + strBox +
+                                                 " kept changing on the server; the change was not saved. "
+                                                 "Please try again");
+    } catch (const std::exception& e) {
+        return Result(UpdateOutcome::Failed, "The box file of " + strBox + " could not be updated: " + e.what());
+    }
+}
+
+UpdateResult BoxFileStore::ConfirmNotListed(const std::string& strBoxName, const std::string& strDocName) {
+    BoxChange check;
+    check.apply = [strDocName](XmlElement& documents, std::string& strWhy) {
+        if (!ListsDocument(documents, strDocName)) return ChangeVerdict::Nothing;
+        strWhy = "The box file lists " + Quoted(strDocName);
+        return ChangeVerdict::Refuse;
+    };
+    check.holds = [](const XmlElement&) { return true; };
+    return Update(strBoxName, check);
+}
+
+namespace changes {
+
+BoxChange Status(const std::string& strDocName, bool fRemove, bool fNew) {
+    BoxChange change;
+    change.apply = [=](XmlElement& documents, std::string&) {
+        ApplyStatus(documents, strDocName, fRemove, fNew);
+        return ChangeVerdict::Write;
+    };
+    change.holds = [=](const XmlElement& documents) { return HoldsStatus(documents, strDocName, fRemove, fNew); };
+    return change;
+}
+
+BoxChange StatusOfListed(const std::string& strDocName, bool fNew, const std::string& strWhyNot) {
+    BoxChange change;
+    change.apply = [=](XmlElement& documents, std::string& strWhy) {
+        if (!ListsDocument(documents, strDocName)) {
+            strWhy = strWhyNot;
+            return ChangeVerdict::Refuse;
+        }
+        ApplyStatus(documents, strDocName, false, fNew);
+        return ChangeVerdict::Write;
+    };
+    change.holds = [=](const XmlElement& documents) { return HoldsStatus(documents, strDocName, false, fNew); };
+    return change;
+}
+
+BoxChange Remove(const std::string& strDocName) {
+    BoxChange change;
+    change.apply = [=](XmlElement& documents, std::string&) {
+        if (!ListsDocument(documents, strDocName)) return ChangeVerdict::Nothing;
+        ApplyStatus(documents, strDocName, true, false);
+        return ChangeVerdict::Write;
+    };
+    change.holds = [=](const XmlElement& documents) { return !ListsDocument(documents, strDocName); };
+    return change;
+}
+
+BoxChange RequireListed(const std::string& strDocName, const std::string& strWhyNot) {
+    BoxChange change;
+    change.apply = [=](XmlElement& documents, std::string& strWhy) {
+        if (ListsDocument(documents, strDocName)) return ChangeVerdict::Nothing;
+        strWhy = strWhyNot;
+        return ChangeVerdict::Refuse;
+    };
+    change.holds = [](const XmlElement&) { return true; };
+    return change;
+}
+
+}  // namespace changes
+
+}  // namespace parvane

@@ -1,0 +1,42 @@
+// The hint that the own box has not been readable for a while: after three
+// failed refreshes in a row, until the next good one. The refresh itself
+// stays silent; the window and the tray show this instead.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "RefreshResult.h"
+
+namespace parvane {
+
+class OfflineHint {
+public:
+    using Clock = std::chrono::system_clock;
+    static constexpr int kFailuresBeforeHint = 3;
+    // The longest tip the notification area shows, in UTF-16 units.
+    static constexpr std::size_t kTipLength = 63;
+
+    // Counts one refresh. A skipped one (nothing was asked) counts for
+    // nothing. True when the hint appeared, changed or went.
+    bool AfterRefresh(const RefreshResult& result, Clock::time_point now);
+
+    bool IsShown() const { return iFailuresInRow >= kFailuresBeforeHint; }
+    int FailuresInRow() const { return iFailuresInRow; }
+
+    // "14:05", or "2026-12-20 14:05" when that was another day than now.
+    std::string SinceText(Clock::time_point now) const;
+    // The tray tip: strTitle followed by ": offline since 14:05", the title
+    // shortened as needed to keep the whole within kTipLength; strTitle
+    // alone while the hint is not shown.
+    std::string Tip(const std::string& strTitle, Clock::time_point now) const;
+    // The window's line; "" while the hint is not shown.
+    std::string Line(Clock::time_point now) const;
+
+private:
+    int iFailuresInRow = 0;
+    Clock::time_point since{};  // the first failure of the row
+    std::string strLastWhy;
+};
+
+}  // namespace parvane

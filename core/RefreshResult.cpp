@@ -1,0 +1,17 @@
+#include "RefreshResult.h"
+
+#include "Inet.h"
+
+namespace parvane {
+
+ReadFault ClassifyReadFault(const HttpResponse& response) {
+    if (response.fCancelled) return ReadFault::Cancelled;
+    if (response.fTransportError) {
+        if (response.fTimedOut) return ReadFault::TimedOut;
+        if (response.fShortBody) return ReadFault::ShortBody;
+        return ReadFault::Transport;
+    }
+    return response.iStatus == 200 ? ReadFault::None : ReadFault::HttpStatus;
+}
+
+}  // namespace parvane

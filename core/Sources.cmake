@@ -1,0 +1,21 @@
+# The core's sources, for core/CMakeLists.txt and for the fuzz project, which
+# compiles them again with its own instrumentation. New files go here.
+set(PARVANE_CORE_SOURCES
+  BoxFile.cpp
+  BoxFileStore.cpp
+  DragDrop.cpp
+  Inbox.cpp
+  InboxConfig.cpp
+  InboxTransfer.cpp
+  Inet.cpp
+  ListItems.cpp
+  Opening.cpp
+  OfflineHint.cpp
+  Reconcile.cpp
+  Refresh.cpp
+  RefreshResult.cpp
+  Sending.cpp
+  Utils.cpp
+  Xml.cpp
+  inetUtils.cpp)
+list(TRANSFORM PARVANE_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -1,0 +1,322 @@
+// What each web server of the matrix does with the requests the client
+// sends: conditional PUTs, tags, empty files, missing folders, concurrent
+// writes of one path. The table below is what docs/server.md tells users;
+// a server that starts to behave otherwise fails here first.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "ApacheServer.h"
+#include "BoxServer.h"
+#include "FakeDesktop.h"
+#include "Inet.h"
+#include "LighttpdServer.h"
+#include "NginxServer.h"
+#include "TempDir.h"
+
+namespace parvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Behaviour {
+    std::string strKind;
+    bool fIfMatchHonoured;          // a PUT with a stale If-Match: 412, nothing written
+    bool fIfNoneMatchHonoured;      // a PUT with If-None-Match: * over a file: 412
+    bool fTagOnGet;                 // GET and HEAD give a strong tag
+    bool fTagOnPut;                 // the answer to a PUT carries the new tag
+    std::int64_t iEmptyHeadLength;  // Content-Length on HEAD of an empty file (-1: none)
+    bool fTagPerWrite;              // a rewrite of the same size within one second gets a new tag
+    long iMissingFolder;            // the answer to a PUT into a folder that does not exist
+};
+
+const Behaviour kBehaviours[] = {
+    {"DevServer", true, true, true, true, 0, true, 409},
+    {"Apache", true, true, true, false, -1, true, 409},
+    {"Lighttpd", true, true, true, true, 0, true, 409},
+    {"LighttpdUntagged", true, true, false, true, 0, false, 409},
+    {"Nginx", false, false, true, false, 0, false, 500},
+};
+
+const Behaviour& BehaviourOf(const std::string& strKind) {
+    for (const Behaviour& b : kBehaviours)
+        if (b.strKind == strKind) return b;
+    throw std::logic_error("no behaviour for " + strKind);
+}
+
+HttpRequest Request(const std::string& strMethod, const std::string& strURL,
+                    const std::string& strBody = "") {
+    HttpRequest req;
+    req.strMethod = strMethod;
+    req.strURL = strURL;
+    req.strBody = strBody;
+    return req;
+}
+
+bool IsStrong(const std::string& strTag) {
+    return strTag.size() >= 2 && strTag.front() == '"' && strTag.back() == '"';
+}
+
+class ServerBehaviour : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        m_server = MakeBoxServer(GetParam());
+        ASSERT_TRUE(m_server->IsRunning()) << m_server->Why();
+    }
+    HttpResponse Run(const HttpRequest& req) { return m_inet.Execute(req); }
+    std::string URL(const std::string& strRel) const { return m_server->Root() + strRel; }
+    std::string OnDisk(const std::string& strRel) const {
+        return ReadFile(m_server->DocRoot() / strRel);
+    }
+
+    std::unique_ptr<BoxServer> m_server;
+    FakeEventPump m_pump;
+    Inet m_inet{m_pump};
+};
+
+TEST_P(ServerBehaviour, PreconditionsTagsAndFolders) {
+    const Behaviour& expect = BehaviourOf(GetParam());
+    const std::string strBox = URL("boxes/a.box");
+
+    // A new file, and its tag on GET.
+    const HttpResponse created = Run(Request("PUT", strBox, "<box>one</box>"));
+    EXPECT_EQ(created.iStatus, 201) << created.strHeader;
+    EXPECT_EQ(!created.strETag.empty(), expect.fTagOnPut) << created.strHeader;
+    HttpResponse got = Run(Request("GET", strBox));
+    ASSERT_EQ(got.iStatus, 200);
+    EXPECT_EQ(got.strBody, "<box>one</box>");
+    EXPECT_EQ(got.iContentLength, 14);
+    if (expect.fTagOnGet) {
+        EXPECT_TRUE(IsStrong(got.strETag)) << "tag on GET: " << got.strETag;
+        if (expect.fTagOnPut) {
+            EXPECT_EQ(created.strETag, got.strETag);
+        }
+        // An unchanged file on a GET with its tag.
+        HttpRequest poll = Request("GET", strBox);
+        poll.strIfNoneMatch = got.strETag;
+        EXPECT_EQ(Run(poll).iStatus, 304);
+    } else {
+        EXPECT_EQ(got.strETag, "");
+        EXPECT_EQ(Run(Request("HEAD", strBox)).strETag, "");
+    }
+
+    // A stale If-Match.
+    HttpRequest stale = Request("PUT", strBox, "<box>stale</box>");
+    stale.strIfMatch = "\"not-the-tag\"";
+    const HttpResponse staleAnswer = Run(stale);
+    if (expect.fIfMatchHonoured) {
+        EXPECT_EQ(staleAnswer.iStatus, 412);
+        EXPECT_EQ(OnDisk("boxes/a.box"), "<box>one</box>");
+    } else {
+        EXPECT_EQ(staleAnswer.iStatus, 204);
+        EXPECT_EQ(OnDisk("boxes/a.box"), "<box>stale</box>");
+        m_server->Write("boxes/a.box", "<box>one</box>");
+    }
+
+    // If-None-Match: * over a file that exists.
+    HttpRequest fresh = Request("PUT", strBox, "<box>fresh</box>");
+    fresh.strIfNoneMatch = "*";
+    const HttpResponse freshAnswer = Run(fresh);
+    if (expect.fIfNoneMatchHonoured) {
+        EXPECT_EQ(freshAnswer.iStatus, 412);
+        EXPECT_EQ(OnDisk("boxes/a.box"), "<box>one</box>");
+    } else {
+        EXPECT_EQ(freshAnswer.iStatus, 204);
+        EXPECT_EQ(OnDisk("boxes/a.box"), "<box>fresh</box>");
+    }
+    // ... and over one that does not: stored.
+    HttpRequest absent = Request("PUT", URL("boxes/b.box"), "<box/>");
+    absent.strIfNoneMatch = "*";
+    EXPECT_EQ(Run(absent).iStatus, 201);
+    EXPECT_EQ(OnDisk("boxes/b.box"), "<box/>");
+
+    // The right If-Match: stored, and the tag moves on.
+    got = Run(Request("GET", strBox));
+    HttpRequest right = Request("PUT", strBox, "<box>two!</box>");
+    right.strIfMatch = got.strETag;
+    const HttpResponse rightAnswer = Run(right);
+    EXPECT_EQ(rightAnswer.iStatus, 204);
+    EXPECT_EQ(!rightAnswer.strETag.empty(), expect.fTagOnPut) << rightAnswer.strHeader;
+    EXPECT_EQ(OnDisk("boxes/a.box"), "<box>two!</box>");
+    if (expect.fTagOnGet) {
+        EXPECT_NE(Run(Request("HEAD", strBox)).strETag, got.strETag);
+    }
+
+    // A rewrite of the same size within the same second (tried until both
+    // writes fall into one second on the file's clock).
+    bool fSameSecond = false;
+    for (int iTry = 0; iTry < 5 && !fSameSecond; ++iTry) {
+        const HttpResponse put1 = Run(Request("PUT", strBox, "<box>AAAA</box>"));
+        ASSERT_EQ(put1.iStatus / 100, 2);
+        struct stat st1 {};
+        ::stat((m_server->DocRoot() / "boxes/a.box").c_str(), &st1);
+        const std::string strTag1 = Run(Request("HEAD", strBox)).strETag;
+        const HttpResponse put2 = Run(Request("PUT", strBox, "<box>BBBB</box>"));
+        ASSERT_EQ(put2.iStatus / 100, 2);
+        struct stat st2 {};
+        ::stat((m_server->DocRoot() / "boxes/a.box").c_str(), &st2);
+        const std::string strTag2 = Run(Request("HEAD", strBox)).strETag;
+        if (st1.st_mtim.tv_sec != st2.st_mtim.tv_sec) continue;
+        fSameSecond = true;
+        EXPECT_EQ(strTag1 != strTag2, expect.fTagPerWrite) << strTag1 << " " << strTag2;
+    }
+    EXPECT_TRUE(fSameSecond) << "no two writes within one second";
+
+    // An empty file: HEAD and GET say 0 bytes.
+    EXPECT_EQ(Run(Request("PUT", URL("documents/empty.txt"), "")).iStatus, 201);
+    const HttpResponse head = Run(Request("HEAD", URL("documents/empty.txt")));
+    EXPECT_EQ(head.iStatus, 200);
+    EXPECT_EQ(head.iContentLength, expect.iEmptyHeadLength) << head.strHeader;
+    const HttpResponse empty = Run(Request("GET", URL("documents/empty.txt")));
+    EXPECT_EQ(empty.iStatus, 200);
+    EXPECT_EQ(empty.iContentLength, 0) << empty.strHeader;
+    EXPECT_EQ(empty.strBody, "");
+    EXPECT_EQ(Run(Request("HEAD", URL("documents/none.txt"))).iStatus, 404);
+
+    // A folder that does not exist is not made on the way.
+    EXPECT_EQ(Run(Request("PUT", URL("nowhere/a.box"), "x")).iStatus, expect.iMissingFolder);
+    EXPECT_FALSE(fs::exists(m_server->DocRoot() / "nowhere"));
+}
+
+// Two PUTs of one path at once, with a GET in between: both are taken, the
+// file ends as one of the two bodies whole, and the GET sees a whole one.
+TEST_P(ServerBehaviour, ConcurrentPutsOfOnePathLeaveOneWholeBody) {
+    const std::string strOld(1 << 20, 'o');
+    m_server->Write("documents/c.bin", strOld);
+    const std::string strA(8 << 20, 'a'), strB(8 << 20, 'b');
+    HttpResponse answerA, answerB, during;
+    {
+        std::thread a([&] {
+            FakeEventPump pump;
+            Inet inet(pump);
+            answerA = inet.Execute(Request("PUT", URL("documents/c.bin"), strA));
+        });
+        std::thread b([&] {
+            FakeEventPump pump;
+            Inet inet(pump);
+            answerB = inet.Execute(Request("PUT", URL("documents/c.bin"), strB));
+        });
+        during = Run(Request("GET", URL("documents/c.bin")));
+        a.join();
+        b.join();
+    }
+    EXPECT_EQ(answerA.iStatus / 100, 2) << answerA.strHeader;
+    EXPECT_EQ(answerB.iStatus / 100, 2) << answerB.strHeader;
+    ASSERT_EQ(during.iStatus, 200);
+    EXPECT_TRUE(during.strBody == strOld || during.strBody == strA || during.strBody == strB)
+        << during.strBody.size() << " bytes";
+    const std::string strEnd = OnDisk("documents/c.bin");
+    EXPECT_TRUE(strEnd == strA || strEnd == strB) << strEnd.size() << " bytes";
+}
+
+// The login and refusal areas of the fixtures' configurations.
+TEST_P(ServerBehaviour, AreasAskForALoginRefuseAndRedirect) {
+    if (GetParam() == "DevServer")
+        GTEST_SKIP() << "one area only: logins are tested with its --users";
+    EXPECT_EQ(Run(Request("GET", URL("basic/boxes/x.box"))).iStatus, 401);
+    EXPECT_EQ(Run(Request("PUT", URL("basic/boxes/x.box"), "x")).iStatus, 401);
+    m_inet.UserName = "alice";
+    m_inet.Password = "wonder land";
+    EXPECT_EQ(Run(Request("PUT", URL("basic/boxes/x.box"), "x")).iStatus, 201);
+    EXPECT_EQ(Run(Request("GET", URL("basic/boxes/x.box"))).strBody, "x");
+    m_inet.Password = "wonder";
+    EXPECT_EQ(Run(Request("GET", URL("basic/boxes/x.box"))).iStatus, 401);
+    EXPECT_EQ(Run(Request("GET", URL("denied/boxes/x.box"))).iStatus, 403);
+    const HttpResponse moved = Run(Request("GET", URL("moved/x.txt")));
+    EXPECT_EQ(moved.iStatus, 302);
+    EXPECT_NE(moved.strHeader.find(m_server->Root() + "documents/x.txt"), std::string::npos)
+        << moved.strHeader;
+}
+
+// Apache's "anyone may read, a login is needed to write".
+TEST(ApacheWriteLogin, ReadsWithoutALoginAndWritesOnlyWithOne) {
+    ApacheServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Why();
+    server.WriteDoc("writelogin/boxes/alice.box", "<box/>");
+    FakeEventPump pump;
+    Inet inet(pump);
+    const std::string strURL = server.URL("writelogin/boxes/alice.box");
+    EXPECT_EQ(inet.Execute(Request("GET", strURL)).strBody, "<box/>");
+    EXPECT_EQ(inet.Execute(Request("HEAD", strURL)).iStatus, 200);
+    const HttpResponse refused = inet.Execute(Request("PUT", strURL, "<box>x</box>"));
+    EXPECT_EQ(refused.iStatus, 401);
+    EXPECT_NE(refused.strHeader.find("Basic realm=\"Parvane\""), std::string::npos)
+        << refused.strHeader;
+    EXPECT_EQ(server.ReadDoc("writelogin/boxes/alice.box"), "<box/>");
+    inet.UserName = "alice";
+    inet.Password = "wonder land";
+    EXPECT_EQ(inet.Execute(Request("PUT", strURL, "<box>x</box>")).iStatus, 204);
+    EXPECT_EQ(server.ReadDoc("writelogin/boxes/alice.box"), "<box>x</box>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerBehaviour, ::testing::ValuesIn(BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
+
+// No process of a server is left once its object is gone, workers included.
+template <class Server>
+void ExpectNoSurvivors() {
+    pid_t group = -1;
+    {
+        Server server;
+        ASSERT_TRUE(server.IsRunning()) << server.Why();
+        group = server.Group();
+        ASSERT_GT(group, 0);
+        EXPECT_FALSE(ProcessesInGroup(group).empty());
+    }
+    EXPECT_TRUE(ProcessesInGroup(group).empty());
+}
+
+// ... nor once the process that started it dies without its destructors.
+template <class Server>
+void ExpectNoSurvivorsOfACrash() {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        auto* pServer = new Server;  // never deleted
+        const pid_t group = pServer->IsRunning() ? pServer->Group() : -1;
+        if (::write(fds[1], &group, sizeof group) != sizeof group) {
+        }
+        std::abort();
+    }
+    ::close(fds[1]);
+    pid_t group = -1;
+    ASSERT_EQ(::read(fds[0], &group, sizeof group), static_cast<ssize_t>(sizeof group));
+    ::close(fds[0]);
+    int iStatus = 0;
+    ASSERT_EQ(::waitpid(child, &iStatus, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(iStatus));
+    ASSERT_GT(group, 0) << "the server did not start";
+    // The keeper stops the group within its 5 s grace.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ProcessesInGroup(group).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ProcessesInGroup(group).empty());
+}
+
+TEST(ServerFixtures, ApacheLeavesNoProcessBehind) {
+    ExpectNoSurvivors<ApacheServer>();
+    ExpectNoSurvivorsOfACrash<ApacheServer>();
+}
+TEST(ServerFixtures, LighttpdLeavesNoProcessBehind) {
+    ExpectNoSurvivors<LighttpdServer>();
+    ExpectNoSurvivorsOfACrash<LighttpdServer>();
+}
+TEST(ServerFixtures, NginxLeavesNoProcessBehind) {
+    ExpectNoSurvivors<NginxServer>();
+    ExpectNoSurvivorsOfACrash<NginxServer>();
+}
+
+}  // namespace
+}  // namespace parvane::test

@@ -1,0 +1,250 @@
+#include "ServerProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "LoopbackPort.h"
+#include "TempDir.h"
+
+namespace parvane::test {
+
+namespace {
+
+std::string FindProgram(const std::string& strName) {
+    if (strName.find('/') != std::string::npos) return strName;
+    const char* pszPath = std::getenv("PATH");
+    std::string strPath = pszPath ? pszPath : "/usr/bin:/bin";
+    std::size_t iStart = 0;
+    while (iStart <= strPath.size()) {
+        std::size_t iEnd = strPath.find(':', iStart);
+        if (iEnd == std::string::npos) iEnd = strPath.size();
+        const std::string strCandidate = strPath.substr(iStart, iEnd - iStart) + "/" + strName;
+        if (::access(strCandidate.c_str(), X_OK) == 0) return strCandidate;
+        iStart = iEnd + 1;
+    }
+    return strName;
+}
+
+}  // namespace
+
+pid_t SpawnServer(const std::vector<std::string>& argv, const ServerIo& io) {
+    // Everything the child uses is made before the fork: the child of a
+    // threaded process may not allocate.
+    const std::string strProgram = FindProgram(argv.at(0));
+    std::vector<char*> args;
+    for (const std::string& str : argv) args.push_back(const_cast<char*>(str.c_str()));
+    args.push_back(nullptr);
+    char** envp = io.envp ? io.envp : environ;
+    const pid_t parent = ::getpid();
+
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);  // the starter is already gone
+        // A starter waiting for its signals with them blocked (sigwait) must
+        // not hand that on: the server would never see its SIGTERM.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int iSignal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::signal(iSignal, SIG_DFL);
+
+        int fdOut = io.iStdoutFd;
+        if (fdOut < 0) {
+            fdOut = io.strStdoutPath.empty()
+                        ? ::open("/dev/null", O_WRONLY)
+                        : ::open(io.strStdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
+        if (fdOut >= 0) ::dup2(fdOut, STDOUT_FILENO);
+        if (!io.strStderrPath.empty()) {
+            const int fdErr = ::open(io.strStderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (fdErr >= 0) ::dup2(fdErr, STDERR_FILENO);
+        } else {
+            ::dup2(STDOUT_FILENO, STDERR_FILENO);
+        }
+        ::execve(strProgram.c_str(), args.data(), envp);
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);  // also here, so that a stop right away reaches the group
+    return pid;
+}
+
+int StopServer(pid_t pid, int iSignal, std::chrono::milliseconds grace) {
+    if (pid <= 0) return -1;
+    ::kill(-pid, iSignal);
+    // Waits without reaping: while the leader is a zombie its number cannot
+    // go to another process, so the group's sweep below hits only this group.
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    bool fExited = false;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+            fExited = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(-pid, SIGKILL);
+    int iStatus = 0;
+    while (::waitpid(pid, &iStatus, 0) < 0 && errno == EINTR) {
+    }
+    return fExited && WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+}
+
+namespace fs = std::filesystem;
+
+std::vector<pid_t> ProcessesInGroup(pid_t pgid) {
+    std::vector<pid_t> pids;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string strName = entry.path().filename();
+        if (strName.empty() || strName.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // /proc/PID/stat: "pid (comm) state ppid pgrp ..."; comm may hold spaces.
+        std::ifstream in(entry.path() / "stat");
+        std::string strStat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t iClose = strStat.rfind(')');
+        if (iClose == std::string::npos) continue;
+        std::istringstream rest(strStat.substr(iClose + 1));
+        char state = 0;
+        pid_t ppid = 0, pgrp = 0;
+        if (!(rest >> state >> ppid >> pgrp)) continue;
+        if (pgrp == pgid && state != 'Z' && state != 'X') pids.push_back(std::stoi(strName));
+    }
+    return pids;
+}
+
+namespace {
+
+void OnChild(int) {}
+
+// The keeper, in the forked child: runs the server in its own group and
+// stops the group when the lifeline closes (the test let go of it or died)
+// or when the server stopped by itself. Only async-signal-safe calls here.
+[[noreturn]] void Keep(char* const* args, const char* pszLog, int fdLifeline) {
+    ::setpgid(0, 0);
+    struct sigaction action {};
+    action.sa_handler = OnChild;  // no SA_RESTART: the read below wakes up
+    ::sigaction(SIGCHLD, &action, nullptr);
+    const pid_t server = ::fork();
+    if (server == 0) {
+        ::close(fdLifeline);
+        const int fd = ::open(pszLog, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (devnull >= 0) ::dup2(devnull, 0);
+        action.sa_handler = SIG_DFL;
+        ::sigaction(SIGCHLD, &action, nullptr);
+        ::execv(args[0], args);
+        ::_exit(127);
+    }
+    // The signal to the group reaches the keeper too: it stays to finish.
+    ::signal(SIGTERM, SIG_IGN);
+    int iStatus = 0;
+    while (server > 0 && ::waitpid(server, &iStatus, WNOHANG) == 0) {
+        char ch;
+        if (::read(fdLifeline, &ch, 1) == 0) break;
+    }
+    ::kill(0, SIGTERM);
+    // 5 s for the server to stop, then SIGKILL to all (the keeper included).
+    const timespec slice{0, 10 * 1000 * 1000};
+    for (int i = 0; i < 500 && server > 0 && ::waitpid(server, &iStatus, WNOHANG) == 0; ++i)
+        ::nanosleep(&slice, nullptr);
+    ::kill(0, SIGKILL);
+    ::_exit(0);
+}
+
+}  // namespace
+
+bool ServerProcess::Start(const std::vector<std::string>& argv, const fs::path& log, int iPort,
+                          std::string* pstrWhy) {
+    // Built before the fork: the child of a threaded process may not allocate.
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const std::string strLog = log.string();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        *pstrWhy = "pipe failed";
+        return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        *pstrWhy = "fork failed";
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[1]);
+        Keep(args.data(), strLog.c_str(), fds[0]);
+    }
+    ::close(fds[0]);
+    m_fdLifeline = fds[1];
+    // Also here, so that a Stop right after the fork reaches the group.
+    ::setpgid(pid, pid);
+    m_pid = pid;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            m_pid = -1;  // the keeper has stopped what was left
+            ::close(m_fdLifeline);
+            m_fdLifeline = -1;
+            *pstrWhy = argv[0] + " stopped at start: " + ReadFile(log);
+            return false;
+        }
+        if (Answers(iPort)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Stop();
+    *pstrWhy = argv[0] + " did not answer within 10 s: " + ReadFile(log);
+    return false;
+}
+
+void ServerProcess::KillGroup() {
+    // Workers are not our children: wait until /proc shows none of them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ProcessesInGroup(m_pid).empty()) {
+        ::kill(-m_pid, std::chrono::steady_clock::now() < deadline ? SIGTERM : SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void ServerProcess::Stop() {
+    if (m_pid <= 0) return;
+    ::close(m_fdLifeline);
+    m_fdLifeline = -1;
+    ::kill(-m_pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(7);
+    bool fReaped = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            fReaped = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!fReaped) {
+        ::kill(-m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    KillGroup();
+    m_pid = -1;
+}
+
+}  // namespace parvane::test
