@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include "DragDropBridge.h"
 #include "DropQueue.h"
@@ -197,18 +197,24 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void frmMain::HideToTray() {
-    m_ptHiddenAt = pos();
+    m_ptHiddenAt = geometry().topLeft();  // the client area's place: the frame is the window manager's
     hide();
 }
 
-void frmMain::showEvent(QShowEvent* event) {
+void frmMain::setVisible(bool fVisible) {
     // Shown again from the notification area: where it was, not where the
-    // window manager would place a new window.
-    if (m_ptHiddenAt && !event->spontaneous()) {
-        move(*m_ptHiddenAt);
+    // window manager would place a new window. Asked for before the window
+    // is mapped, so it never shows anywhere else first.
+    if (fVisible && m_ptHiddenAt && !isVisible()) {
+        // Asked of the window itself: a move to where Qt already believes
+        // the window is would ask the window manager for nothing.
+        if (QWindow* pWindow = windowHandle())
+            pWindow->setPosition(*m_ptHiddenAt);
+        else
+            move(*m_ptHiddenAt);
         m_ptHiddenAt.reset();
     }
-    QWidget::showEvent(event);
+    QWidget::setVisible(fVisible);
 }
 
 void frmMain::ShowFromTray() {

@@ -47,6 +47,7 @@ public:
 
     // Shows the window as it was: a minimized window stays minimized.
     void ShowFromTray();
+    void setVisible(bool fVisible) override;
 
     // WindowFace
     parvane::WindowIcon Icon() const override { return m_icon; }
@@ -91,7 +92,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+
 
 private:
     void mnuShow_Click();
