@@ -18,6 +18,9 @@
 #include "LayoutRule.h"
 #include "TaskBarSupport.h"
 #include "frmSetup.h"
+#ifdef PARVANE_HAVE_KEYRING
+#include "SecretServiceStore.h"
+#endif
 #include "inetUtils.h"
 
 frmMain::frmMain(QString strAppPath, QWidget* parent)
@@ -25,6 +28,9 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
       m_prompts(this),
       m_launcher(this),
       m_progress(this) {
+#ifdef PARVANE_HAVE_KEYRING
+    m_keyring = std::make_unique<parvane::SecretServiceStore>();
+#endif
     m_inbox = std::make_unique<parvane::Inbox>(
         parvane::DesktopServices{m_prompts, *this, m_pump, m_launcher, &m_progress}, strAppPath.toStdString());
 
@@ -122,7 +128,12 @@ void frmMain::Load() {
     sngLastWidth = width();
     sngLastHeight = height();
     const parvane::ConfigStatus status = m_inbox->LoadConfig();
+    m_inbox->UseCredentialStore(m_keyring.get());
+    m_prompts.SetOfferRemember(m_inbox->CanRememberLogin());
     if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
+    // A remembered login goes with the first request, before any prompt
+    // (unless the set-up's Check has just logged in).
+    if (m_inbox->inet.UserName.empty()) m_inbox->TakeStoredLogin();
     m_inbox->strTitle = "Parvane Application";
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();

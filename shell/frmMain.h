@@ -123,6 +123,8 @@ private:
     parvane::OfflineHint m_offline;
 
     QtPrompts m_prompts;
+    // The desktop's keyring for remembered logins; none in a build without it.
+    std::unique_ptr<parvane::CredentialStore> m_keyring;
     QtEventPump m_pump;
     GioLauncher m_launcher;
     ProgressDialog m_progress;
