@@ -182,6 +182,8 @@ public:
     // --- State, as the main window holds it
     std::string strTitle;
     std::string strServerRoot;
+    // The region of an S3 root ("s3_region"); empty for a web server.
+    std::string strS3Region;
     std::string strMyBox;
     std::string strCachePath;
     std::string strMyBoxPath;
@@ -190,6 +192,9 @@ public:
     Inet inet;
     // The key of the document being dragged out of lvDocs, if any.
     std::optional<std::string> liDragged;
+    // How the server says things, for every box-file change; none: the
+    // usual server (BoxFileStore::DefaultPolicy).
+    const ServerPolicy* pServerPolicy = nullptr;
     // Documents this client itself listed as new in its own box since it
     // started (sent there, or dropped on the own box's entry): no news to its
     // user. Whoever announces arrivals takes a name out once it has seen it.

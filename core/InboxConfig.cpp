@@ -84,6 +84,8 @@ ConfigStatus Inbox::LoadConfig() {
 
 bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWhy) {
     strServerRoot.clear();
+    strS3Region.clear();
+    inet.S3Region.clear();
     strMyBox.clear();
     strMyBoxPath.clear();
     fConfigHasServerRoot = fConfigHasBoxName = false;
@@ -102,6 +104,9 @@ bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWh
     // A missing element reads as "", which everything after copes with.
     strServerRoot = nodeConfig.SelectSingleNode("server_root").Text();
     strMyBox = nodeConfig.SelectSingleNode("boxname").Text();
+    // Its presence makes the root an object store's bucket (and prefix).
+    strS3Region = nodeConfig.SelectSingleNode("s3_region").Text();
+    inet.S3Region = strS3Region;
     fConfigHasServerRoot = !strServerRoot.empty();
     fConfigHasBoxName = !strMyBox.empty();
     if (fConfigHasServerRoot && fConfigHasBoxName) {

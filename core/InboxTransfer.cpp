@@ -1,6 +1,6 @@
 // Reads and writes of server files, with the login prompt on 401.
 #include "Inbox.h"
-
+#include "BoxFileStore.h"
 
 namespace parvane {
 
@@ -8,13 +8,23 @@ namespace {
 
 constexpr int kStatusOK = 200;
 constexpr int kStatusLogin = 401;
+constexpr int kStatusForbidden = 403;
 constexpr int kStatusNotFound = 404;
 // At most this many requests, and so prompts, per read.
 constexpr int kTries = 2;
 
-std::string Why(const HttpResponse& response, const std::string& strPath) {
+std::string Why(const Inbox& inbox, const HttpResponse& response, const std::string& strPath) {
     if (response.fTransportError || response.fCancelled) return response.strError;
+    const std::string strRefusal = BoxFileStore::PolicyFor(inbox).DescribeRefusal(response);
+    if (!strRefusal.empty()) return strRefusal + " for " + strPath;
     return "the server answered " + std::to_string(response.iStatus) + " for " + strPath;
+}
+
+// Whether the answer asks for a login: a 401, or from an object store, which
+// never sends one, a 403 (no, unknown or wrong keys all get it).
+bool IsLoginChallenge(const Inbox& inbox, const HttpResponse& response) {
+    return response.iStatus == kStatusLogin ||
+           (response.iStatus == kStatusForbidden && !inbox.strS3Region.empty());
 }
 
 }  // namespace
@@ -32,7 +42,7 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
         HttpResponse response = inet.Execute(request);
         if (response.fTransportError || response.fCancelled) return response;
         KeepAcceptedLogin(response);
-        if (response.iStatus == kStatusLogin) {
+        if (IsLoginChallenge(*this, response)) {
             // One login dialog at a time: a transfer started while one is
             // open (from a handler run inside its event loop) does not ask.
             if (!fMayAsk || fLoginShowing) return response;
@@ -101,7 +111,7 @@ DocPresence Inbox::CheckDocPresence(const std::string& strFName, std::string* ps
             return response.iContentLength == 0 ? DocPresence::Absent : DocPresence::Present;
         if (response.iStatus == kStatusNotFound) return DocPresence::Absent;
     }
-    if (pstrWhy) *pstrWhy = Why(response, strPath);
+    if (pstrWhy) *pstrWhy = Why(*this, response, strPath);
     return DocPresence::Failed;
 }
 

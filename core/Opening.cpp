@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "BoxFileStore.h"
@@ -37,7 +38,7 @@ public:
         buffer.push_back('\0');
         const int fd = ::mkstemp(buffer.data());
         if (fd < 0) {
-            m_strWhy = std::strerror(errno);
+            m_strWhy = std::generic_category().message(errno);
             return;
         }
         ::close(fd);
@@ -56,7 +57,7 @@ public:
         // Only ever handed to an application, never run itself.
         if (::chmod(m_strPath.c_str(), 0644) != 0 ||
             std::rename(m_strPath.c_str(), strTarget.c_str()) != 0) {
-            *pstrWhy = std::strerror(errno);
+            *pstrWhy = std::generic_category().message(errno);
             return false;
         }
         m_strPath.clear();
@@ -150,10 +151,10 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
             result.strWhy = Sentence(strGone);
         } else if (marked.outcome == UpdateOutcome::Unknown) {
             result.strWhy = "Whether '" + strKey + "' was marked as read could not be confirmed: " +
-                            Sentence(Clause(marked.strWhy));
+                            Sentence(Reason(marked.strWhy));
         } else {
             result.strWhy = "The document '" + strKey + "' could not be marked as read" +
-                            (marked.strWhy.empty() ? std::string(".") : ": " + Sentence(marked.strWhy));
+                            (marked.strWhy.empty() ? std::string(".") : ": " + Sentence(Reason(marked.strWhy)));
         }
         m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;

@@ -18,6 +18,7 @@ set(PARVANE_CORE_SOURCES
   Refresh.cpp
   RefreshResult.cpp
   Sending.cpp
+  S3Policy.cpp
   Utils.cpp
   Xml.cpp
   inetUtils.cpp)

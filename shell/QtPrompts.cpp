@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <memory>
 
@@ -28,11 +29,18 @@ std::optional<std::string> QtPrompts::AskDescription(const parvane::DescriptionQ
 
 std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt, const std::string& strTitle,
                                                const std::string& strDefault) {
-    QInputDialog dialog(m_pOwner);
+    // A question, not a window to keep: a title and a close box, no
+    // minimise or maximise button, and a size fixed to its contents.
+    QInputDialog dialog(m_pOwner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowCloseButtonHint);
     dialog.setWindowTitle(QString::fromStdString(strTitle));
     dialog.setLabelText(strPrompt);
     dialog.setTextValue(QString::fromStdString(strDefault));
     dialog.setInputMode(QInputDialog::TextInput);
+    // The dialog's own layout would otherwise let the width grow again.
+    dialog.adjustSize();
+    if (QLayout* pLayout = dialog.layout()) pLayout->setSizeConstraint(QLayout::SetFixedSize);
+    dialog.setFixedSize(dialog.size());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue().toStdString();
 }

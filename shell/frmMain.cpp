@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include "Autostart.h"
 #include "DragDropBridge.h"
@@ -73,6 +73,20 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     lvDocs->setProperty("Tag", QStringLiteral("WH"));
     m_docsModel = std::make_unique<KeyedListModel>(m_inbox->lvDocs, Icons::DocImages());
     lvDocs->SetListModel(m_docsModel.get());
+
+    // Over the foot of lvDocs, so that neither list moves when it shows.
+    lblOffline = new QLabel(this);
+    lblOffline->setObjectName(QStringLiteral("lblOffline"));
+    lblOffline->setGeometry(0, 301 - 20, 441, 20);
+    lblOffline->setProperty("Tag", QStringLiteral("WT"));
+    lblOffline->setTextFormat(Qt::PlainText);
+    lblOffline->setContentsMargins(4, 0, 4, 0);
+    lblOffline->setAutoFillBackground(true);
+    lblOffline->setBackgroundRole(QPalette::ToolTipBase);
+    lblOffline->setForegroundRole(QPalette::ToolTipText);
+    // Clicks, double-clicks and drops go to the list beneath.
+    lblOffline->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblOffline->hide();
     connect(lvDocs, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // The item under the double-click is the one to open, even when the
         // click did not change the selection.
@@ -86,6 +100,8 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
 
     mnuTaskBar = new QMenu(this);
     mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
+    mnuLogin = mnuTaskBar->addAction(QStringLiteral("&Log in\u2026"));
+    mnuLogin->setVisible(false);
     mnuStartAtLogin = mnuTaskBar->addAction(QStringLiteral("Start at login"));
     mnuStartAtLogin->setCheckable(true);
     mnuTBExit = mnuTaskBar->addAction(QStringLiteral("E&xit"));
@@ -93,6 +109,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     connect(mnuTaskBar, &QMenu::aboutToShow, this, [this] { mnuStartAtLogin->setChecked(Autostart::IsEnabled()); });
     connect(mnuStartAtLogin, &QAction::triggered, this, &frmMain::mnuStartAtLogin_Click);
     connect(mnuShow, &QAction::triggered, this, &frmMain::mnuShow_Click);
+    connect(mnuLogin, &QAction::triggered, this, &frmMain::mnuLogin_Click);
     connect(mnuTBExit, &QAction::triggered, this, &frmMain::mnuTBExit_Click);
 
     // The session's end is never vetoed: the window then unloads.
@@ -126,8 +143,7 @@ void frmMain::Load() {
     m_inbox->strTitle = "Parvane Application";
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    NoticeNewDocuments();
+    Refresh();
 }
 
 void frmMain::OfferSetup() {
@@ -143,9 +159,24 @@ QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTi
 
 void frmMain::tmrRefresh_Timer() {
     if (parvane::IsTransferBusy()) return;
-    UpdateTaskBarIcon(strTitle());
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    UpdateTaskBarIcon(TipText());
+    Refresh();
+}
+
+void frmMain::Refresh() {
+    // A refresh stays silent; only a run of failures shows, as a hint.
+    const parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    const auto now = parvane::OfflineHint::Clock::now();
+    m_offline.AfterRefresh(result, now);
+    lblOffline->setText(QString::fromStdString(m_offline.Line(now)));
+    lblOffline->setVisible(m_offline.IsShown());
+    if (m_offline.IsShown()) lblOffline->raise();
+    mnuLogin->setVisible(m_inbox->IsLoginDeclined());
     NoticeNewDocuments();
+}
+
+QString frmMain::TipText() const {
+    return QString::fromStdString(m_offline.Tip(m_inbox->strTitle, parvane::OfflineHint::Clock::now()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -183,18 +214,24 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void frmMain::HideToTray() {
-    m_ptHiddenAt = pos();
+    m_ptHiddenAt = geometry().topLeft();  // the client area's place: the frame is the window manager's
     hide();
 }
 
-void frmMain::showEvent(QShowEvent* event) {
+void frmMain::setVisible(bool fVisible) {
     // Shown again from the notification area: where it was, not where the
-    // window manager would place a new window.
-    if (m_ptHiddenAt && !event->spontaneous()) {
-        move(*m_ptHiddenAt);
+    // window manager would place a new window. Asked for before the window
+    // is mapped, so it never shows anywhere else first.
+    if (fVisible && m_ptHiddenAt && !isVisible()) {
+        // Asked of the window itself: a move to where Qt already believes
+        // the window is would ask the window manager for nothing.
+        if (QWindow* pWindow = windowHandle())
+            pWindow->setPosition(*m_ptHiddenAt);
+        else
+            move(*m_ptHiddenAt);
         m_ptHiddenAt.reset();
     }
-    QWidget::showEvent(event);
+    QWidget::setVisible(fVisible);
 }
 
 void frmMain::ShowFromTray() {
@@ -203,7 +240,16 @@ void frmMain::ShowFromTray() {
     setVisible(true);
 }
 
-void frmMain::mnuShow_Click() { ShowFromTray(); }
+void frmMain::mnuShow_Click() {
+    m_inbox->AllowLoginPrompt();
+    ShowFromTray();
+}
+
+void frmMain::mnuLogin_Click() {
+    m_inbox->AllowLoginPrompt();
+    // Asked at once; inside a transfer's wait the next tick asks.
+    if (!parvane::IsTransferBusy()) Refresh();
+}
 
 void frmMain::mnuStartAtLogin_Click(bool fChecked) {
     QString strWhy;
@@ -230,16 +276,16 @@ void frmMain::lvDocs_DblClick() {
         RefreshAfterOwnOperation();
 }
 
-void frmMain::RefreshAfterOwnOperation() {
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    NoticeNewDocuments();
-}
+void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
 void frmMain::NoticeNewDocuments() {
     // Until a refresh has read the box, the title is still the start-up one.
     const bool fBoxRead = m_inbox->strTitle != "Parvane Application";
-    ShowTaskBarMessage(
-        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere)));
+    const QString strMessage =
+        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere));
+    if (strMessage.isEmpty()) return;
+    ShowTaskBarMessage(strMessage);
+    emit NoticeShown(strMessage);
 }
 
 void frmMain::SetIcon(parvane::WindowIcon icon) {

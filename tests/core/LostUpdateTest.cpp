@@ -14,7 +14,7 @@
 
 #include <pugixml.hpp>
 
-#include "ApacheServer.h"
+#include "BoxServer.h"
 #include "DevServer.h"
 #include "FakeDesktop.h"
 #include "Inbox.h"
@@ -29,8 +29,9 @@ constexpr int kWriters = 8;
 constexpr int kUpdatesEach = 25;
 
 // One client in a process of its own: waits for the start signal, sends its
-// updates and exits with the number that failed.
-[[noreturn]] void RunWriter(int iWriter, const std::string& strRoot, int fdStart) {
+// updates, names each that failed on fdFailed (a line each) and exits with
+// their number.
+[[noreturn]] void RunWriter(int iWriter, const std::string& strRoot, int fdStart, int fdFailed) {
     char ch;
     while (::read(fdStart, &ch, 1) < 0) {
     }
@@ -45,6 +46,9 @@ constexpr int kUpdatesEach = 25;
             const UpdateResult result = inbox.UpdateDocStatus("shared", strDoc, false, true);
             if (!result) {
                 ++iFailed;
+                const std::string strLine = strDoc + "\n";  // one write: lines never mix
+                if (::write(fdFailed, strLine.data(), strLine.size()) < 0) {
+                }
                 std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(), result.strWhy.c_str());
             }
         }
@@ -55,19 +59,22 @@ constexpr int kUpdatesEach = 25;
 
 // Runs the writers against the server and checks the box file it ends with.
 void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
-    int fds[2];
+    int fds[2], failedFds[2];
     ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::pipe(failedFds), 0);
     std::vector<pid_t> pids;
     for (int iWriter = 0; iWriter < kWriters; ++iWriter) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::close(fds[1]);
-            RunWriter(iWriter, strRoot, fds[0]);
+            ::close(failedFds[0]);
+            RunWriter(iWriter, strRoot, fds[0], failedFds[1]);
         }
         pids.push_back(pid);
     }
     ::close(fds[0]);
+    ::close(failedFds[1]);
     const auto started = std::chrono::steady_clock::now();
     ::close(fds[1]);  // all start at once
 
@@ -79,8 +86,11 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
         iFailed += WEXITSTATUS(iStatus);
     }
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%d writers x %d updates: %.2f s\n", kWriters, kUpdatesEach, dSeconds);
     EXPECT_EQ(iFailed, 0) << "updates that reported failure";
+    std::string strFailed = "\n";
+    char buf[4096];
+    for (ssize_t n; (n = ::read(failedFds[0], buf, sizeof buf)) > 0;) strFailed.append(buf, static_cast<std::size_t>(n));
+    ::close(failedFds[0]);
 
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(test::ReadFile(boxFile).c_str()));
@@ -89,16 +99,22 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
         ++entries[entry.text().get()];
         EXPECT_STREQ(entry.attribute("new").value(), "yes");
     }
-    int iMissing = 0;
+    int iMissing = 0, iLost = 0;
     for (int iWriter = 0; iWriter < kWriters; ++iWriter) {
         for (int i = 0; i < kUpdatesEach; ++i) {
             const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const int iCount = entries.count(strDoc) ? entries[strDoc] : 0;
             if (iCount == 0) ++iMissing;
+            // Lost: missing although its writer was told it went through.
+            if (iCount == 0 && strFailed.find("\n" + strDoc + "\n") == std::string::npos) ++iLost;
             EXPECT_LE(iCount, 1) << strDoc;
         }
     }
-    EXPECT_EQ(iMissing, 0) << "entries lost";
+    EXPECT_EQ(iMissing, 0) << "entries missing";
+    EXPECT_EQ(iLost, 0) << "entries lost although their sends went through";
+    std::printf("%d writers x %d updates: %.2f s, %d tried, %d failed, %d lost, %zu listed\n", kWriters,
+                kUpdatesEach, dSeconds, kWriters * kUpdatesEach, iFailed, iLost,
+                entries.size() - entries.count("first.doc"));
     EXPECT_EQ(entries.size(), size_t(kWriters * kUpdatesEach + 1));
     EXPECT_EQ(doc.document_element().child("box_list").child("boxname").text().get(), std::string("alice"));
 }
@@ -107,17 +123,22 @@ const char* const kStart =
     "<box><box_list><boxname>alice</boxname></box_list>"
     "<documents><document new=\"yes\">first.doc</document></documents></box>";
 
-TEST(LostUpdates, ConcurrentWritersOnTheDevServer) {
-    test::DevServer server;
-    fs::create_directories(server.Root() / "boxes");
-    test::WriteFile(server.Root() / "boxes" / "shared.box", kStart);
-    SendConcurrently(server.URL(""), server.Root() / "boxes" / "shared.box");
+class LostUpdates : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LostUpdates, ConcurrentWritersKeepEveryEntry) {
+    const std::unique_ptr<test::BoxServer> server = test::MakeBoxServer(GetParam());
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    server->Write("boxes/shared.box", kStart);
+    SendConcurrently(server->Root(), server->DocRoot() / "boxes" / "shared.box");
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, LostUpdates, ::testing::ValuesIn(test::BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
 
 // A WebDAV server that locks a file while it is written: a second PUT meets
 // 423 Locked and a GET meanwhile gets a body cut short. Both are "not now"
 // answers, waited out: still every entry, and none reported failed.
-TEST(LostUpdates, ConcurrentWritersOnALockingServer) {
+TEST(LostUpdatesWhenLocked, ConcurrentWritersOnALockingServer) {
     test::DevServer server({.fFaults = true});
     fs::create_directories(server.Root() / "boxes");
     test::WriteFile(server.Root() / "boxes" / "shared.box", kStart);
@@ -132,13 +153,6 @@ TEST(LostUpdates, ConcurrentWritersOnALockingServer) {
     std::printf("answered 423: %d, torn reads: %d\n", count(" fault-423"), count(" fault-torn"));
     EXPECT_NE(strLog.find(" fault-423"), std::string::npos) << "the writers never met a lock";
     EXPECT_NE(strLog.find(" fault-torn"), std::string::npos) << "no read ever met a write";
-}
-
-TEST(LostUpdates, ConcurrentWritersOnApache) {
-    test::ApacheServer server;
-    ASSERT_TRUE(server.IsRunning()) << server.Why();
-    server.WriteDoc("boxes/shared.box", kStart);
-    SendConcurrently(server.URL(""), server.DocRoot() / "boxes" / "shared.box");
 }
 
 }  // namespace

@@ -363,7 +363,10 @@ TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
     EXPECT_EQ(boxes.iCalls, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, UnchangedPollOn, ::testing::Values("DevServer", "Apache"),
+// The servers that tag what they serve (without a tag there is nothing to
+// ask "not modified" with).
+INSTANTIATE_TEST_SUITE_P(Servers, UnchangedPollOn,
+                         ::testing::Values("DevServer", "Apache", "Lighttpd", "Nginx"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -4,7 +4,11 @@
 // a server that starts to behave otherwise fails here first.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -28,6 +32,7 @@ struct Behaviour {
     std::string strKind;
     bool fIfMatchHonoured;          // a PUT with a stale If-Match: 412, nothing written
     bool fIfNoneMatchHonoured;      // a PUT with If-None-Match: * over a file: 412
+    bool fTagOnGet;                 // GET and HEAD give a strong tag
     bool fTagOnPut;                 // the answer to a PUT carries the new tag
     std::int64_t iEmptyHeadLength;  // Content-Length on HEAD of an empty file (-1: none)
     bool fTagPerWrite;              // a rewrite of the same size within one second gets a new tag
@@ -35,10 +40,11 @@ struct Behaviour {
 };
 
 const Behaviour kBehaviours[] = {
-    {"DevServer", true, true, true, 0, true, 409},
-    {"Apache", true, true, false, -1, true, 409},
-    {"Lighttpd", true, true, true, 0, true, 409},
-    {"Nginx", false, false, false, 0, false, 500},
+    {"DevServer", true, true, true, true, 0, true, 409},
+    {"Apache", true, true, true, false, -1, true, 409},
+    {"Lighttpd", true, true, true, true, 0, true, 409},
+    {"LighttpdUntagged", true, true, false, true, 0, false, 409},
+    {"Nginx", false, false, true, false, 0, false, 500},
 };
 
 const Behaviour& BehaviourOf(const std::string& strKind) {
@@ -89,16 +95,19 @@ TEST_P(ServerBehaviour, PreconditionsTagsAndFolders) {
     ASSERT_EQ(got.iStatus, 200);
     EXPECT_EQ(got.strBody, "<box>one</box>");
     EXPECT_EQ(got.iContentLength, 14);
-    EXPECT_TRUE(IsStrong(got.strETag)) << "tag on GET: " << got.strETag;
-    if (expect.fTagOnPut) {
-        EXPECT_EQ(created.strETag, got.strETag);
+    if (expect.fTagOnGet) {
+        EXPECT_TRUE(IsStrong(got.strETag)) << "tag on GET: " << got.strETag;
+        if (expect.fTagOnPut) {
+            EXPECT_EQ(created.strETag, got.strETag);
+        }
+        // An unchanged file on a GET with its tag.
+        HttpRequest poll = Request("GET", strBox);
+        poll.strIfNoneMatch = got.strETag;
+        EXPECT_EQ(Run(poll).iStatus, 304);
+    } else {
+        EXPECT_EQ(got.strETag, "");
+        EXPECT_EQ(Run(Request("HEAD", strBox)).strETag, "");
     }
-    const std::string strTag = got.strETag;
-
-    // An unchanged file on a GET with its tag.
-    HttpRequest poll = Request("GET", strBox);
-    poll.strIfNoneMatch = strTag;
-    EXPECT_EQ(Run(poll).iStatus, 304);
 
     // A stale If-Match.
     HttpRequest stale = Request("PUT", strBox, "<box>stale</box>");
@@ -138,7 +147,9 @@ TEST_P(ServerBehaviour, PreconditionsTagsAndFolders) {
     EXPECT_EQ(rightAnswer.iStatus, 204);
     EXPECT_EQ(!rightAnswer.strETag.empty(), expect.fTagOnPut) << rightAnswer.strHeader;
     EXPECT_EQ(OnDisk("boxes/a.box"), "<box>two!</box>");
-    EXPECT_NE(Run(Request("HEAD", strBox)).strETag, got.strETag);
+    if (expect.fTagOnGet) {
+        EXPECT_NE(Run(Request("HEAD", strBox)).strETag, got.strETag);
+    }
 
     // A rewrite of the same size within the same second (tried until both
     // writes fall into one second on the file's clock).
@@ -207,14 +218,28 @@ TEST_P(ServerBehaviour, ConcurrentPutsOfOnePathLeaveOneWholeBody) {
     EXPECT_TRUE(strEnd == strA || strEnd == strB) << strEnd.size() << " bytes";
 }
 
-// The login and refusal areas of the fixtures' configurations.
-TEST_P(ServerBehaviour, AreasAskForALoginRefuseAndRedirect) {
-    if (GetParam() == "DevServer")
-        GTEST_SKIP() << "one area only: logins are tested with its --users";
+// The login and refusal areas of the configurations (the development server
+// has none: its logins are tested with its --users). "/writelogin/" is the
+// common set-up "anyone may read, a login is needed to write".
+class ServerAreas : public ServerBehaviour {};
+
+TEST_P(ServerAreas, AskForALoginRefuseAndRedirect) {
+    // "/writelogin/": anyone reads, a write asks for the login.
+    m_server->Write("writelogin/boxes/alice.box", "<box/>");
+    const std::string strOpenRead = URL("writelogin/boxes/alice.box");
+    EXPECT_EQ(Run(Request("GET", strOpenRead)).strBody, "<box/>");
+    EXPECT_EQ(Run(Request("HEAD", strOpenRead)).iStatus, 200);
+    const HttpResponse refused = Run(Request("PUT", strOpenRead, "<box>x</box>"));
+    EXPECT_EQ(refused.iStatus, 401);
+    EXPECT_NE(refused.strHeader.find("Basic realm=\"Parvane\""), std::string::npos) << refused.strHeader;
+    EXPECT_EQ(OnDisk("writelogin/boxes/alice.box"), "<box/>");
+
     EXPECT_EQ(Run(Request("GET", URL("basic/boxes/x.box"))).iStatus, 401);
     EXPECT_EQ(Run(Request("PUT", URL("basic/boxes/x.box"), "x")).iStatus, 401);
     m_inet.UserName = "alice";
     m_inet.Password = "wonder land";
+    EXPECT_EQ(Run(Request("PUT", strOpenRead, "<box>x</box>")).iStatus, 204);
+    EXPECT_EQ(OnDisk("writelogin/boxes/alice.box"), "<box>x</box>");
     EXPECT_EQ(Run(Request("PUT", URL("basic/boxes/x.box"), "x")).iStatus, 201);
     EXPECT_EQ(Run(Request("GET", URL("basic/boxes/x.box"))).strBody, "x");
     m_inet.Password = "wonder";
@@ -226,28 +251,10 @@ TEST_P(ServerBehaviour, AreasAskForALoginRefuseAndRedirect) {
         << moved.strHeader;
 }
 
-// Apache's "anyone may read, a login is needed to write".
-TEST(ApacheWriteLogin, ReadsWithoutALoginAndWritesOnlyWithOne) {
-    ApacheServer server;
-    ASSERT_TRUE(server.IsRunning()) << server.Why();
-    server.WriteDoc("writelogin/boxes/alice.box", "<box/>");
-    FakeEventPump pump;
-    Inet inet(pump);
-    const std::string strURL = server.URL("writelogin/boxes/alice.box");
-    EXPECT_EQ(inet.Execute(Request("GET", strURL)).strBody, "<box/>");
-    EXPECT_EQ(inet.Execute(Request("HEAD", strURL)).iStatus, 200);
-    const HttpResponse refused = inet.Execute(Request("PUT", strURL, "<box>x</box>"));
-    EXPECT_EQ(refused.iStatus, 401);
-    EXPECT_NE(refused.strHeader.find("Basic realm=\"Parvane\""), std::string::npos)
-        << refused.strHeader;
-    EXPECT_EQ(server.ReadDoc("writelogin/boxes/alice.box"), "<box/>");
-    inet.UserName = "alice";
-    inet.Password = "wonder land";
-    EXPECT_EQ(inet.Execute(Request("PUT", strURL, "<box>x</box>")).iStatus, 204);
-    EXPECT_EQ(server.ReadDoc("writelogin/boxes/alice.box"), "<box>x</box>");
-}
-
 INSTANTIATE_TEST_SUITE_P(Servers, ServerBehaviour, ::testing::ValuesIn(BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Servers, ServerAreas,
+                         ::testing::Values("Apache", "Lighttpd", "LighttpdUntagged", "Nginx"),
                          [](const auto& info) { return info.param; });
 
 // No process of a server is left once its object is gone, workers included.
@@ -264,8 +271,48 @@ void ExpectNoSurvivors() {
     EXPECT_TRUE(ProcessesInGroup(group).empty());
 }
 
-TEST(ServerFixtures, LighttpdLeavesNoProcessBehind) { ExpectNoSurvivors<LighttpdServer>(); }
-TEST(ServerFixtures, NginxLeavesNoProcessBehind) { ExpectNoSurvivors<NginxServer>(); }
+// ... nor once the process that started it dies without its destructors.
+template <class Server>
+void ExpectNoSurvivorsOfACrash() {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        auto* pServer = new Server;  // never deleted
+        const pid_t group = pServer->IsRunning() ? pServer->Group() : -1;
+        if (::write(fds[1], &group, sizeof group) != sizeof group) {
+        }
+        std::abort();
+    }
+    ::close(fds[1]);
+    pid_t group = -1;
+    ASSERT_EQ(::read(fds[0], &group, sizeof group), static_cast<ssize_t>(sizeof group));
+    ::close(fds[0]);
+    int iStatus = 0;
+    ASSERT_EQ(::waitpid(child, &iStatus, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(iStatus));
+    ASSERT_GT(group, 0) << "the server did not start";
+    // The keeper stops the group within its 5 s grace.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ProcessesInGroup(group).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ProcessesInGroup(group).empty());
+}
+
+TEST(ServerFixtures, ApacheLeavesNoProcessBehind) {
+    ExpectNoSurvivors<ApacheServer>();
+    ExpectNoSurvivorsOfACrash<ApacheServer>();
+}
+TEST(ServerFixtures, LighttpdLeavesNoProcessBehind) {
+    ExpectNoSurvivors<LighttpdServer>();
+    ExpectNoSurvivorsOfACrash<LighttpdServer>();
+}
+TEST(ServerFixtures, NginxLeavesNoProcessBehind) {
+    ExpectNoSurvivors<NginxServer>();
+    ExpectNoSurvivorsOfACrash<NginxServer>();
+}
 
 }  // namespace
 }  // namespace parvane::test

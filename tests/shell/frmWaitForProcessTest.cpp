@@ -112,7 +112,9 @@ void CheckTextShowsWhole(frmWaitForProcess& dlg, const std::string& strPicture) 
     EXPECT_TRUE(QRect(QPoint(), dlg.Frame1->size()).contains(dlg.btnDone->geometry()));
     EXPECT_TRUE(QRect(QPoint(), dlg.size()).contains(dlg.Frame1->geometry()));
     EXPECT_EQ(dlg.width(), 288);
-    if (dlg.lbl->heightForWidth(241) <= 48) EXPECT_EQ(dlg.height(), 144);
+    if (dlg.lbl->heightForWidth(241) <= 48) {
+        EXPECT_EQ(dlg.height(), 144);
+    }
 
     // As drawn: ink in the label, none on its first or last row (a line cut
     // by the label's edge leaves some there).

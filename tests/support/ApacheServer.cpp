@@ -2,17 +2,13 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "LoopbackPort.h"
-#include "ServerProcess.h"
 
 namespace parvane::test {
 
@@ -166,34 +162,8 @@ void ApacheServer::Start() {
         WriteFile(conf, strConf);
     }
 
-    const pid_t pid =
-        SpawnServer({kApache, "-f", conf.string(), "-DFOREGROUND"}, {.strStdoutPath = (dir / "stderr.log").string()});
-    if (pid < 0) {
-        m_strWhy = "cannot start " + std::string(kApache);
-        return;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int iStatus = 0;
-        if (::waitpid(pid, &iStatus, WNOHANG) == pid) {
-            m_strWhy = "Apache stopped at start: " + ReadFile(dir / "stderr.log") + ErrorLog();
-            return;
-        }
-        if (Answers(m_iPort)) {
-            m_pid = pid;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    StopServer(pid, SIGKILL, std::chrono::seconds(5));
-    m_strWhy = "Apache did not answer within 10 s";
-}
-
-ApacheServer::~ApacheServer() {
-    if (m_pid <= 0) return;
-    // Its workers are in its group: none is left behind even when the
-    // master has to be killed.
-    StopServer(m_pid, SIGTERM, std::chrono::seconds(5));
+    if (!m_process.Start({kApache, "-f", conf.string(), "-DFOREGROUND"}, dir / "stderr.log", m_iPort, &m_strWhy))
+        m_strWhy += ErrorLog();
 }
 
 }  // namespace parvane::test

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ServerProcess.h"
 #include "TempDir.h"
 
 namespace parvane::test {
@@ -26,12 +27,11 @@ public:
     };
     ApacheServer();
     explicit ApacheServer(Options options);
-    ~ApacheServer();
     ApacheServer(const ApacheServer&) = delete;
     ApacheServer& operator=(const ApacheServer&) = delete;
 
     // False when Apache is not installed or did not start; Why() says why.
-    bool IsRunning() const { return m_pid > 0; }
+    bool IsRunning() const { return m_process.IsRunning(); }
     const std::string& Why() const { return m_strWhy; }
 
     int Port() const { return m_iPort; }
@@ -46,6 +46,8 @@ public:
     std::string ErrorLog() const;
     // "METHOD PATH STATUS" per request served, oldest first.
     std::string AccessLog() const;
+    // The process group the server runs in (-1 when it does not run).
+    pid_t Group() const { return m_process.Group(); }
 
 private:
     void Start();
@@ -55,10 +57,10 @@ private:
     TempDir m_dir;
     std::filesystem::path m_docRoot;
     int m_iPort = 0;
-    pid_t m_pid = -1;
     uid_t m_uid = static_cast<uid_t>(-1);
     gid_t m_gid = static_cast<gid_t>(-1);
     std::string m_strWhy;
+    ServerProcess m_process;  // last: stopped before the folder goes
 };
 
 // Runs a program with the given bytes on its standard input (so that a

@@ -19,7 +19,8 @@ struct BoxServer {
     virtual bool IsRunning() const { return true; }
 };
 
-// One of BoxServerKinds(): "DevServer", "Apache", "Lighttpd", "Nginx".
+// One of BoxServerKinds(): "DevServer", "Apache", "Lighttpd",
+// "LighttpdUntagged" (lighttpd without ETags on GET), "Nginx".
 // Each starts with empty "boxes" and "documents" folders.
 std::unique_ptr<BoxServer> MakeBoxServer(const std::string& strKind);
 

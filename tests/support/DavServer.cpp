@@ -63,7 +63,7 @@ bool DavServer::Prepare() {
     }
     const fs::path dir = m_dir.Path();
     m_docRoot = dir / "www";
-    for (const char* szSub : {"", "basic", "denied"}) {
+    for (const char* szSub : {"", "basic", "writelogin", "denied"}) {
         fs::create_directories(m_docRoot / szSub / "boxes");
         fs::create_directories(m_docRoot / szSub / "documents");
     }
@@ -102,12 +102,13 @@ bool DavServer::Prepare() {
 void DavServer::Start() {
     if (!Prepare()) return;
     const fs::path dir = m_dir.Path();
-    const std::string strTemplate =
+    std::string strTemplate =
         ReadFile(fs::path(PARVANE_SOURCE_DIR) / "tests/support" / m_program.strTemplate);
     if (strTemplate.empty()) {
         m_strWhy = "the " + m_program.strName + " configuration template is missing";
         return;
     }
+    strTemplate += m_options.strExtraConfig;
     // A free port may be taken between the look-up and the server's bind:
     // then once more on another.
     for (int iTry = 0; iTry < 3; ++iTry) {

@@ -2,8 +2,12 @@
 // outlives it. Each runs in a process group of its own, which holds its
 // workers too, and is stopped with its whole group, whatever its leader left
 // behind. SpawnServer gives the group SIGTERM as soon as the thread that
-// started it ends (the test died of a signal or a crash and no destructor
-// ran), so start it from the thread that stays for its whole life.
+// started it ends, so start it from the thread that stays for its whole
+// life; ServerProcess puts a keeper process between the test and the server
+// that stops the group also when the test process dies without running its
+// destructors (a crash, an abort), also for a server that gives up root in
+// its own process (lighttpd), whose parent-death signal the change of user
+// clears.
 #pragma once
 
 #include <sys/types.h>
@@ -46,13 +50,14 @@ public:
     void Stop();
 
     bool IsRunning() const { return m_pid > 0; }
-    // The group's id (that of the first process), or -1.
+    // The group's id (that of the keeper), or -1.
     pid_t Group() const { return m_pid; }
 
 private:
     void KillGroup();
 
-    pid_t m_pid = -1;
+    pid_t m_pid = -1;       // the keeper
+    int m_fdLifeline = -1;  // its end of the keeper's pipe: closed, the keeper stops the server
 };
 
 // The ids of the live processes in a process group, read from /proc.

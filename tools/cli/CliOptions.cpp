@@ -238,7 +238,8 @@ Options:
   -h, --help           this text
 
 Exit status: 0 done, 1 usage or configuration error, 2 server or transfer
-failure, 3 the name is in use on the server.
+failure (a box file that could not be read included), 3 the name is in use
+on the server.
 )";
 }
 
