@@ -56,7 +56,7 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
     BoxFileStore store(*this);
     auto tell = [&](const std::string& strMessage) { m_desktop.prompts.MsgBox(Sentence(strMessage), kMsgTitle); };
     auto because = [](const UpdateResult& result) {
-        return result.strWhy.empty() ? std::string() : ": " + Clause(result.strWhy);
+        return result.strWhy.empty() ? std::string() : ": " + Reason(result.strWhy);
     };
     // What the own box file lists now decides, not the list on the screen,
     // which may be a refresh behind (another client may have moved it).
@@ -83,7 +83,7 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
         return listedHere;
     }
     if (!listedHere) {
-        tell("'" + strDocName + "' was not moved: your box could not be read" + because(listedHere));
+        tell("'" + strDocName + "' was not moved" + because(listedHere));
         return listedHere;
     }
     // The target first: a failure must never leave the document in no box.

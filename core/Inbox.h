@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "BoxFileStore.h"
+#include "ConfigLocation.h"
+#include "CredentialStore.h"
 #include "Desktop.h"
 #include "Inet.h"
 #include "ListItems.h"
@@ -41,6 +43,18 @@ struct FetchOptions {
     bool fMayAskLogin = true;     // false: a 401 is given back without a prompt
 };
 
+
+// What LoadConfig found.
+enum class ConfigStatus {
+    Loaded,     // both values there
+    Missing,    // no configuration file
+    Malformed,  // a file that is not well-formed XML
+    Lacking,    // a file without server_root or boxname (or with an empty one)
+};
+
+// The configuration message for a status other than Loaded, as LoadConfig
+// shows it.
+std::string ConfigMessage(ConfigStatus status, bool fHasServerRoot, bool fHasBoxName);
 
 enum class SendStatus { Sent, Abandoned, Failed };
 struct SendResult {
@@ -73,18 +87,28 @@ struct DragData {
 class Inbox {
 public:
     // strAppPath is the folder of the executable: the configuration and the
-    // cache folder lie beside it.
+    // cache folder lie beside it when a configuration is there (see
+    // ConfigLocation.h).
     Inbox(DesktopServices desktop, std::string strAppPath);
     ~Inbox();
     Inbox(const Inbox&) = delete;
     Inbox& operator=(const Inbox&) = delete;
 
     // --- Configuration and server paths (InboxConfig.cpp)
-    // Makes the cache folder and reads "ParvaneConfig.xml"; tells the user
-    // when either fails and goes on.
-    void LoadConfig();
-    // Reads the configuration from another file (the command line's --config).
+    // Decides where the configuration and the cache lie (unless
+    // UseConfigLocation did), makes the cache folder and reads
+    // "ParvaneConfig.xml"; tells the user when either fails and goes on.
+    ConfigStatus LoadConfig();
+    // Reads the configuration from a file, without a message.
     bool LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWhy);
+    // The places to use instead of the ones LoadConfig would decide; sets
+    // strCachePath (the folder is not made).
+    void UseConfigLocation(const ConfigLocation& location);
+    const ConfigLocation& Location() const { return m_location; }
+    // What the last read found, and which of the two elements it lacked.
+    ConfigStatus LastConfigStatus() const { return m_configStatus; }
+    bool fConfigHasServerRoot = false;
+    bool fConfigHasBoxName = false;
     std::string GetFullBoxConfigPath(const std::string& strBoxName) const;
     std::string GetFullDocPath(const std::string& strLocalPath) const;
     std::string GetFullDocLogPath(const std::string& strLocalPath) const;
@@ -106,6 +130,15 @@ public:
     // The user asked for the login (showed the window, or chose to log in):
     // the refresh may ask again after a cancelled prompt.
     void AllowLoginPrompt();
+
+    // --- Remembered logins (InboxTransfer.cpp)
+    // The keyring to take logins from and keep them in (none: not used).
+    void UseCredentialStore(CredentialStore* pStore) { m_pCredentials = pStore; }
+    // Whether the login prompt may offer to remember: a keyring is there.
+    bool CanRememberLogin() const;
+    // Takes the login kept for the server root, before any prompt; true
+    // when there was one.
+    bool TakeStoredLogin();
     // True after a cancelled login prompt, until the user asks again or a
     // login is confirmed; the refresh does not ask meanwhile.
     bool IsLoginDeclined() const { return fLoginDeclined; }
@@ -149,6 +182,8 @@ public:
     // --- State, as the main window holds it
     std::string strTitle;
     std::string strServerRoot;
+    // The region of an S3 root ("s3_region"); empty for a web server.
+    std::string strS3Region;
     std::string strMyBox;
     std::string strCachePath;
     std::string strMyBoxPath;
@@ -157,6 +192,9 @@ public:
     Inet inet;
     // The key of the document being dragged out of lvDocs, if any.
     std::optional<std::string> liDragged;
+    // How the server says things, for every box-file change; none: the
+    // usual server (BoxFileStore::DefaultPolicy).
+    const ServerPolicy* pServerPolicy = nullptr;
     // Documents this client itself listed as new in its own box since it
     // started (sent there, or dropped on the own box's entry): no news to its
     // user. Whoever announces arrivals takes a name out once it has seen it.
@@ -176,10 +214,19 @@ private:
 
     DesktopServices m_desktop;
     std::string strAppPath;
+    ConfigLocation m_location;
+    bool m_fLocationGiven = false;
+    ConfigStatus m_configStatus = ConfigStatus::Missing;
     XmlDocument xmlConfig;
     XmlElement nodeConfig;
     bool fRefreshing = false;
     bool fLoginShowing = false;   // a login dialog is open
+    CredentialStore* m_pCredentials = nullptr;
+    std::string m_strStoredUser;  // the user of the login taken from or put in the keyring
+    // A login typed with "remember" that the server has not accepted yet.
+    std::optional<StoredLogin> m_pendingLogin;
+    // Keeps the pending login once an answer shows the server took it.
+    void KeepAcceptedLogin(const HttpResponse& response);
     bool fLoginDeclined = false;  // the last login prompt was cancelled
     int nOperationDepth = 0;  // user operations in progress
     // The ETag of the last box file read per path, for If-None-Match.

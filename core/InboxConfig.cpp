@@ -10,9 +10,10 @@ namespace {
 
 const char kConfigMissing[] = "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
 
-// Makes the cache folder (one level) unless it is there; the reason for the
-// user when it cannot be made.
-bool EnsureCacheFolder(const std::string& strCachePath, std::string* pstrWhy) {
+// Makes the cache folder unless it is there: one level beside the program,
+// with its parents among the user's places. The reason for the user when it
+// cannot be made.
+bool EnsureCacheFolder(const std::string& strCachePath, bool fWithParents, std::string* pstrWhy) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::is_directory(strCachePath, ec)) return true;
@@ -20,11 +21,34 @@ bool EnsureCacheFolder(const std::string& strCachePath, std::string* pstrWhy) {
         *pstrWhy = "something that is not a folder already has that name";
         return false;
     }
-    if (fs::create_directory(strCachePath, ec)) return true;
+    if (fWithParents ? fs::create_directories(strCachePath, ec) : fs::create_directory(strCachePath, ec)) return true;
     if (fs::is_directory(strCachePath)) return true;  // made meanwhile
     *pstrWhy = ec ? ec.message() : "unknown error";
     return false;
 }
+
+// The configuration message for a file that lacks one or both values.
+std::string LackingMessage(bool fHasServerRoot, bool fHasBoxName) {
+    if (!fHasServerRoot && !fHasBoxName)
+        return "Configuration elements server_root and boxname missing, please add them to ParvaneConfig.xml.";
+    return std::string("Configuration element ") + (fHasServerRoot ? "boxname" : "server_root") +
+           " missing, please add it to ParvaneConfig.xml.";
+}
+
+}  // namespace
+
+std::string ConfigMessage(ConfigStatus status, bool fHasServerRoot, bool fHasBoxName) {
+    switch (status) {
+        case ConfigStatus::Loaded:
+            return "";
+        case ConfigStatus::Lacking:
+            return LackingMessage(fHasServerRoot, fHasBoxName);
+        default:
+            return kConfigMissing;
+    }
+}
+
+namespace {
 
 // On a web root the last segment of a server path is percent-encoded, so a
 // name read from a box file or typed by a user cannot step out of its folder
@@ -35,33 +59,44 @@ std::string LastSegment(const std::string& strServerRoot, const std::string& str
 
 }  // namespace
 
-void Inbox::LoadConfig() {
-    // This platform's separator; the configuration and cache lie beside the
-    // executable.
-    strCachePath = strAppPath + "/cache";
+void Inbox::UseConfigLocation(const ConfigLocation& location) {
+    m_location = location;
+    m_fLocationGiven = true;
+    strCachePath = location.strCachePath;
+}
+
+ConfigStatus Inbox::LoadConfig() {
+    // The cache goes where the configuration is: both beside the program, or
+    // both among the user's places.
+    if (!m_fLocationGiven) m_location = LocateConfig(strAppPath);
+    strCachePath = m_location.strCachePath;
     std::string strWhy;
-    if (!EnsureCacheFolder(strCachePath, &strWhy)) {
+    if (!EnsureCacheFolder(strCachePath, !m_location.fBesideProgram, &strWhy)) {
         m_desktop.prompts.MsgBox("The cache folder " + strCachePath + " could not be created (" + strWhy +
                                      "). Documents cannot be opened until it can.",
                                  kMsgTitle);
     }
-    const std::string strConfigFile = strAppPath + "/ParvaneConfig.xml";
-    if (!LoadConfigFrom(strConfigFile, &strWhy) && !nodeConfig) {
-        m_desktop.prompts.MsgBox(kConfigMissing, kMsgTitle);
-    }
+    LoadConfigFrom(m_location.strConfigFile, &strWhy);
+    if (m_configStatus != ConfigStatus::Loaded)
+        m_desktop.prompts.MsgBox(ConfigMessage(m_configStatus, fConfigHasServerRoot, fConfigHasBoxName), kMsgTitle);
+    return m_configStatus;
 }
 
 bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWhy) {
     strServerRoot.clear();
+    strS3Region.clear();
+    inet.S3Region.clear();
     strMyBox.clear();
     strMyBoxPath.clear();
+    fConfigHasServerRoot = fConfigHasBoxName = false;
     nodeConfig = XmlElement();
     std::string strWhy;
     if (!xmlConfig.Load(strConfigFile)) {
         std::error_code ec;
-        strWhy = std::filesystem::exists(strConfigFile, ec)
-                     ? "the configuration file " + strConfigFile + " is not well-formed XML"
-                     : "the configuration file " + strConfigFile + " is missing";
+        const bool fThere = std::filesystem::exists(strConfigFile, ec);
+        m_configStatus = fThere ? ConfigStatus::Malformed : ConfigStatus::Missing;
+        strWhy = fThere ? "the configuration file " + strConfigFile + " is not well-formed XML"
+                        : "the configuration file " + strConfigFile + " is missing";
         if (pstrWhy) *pstrWhy = strWhy;
         return false;
     }
@@ -69,10 +104,17 @@ bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWh
     // A missing element reads as "", which everything after copes with.
     strServerRoot = nodeConfig.SelectSingleNode("server_root").Text();
     strMyBox = nodeConfig.SelectSingleNode("boxname").Text();
-    if (!strServerRoot.empty() && !strMyBox.empty()) {
+    // Its presence makes the root an object store's bucket (and prefix).
+    strS3Region = nodeConfig.SelectSingleNode("s3_region").Text();
+    inet.S3Region = strS3Region;
+    fConfigHasServerRoot = !strServerRoot.empty();
+    fConfigHasBoxName = !strMyBox.empty();
+    if (fConfigHasServerRoot && fConfigHasBoxName) {
         strMyBoxPath = GetFullBoxConfigPath(strMyBox);
+        m_configStatus = ConfigStatus::Loaded;
         return true;
     }
+    m_configStatus = ConfigStatus::Lacking;
     if (pstrWhy) {
         *pstrWhy = "the configuration file " + strConfigFile + " names no " +
                    (strServerRoot.empty() ? "server_root" : "boxname");

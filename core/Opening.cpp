@@ -151,10 +151,10 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
             result.strWhy = Sentence(strGone);
         } else if (marked.outcome == UpdateOutcome::Unknown) {
             result.strWhy = "Whether '" + strKey + "' was marked as read could not be confirmed: " +
-                            Sentence(Clause(marked.strWhy));
+                            Sentence(Reason(marked.strWhy));
         } else {
             result.strWhy = "The document '" + strKey + "' could not be marked as read" +
-                            (marked.strWhy.empty() ? std::string(".") : ": " + Sentence(marked.strWhy));
+                            (marked.strWhy.empty() ? std::string(".") : ": " + Sentence(Reason(marked.strWhy)));
         }
         m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;

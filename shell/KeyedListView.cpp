@@ -40,13 +40,13 @@ public:
         return m_pView->gridSize() - QSize(4, 4);
     }
 
-    void paint(QPainter* pPainter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    // The option the cell is drawn with, its text already cut to fit.
+    QStyleOptionViewItem CellOption(const QStyleOptionViewItem& option, const QModelIndex& index) const {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         // A focus frame on an item nobody chose looks like a selection.
         if (!(opt.state & QStyle::State_Selected)) opt.state &= ~QStyle::State_HasFocus;
-        const bool fDropTarget = index == m_pView->DropTargetIndex();
-        if (fDropTarget) opt.state |= QStyle::State_MouseOver;
+        if (index == m_pView->DropTargetIndex()) opt.state |= QStyle::State_MouseOver;
         QStyle* pStyle = m_pView->style();
         const QRect rcText = pStyle->subElementRect(QStyle::SE_ItemViewItemText, &opt, m_pView);
         // The style keeps this margin on either side of every line.
@@ -55,6 +55,13 @@ public:
         const int iMaxLines = std::max(1, std::min(2, iLineHeight > 0 ? rcText.height() / iLineHeight : 2));
         opt.text = KeyedListView::ElidedName(opt.text, opt.font, rcText.width() - 2 * iMargin, iMaxLines);
         opt.textElideMode = Qt::ElideNone;
+        return opt;
+    }
+
+    void paint(QPainter* pPainter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QStyleOptionViewItem opt = CellOption(option, index);
+        QStyle* pStyle = m_pView->style();
+        const bool fDropTarget = index == m_pView->DropTargetIndex();
         if (fDropTarget) {
             pPainter->save();
             QColor fill = opt.palette.color(QPalette::Highlight);
@@ -72,6 +79,14 @@ private:
 };
 
 }  // namespace
+
+QString KeyedListView::ShownText(const QModelIndex& index) const {
+    auto* pDelegate = static_cast<GridCellDelegate*>(itemDelegate());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return pDelegate->CellOption(option, index).text;
+}
 
 QString KeyedListView::ElidedName(const QString& strName, const QFont& font, int iWidth, int iMaxLines) {
     if (iWidth <= 0 || LinesFor(strName, font, iWidth) <= iMaxLines) return strName;

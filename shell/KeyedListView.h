@@ -32,6 +32,8 @@ public:
     // A name as shown in a cell of the given text width: whole when it fits
     // in iMaxLines lines, else cut once in the middle, keeping the extension.
     static QString ElidedName(const QString& strName, const QFont& font, int iWidth, int iMaxLines);
+    // The text the cell of that item shows now.
+    QString ShownText(const QModelIndex& index) const;
 
     // Drag hooks. onStartDrag returns the allowed actions (none: no drag);
     // onCompleteDrag runs when the drag has ended, however it ended.

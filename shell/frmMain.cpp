@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include "DragDropBridge.h"
 #include "DropQueue.h"
@@ -17,6 +17,10 @@
 #include "KeyedListView.h"
 #include "LayoutRule.h"
 #include "TaskBarSupport.h"
+#include "frmSetup.h"
+#ifdef PARVANE_HAVE_KEYRING
+#include "SecretServiceStore.h"
+#endif
 #include "inetUtils.h"
 
 frmMain::frmMain(QString strAppPath, QWidget* parent)
@@ -24,6 +28,9 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
       m_prompts(this),
       m_launcher(this),
       m_progress(this) {
+#ifdef PARVANE_HAVE_KEYRING
+    m_keyring = std::make_unique<parvane::SecretServiceStore>();
+#endif
     m_inbox = std::make_unique<parvane::Inbox>(
         parvane::DesktopServices{m_prompts, *this, m_pump, m_launcher, &m_progress}, strAppPath.toStdString());
 
@@ -65,6 +72,20 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     lvDocs->setProperty("Tag", QStringLiteral("WH"));
     m_docsModel = std::make_unique<KeyedListModel>(m_inbox->lvDocs, Icons::DocImages());
     lvDocs->SetListModel(m_docsModel.get());
+
+    // Over the foot of lvDocs, so that neither list moves when it shows.
+    lblOffline = new QLabel(this);
+    lblOffline->setObjectName(QStringLiteral("lblOffline"));
+    lblOffline->setGeometry(0, 301 - 20, 441, 20);
+    lblOffline->setProperty("Tag", QStringLiteral("WT"));
+    lblOffline->setTextFormat(Qt::PlainText);
+    lblOffline->setContentsMargins(4, 0, 4, 0);
+    lblOffline->setAutoFillBackground(true);
+    lblOffline->setBackgroundRole(QPalette::ToolTipBase);
+    lblOffline->setForegroundRole(QPalette::ToolTipText);
+    // Clicks, double-clicks and drops go to the list beneath.
+    lblOffline->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblOffline->hide();
     connect(lvDocs, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // The item under the double-click is the one to open, even when the
         // click did not change the selection.
@@ -78,8 +99,11 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
 
     mnuTaskBar = new QMenu(this);
     mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
+    mnuLogin = mnuTaskBar->addAction(QStringLiteral("&Log in\u2026"));
+    mnuLogin->setVisible(false);
     mnuTBExit = mnuTaskBar->addAction(QStringLiteral("E&xit"));
     connect(mnuShow, &QAction::triggered, this, &frmMain::mnuShow_Click);
+    connect(mnuLogin, &QAction::triggered, this, &frmMain::mnuLogin_Click);
     connect(mnuTBExit, &QAction::triggered, this, &frmMain::mnuTBExit_Click);
 
     // The session's end is never vetoed: the window then unloads.
@@ -103,21 +127,50 @@ frmMain::~frmMain() {
 void frmMain::Load() {
     sngLastWidth = width();
     sngLastHeight = height();
-    m_inbox->LoadConfig();
+    const parvane::ConfigStatus status = m_inbox->LoadConfig();
+    m_inbox->UseCredentialStore(m_keyring.get());
+    m_prompts.SetOfferRemember(m_inbox->CanRememberLogin());
+    if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
+    // A remembered login goes with the first request, before any prompt
+    // (unless the set-up's Check has just logged in).
+    if (m_inbox->inet.UserName.empty()) m_inbox->TakeStoredLogin();
     m_inbox->strTitle = "Parvane Application";
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    NoticeNewDocuments();
+    Refresh();
+}
+
+void frmMain::OfferSetup() {
+    // After the configuration message: the set-up dialog, filled with what
+    // a file that lacks a value holds. Cancel goes on as without it.
+    frmSetup dialog(*m_inbox, QString::fromStdString(m_inbox->strServerRoot),
+                    QString::fromStdString(m_inbox->strMyBox), this);
+    dialog.exec();
+    if (dialog.fSaved) m_inbox->LoadConfigFrom(m_inbox->Location().strConfigFile, nullptr);
 }
 
 QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle); }
 
 void frmMain::tmrRefresh_Timer() {
     if (parvane::IsTransferBusy()) return;
-    UpdateTaskBarIcon(strTitle());
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    UpdateTaskBarIcon(TipText());
+    Refresh();
+}
+
+void frmMain::Refresh() {
+    // A refresh stays silent; only a run of failures shows, as a hint.
+    const parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    const auto now = parvane::OfflineHint::Clock::now();
+    m_offline.AfterRefresh(result, now);
+    lblOffline->setText(QString::fromStdString(m_offline.Line(now)));
+    lblOffline->setVisible(m_offline.IsShown());
+    if (m_offline.IsShown()) lblOffline->raise();
+    mnuLogin->setVisible(m_inbox->IsLoginDeclined());
     NoticeNewDocuments();
+}
+
+QString frmMain::TipText() const {
+    return QString::fromStdString(m_offline.Tip(m_inbox->strTitle, parvane::OfflineHint::Clock::now()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -155,18 +208,24 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void frmMain::HideToTray() {
-    m_ptHiddenAt = pos();
+    m_ptHiddenAt = geometry().topLeft();  // the client area's place: the frame is the window manager's
     hide();
 }
 
-void frmMain::showEvent(QShowEvent* event) {
+void frmMain::setVisible(bool fVisible) {
     // Shown again from the notification area: where it was, not where the
-    // window manager would place a new window.
-    if (m_ptHiddenAt && !event->spontaneous()) {
-        move(*m_ptHiddenAt);
+    // window manager would place a new window. Asked for before the window
+    // is mapped, so it never shows anywhere else first.
+    if (fVisible && m_ptHiddenAt && !isVisible()) {
+        // Asked of the window itself: a move to where Qt already believes
+        // the window is would ask the window manager for nothing.
+        if (QWindow* pWindow = windowHandle())
+            pWindow->setPosition(*m_ptHiddenAt);
+        else
+            move(*m_ptHiddenAt);
         m_ptHiddenAt.reset();
     }
-    QWidget::showEvent(event);
+    QWidget::setVisible(fVisible);
 }
 
 void frmMain::ShowFromTray() {
@@ -175,7 +234,16 @@ void frmMain::ShowFromTray() {
     setVisible(true);
 }
 
-void frmMain::mnuShow_Click() { ShowFromTray(); }
+void frmMain::mnuShow_Click() {
+    m_inbox->AllowLoginPrompt();
+    ShowFromTray();
+}
+
+void frmMain::mnuLogin_Click() {
+    m_inbox->AllowLoginPrompt();
+    // Asked at once; inside a transfer's wait the next tick asks.
+    if (!parvane::IsTransferBusy()) Refresh();
+}
 
 void frmMain::mnuTBExit_Click() {
     fUnloading = true;
@@ -190,16 +258,16 @@ void frmMain::lvDocs_DblClick() {
         RefreshAfterOwnOperation();
 }
 
-void frmMain::RefreshAfterOwnOperation() {
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    NoticeNewDocuments();
-}
+void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
 void frmMain::NoticeNewDocuments() {
     // Until a refresh has read the box, the title is still the start-up one.
     const bool fBoxRead = m_inbox->strTitle != "Parvane Application";
-    ShowTaskBarMessage(
-        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere)));
+    const QString strMessage =
+        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere));
+    if (strMessage.isEmpty()) return;
+    ShowTaskBarMessage(strMessage);
+    emit NoticeShown(strMessage);
 }
 
 void frmMain::SetIcon(parvane::WindowIcon icon) {

@@ -11,6 +11,7 @@
 #include "GioLauncher.h"
 #include "Inbox.h"
 #include "NewDocumentNotice.h"
+#include "OfflineHint.h"
 #include "ProgressDialog.h"
 #include "QtEventPump.h"
 #include "QtPrompts.h"
@@ -46,6 +47,7 @@ public:
 
     // Shows the window as it was: a minimized window stays minimized.
     void ShowFromTray();
+    void setVisible(bool fVisible) override;
 
     // WindowFace
     parvane::WindowIcon Icon() const override { return m_icon; }
@@ -63,7 +65,10 @@ public:
     // The notification-area icon's pop-up menu.
     QMenu* mnuTaskBar = nullptr;
     QAction* mnuShow = nullptr;
+    QAction* mnuLogin = nullptr;  // shown after a cancelled login prompt
     QAction* mnuTBExit = nullptr;
+    // The line over the foot of lvDocs saying the box could not be read.
+    QLabel* lblOffline = nullptr;
 
     // The client size at the last layout.
     QSize LastSize() const { return QSize(sngLastWidth, sngLastHeight); }
@@ -81,16 +86,25 @@ public:
 signals:
     // The window has unloaded: the program should end.
     void Unloaded();
+    // A notice about arrived documents was given at the tray icon.
+    void NoticeShown(const QString& strMessage);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+
 
 private:
     void mnuShow_Click();
+    void mnuLogin_Click();
     void mnuTBExit_Click();
+    // A refresh of the own box, and what the window shows of its outcome.
+    void Refresh();
+    // The tip for the tray: the title, or the offline hint.
+    QString TipText() const;
     void Unload();
+    // The first-run set-up, when the configuration is missing or lacks a value.
+    void OfferSetup();
     void lvDocs_DblClick();
     // The tray message for documents the last refresh found unread.
     void NoticeNewDocuments();
@@ -106,8 +120,11 @@ private:
     std::optional<QPoint> m_ptHiddenAt;
     parvane::WindowIcon m_icon = parvane::WindowIcon::Design;
     NewDocumentNotice m_notice;
+    parvane::OfflineHint m_offline;
 
     QtPrompts m_prompts;
+    // The desktop's keyring for remembered logins; none in a build without it.
+    std::unique_ptr<parvane::CredentialStore> m_keyring;
     QtEventPump m_pump;
     GioLauncher m_launcher;
     ProgressDialog m_progress;

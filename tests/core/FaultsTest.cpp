@@ -302,6 +302,54 @@ std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Faults, ::testing::ValuesIn(kCases), CaseName);
 
+// The two field behaviours of a locking WebDAV server, met by two clients of
+// the same box: while A's write of bob's box file is in progress, B sends to
+// bob. B's read of the box file comes back cut short and its write meets
+// 423 Locked; both are waited out, so both documents are listed, nothing is
+// said and nothing is taken back.
+class LockingServer : public ServerInboxFixture {};
+
+TEST_F(LockingServer, TwoClientsMeetALockAndATornReadAndBothAreListed) {
+    m_server.InjectFault("locked count=all hold=300 prefix=/boxes/bob.box\ntorn count=1 prefix=/boxes/bob.box");
+    auto uploadInProgress = [&] {
+        for (const auto& entry : fs::directory_iterator(ServerPath("boxes")))
+            if (entry.path().filename().string().rfind(".bob.box.upload-", 0) == 0) return true;
+        return false;
+    };
+    FakeDesktop deskB;
+    Inbox clientB(deskB.Services(false), m_app.Str());
+    clientB.LoadConfig();
+    deskB.prompts.inputAnswers = {"from B"};
+    const std::string strFileB = LocalFile("b.txt", "B's");
+    SendResult sentB;
+    bool fSentB = false;
+    m_desk.pump.onPump = [&] {
+        // Once A's PUT of the box file is under way, B sends.
+        const std::string& strURL = m_inbox->inet.URL;
+        const bool fAWritesTheBox = strURL.size() > 13 && strURL.compare(strURL.size() - 13, 13, "boxes/bob.box") == 0 &&
+                                    uploadInProgress();
+        if (fSentB || !fAWritesTheBox) return;
+        fSentB = true;
+        sentB = clientB.CreateDocument("bob", strFileB);
+    };
+    m_desk.prompts.inputAnswers = {"from A"};
+    const SendResult sentA = m_inbox->CreateDocument("bob", LocalFile("a.txt", "A's"));
+    m_server.ClearFaults();
+    const std::string strLog = m_server.RequestLog();
+
+    ASSERT_TRUE(fSentB) << strLog;
+    EXPECT_EQ(sentA.status, SendStatus::Sent) << sentA.strWhy;
+    EXPECT_EQ(sentB.status, SendStatus::Sent) << sentB.strWhy;
+    EXPECT_TRUE(m_desk.prompts.messages.empty()) << m_desk.prompts.MessageTexts()[0];
+    EXPECT_TRUE(deskB.prompts.messages.empty()) << deskB.prompts.MessageTexts()[0];
+    EXPECT_EQ(EntryState("bob", "a.txt"), "yes");
+    EXPECT_EQ(EntryState("bob", "b.txt"), "yes");
+    EXPECT_EQ(ServerFile("documents/a.txt"), "A's");
+    EXPECT_EQ(ServerFile("documents/b.txt"), "B's");
+    EXPECT_NE(strLog.find("GET /boxes/bob.box fault-torn"), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("PUT /boxes/bob.box fault-423"), std::string::npos) << strLog;
+}
+
 // The server away at start and between refreshes, then back: the polls say
 // nothing, the lists keep what they showed, and the first poll after the
 // server is back brings them up to date.

@@ -514,3 +514,30 @@ TEST(WriteLogin, SendMarkReadAndMoveWithOnePrompt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Digest needs the server's challenge before it can sign: the streamed
+// body is sent again from its start after the prompt, as with Basic.
+TEST(WriteLogin, StreamedPutAfterThePromptOnDigest) {
+    ApacheServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Why();
+    FakeDesktop desktop;
+    TempDir app;
+    TempDir local;
+    Inbox inbox(desktop.Services(false), app.Str());
+    const std::string strBytes = AllByteValues() + std::string(2 << 20, 'd');  // past the Expect threshold
+    const std::string strFile = (local.Path() / "big.bin").string();
+    WriteFile(strFile, strBytes);
+    desktop.prompts.loginAnswers.push_back(Login(kUser, kPassword));
+    HttpRequest put;
+    put.strURL = server.URL("digest/documents/big.bin");
+    put.strBodyFile = strFile;
+    put.strIfNoneMatch = "*";
+    const HttpResponse response = inbox.PutDocument(put);
+    EXPECT_TRUE(response.IsSuccess()) << response.iStatus << " " << response.strError;
+    EXPECT_EQ(desktop.prompts.iLoginCalls, 1);
+    EXPECT_EQ(server.ReadDoc("digest/documents/big.bin"), strBytes);
+}
+
+}  // namespace

@@ -1,5 +1,8 @@
 #include "DragDropBridge.h"
 
+#include <QMessageBox>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <QDragMoveEvent>
@@ -13,6 +16,7 @@
 #include "DevServer.h"
 #include "TaskBarSupport.h"
 #include "TempDir.h"
+#include "DropQueue.h"
 #include "frmMain.h"
 
 namespace {
@@ -123,10 +127,41 @@ protected:
         return n;
     }
 
+    // The requests served, one "METHOD PATH OUTCOME" a line.
+    std::vector<std::string> Requests() {
+        std::vector<std::string> lines;
+        std::istringstream log(server.RequestLog());
+        for (std::string strLine; std::getline(log, strLine);) lines.push_back(strLine);
+        return lines;
+    }
+    // The position of the first request starting with strStart, or -1.
+    int RequestAt(const std::string& strStart) {
+        const auto lines = Requests();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(strStart, 0) == 0) return static_cast<int>(i);
+        return -1;
+    }
+    QPoint BoxPoint(int iRow) { return w->lvBoxes->visualRect(w->lvBoxes->model()->index(iRow, 0)).center(); }
+    QStringList Docs() {
+        QStringList names;
+        for (int i = 0; i < w->lvDocs->model()->rowCount(); ++i) names << w->lvDocs->model()->index(i, 0).data().toString();
+        return names;
+    }
+
     DevServer server;
     TempDir dir;
     QMimeData files;
     std::unique_ptr<frmMain> w;
+};
+
+// Answers every prompt with Enter and keeps the message texts.
+struct PromptAnswerer {
+    QStringList messages;
+    guitest::ModalDriver driver{[this](QWidget* pModal) {
+                                    if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) messages << pBox->text();
+                                    QTest::keyClick(pModal->focusWidget() ? pModal->focusWidget() : pModal, Qt::Key_Return);
+                                },
+                                5000, true};
 };
 
 TEST_F(ListDrops, TheCoreDecidesWhatIsTaken) {
@@ -172,6 +207,183 @@ TEST_F(ListDrops, DropFromAnotherProgramSendsAfterTheDragEnds) {
     EXPECT_NE(parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">report.txt</document>"),
               std::string::npos);
     EXPECT_FALSE(driver.TimedOut());
+}
+
+TEST_F(ListDrops, FoldersAndOtherThingsAreRefusedWhileHovering) {
+    const QPoint ptBob = BoxPoint(0);
+    std::filesystem::create_directories(dir.Path() / "Photos");
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(QString::fromStdString((dir.Path() / "Photos").string()))});
+    QMimeData mixed;
+    mixed.setUrls(files.urls() + folder.urls());
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.org/report.pdf")});
+    for (const QMimeData* pData : {&folder, &mixed, &remote}) {
+        SCOPED_TRACE(pData->urls().constLast().toString().toStdString());
+        EXPECT_EQ(Send(w->lvBoxes, QEvent::DragEnter, ptBob, pData), Qt::IgnoreAction);
+        EXPECT_EQ(Send(w->lvBoxes, QEvent::DragMove, ptBob, pData), Qt::IgnoreAction);
+        EXPECT_FALSE(w->lvBoxes->DropTargetIndex().isValid());
+        EXPECT_EQ(Send(w->lvBoxes, QEvent::Drop, ptBob, pData), Qt::IgnoreAction);
+        EXPECT_EQ(Send(w->lvDocs, QEvent::DragEnter, QPoint(5, 5), pData), Qt::IgnoreAction);
+        EXPECT_FALSE(w->lvDocs->IsListDropTarget());
+        EXPECT_EQ(Send(w->lvDocs, QEvent::Drop, QPoint(5, 5), pData), Qt::IgnoreAction);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->Drops().Pending(), 0);
+    EXPECT_EQ(RequestAt("PUT"), -1);
+}
+
+TEST_F(ListDrops, TheBoxADropWouldGoToIsHighlighted) {
+    const QPoint ptBob = BoxPoint(0);
+    const QPoint ptEmpty(w->lvBoxes->viewport()->width() - 3, w->lvBoxes->viewport()->height() - 3);
+    const QImage plain = w->lvBoxes->viewport()->grab().toImage();
+
+    Send(w->lvBoxes, QEvent::DragEnter, ptEmpty, &files);
+    EXPECT_FALSE(w->lvBoxes->DropTargetIndex().isValid());
+    EXPECT_EQ(Send(w->lvBoxes, QEvent::DragMove, ptBob, &files), Qt::CopyAction);
+    EXPECT_EQ(w->lvBoxes->DropTargetIndex(), w->lvBoxes->model()->index(0, 0));
+    // Drawn so: bob's cell differs from how it looks without a drag.
+    const QRect rcBob = w->lvBoxes->visualRect(w->lvBoxes->model()->index(0, 0));
+    EXPECT_NE(w->lvBoxes->viewport()->grab(rcBob).toImage(), plain.copy(rcBob));
+    EXPECT_FALSE(w->lvBoxes->IsListDropTarget());
+    // Off the box, or with something it does not take: no highlight.
+    EXPECT_EQ(Send(w->lvBoxes, QEvent::DragMove, ptEmpty, &files), Qt::IgnoreAction);
+    EXPECT_FALSE(w->lvBoxes->DropTargetIndex().isValid());
+    Send(w->lvBoxes, QEvent::DragMove, ptBob, &files);
+    QMimeData text;
+    text.setText("hello");
+    EXPECT_EQ(Send(w->lvBoxes, QEvent::DragMove, ptBob, &text), Qt::IgnoreAction);
+    EXPECT_FALSE(w->lvBoxes->DropTargetIndex().isValid());
+    Send(w->lvBoxes, QEvent::DragMove, ptBob, &files);
+    Send(w->lvBoxes, QEvent::DragLeave, ptBob, &files);
+    EXPECT_FALSE(w->lvBoxes->DropTargetIndex().isValid());
+    EXPECT_EQ(w->lvBoxes->viewport()->grab(rcBob).toImage(), plain.copy(rcBob));
+
+    // lvDocs takes a drop as a whole: the whole list is marked.
+    EXPECT_EQ(Send(w->lvDocs, QEvent::DragEnter, QPoint(5, 5), &files), Qt::CopyAction);
+    EXPECT_TRUE(w->lvDocs->IsListDropTarget());
+    EXPECT_EQ(Send(w->lvDocs, QEvent::DragMove, QPoint(5, 5), &text), Qt::IgnoreAction);
+    EXPECT_FALSE(w->lvDocs->IsListDropTarget());
+    Send(w->lvDocs, QEvent::DragLeave, QPoint(5, 5), &files);
+}
+
+TEST_F(ListDrops, AnOwnSendIsListedAtOnceAndNotAnnounced) {
+    w->tmrRefresh->stop();  // what shows, shows without a tick
+    QSignalSpy notices(w.get(), &frmMain::NoticeShown);
+    PromptAnswerer prompts;
+    EXPECT_EQ(Send(w->lvDocs, QEvent::DragEnter, QPoint(5, 5), &files), Qt::CopyAction);
+    EXPECT_EQ(Send(w->lvDocs, QEvent::Drop, QPoint(5, 5), &files), Qt::CopyAction);
+    ASSERT_TRUE(guitest::WaitFor([&] { return Docs() == QStringList{"report.txt"}; }, 5000)) << Docs().join(",").toStdString();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    EXPECT_EQ(w->inbox().lvDocs.Item(std::string("report.txt"))->Icon, 2);
+    EXPECT_EQ(w->Icon(), parvane::WindowIcon::FullFolder);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices.count(), 0);
+
+    // Someone else's document is announced as ever.
+    WriteFile(server.Root() / "boxes/alice.box",
+              "<box><box_list><boxname>bob</boxname></box_list><documents>"
+              "<document new=\"yes\">report.txt</document><document new=\"yes\">other.txt</document>"
+              "</documents></box>");
+    w->tmrRefresh_Timer();
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices[0][0].toString(), "New document: other.txt");
+}
+
+TEST_F(ListDrops, AMovedDocumentLeavesTheListAtOnceAndNothingIsChosen) {
+    WriteFile(server.Root() / "documents/minutes.txt", "minutes");
+    WriteFile(server.Root() / "documents/plan.doc", "plan");
+    WriteFile(server.Root() / "boxes/alice.box",
+              "<box><box_list><boxname>bob</boxname></box_list><documents>"
+              "<document new=\"no\">minutes.txt</document><document new=\"no\">plan.doc</document>"
+              "</documents></box>");
+    w->tmrRefresh_Timer();
+    ASSERT_EQ(Docs(), (QStringList{"minutes.txt", "plan.doc"}));
+    w->tmrRefresh->stop();
+    PromptAnswerer prompts;
+
+    w->lvDocs->setFocus();
+    w->lvDocs->selectionModel()->setCurrentIndex(w->lvDocs->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    // The drag as the list starts and ends it; the drop as Qt delivers it.
+    ASSERT_EQ(w->inbox().DocsStartDrag(), parvane::DROPEFFECT_MOVE);
+    std::unique_ptr<QMimeData> doc(DocumentMimeData("minutes.txt"));
+    EXPECT_EQ(Send(w->lvBoxes, QEvent::DragEnter, BoxPoint(0), doc.get()), Qt::MoveAction);
+    EXPECT_EQ(w->lvBoxes->DropTargetIndex(), w->lvBoxes->model()->index(0, 0));
+    EXPECT_EQ(Send(w->lvBoxes, QEvent::Drop, BoxPoint(0), doc.get()), Qt::MoveAction);
+    w->inbox().DocsCompleteDrag();
+
+    ASSERT_TRUE(guitest::WaitFor([&] { return Docs() == QStringList{"plan.doc"}; }, 5000)) << Docs().join(",").toStdString();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    EXPECT_NE(parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">minutes.txt</document>"), std::string::npos);
+    // The neighbour did not become the chosen one.
+    EXPECT_EQ(w->inbox().lvDocs.SelectedItem(), nullptr);
+    EXPECT_TRUE(w->lvDocs->selectionModel()->selectedIndexes().isEmpty());
+}
+
+TEST_F(ListDrops, ADropThatLandsInARefreshRunsWhenTheRefreshIsDone) {
+    w->tmrRefresh->stop();
+    PromptAnswerer prompts;
+    // The drag came over bob before the refresh began.
+    EXPECT_EQ(Send(w->lvBoxes, QEvent::DragEnter, BoxPoint(0), &files), Qt::CopyAction);
+    server.ClearRequestLog();
+    server.InjectFault("delay 600 method=GET prefix=/boxes/alice.box");
+    // alice's box changed, so the refresh reads it whole.
+    WriteFile(server.Root() / "boxes/alice.box",
+              "<box><box_list><boxname>bob</boxname><boxname>carol</boxname></box_list><documents/></box>");
+    Qt::DropAction dropped = Qt::IgnoreAction, moved = Qt::IgnoreAction;
+    bool fBusyAtDrop = false;
+    QTimer::singleShot(150, w.get(), [&] {
+        fBusyAtDrop = w->inbox().IsBusy();
+        moved = Send(w->lvBoxes, QEvent::DragMove, BoxPoint(0), &files);
+        dropped = Send(w->lvBoxes, QEvent::Drop, BoxPoint(0), &files);
+    });
+    w->tmrRefresh_Timer();
+    server.ClearFaults();
+    EXPECT_TRUE(fBusyAtDrop);
+    EXPECT_EQ(moved, Qt::CopyAction);
+    EXPECT_EQ(dropped, Qt::CopyAction);
+
+    ASSERT_TRUE(guitest::WaitFor([&] { return Puts("/boxes/bob.box") > 0; }, 8000));
+    EXPECT_EQ(Puts("/documents/report.txt"), 1u);
+    EXPECT_NE(parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">report.txt</document>"), std::string::npos);
+    // After the refresh had its answer, never inside it.
+    const int iRefresh = RequestAt("GET /boxes/alice.box 200");
+    ASSERT_GE(iRefresh, 0);
+    EXPECT_LT(iRefresh, RequestAt("HEAD /documents/report.txt") >= 0 ? RequestAt("HEAD /documents/report.txt")
+                                                                        : RequestAt("PUT /documents/report.txt"));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    EXPECT_EQ(w->Drops().Pending(), 0);
+}
+
+TEST_F(ListDrops, ALateDropWhoseBoxWentIsRefusedWithAMessage) {
+    w->tmrRefresh->stop();
+    PromptAnswerer prompts;
+    EXPECT_EQ(Send(w->lvBoxes, QEvent::DragEnter, BoxPoint(0), &files), Qt::CopyAction);
+    server.InjectFault("delay 600 method=GET prefix=/boxes/alice.box");
+    // The refresh under way takes bob out of the box list.
+    WriteFile(server.Root() / "boxes/alice.box", "<box><box_list><boxname>carol</boxname></box_list><documents/></box>");
+    Qt::DropAction dropped = Qt::IgnoreAction;
+    QTimer::singleShot(150, w.get(), [&] { dropped = Send(w->lvBoxes, QEvent::Drop, BoxPoint(0), &files); });
+    w->tmrRefresh_Timer();
+    server.ClearFaults();
+    EXPECT_EQ(dropped, Qt::CopyAction);
+    ASSERT_TRUE(guitest::WaitFor([&] { return !prompts.messages.isEmpty(); }, 5000));
+    EXPECT_EQ(prompts.messages[0].toStdString(), "Nothing was given to the box 'bob': it is no longer in your box list.");
+    EXPECT_EQ(Puts("/documents/report.txt"), 0u);
+    EXPECT_EQ(w->Drops().Pending(), 0);
+}
+
+TEST_F(ListDrops, AFileThatBecameAFolderIsCalledAFolder) {
+    w->tmrRefresh->stop();
+    PromptAnswerer prompts;
+    const std::string strPath = (dir.Path() / "report.txt").string();
+    EXPECT_EQ(Send(w->lvDocs, QEvent::DragEnter, QPoint(5, 5), &files), Qt::CopyAction);
+    EXPECT_EQ(Send(w->lvDocs, QEvent::Drop, QPoint(5, 5), &files), Qt::CopyAction);
+    // Between the drop and its turn the file is replaced by a folder.
+    std::filesystem::remove(strPath);
+    std::filesystem::create_directories(strPath);
+    ASSERT_TRUE(guitest::WaitFor([&] { return !prompts.messages.isEmpty(); }, 5000));
+    EXPECT_EQ(prompts.messages[0].toStdString(), "'" + strPath + "' is a folder: only files can be sent.");
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ int CliCommands::Open(const CliOptions& options) {
         }
     } else {
         std::error_code ec;
-        fs::create_directory(m_inbox.strCachePath, ec);  // a failure is told by the download
+        fs::create_directories(m_inbox.strCachePath, ec);  // a failure is told by the download
     }
     // A failure of the inbox's operations has been told through its prompts.
     OpenResult result = m_inbox.OpenDocument(strName, strOutput, /*fLaunch=*/false);
