@@ -375,6 +375,73 @@ TEST_F(S3Inbox, FaultsAreReportedAndChangeNothing) {
     EXPECT_EQ(Object("boxes/broken.box").strBody, "<box><documents>");
 }
 
+// A team in one bucket: bob, a user of his own, sends into alice's box
+// under a bucket policy that grants the team the prefix, and alice (the
+// bucket's owner) opens what he sent. Objects belong to whoever wrote them,
+// so the owner is one of the policy's principals too. Without s3:ListBucket
+// a missing key is answered 403 rather than 404, so the name check cannot
+// tell a free name from a refusal: the send stops and says so.
+TEST_F(S3Inbox, ATeamMemberSendsUnderABucketPolicy) {
+    std::string strBobKey, strBobSecret;
+    ASSERT_TRUE(m_cluster->AddUser("bob", &strBobKey, &strBobSecret));
+    const std::string strGrant =
+        R"({"Effect":"Allow","Principal":{"AWS":["arn:aws:iam:::user/bob",)"
+        R"("arn:aws:iam:::user/)" +
+        CephCluster::OwnerUid() + R"("]},)";
+    const std::string strObjects =
+        strGrant + R"("Action":["s3:GetObject","s3:PutObject"],"Resource":"arn:aws:s3:::)" +
+        m_cluster->Bucket() + "/" + m_strPrefix + R"(/*"})";
+    const std::string strList = strGrant + R"("Action":"s3:ListBucket","Resource":"arn:aws:s3:::)" +
+                                m_cluster->Bucket() + R"("})";
+    struct Case {
+        const char* szName;
+        std::string strStatements;
+        bool fSent;
+    };
+    const Case cases[] = {
+        {"objects only", strObjects, false},
+        {"objects and listing", strObjects + "," + strList, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        ASSERT_EQ(m_cluster->SetBucketPolicy(R"({"Version":"2012-10-17","Statement":[)" +
+                                             c.strStatements + "]}"),
+                  204);
+        test::FakeDesktop desk;
+        m_apps.push_back(std::make_unique<test::TempDir>());
+        test::WriteFile(m_apps.back()->Path() / "ParvaneConfig.xml", Config(Root(), "bob"));
+        Inbox bob(desk.Services(false), m_apps.back()->Str());
+        bob.LoadConfig();
+        bob.inet.UserName = strBobKey;
+        bob.inet.Password = strBobSecret;
+        const std::string strName = std::string("team-") + (c.fSent ? "b" : "a") + ".txt";
+        desk.prompts.inputAnswers = {std::string("from bob")};
+        const SendResult sent = bob.CreateDocument("alice", LocalFile(strName, "for alice"));
+        if (c.fSent) {
+            EXPECT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+            EXPECT_EQ(Box("alice").marks.count(strName), 1u);
+            EXPECT_EQ(Object("documents/" + strName).strBody, "for alice");
+            EXPECT_EQ(desk.prompts.iLoginCalls, 0);
+            // Alice opens it: her client reads bob's objects and rewrites
+            // the box file he wrote last.
+            test::FakeDesktop aliceDesk;
+            auto alice = MakeInbox(aliceDesk);
+            const OpenResult opened =
+                alice->OpenDocument(strName, (m_local.Path() / "from-bob").string(), false);
+            EXPECT_EQ(opened.status, OpenStatus::Opened) << opened.strWhy;
+            EXPECT_TRUE(opened.fMarkedRead) << opened.strWhy;
+            EXPECT_EQ(Box("alice").marks[strName], "no");
+        } else {
+            EXPECT_EQ(sent.status, SendStatus::Failed);
+            EXPECT_NE(sent.strWhy.find("could not be checked"), std::string::npos) << sent.strWhy;
+            EXPECT_NE(sent.strWhy.find("object store"), std::string::npos) << sent.strWhy;
+            EXPECT_EQ(desk.prompts.iLoginCalls, 1);  // a 403: asked, cancelled
+            EXPECT_EQ(Object("documents/" + strName).iStatus, 404);
+        }
+    }
+    EXPECT_EQ(m_cluster->SetBucketPolicy(R"({"Version":"2012-10-17","Statement":[]})"), 204);
+}
+
 // The command line with the keys in a netrc file: list, send, open, and
 // keys the store refuses (exit 2, a message that says so).
 TEST_F(S3Inbox, CommandLineTakesTheKeysFromNetrc) {
