@@ -90,8 +90,7 @@ bool ServerPolicy::IsTransient(const HttpResponse& response, bool fWrite) const 
     // a connection closed early). A transfer that stalled is not repeated:
     // it has already used up its time.
     if (fWrite || response.fTimedOut) return false;
-    return response.fShortBody || (response.iStatus == 200 && response.iContentLength >= 0 &&
-                                   static_cast<std::int64_t>(response.strBody.size()) < response.iContentLength);
+    return response.fShortBody;
 }
 
 bool ServerPolicy::IsLostRace(const HttpResponse& written) const {
