@@ -442,8 +442,9 @@ TEST_F(S3Inbox, ATeamMemberSendsUnderABucketPolicy) {
     EXPECT_EQ(m_cluster->SetBucketPolicy(R"({"Version":"2012-10-17","Statement":[]})"), 204);
 }
 
-// The command line with the keys in a netrc file: list, send, open, and
-// keys the store refuses (exit 2, a message that says so).
+// The command line with the keys in a netrc file: list, send, open, box
+// administration, and keys the store refuses (exit 2, a message that says
+// so).
 TEST_F(S3Inbox, CommandLineTakesTheKeysFromNetrc) {
     const auto dir = m_local.Path() / "cli";
     std::filesystem::create_directories(dir);
@@ -488,6 +489,17 @@ TEST_F(S3Inbox, CommandLineTakesTheKeysFromNetrc) {
         << strOut;
     EXPECT_EQ(test::ReadFile(dir / "welcome.out"), "Welcome to the object store.\n");
     EXPECT_EQ(Box("alice").marks.at("welcome.txt"), "no");
+
+    // Box administration: a new box only where none is, a changed box list.
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "box create carol --send-to alice", &strOut), 0) << strOut;
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "box create carol", &strOut), 3) << strOut;
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "box allow carol bob", &strOut), 0) << strOut;
+    const std::string strCarol = Object("boxes/carol.box").strBody;
+    EXPECT_NE(strCarol.find("<boxname>alice</boxname>"), std::string::npos) << strCarol;
+    EXPECT_NE(strCarol.find("<boxname>bob</boxname>"), std::string::npos) << strCarol;
 
     strOut.clear();
     EXPECT_EQ(run("bad-netrc", "list", &strOut), 2) << strOut;
