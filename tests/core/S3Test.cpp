@@ -298,6 +298,35 @@ TEST_F(S3Inbox, MoveListsInTargetThenLeavesOwnBox) {
     EXPECT_TRUE(desk.prompts.messages.empty());
 }
 
+// The bucket in the host name (https://BUCKET.host/prefix) is an ordinary
+// root as well: the gateway knows "localhost" as its domain, and
+// BUCKET.localhost is loopback.
+TEST_F(S3Inbox, AVirtualHostStyleRootWorksAsAPathStyleOne) {
+    const std::string strGateway = m_cluster->GatewayURL(0);  // http://127.0.0.1:PORT/
+    const std::string strPort =
+        strGateway.substr(strGateway.rfind(':') + 1, strGateway.size() - strGateway.rfind(':') - 2);
+    const std::string strRoot =
+        "http://" + m_cluster->Bucket() + ".localhost:" + strPort + "/" + m_strPrefix + "/";
+    test::FakeDesktop desk;
+    m_apps.push_back(std::make_unique<test::TempDir>());
+    test::WriteFile(m_apps.back()->Path() / "ParvaneConfig.xml", Config(strRoot, "alice"));
+    Inbox inbox(desk.Services(false), m_apps.back()->Str());
+    inbox.LoadConfig();
+    inbox.inet.UserName = m_cluster->AccessKey();
+    inbox.inet.Password = m_cluster->SecretKey();
+    EXPECT_EQ(inbox.RefreshBox(inbox.strMyBoxPath).status, RefreshStatus::Changed);
+    EXPECT_EQ(inbox.lvDocs.Count(), 2);
+    EXPECT_EQ(inbox.RefreshBox(inbox.strMyBoxPath).status, RefreshStatus::Unchanged);
+    desk.prompts.inputAnswers = {std::string("virtual")};
+    const SendResult sent = inbox.CreateDocument("bob", LocalFile("vhost.txt", "by host name"));
+    ASSERT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+    EXPECT_EQ(Object("documents/vhost.txt").strBody, "by host name");
+    EXPECT_TRUE(inbox.MoveDocument("old.txt", "bob"));
+    EXPECT_EQ(Box("bob").marks,
+              (std::map<std::string, std::string>{{"vhost.txt", "yes"}, {"old.txt", "yes"}}));
+    EXPECT_EQ(desk.prompts.iLoginCalls, 0);
+}
+
 TEST_F(S3Inbox, NoKeysAskForTheLoginOnce) {
     test::FakeDesktop desk;
     auto inbox = MakeInbox(desk, false);
