@@ -161,7 +161,7 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
     }
     result.fMarkedRead = true;
     // Looked up again: a refresh may have rebuilt the list meanwhile.
-    if (ListItem* pItem = lvDocs.Item(strKey)) lvDocs.SetIcon(pItem, 1);
+    if (ListItem* pItem = lvDocs.Item(strKey)) lvDocs.SetIcon(pItem, kIconOpened);
     return result;
 }
 

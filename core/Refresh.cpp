@@ -123,7 +123,7 @@ bool Inbox::FillDocList(const XmlElement& root, bool fPlainOnly) {
 bool Inbox::UnreadDocs() const {
     const int n = lvDocs.Count();
     for (int iPos = 1; iPos <= n; ++iPos) {
-        if (lvDocs.Item(iPos)->Icon == 2) {
+        if (lvDocs.Item(iPos)->Icon == kIconNew) {
             return true;
         }
     }

@@ -119,8 +119,8 @@ frmMain::~frmMain() {
 }
 
 void frmMain::Load() {
-    sngLastWidth = width();
-    sngLastHeight = height();
+    iLastWidth = width();
+    iLastHeight = height();
     const parvane::ConfigStatus status = m_inbox->LoadConfig();
     if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
     m_inbox->strTitle = "Parvane Application";
@@ -150,6 +150,7 @@ void frmMain::Refresh() {
     // A refresh stays silent; only a run of failures shows, as a hint.
     const parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath);
     const auto now = parvane::OfflineHint::Clock::now();
+    if (result.WasRead()) fBoxRead = true;
     m_offline.AfterRefresh(result, now);
     lblOffline->setText(QString::fromStdString(m_offline.Line(now)));
     lblOffline->setVisible(m_offline.IsShown());
@@ -191,9 +192,9 @@ void frmMain::Unload() {
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (isMinimized()) return;
-    LayOutByTags(this, width() - sngLastWidth, height() - sngLastHeight);
-    sngLastWidth = width();
-    sngLastHeight = height();
+    LayOutByTags(this, width() - iLastWidth, height() - iLastHeight);
+    iLastWidth = width();
+    iLastHeight = height();
 }
 
 void frmMain::HideToTray() {
@@ -244,8 +245,6 @@ void frmMain::lvDocs_DblClick() {
 void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
 void frmMain::NoticeNewDocuments() {
-    // Until a refresh has read the box, the title is still the start-up one.
-    const bool fBoxRead = m_inbox->strTitle != "Parvane Application";
     const QString strMessage =
         QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere));
     if (strMessage.isEmpty()) return;

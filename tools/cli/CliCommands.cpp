@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kIconNew = 2;
-
 void PrintOut(const std::string& strLine) {
     std::fwrite(strLine.data(), 1, strLine.size(), stdout);
 }
