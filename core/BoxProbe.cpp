@@ -21,9 +21,10 @@ BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot, const st
     const std::string strOldRoot = inbox.strServerRoot;
     inbox.strServerRoot = strServerRoot;
     const std::string strPath = inbox.GetFullBoxConfigPath(strBoxName);
-    inbox.strServerRoot = strOldRoot;
-
+    // The root stays set during the read, so that a login remembered at its
+    // prompt is kept for this server.
     const HttpResponse response = inbox.FetchDocument(strPath, kTypeText);
+    inbox.strServerRoot = strOldRoot;
     const std::string strBox = "\"" + strBoxName + "\"";
     if (response.fTransportError || response.fCancelled) {
         result.strSummary = "Could not read " + strPath + ": " + DescribeTransferFailure(response) + ".";

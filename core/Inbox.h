@@ -19,6 +19,7 @@
 
 #include "BoxFileStore.h"
 #include "ConfigLocation.h"
+#include "CredentialStore.h"
 #include "Desktop.h"
 #include "Inet.h"
 #include "ListItems.h"
@@ -129,6 +130,15 @@ public:
     // The user asked for the login (showed the window, or chose to log in):
     // the refresh may ask again after a cancelled prompt.
     void AllowLoginPrompt();
+
+    // --- Remembered logins (InboxTransfer.cpp)
+    // The keyring to take logins from and keep them in (none: not used).
+    void UseCredentialStore(CredentialStore* pStore) { m_pCredentials = pStore; }
+    // Whether the login prompt may offer to remember: a keyring is there.
+    bool CanRememberLogin() const;
+    // Takes the login kept for the server root, before any prompt; true
+    // when there was one.
+    bool TakeStoredLogin();
     // True after a cancelled login prompt, until the user asks again or a
     // login is confirmed; the refresh does not ask meanwhile.
     bool IsLoginDeclined() const { return fLoginDeclined; }
@@ -211,6 +221,12 @@ private:
     XmlElement nodeConfig;
     bool fRefreshing = false;
     bool fLoginShowing = false;   // a login dialog is open
+    CredentialStore* m_pCredentials = nullptr;
+    std::string m_strStoredUser;  // the user of the login taken from or put in the keyring
+    // A login typed with "remember" that the server has not accepted yet.
+    std::optional<StoredLogin> m_pendingLogin;
+    // Keeps the pending login once an answer shows the server took it.
+    void KeepAcceptedLogin(const HttpResponse& response);
     bool fLoginDeclined = false;  // the last login prompt was cancelled
     int nOperationDepth = 0;  // user operations in progress
     // The ETag of the last box file read per path, for If-None-Match.

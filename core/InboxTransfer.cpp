@@ -41,6 +41,7 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
     for (;;) {
         HttpResponse response = inet.Execute(request);
         if (response.fTransportError || response.fCancelled) return response;
+        KeepAcceptedLogin(response);
         if (IsLoginChallenge(*this, response)) {
             // One login dialog at a time: a transfer started while one is
             // open (from a handler run inside its event loop) does not ask.
@@ -56,9 +57,12 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
             }
             // A cancel keeps the refresh from asking again at every tick.
             fLoginDeclined = !answer.fOK;
+            m_pendingLogin.reset();
             if (!answer.fOK) return response;
             inet.UserName = answer.strUserName;
             inet.Password = answer.strPassword;
+            if (answer.fRemember && m_pCredentials)
+                m_pendingLogin = StoredLogin{answer.strUserName, answer.strPassword};
             if (--iTries <= 0) return response;
             continue;
         }
@@ -129,5 +133,26 @@ HttpResponse Inbox::PutDocument(HttpRequest request) {
 }
 
 void Inbox::AllowLoginPrompt() { fLoginDeclined = false; }
+
+bool Inbox::CanRememberLogin() const { return m_pCredentials && m_pCredentials->IsAvailable(); }
+
+bool Inbox::TakeStoredLogin() {
+    if (!CanRememberLogin() || strServerRoot.empty()) return false;
+    std::optional<StoredLogin> login = m_pCredentials->Find(strServerRoot);
+    if (!login) return false;
+    inet.UserName = login->strUserName;
+    inet.Password = login->strPassword;
+    m_strStoredUser = login->strUserName;
+    return true;
+}
+
+void Inbox::KeepAcceptedLogin(const HttpResponse& response) {
+    // Accepted: any answer but a refusal of the login. The keyring's entry
+    // is replaced only now, so a wrong password never replaces a good one.
+    if (!m_pendingLogin || response.iStatus == kStatusLogin || response.iStatus == 403) return;
+    if (m_pCredentials->Store(strServerRoot, *m_pendingLogin, m_strStoredUser))
+        m_strStoredUser = m_pendingLogin->strUserName;
+    m_pendingLogin.reset();
+}
 
 }  // namespace parvane

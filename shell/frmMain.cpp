@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include "DragDropBridge.h"
 #include "DropQueue.h"
@@ -18,6 +18,9 @@
 #include "LayoutRule.h"
 #include "TaskBarSupport.h"
 #include "frmSetup.h"
+#ifdef PARVANE_HAVE_KEYRING
+#include "SecretServiceStore.h"
+#endif
 #include "inetUtils.h"
 
 frmMain::frmMain(QString strAppPath, QWidget* parent)
@@ -25,6 +28,9 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
       m_prompts(this),
       m_launcher(this),
       m_progress(this) {
+#ifdef PARVANE_HAVE_KEYRING
+    m_keyring = std::make_unique<parvane::SecretServiceStore>();
+#endif
     m_inbox = std::make_unique<parvane::Inbox>(
         parvane::DesktopServices{m_prompts, *this, m_pump, m_launcher, &m_progress}, strAppPath.toStdString());
 
@@ -122,7 +128,12 @@ void frmMain::Load() {
     iLastWidth = width();
     iLastHeight = height();
     const parvane::ConfigStatus status = m_inbox->LoadConfig();
+    m_inbox->UseCredentialStore(m_keyring.get());
+    m_prompts.SetOfferRemember(m_inbox->CanRememberLogin());
     if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
+    // A remembered login goes with the first request, before any prompt
+    // (unless the set-up's Check has just logged in).
+    if (m_inbox->inet.UserName.empty()) m_inbox->TakeStoredLogin();
     m_inbox->strTitle = "Parvane Application";
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();
@@ -198,18 +209,24 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void frmMain::HideToTray() {
-    m_ptHiddenAt = pos();
+    m_ptHiddenAt = geometry().topLeft();  // the client area's place: the frame is the window manager's
     hide();
 }
 
-void frmMain::showEvent(QShowEvent* event) {
+void frmMain::setVisible(bool fVisible) {
     // Shown again from the notification area: where it was, not where the
-    // window manager would place a new window.
-    if (m_ptHiddenAt && !event->spontaneous()) {
-        move(*m_ptHiddenAt);
+    // window manager would place a new window. Asked for before the window
+    // is mapped, so it never shows anywhere else first.
+    if (fVisible && m_ptHiddenAt && !isVisible()) {
+        // Asked of the window itself: a move to where Qt already believes
+        // the window is would ask the window manager for nothing.
+        if (QWindow* pWindow = windowHandle())
+            pWindow->setPosition(*m_ptHiddenAt);
+        else
+            move(*m_ptHiddenAt);
         m_ptHiddenAt.reset();
     }
-    QWidget::showEvent(event);
+    QWidget::setVisible(fVisible);
 }
 
 void frmMain::ShowFromTray() {

@@ -47,6 +47,7 @@ public:
 
     // Shows the window as it was: a minimized window stays minimized.
     void ShowFromTray();
+    void setVisible(bool fVisible) override;
 
     // WindowFace
     parvane::WindowIcon Icon() const override { return m_icon; }
@@ -91,7 +92,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+
 
 private:
     void mnuShow_Click();
@@ -123,6 +124,8 @@ private:
     parvane::OfflineHint m_offline;
 
     QtPrompts m_prompts;
+    // The desktop's keyring for remembered logins; none in a build without it.
+    std::unique_ptr<parvane::CredentialStore> m_keyring;
     QtEventPump m_pump;
     GioLauncher m_launcher;
     ProgressDialog m_progress;

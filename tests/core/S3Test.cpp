@@ -2,7 +2,6 @@
 // cluster with two RADOS gateways, started once for this program. Every
 // case works under a prefix of its own in the one bucket.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,10 +9,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "CephCluster.h"
 #include "FakeDesktop.h"
@@ -34,8 +32,9 @@ public:
             const auto started = std::chrono::steady_clock::now();
             const double dStart = CephCluster::Shared().StartSeconds();
             CephCluster::StopShared();
-            std::printf("Ceph cluster: started in %.2f s, stopped in %.2f s\n", dStart,
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            std::printf(
+                "Ceph cluster: started in %.2f s, stopped in %.2f s\n", dStart,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         }
     }
 };
@@ -86,7 +85,8 @@ protected:
         m_strPrefix = std::string(info->name()) + "-" + std::to_string(::getpid());
         for (char& ch : m_strPrefix)
             if (ch == '/') ch = '-';
-        Seed("boxes/alice.box", BoxXml({"alice", "bob"}, {{"welcome.txt", "yes"}, {"old.txt", "no"}}));
+        Seed("boxes/alice.box",
+             BoxXml({"alice", "bob"}, {{"welcome.txt", "yes"}, {"old.txt", "no"}}));
         Seed("boxes/bob.box", BoxXml({"alice", "bob"}, {}));
         Seed("documents/welcome.txt", "Welcome to the object store.\n");
         Seed("documents/old.txt", "old");
@@ -97,14 +97,20 @@ protected:
     void Seed(const std::string& strRel, const std::string& strBytes) const {
         ASSERT_EQ(m_cluster->Put(Key(strRel), strBytes).iStatus, 200) << strRel;
     }
-    CephCluster::Answer Object(const std::string& strRel) const { return m_cluster->Get(Key(strRel)); }
-    Entries Box(const std::string& strBox) const { return ParseEntries(Object("boxes/" + strBox + ".box").strBody); }
+    CephCluster::Answer Object(const std::string& strRel) const {
+        return m_cluster->Get(Key(strRel));
+    }
+    Entries Box(const std::string& strBox) const {
+        return ParseEntries(Object("boxes/" + strBox + ".box").strBody);
+    }
 
     // A client of alice, configured from a file as the window's would be,
     // with the keys given as a netrc file would give them (no prompt).
-    std::unique_ptr<Inbox> MakeInbox(test::FakeDesktop& desk, bool fWithKeys = true, int iGateway = 0) {
+    std::unique_ptr<Inbox> MakeInbox(test::FakeDesktop& desk, bool fWithKeys = true,
+                                     int iGateway = 0) {
         m_apps.push_back(std::make_unique<test::TempDir>());
-        test::WriteFile(m_apps.back()->Path() / "ParvaneConfig.xml", Config(Root(iGateway), "alice"));
+        test::WriteFile(m_apps.back()->Path() / "ParvaneConfig.xml",
+                        Config(Root(iGateway), "alice"));
         auto pInbox = std::make_unique<Inbox>(desk.Services(false), m_apps.back()->Str());
         pInbox->LoadConfig();
         EXPECT_EQ(pInbox->strS3Region, "us-east-1");
@@ -225,7 +231,8 @@ TEST_F(S3Inbox, SendersRacingForOneNameOverwriteNothing) {
                 // Taken: a name of its own; then the description (or, when
                 // the name was free, that name as the description).
                 desk.prompts.inputAnswers = {"same-" + std::to_string(i) + ".txt", std::string("")};
-                const SendResult sent = inbox->CreateDocument("bob", (folder / "same.txt").string());
+                const SendResult sent =
+                    inbox->CreateDocument("bob", (folder / "same.txt").string());
                 if (sent.status == SendStatus::Sent) {
                     iCode = sent.strName == "same.txt" ? 10 : 0;
                 } else {
@@ -243,8 +250,10 @@ TEST_F(S3Inbox, SendersRacingForOneNameOverwriteNothing) {
         int iStatus = 0;
         ASSERT_EQ(::waitpid(pid, &iStatus, 0), pid);
         ASSERT_TRUE(WIFEXITED(iStatus));
-        if (WEXITSTATUS(iStatus) == 10) ++iWinners;
-        else if (WEXITSTATUS(iStatus) != 0) ++iFailed;
+        if (WEXITSTATUS(iStatus) == 10)
+            ++iWinners;
+        else if (WEXITSTATUS(iStatus) != 0)
+            ++iFailed;
     }
     EXPECT_EQ(iWinners, 1);
     EXPECT_EQ(iFailed, 0);
@@ -341,8 +350,10 @@ TEST_F(S3Inbox, FaultsAreReportedAndChangeNothing) {
         const char* szBox;
         const char* szExpected;
     };
-    const std::string strNoBucket = m_cluster->GatewayURL(0) + "no-such-bucket-" + std::to_string(::getpid()) + "/";
-    const std::string strNoGateway = "http://127.0.0.1:" + std::to_string(test::FreePort()) + "/bucket/";
+    const std::string strNoBucket =
+        m_cluster->GatewayURL(0) + "no-such-bucket-" + std::to_string(::getpid()) + "/";
+    const std::string strNoGateway =
+        "http://127.0.0.1:" + std::to_string(test::FreePort()) + "/bucket/";
     Seed("boxes/broken.box", "<box><documents>");
     const Case cases[] = {
         {"no box file", "", "carol", "There is no box \"carol\" on the server."},
@@ -364,14 +375,68 @@ TEST_F(S3Inbox, FaultsAreReportedAndChangeNothing) {
     EXPECT_EQ(Object("boxes/broken.box").strBody, "<box><documents>");
 }
 
+// The command line with the keys in a netrc file: list, send, open, and
+// keys the store refuses (exit 2, a message that says so).
+TEST_F(S3Inbox, CommandLineTakesTheKeysFromNetrc) {
+    const auto dir = m_local.Path() / "cli";
+    std::filesystem::create_directories(dir);
+    test::WriteFile(dir / "ParvaneConfig.xml", Config(Root(), "alice"));
+    test::WriteFile(dir / "netrc", "machine 127.0.0.1 login " + m_cluster->AccessKey() +
+                                       " password " + m_cluster->SecretKey() + "\n");
+    test::WriteFile(dir / "bad-netrc",
+                    "machine 127.0.0.1 login " + m_cluster->AccessKey() + " password wrong\n");
+    std::filesystem::permissions(
+        dir / "netrc", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(dir / "bad-netrc", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+    test::WriteFile(dir / "note.txt", "a note");
+    // The arguments are paths of the test's own folder: no secret, nothing
+    // the shell would read.
+    auto run = [&](const std::string& strNetrc, const std::string& strArgs, std::string* pstrOut) {
+        const std::string strCommand = std::string(PARVANE_BIN_DIR) + "/parvane-cli --config " +
+                                       (dir / "ParvaneConfig.xml").string() + " --netrc-file " +
+                                       (dir / strNetrc).string() + " " + strArgs +
+                                       " 2>&1 </dev/null";
+        FILE* pipe = ::popen(strCommand.c_str(), "r");
+        if (!pipe) return -1;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+            pstrOut->append(buf, n);
+        const int iStatus = ::pclose(pipe);
+        return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    };
+    std::string strOut;
+    EXPECT_EQ(run("netrc", "list", &strOut), 0) << strOut;
+    EXPECT_NE(strOut.find("new\twelcome.txt"), std::string::npos) << strOut;
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "send " + (dir / "note.txt").string() + " --to bob --description cli",
+                  &strOut),
+              0)
+        << strOut;
+    EXPECT_EQ(Object("documents/note.txt").strBody, "a note");
+    EXPECT_EQ(Box("bob").marks, (std::map<std::string, std::string>{{"note.txt", "yes"}}));
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "open welcome.txt --output " + (dir / "welcome.out").string(), &strOut),
+              0)
+        << strOut;
+    EXPECT_EQ(test::ReadFile(dir / "welcome.out"), "Welcome to the object store.\n");
+    EXPECT_EQ(Box("alice").marks.at("welcome.txt"), "no");
+
+    strOut.clear();
+    EXPECT_EQ(run("bad-netrc", "list", &strOut), 2) << strOut;
+    EXPECT_NE(strOut.find("refused the login"), std::string::npos) << strOut;
+    EXPECT_EQ(strOut.find("wrong"), std::string::npos) << "the secret is never shown: " << strOut;
+}
+
 constexpr int kWriters = 8;
 constexpr int kUpdatesEach = 25;
 
 // kWriters clients in processes of their own add kUpdatesEach entries each
 // to one box file; writer i talks to gateway i % iGateways.
-void WriteConcurrently(S3Inbox& fixture, int iGateways, const std::function<std::unique_ptr<Inbox>(
-                                                                test::FakeDesktop&, int)>& makeInbox,
-                       const std::function<Entries()>& readBox) {
+void WriteConcurrently(
+    S3Inbox& fixture, int iGateways,
+    const std::function<std::unique_ptr<Inbox>(test::FakeDesktop&, int)>& makeInbox,
+    const std::function<Entries()>& readBox) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     std::vector<pid_t> pids;
@@ -388,11 +453,14 @@ void WriteConcurrently(S3Inbox& fixture, int iGateways, const std::function<std:
                 test::FakeDesktop desk;
                 auto inbox = makeInbox(desk, iWriter % iGateways);
                 for (int i = 0; i < kUpdatesEach; ++i) {
-                    const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
-                    const UpdateResult result = inbox->UpdateDocStatus("shared", strDoc, false, true);
+                    const std::string strDoc =
+                        "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
+                    const UpdateResult result =
+                        inbox->UpdateDocStatus("shared", strDoc, false, true);
                     if (!result) {
                         ++iFailed;
-                        std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(), result.strWhy.c_str());
+                        std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(),
+                                     result.strWhy.c_str());
                     }
                 }
             }
@@ -411,20 +479,24 @@ void WriteConcurrently(S3Inbox& fixture, int iGateways, const std::function<std:
         ASSERT_TRUE(WIFEXITED(iStatus)) << "a writer crashed";
         iFailed += WEXITSTATUS(iStatus);
     }
-    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double dSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const Entries entries = readBox();
     ASSERT_TRUE(entries.fParsed);
     int iMissing = 0, iDoubled = 0;
     for (int iWriter = 0; iWriter < kWriters; ++iWriter) {
         for (int i = 0; i < kUpdatesEach; ++i) {
-            const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
+            const std::string strDoc =
+                "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const auto it = entries.counts.find(strDoc);
-            if (it == entries.counts.end()) ++iMissing;
-            else if (it->second > 1) ++iDoubled;
+            if (it == entries.counts.end())
+                ++iMissing;
+            else if (it->second > 1)
+                ++iDoubled;
         }
     }
-    std::printf("%d writers x %d updates on %d gateway(s): %.2f s, %d failed, %d lost, %d listed\n", kWriters,
-                kUpdatesEach, iGateways, dSeconds, iFailed, iMissing,
+    std::printf("%d writers x %d updates on %d gateway(s): %.2f s, %d failed, %d lost, %d listed\n",
+                kWriters, kUpdatesEach, iGateways, dSeconds, iFailed, iMissing,
                 kWriters * kUpdatesEach - iMissing);
     EXPECT_EQ(iFailed, 0) << "updates that reported failure";
     EXPECT_EQ(iMissing, 0) << "entries lost";
@@ -446,7 +518,8 @@ TEST_P(S3LostUpdates, ConcurrentWritersLoseNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Gateways, S3LostUpdates, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 1 ? std::string("OneGateway") : std::string("TwoGateways");
+                             return info.param == 1 ? std::string("OneGateway")
+                                                    : std::string("TwoGateways");
                          });
 
 }  // namespace

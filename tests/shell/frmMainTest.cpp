@@ -25,6 +25,10 @@
 #include "frmLogin.h"
 #include "frmSetup.h"
 #include "inetUtils.h"
+#include "DevServer.h"
+#include "XdgSandbox.h"
+#include "frmWaitForProcess.h"
+#include <sstream>
 
 using parvane::test::TrayHost;
 
@@ -375,6 +379,48 @@ TEST_F(frmMainTest, WindowFaceChangesIconAndCaption) {
     }
     w.SetCaption("Parvane - bob");
     EXPECT_EQ(w.windowTitle(), "Parvane - bob");
+}
+
+// Opening a document from the window: the own box is read again at once, so
+// the window shows what the server now holds without waiting for a tick.
+TEST(frmMainOpen, AMarkReadShowsAtOnce) {
+    parvane::test::DevServer server({.fFaults = true});
+    std::filesystem::create_directories(server.Root() / "boxes");
+    std::filesystem::create_directories(server.Root() / "documents");
+    WriteFile(server.Root() / "boxes/alice.box",
+              "<box><box_list><boxname>bob</boxname></box_list><documents>"
+              "<document new=\"yes\">welcome.txt</document></documents></box>");
+    WriteFile(server.Root() / "documents/welcome.txt", "hello");
+    TempDir dir;
+    WriteFile(dir.Path() / "ParvaneConfig.xml",
+              "<config><server_root>" + server.BaseURL() + "</server_root><boxname>alice</boxname></config>");
+    parvane::test::XdgSandbox::Get().Reset(false);  // the viewer ends at once
+    frmMain w(QString::fromStdString(dir.Str()));
+    w.Load();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmrRefresh->stop();
+    ASSERT_EQ(w.Icon(), parvane::WindowIcon::FullFolder);
+    server.ClearRequestLog();
+
+    const QPoint pt = w.lvDocs->visualRect(w.lvDocs->model()->index(0, 0)).center();
+    QTest::mouseClick(w.lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
+    QTest::mouseDClick(w.lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
+
+    EXPECT_EQ(w.Icon(), parvane::WindowIcon::EmptyFolder);
+    std::vector<std::string> lines;
+    std::istringstream log(server.RequestLog());
+    for (std::string strLine; std::getline(log, strLine);) lines.push_back(strLine);
+    // The mark, then the box read again (changed, so read whole).
+    auto at = [&](const std::string& strStart, std::size_t iFrom) {
+        for (std::size_t i = iFrom; i < lines.size(); ++i)
+            if (lines[i].rfind(strStart, 0) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    const int iMark = at("PUT /boxes/alice.box 2", 0);
+    ASSERT_GE(iMark, 0) << server.RequestLog();
+    EXPECT_GE(at("GET /boxes/alice.box 200", iMark + 1), 0) << server.RequestLog();
+    RemoveTaskBarIcon();
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPackageBinaries[] = {"/usr/bin/ceph-mon", "/usr/bin/ceph-osd", "/usr/bin/radosgw",
-                                        "/usr/bin/radosgw-admin", "/usr/bin/ceph"};
+const char* const kPackageBinaries[] = {"/usr/bin/ceph-mon", "/usr/bin/ceph-osd",
+                                        "/usr/bin/radosgw", "/usr/bin/radosgw-admin",
+                                        "/usr/bin/ceph"};
 
 std::unique_ptr<CephCluster>& SharedSlot() {
     static std::unique_ptr<CephCluster> pCluster;
@@ -62,7 +63,8 @@ bool CephCluster::Installed(std::string* pstrWhy) {
         if (!fs::exists(szBinary)) {
             if (pstrWhy)
                 *pstrWhy = std::string(szBinary) +
-                           " is missing: the Ceph packages are not installed (scripts/install-deps installs them)";
+                           " is missing: the Ceph packages are not installed (scripts/install-deps "
+                           "installs them)";
             return false;
         }
     }
@@ -76,18 +78,42 @@ CephCluster::~CephCluster() { Stop(); }
 void CephCluster::Start() {
     if (!Installed(&m_strWhy)) return;
     const auto started = std::chrono::steady_clock::now();
-    const std::string strScript = std::string(PARVANE_SOURCE_DIR) + "/tests/support/ceph/ceph-cluster";
-    const std::string strDir = (m_dir.Path() / "cluster").string();
-    const std::string strLog = (m_dir.Path() / "ceph-cluster.log").string();
+    // Ports are picked free but taken only by the daemons' bind: another
+    // program on a shared machine may take one in between. Once more then.
+    for (int iAttempt = 1; iAttempt <= 2; ++iAttempt) {
+        m_gateways.clear();
+        m_strBucket.clear();
+        m_strAccessKey.clear();
+        m_strSecretKey.clear();
+        const std::string strName = "cluster-" + std::to_string(iAttempt);
+        if (StartOnce((m_dir.Path() / strName).string(),
+                      (m_dir.Path() / (strName + ".log")).string())) {
+            m_dStartSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            return;
+        }
+    }
+}
+
+bool CephCluster::StartOnce(const std::string& strDir, const std::string& strLog) {
+    const std::string strScript =
+        std::string(PARVANE_SOURCE_DIR) + "/tests/support/ceph/ceph-cluster";
     int control[2], out[2];
-    if (::pipe2(control, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+    if (::pipe2(control, O_CLOEXEC) != 0) {
         m_strWhy = "pipe failed";
-        return;
+        return false;
+    }
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(control[0]);
+        ::close(control[1]);
+        m_strWhy = "pipe failed";
+        return false;
     }
     const pid_t pid = ::fork();
     if (pid < 0) {
+        for (int fd : {control[0], control[1], out[0], out[1]}) ::close(fd);
         m_strWhy = "fork failed";
-        return;
+        return false;
     }
     if (pid == 0) {
         ::dup2(control[0], 0);
@@ -124,12 +150,13 @@ void CephCluster::Start() {
         if (strName == "access_key") m_strAccessKey = strValue;
         if (strName == "secret_key") m_strSecretKey = strValue;
     }
-    if (m_gateways.size() != 2 || m_strBucket.empty() || m_strAccessKey.empty() || m_strSecretKey.empty()) {
-        m_strWhy = "the cluster did not start: " + ReadFile(strLog);
+    if (m_gateways.size() != 2 || m_strBucket.empty() || m_strAccessKey.empty() ||
+        m_strSecretKey.empty()) {
         Stop();
-        return;
+        m_strWhy = "the cluster did not start: " + ReadFile(strLog);
+        return false;
     }
-    m_dStartSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return true;
 }
 
 void CephCluster::Stop() {
@@ -166,7 +193,9 @@ CephCluster::Answer CephCluster::Put(const std::string& strKey, const std::strin
     return Request("PUT", strKey, &strBytes, fWithLength);
 }
 
-CephCluster::Answer CephCluster::Get(const std::string& strKey) const { return Request("GET", strKey, nullptr); }
+CephCluster::Answer CephCluster::Get(const std::string& strKey) const {
+    return Request("GET", strKey, nullptr);
+}
 
 CephCluster::Answer CephCluster::Request(const std::string& strMethod, const std::string& strKey,
                                          const std::string* pBody, bool fWithLength) const {
@@ -195,15 +224,19 @@ CephCluster::Answer CephCluster::Request(const std::string& strMethod, const std
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE,
                          static_cast<curl_off_t>(fWithLength ? pBody->size() : -1));
     }
-    if (curl_easy_perform(easy) == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.iStatus);
+    if (curl_easy_perform(easy) == CURLE_OK)
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.iStatus);
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
     std::istringstream lines(strHeader);
     for (std::string strLine; std::getline(lines, strLine);) {
-        if (strLine.size() > 5 && (strLine.rfind("ETag:", 0) == 0 || strLine.rfind("etag:", 0) == 0)) {
+        if (strLine.size() > 5 &&
+            (strLine.rfind("ETag:", 0) == 0 || strLine.rfind("etag:", 0) == 0)) {
             answer.strETag = strLine.substr(5);
-            while (!answer.strETag.empty() && (answer.strETag.front() == ' ')) answer.strETag.erase(0, 1);
-            while (!answer.strETag.empty() && (answer.strETag.back() == '\r' || answer.strETag.back() == ' '))
+            while (!answer.strETag.empty() && (answer.strETag.front() == ' '))
+                answer.strETag.erase(0, 1);
+            while (!answer.strETag.empty() &&
+                   (answer.strETag.back() == '\r' || answer.strETag.back() == ' '))
                 answer.strETag.pop_back();
         }
     }

@@ -49,7 +49,8 @@ public:
         std::string strETag;
     };
     // fWithLength false: sent chunked, without a Content-Length.
-    Answer Put(const std::string& strKey, const std::string& strBytes, bool fWithLength = true) const;
+    Answer Put(const std::string& strKey, const std::string& strBytes,
+               bool fWithLength = true) const;
     Answer Get(const std::string& strKey) const;
 
     ~CephCluster();
@@ -59,13 +60,14 @@ public:
 private:
     CephCluster();
     void Start();
+    bool StartOnce(const std::string& strDir, const std::string& strLog);
     void Stop();
-    Answer Request(const std::string& strMethod, const std::string& strKey, const std::string* pBody,
-                   bool fWithLength = true) const;
+    Answer Request(const std::string& strMethod, const std::string& strKey,
+                   const std::string* pBody, bool fWithLength = true) const;
 
     TempDir m_dir;
     pid_t m_pid = -1;
-    pid_t m_owner = -1;  // the process that started it; a forked child leaves it alone
+    pid_t m_owner = -1;    // the process that started it; a forked child leaves it alone
     int m_fdControl = -1;  // the script's standard input; closing it stops the cluster
     std::vector<std::string> m_gateways;
     std::string m_strBucket;
