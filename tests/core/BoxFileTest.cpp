@@ -433,7 +433,9 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
         EXPECT_EQ(result.fDone, c.fDone) << result.strWhy;
         EXPECT_EQ(result.strWhy.empty(), c.fDone);
         EXPECT_EQ(result.strWhy.find(".."), std::string::npos) << result.strWhy;
-        if (!c.fDone) EXPECT_EQ(result.strWhy.back(), '.') << result.strWhy;
+        if (!c.fDone) {
+            EXPECT_EQ(result.strWhy.back(), '.') << result.strWhy;
+        }
         std::lock_guard<std::mutex> lock(box.m_mutex);
         c.check(box, result);
         EXPECT_LT(elapsed, std::chrono::seconds(5));
