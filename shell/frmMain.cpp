@@ -45,7 +45,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     lvBoxes->setGeometry(0, 0, 441, 149);
     lvBoxes->setProperty("Tag", QStringLiteral("W"));
     lvBoxes->setDragEnabled(false);
-    m_boxesModel = std::make_unique<KeyedListModel>(m_inbox->lvBoxes, Icons::BoxImages());
+    m_boxesModel = std::make_unique<KeyedListModel>(m_inbox->lvBoxes(), Icons::BoxImages());
     lvBoxes->SetListModel(m_boxesModel.get());
 
     tmrRefresh = new QTimer(this);
@@ -70,7 +70,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     lvDocs->setObjectName(QStringLiteral("lvDocs"));
     lvDocs->setGeometry(0, 152, 441, 149);
     lvDocs->setProperty("Tag", QStringLiteral("WH"));
-    m_docsModel = std::make_unique<KeyedListModel>(m_inbox->lvDocs, Icons::DocImages());
+    m_docsModel = std::make_unique<KeyedListModel>(m_inbox->lvDocs(), Icons::DocImages());
     lvDocs->SetListModel(m_docsModel.get());
 
     // Over the foot of lvDocs, so that neither list moves when it shows.
@@ -89,7 +89,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     connect(lvDocs, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // The item under the double-click is the one to open, even when the
         // click did not change the selection.
-        if (const parvane::ListItem* pItem = m_docsModel->ItemAt(index)) m_inbox->lvDocs.SetSelectedKey(pItem->Key);
+        if (const parvane::ListItem* pItem = m_docsModel->ItemAt(index)) m_inbox->lvDocs().SetSelectedKey(pItem->Key);
         lvDocs_DblClick();
     });
 
@@ -133,8 +133,7 @@ void frmMain::Load() {
     if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
     // A remembered login goes with the first request, before any prompt
     // (unless the set-up's Check has just logged in).
-    if (m_inbox->inet.UserName.empty()) m_inbox->TakeStoredLogin();
-    m_inbox->strTitle = "Parvane Application";
+    if (m_inbox->inet().UserName.empty()) m_inbox->TakeStoredLogin();
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();
     Refresh();
@@ -143,13 +142,13 @@ void frmMain::Load() {
 void frmMain::OfferSetup() {
     // After the configuration message: the set-up dialog, filled with what
     // a file that lacks a value holds. Cancel goes on as without it.
-    frmSetup dialog(*m_inbox, QString::fromStdString(m_inbox->strServerRoot),
-                    QString::fromStdString(m_inbox->strMyBox), this);
+    frmSetup dialog(*m_inbox, QString::fromStdString(m_inbox->strServerRoot()),
+                    QString::fromStdString(m_inbox->strMyBox()), this);
     dialog.exec();
     if (dialog.fSaved) m_inbox->LoadConfigFrom(m_inbox->Location().strConfigFile, nullptr);
 }
 
-QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle); }
+QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle()); }
 
 void frmMain::tmrRefresh_Timer() {
     if (parvane::IsTransferBusy()) return;
@@ -159,7 +158,7 @@ void frmMain::tmrRefresh_Timer() {
 
 void frmMain::Refresh() {
     // A refresh stays silent; only a run of failures shows, as a hint.
-    const parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    const parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath());
     const auto now = parvane::OfflineHint::Clock::now();
     if (result.WasRead()) fBoxRead = true;
     m_offline.AfterRefresh(result, now);
@@ -171,7 +170,7 @@ void frmMain::Refresh() {
 }
 
 QString frmMain::TipText() const {
-    return QString::fromStdString(m_offline.Tip(m_inbox->strTitle, parvane::OfflineHint::Clock::now()));
+    return QString::fromStdString(m_offline.Tip(m_inbox->strTitle(), parvane::OfflineHint::Clock::now()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -263,7 +262,7 @@ void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
 void frmMain::NoticeNewDocuments() {
     const QString strMessage =
-        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere));
+        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs(), fBoxRead, &m_inbox->docsListedHere()));
     if (strMessage.isEmpty()) return;
     ShowTaskBarMessage(strMessage);
     emit NoticeShown(strMessage);
