@@ -138,8 +138,8 @@ const ServerPolicy& BoxFileStore::DefaultPolicy() {
 
 const ServerPolicy& BoxFileStore::PolicyFor(const Inbox& inbox) {
     static const S3Policy s3;
-    if (inbox.pServerPolicy) return *inbox.pServerPolicy;
-    return inbox.strS3Region.empty() ? DefaultPolicy() : s3;
+    if (inbox.pServerPolicy()) return *inbox.pServerPolicy();
+    return inbox.strS3Region().empty() ? DefaultPolicy() : s3;
 }
 
 BoxFileStore::BoxFileStore(Inbox& inbox) : BoxFileStore(inbox, PolicyFor(inbox)) {}

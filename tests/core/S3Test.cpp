@@ -113,10 +113,9 @@ protected:
                         Config(Root(iGateway), "alice"));
         auto pInbox = std::make_unique<Inbox>(desk.Services(false), m_apps.back()->Str());
         pInbox->LoadConfig();
-        EXPECT_EQ(pInbox->strS3Region, "us-east-1");
+        EXPECT_EQ(pInbox->strS3Region(), "us-east-1");
         if (fWithKeys) {
-            pInbox->inet.UserName = m_cluster->AccessKey();
-            pInbox->inet.Password = m_cluster->SecretKey();
+            pInbox->UseLogin(m_cluster->AccessKey(), m_cluster->SecretKey());
         }
         return pInbox;
     }
@@ -136,25 +135,25 @@ protected:
 TEST_F(S3Inbox, RefreshListsTheBoxThenAsksOnlyForChanges) {
     test::FakeDesktop desk;
     auto inbox = MakeInbox(desk);
-    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath).status, RefreshStatus::Changed);
-    ASSERT_EQ(inbox->lvDocs.Count(), 2);
-    EXPECT_NE(inbox->lvDocs.Item("welcome.txt"), nullptr);
-    EXPECT_EQ(inbox->lvBoxes.Count(), 2);
+    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath()).status, RefreshStatus::Changed);
+    ASSERT_EQ(inbox->lvDocs().Count(), 2);
+    EXPECT_NE(inbox->lvDocs().Item("welcome.txt"), nullptr);
+    EXPECT_EQ(inbox->lvBoxes().Count(), 2);
     EXPECT_EQ(desk.face.icon, WindowIcon::FullFolder);
 
     // The gateway answers 304 without a tag: the tag already known must
     // stay, or every later poll would read the whole file again.
     for (int i = 0; i < 3; ++i) {
-        const RefreshResult polled = inbox->RefreshBox(inbox->strMyBoxPath);
+        const RefreshResult polled = inbox->RefreshBox(inbox->strMyBoxPath());
         EXPECT_EQ(polled.status, RefreshStatus::Unchanged) << "poll " << i;
         EXPECT_EQ(polled.iStatus, 304) << "poll " << i;
     }
-    EXPECT_EQ(inbox->lvDocs.Count(), 2);
+    EXPECT_EQ(inbox->lvDocs().Count(), 2);
 
     Seed("boxes/alice.box", BoxXml({"alice", "bob"}, {{"old.txt", "no"}, {"news.txt", "no"}}));
-    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath).status, RefreshStatus::Changed);
-    EXPECT_EQ(inbox->lvDocs.Item("welcome.txt"), nullptr);
-    EXPECT_NE(inbox->lvDocs.Item("news.txt"), nullptr);
+    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath()).status, RefreshStatus::Changed);
+    EXPECT_EQ(inbox->lvDocs().Item("welcome.txt"), nullptr);
+    EXPECT_NE(inbox->lvDocs().Item("news.txt"), nullptr);
     EXPECT_EQ(desk.face.icon, WindowIcon::EmptyFolder);
     EXPECT_EQ(desk.prompts.iLoginCalls, 0);
 }
@@ -275,7 +274,7 @@ TEST_F(S3Inbox, SendersRacingForOneNameOverwriteNothing) {
 TEST_F(S3Inbox, OpenDownloadsAndMarksRead) {
     test::FakeDesktop desk;
     auto inbox = MakeInbox(desk);
-    inbox->RefreshBox(inbox->strMyBoxPath);
+    inbox->RefreshBox(inbox->strMyBoxPath());
     const std::string strOut = (m_local.Path() / "welcome.out").string();
     const OpenResult opened = inbox->OpenDocument("welcome.txt", strOut, false);
     ASSERT_EQ(opened.status, OpenStatus::Opened) << opened.strWhy;
@@ -284,7 +283,7 @@ TEST_F(S3Inbox, OpenDownloadsAndMarksRead) {
     EXPECT_EQ(Box("alice").marks,
               (std::map<std::string, std::string>{{"welcome.txt", "no"}, {"old.txt", "no"}}));
     // The next poll sees the change the client made itself.
-    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath).status, RefreshStatus::Changed);
+    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath()).status, RefreshStatus::Changed);
     EXPECT_EQ(desk.face.icon, WindowIcon::EmptyFolder);
 }
 
@@ -331,11 +330,11 @@ TEST_F(S3Inbox, NoKeysAskForTheLoginOnce) {
     test::FakeDesktop desk;
     auto inbox = MakeInbox(desk, false);
     desk.prompts.loginAnswers = {LoginAnswer{true, m_cluster->AccessKey(), m_cluster->SecretKey()}};
-    inbox->RefreshBox(inbox->strMyBoxPath);
+    inbox->RefreshBox(inbox->strMyBoxPath());
     EXPECT_EQ(desk.prompts.iLoginCalls, 1);
-    EXPECT_EQ(inbox->lvDocs.Count(), 2);
+    EXPECT_EQ(inbox->lvDocs().Count(), 2);
     // Kept in memory for the next requests, which need no prompt.
-    EXPECT_EQ(inbox->inet.UserName, m_cluster->AccessKey());
+    EXPECT_EQ(inbox->inet().UserName, m_cluster->AccessKey());
     const UpdateResult moved = inbox->MoveDocument("old.txt", "bob");
     EXPECT_TRUE(moved) << moved.strWhy;
     EXPECT_EQ(desk.prompts.iLoginCalls, 1);
@@ -352,12 +351,11 @@ TEST_F(S3Inbox, WrongKeysGiveOnePromptAndAClearMessage) {
         SCOPED_TRACE(c.szName);
         test::FakeDesktop desk;
         auto inbox = MakeInbox(desk, false);
-        inbox->inet.UserName = c.fWrongAccessKey ? "NOSUCHKEY0000000" : m_cluster->AccessKey();
-        inbox->inet.Password = "not the secret";
+        inbox->UseLogin(c.fWrongAccessKey ? "NOSUCHKEY0000000" : m_cluster->AccessKey(), "not the secret");
         // The prompt is cancelled: the refresh stays silent, the send tells.
-        inbox->RefreshBox(inbox->strMyBoxPath);
+        inbox->RefreshBox(inbox->strMyBoxPath());
         EXPECT_EQ(desk.prompts.iLoginCalls, 1);
-        EXPECT_EQ(inbox->lvDocs.Count(), 0);
+        EXPECT_EQ(inbox->lvDocs().Count(), 0);
         EXPECT_TRUE(desk.prompts.messages.empty());
 
         const SendResult sent = inbox->CreateDocument("bob", LocalFile("refused.txt", "x"));
@@ -394,7 +392,8 @@ TEST_F(S3Inbox, FaultsAreReportedAndChangeNothing) {
         SCOPED_TRACE(c.szName);
         test::FakeDesktop desk;
         auto inbox = MakeInbox(desk);
-        if (!c.strRoot.empty()) inbox->strServerRoot = c.strRoot;
+        if (!c.strRoot.empty())
+            inbox->UseSettings({.strServerRoot = c.strRoot, .strBoxName = inbox->strMyBox(), .strS3Region = inbox->strS3Region()});
         const UpdateResult result = inbox->UpdateDocStatus(c.szBox, "x.txt", false, true);
         EXPECT_FALSE(result);
         EXPECT_NE(result.strWhy.find(c.szExpected), std::string::npos) << result.strWhy;
