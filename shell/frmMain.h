@@ -72,7 +72,7 @@ public:
     QLabel* lblOffline = nullptr;
 
     // The client size at the last layout.
-    QSize LastSize() const { return QSize(sngLastWidth, sngLastHeight); }
+    QSize LastSize() const { return QSize(iLastWidth, iLastHeight); }
 
     // The refresh tick (tmrRefresh's timeout).
     void tmrRefresh_Timer();
@@ -114,8 +114,9 @@ private:
     void RefreshAfterOwnOperation();
     void HideToTray();
 
-    int sngLastWidth = 0;
-    int sngLastHeight = 0;
+    int iLastWidth = 0;
+    int iLastHeight = 0;
+    bool fBoxRead = false;  // a refresh has read the box: news can be told
     bool fUnloading = false;  // our own unload or the session's end: let the close through
     bool fUnloaded = false;
     // Where the window was when it went to the notification area.
