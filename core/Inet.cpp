@@ -117,6 +117,7 @@ struct Transfer {
     bool fWriteFailed = false;
     FILE* pIn = nullptr;        // the PUT body's file
     std::size_t iBodyPos = 0;   // read position in strBody
+    std::int64_t iBodyBytes = 0;  // of the response's body, kept or streamed
     bool fDone = false;
     CURLcode result = CURLE_OK;
     bool fCancelRequested = false;
@@ -174,6 +175,7 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
         // only the last one counts.
         t->strBlock.clear();
         t->pResponse->strBody.clear();
+        t->iBodyBytes = 0;
         if (t->pOut && t->fOutWritten) {
             std::rewind(t->pOut);
             if (ftruncate(fileno(t->pOut), 0) != 0) t->fWriteFailed = true;
@@ -218,6 +220,7 @@ std::FILE* OpenForWriting(const std::string& strPath) {
 size_t WriteCallback(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t iBytes = size * n;
+    t->iBodyBytes += static_cast<std::int64_t>(iBytes);
     if (t->pOut && t->f2xx) {
         if (std::fwrite(data, 1, iBytes, t->pOut) != iBytes) {
             t->fWriteFailed = true;
@@ -515,7 +518,10 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     } else if (t.result != CURLE_OK) {
         response.fTransportError = true;
         response.fTimedOut = t.result == CURLE_OPERATION_TIMEDOUT;
-        response.fShortBody = t.result == CURLE_PARTIAL_FILE;
+        // Closed early (a partial file to libcurl) or reset in the middle
+        // (a receive error): either way less than the length it announced.
+        response.fShortBody = t.result == CURLE_PARTIAL_FILE ||
+                              (!fHead && response.iContentLength >= 0 && t.iBodyBytes < response.iContentLength);
         std::string strWhy = fStalled ? "no data moved for " + std::to_string(m_impl->iStallSeconds) + " s"
                              : t.szError[0]         ? t.szError
                                                     : curl_easy_strerror(t.result);

@@ -314,6 +314,36 @@ TEST(Inet, StallsBecomeTimedOutTransportErrors) {
     }
 }
 
+// A body that ends before its Content-Length is told as such, whether the
+// server closed the connection early or reset it.
+TEST(Inet, ABodyCutShortIsTold) {
+    struct Case {
+        const char* szName;
+        bool fReset;
+    };
+    const std::vector<Case> cases = {{"closed early", false}, {"reset", true}};
+    for (const auto& c : cases) {
+        ScriptedServer server([&](const ScriptedServer::Request&) {
+            ScriptedServer::Reply reply;
+            reply.pieces = {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart", 0}, {"more", 50}};
+            reply.fReset = c.fReset;
+            return reply;
+        });
+        FakeEventPump pump;
+        Inet inet(pump);
+        HttpResponse r = inet.Execute(Get(server.URL("/boxes/a.box")));
+        EXPECT_TRUE(r.fTransportError) << c.szName;
+        EXPECT_TRUE(r.fShortBody) << c.szName << ": " << r.strError;
+        EXPECT_FALSE(r.fTimedOut) << c.szName;
+    }
+    // A whole body, and a failure before any answer, are not short.
+    ScriptedServer whole([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK", "all"); });
+    FakeEventPump pump;
+    Inet inet(pump);
+    EXPECT_FALSE(inet.Execute(Get(whole.URL("/a"))).fShortBody);
+    EXPECT_FALSE(inet.Execute(Get("http://127.0.0.1:1/a")).fShortBody);
+}
+
 // A slow answer: the wait handles the desktop's events regularly, with the
 // transfer marked busy, and sleeps on the sockets in between.
 TEST(Inet, WaitsForASlowAnswerWithoutSpinning) {
