@@ -96,8 +96,17 @@ XmlElement AppendEntry(XmlElement& documents) {
 void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRemove, bool fNew) {
     // The matches are decided on the entries as they stand before the first
     // removal.
+    bool fRemoved = false;
     for (const XmlElement& entry : DocumentEntries(documents)) {
-        if (entry.Text() == strDocName) RemoveEntry(documents, entry);
+        if (entry.Text() == strDocName) {
+            RemoveEntry(documents, entry);
+            fRemoved = true;
+        }
+    }
+    if (fRemoved && !documents.Node().find_child([](pugi::xml_node node) { return !IsBlank(node); })) {
+        // Emptied: only the white space that puts the closing tag in place.
+        pugi::xml_node list = documents.Node();
+        while (list.first_child() && list.first_child() != list.last_child()) list.remove_child(list.first_child());
     }
     if (!fRemove) {
         XmlElement entry = AppendEntry(documents);

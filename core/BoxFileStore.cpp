@@ -6,6 +6,7 @@
 
 #include "BoxFile.h"
 #include "Inbox.h"
+#include "S3Policy.h"
 #include "TransferFailure.h"
 #include "Utils.h"
 #include "inetUtils.h"
@@ -20,7 +21,7 @@ using std::chrono::milliseconds;
 // A change that another client wrote between our read and our write would be
 // lost by a plain PUT, so the write is conditional on the tag of the read and
 // retried from a fresh read when the file changed meanwhile. These bound it.
-constexpr int kMaxWrites = 8;     // conditional writes refused, or found lost at read-back
+constexpr int kMaxWrites = 8;     // conditional writes refused, or found lost at read-back (by default)
 constexpr int kMaxBadReads = 3;   // reads that gave no box file
 constexpr int kMaxTransient = 16; // "not now" answers (423, 429, 503, a short body...)
 // All the waiting for "not now" answers, Retry-After included: a server that
@@ -32,6 +33,7 @@ constexpr milliseconds kRetryAfterCap(2000);
 // to turn strong, this long at most in all.
 constexpr milliseconds kMaxWeakWait(3000);
 constexpr milliseconds kSettleBeforeReadBack(30);
+constexpr milliseconds kMaxSettle(300);
 constexpr milliseconds kPumpSlice(10);
 
 std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
@@ -48,20 +50,22 @@ bool StartsWithNoCase(const std::string& str, std::size_t iPos, const char* szPr
     return true;
 }
 
-UpdateResult Result(UpdateOutcome outcome, std::string strWhy = {}, bool fWritten = false) {
+UpdateResult Result(UpdateOutcome outcome, const std::string& strWhy = {}, bool fWritten = false) {
     UpdateResult result;
     result.outcome = outcome;
     result.fDone = outcome == UpdateOutcome::Done;
-    result.strWhy = strWhy.empty() ? strWhy : Sentence(strWhy);
+    if (!strWhy.empty()) result.strWhy = Sentence(strWhy);
     result.fWritten = fWritten;
     return result;
 }
 
-std::string ReadFailure(const HttpResponse& response, const std::string& strBoxName) {
+std::string ReadFailure(const ServerPolicy& policy, const HttpResponse& response, const std::string& strBoxName) {
     if (Answered(response) && response.iStatus == 404) {
         return "There is no box " + Quoted(strBoxName) + " on the server";
     }
-    return "Could not read the box file of " + Quoted(strBoxName) + ": " + DescribeTransferFailure(response);
+    const std::string strRefusal = policy.DescribeRefusal(response);
+    return "Could not read the box file of " + Quoted(strBoxName) + ": " +
+           (strRefusal.empty() ? DescribeTransferFailure(response) : strRefusal);
 }
 
 }  // namespace
@@ -85,8 +89,8 @@ bool ServerPolicy::IsTransient(const HttpResponse& response, bool fWrite) const 
     // A body cut short after a good status line (a read racing a write, or
     // a connection closed early). A transfer that stalled is not repeated:
     // it has already used up its time.
-    return !fWrite && !response.fTimedOut && response.iStatus == 200 && response.iContentLength >= 0 &&
-           static_cast<std::int64_t>(response.strBody.size()) < response.iContentLength;
+    if (fWrite || response.fTimedOut) return false;
+    return response.fShortBody;
 }
 
 bool ServerPolicy::IsLostRace(const HttpResponse& written) const {
@@ -123,12 +127,22 @@ milliseconds ServerPolicy::RetryAfter(const HttpResponse& response) const {
     return milliseconds(0);
 }
 
+std::string ServerPolicy::DescribeRefusal(const HttpResponse&) const { return {}; }
+
+int ServerPolicy::MaxConflicts() const { return kMaxWrites; }
+
 const ServerPolicy& BoxFileStore::DefaultPolicy() {
     static const ServerPolicy policy;
     return policy;
 }
 
-BoxFileStore::BoxFileStore(Inbox& inbox) : BoxFileStore(inbox, DefaultPolicy()) {}
+const ServerPolicy& BoxFileStore::PolicyFor(const Inbox& inbox) {
+    static const S3Policy s3;
+    if (inbox.pServerPolicy()) return *inbox.pServerPolicy();
+    return inbox.strS3Region().empty() ? DefaultPolicy() : s3;
+}
+
+BoxFileStore::BoxFileStore(Inbox& inbox) : BoxFileStore(inbox, PolicyFor(inbox)) {}
 
 BoxFileStore::BoxFileStore(Inbox& inbox, const ServerPolicy& policy) : m_inbox(inbox), m_policy(policy) {}
 
@@ -149,7 +163,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
         };
         int iConflicts = 0;
         auto backOff = [&] {
-            const int iCeiling = std::min(150, 20 << std::min(iConflicts, 3));
+            const int iCeiling = std::min(320, 20 << std::min(iConflicts, 4));
             wait(milliseconds(std::uniform_int_distribution<int>(10, iCeiling)(rng)));
         };
         // A "not now": waited out (as long as the server asked, within the
@@ -181,8 +195,9 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
         std::string strTagWrittenOn;
         int iBadReads = 0;
         bool fRead = false;
-        auto Result = [&fRead](UpdateOutcome outcome, std::string strWhy = {}, bool fWritten = false) {
-            UpdateResult result = parvane::Result(outcome, std::move(strWhy), fWritten);
+        auto Result = [&fRead](UpdateOutcome outcome, const std::string& strWhy = {},
+                               bool fWritten = false) {
+            UpdateResult result = parvane::Result(outcome, strWhy, fWritten);
             result.fRead = fRead;
             return result;
         };
@@ -218,7 +233,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                     return unconfirmed(fAnswered ? std::string("what came back is not a box file")
                                                  : DescribeTransferFailure(read));
                 }
-                if (!fAnswered) return Result(UpdateOutcome::Failed, ReadFailure(read, strBoxName));
+                if (!fAnswered) return Result(UpdateOutcome::Failed, ReadFailure(m_policy, read, strBoxName));
                 return Result(UpdateOutcome::Failed, "The box file of " + strBox + " is not a box file");
             }
             fRead = true;
@@ -238,7 +253,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                 }
                 // Servers that take If-Match and ignore it let another
                 // writer's PUT overwrite ours: write again when ours is gone.
-                if (++iConflicts >= kMaxWrites) break;
+                if (++iConflicts >= m_policy.MaxConflicts()) break;
                 fWritten = false;
                 backOff();
                 continue;
@@ -267,9 +282,11 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             request.strBody = xmlBox.Xml();
             request.strIfMatch = strIfMatch;  // empty: a server without tags gets the plain PUT
             strTagWrittenOn = read.strETag;
+            const auto putStarted = Clock::now();
             HttpResponse written = m_inbox.PutDocument(std::move(request));
+            const auto putTook = std::chrono::duration_cast<milliseconds>(Clock::now() - putStarted);
             if (m_policy.IsLostRace(written)) {
-                if (++iConflicts >= kMaxWrites) break;
+                if (++iConflicts >= m_policy.MaxConflicts()) break;
                 backOff();
                 continue;
             }
@@ -297,8 +314,9 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             // Apache tests If-Match before it takes the body, without a lock:
             // two writers holding the same tag can both pass, and the later
             // rename wins. A short pause lets such a racing write land before
-            // the read-back looks for ours.
-            wait(kSettleBeforeReadBack);
+            // the read-back looks for ours. A racing write takes about as
+            // long as ours did, so a loaded server is given longer.
+            wait(std::clamp(putTook, kSettleBeforeReadBack, kMaxSettle));
         }
         return Result(UpdateOutcome::Failed, "The box file of " + strBox +
                                                  " kept changing on the server; the change was not saved. "

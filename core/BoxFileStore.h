@@ -49,6 +49,7 @@ struct UpdateResult {
 };
 
 // How a server says things; the one place for what differs between servers.
+// A server with quirks gets a subclass, set as the inbox's pServerPolicy.
 class ServerPolicy {
 public:
     virtual ~ServerPolicy() = default;
@@ -66,10 +67,17 @@ public:
     // How long the server asked us to wait (Retry-After in seconds), capped;
     // zero when it did not say.
     virtual std::chrono::milliseconds RetryAfter(const HttpResponse& response) const;
+    // Words for a refusal of the login after the prompt's bounds, for a
+    // server whose refusals say more than their status; "" otherwise.
+    virtual std::string DescribeRefusal(const HttpResponse& response) const;
+    // How many lost races (and writes found overwritten at read-back) one
+    // update takes before it gives up.
+    virtual int MaxConflicts() const;
 };
 
 class BoxFileStore {
 public:
+    // With the inbox's policy, or the usual server's when it has none.
     explicit BoxFileStore(Inbox& inbox);
     BoxFileStore(Inbox& inbox, const ServerPolicy& policy);
 
@@ -83,6 +91,9 @@ public:
     UpdateResult ConfirmNotListed(const std::string& strBoxName, const std::string& strDocName);
 
     static const ServerPolicy& DefaultPolicy();
+    // The policy for the inbox's kind of root: an object store with the S3
+    // API, or a web server.
+    static const ServerPolicy& PolicyFor(const Inbox& inbox);
 
 private:
     Inbox& m_inbox;

@@ -7,7 +7,7 @@
 namespace parvane {
 
 DropEffect Inbox::DocsStartDrag() {
-    const ListItem* pItem = lvDocs.SelectedItem();
+    const ListItem* pItem = m_lvDocs.SelectedItem();
     if (pItem == nullptr || IsBusy()) return DROPEFFECT_NONE;
     liDragged = pItem->Key;
     return DROPEFFECT_MOVE;
@@ -24,7 +24,7 @@ DropEffect Inbox::DocsDragOver(const DragData& data) const {
 void Inbox::DocsDragDrop(const DragData& data) {
     if (IsBusy() || !data.fHasFiles) return;
     OperationGuard guard(*this);
-    for (const std::string& strPath : data.files) CreateDocument(strMyBox, strPath);
+    for (const std::string& strPath : data.files) CreateDocument(m_strMyBox, strPath);
 }
 
 DropEffect Inbox::BoxesDragOver(const ListItem* pTarget, const DragData& data) const {
@@ -56,17 +56,17 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
     BoxFileStore store(*this);
     auto tell = [&](const std::string& strMessage) { m_desktop.prompts.MsgBox(Sentence(strMessage), kMsgTitle); };
     auto because = [](const UpdateResult& result) {
-        return result.strWhy.empty() ? std::string() : ": " + Clause(result.strWhy);
+        return result.strWhy.empty() ? std::string() : ": " + Reason(result.strWhy);
     };
     // What the own box file lists now decides, not the list on the screen,
     // which may be a refresh behind (another client may have moved it).
     const std::string strGone = "'" + strDocName +
                                 "' is no longer in your box (it was moved or taken out meanwhile), so nothing "
                                 "was moved";
-    if (strTargetBox == strMyBox) {
+    if (strTargetBox == m_strMyBox) {
         // Onto the own box's own entry: listed again as new, in one update.
-        UpdateResult result = store.Update(strMyBox, changes::StatusOfListed(strDocName, true, strGone));
-        if (result) docsListedHere.insert(strDocName);  // the user's own doing: no news
+        UpdateResult result = store.Update(m_strMyBox, changes::StatusOfListed(strDocName, true, strGone));
+        if (result) m_docsListedHere.insert(strDocName);  // the user's own doing: no news
         if (result.outcome == UpdateOutcome::Refused) {
             tell(strGone);
         } else if (result.outcome == UpdateOutcome::Unknown) {
@@ -77,13 +77,13 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
         }
         return result;
     }
-    UpdateResult listedHere = store.Update(strMyBox, changes::RequireListed(strDocName, strGone));
+    UpdateResult listedHere = store.Update(m_strMyBox, changes::RequireListed(strDocName, strGone));
     if (listedHere.outcome == UpdateOutcome::Refused) {
         tell(strGone);
         return listedHere;
     }
     if (!listedHere) {
-        tell("'" + strDocName + "' was not moved: your box could not be read" + because(listedHere));
+        tell("'" + strDocName + "' was not moved" + because(listedHere));
         return listedHere;
     }
     // The target first: a failure must never leave the document in no box.
@@ -98,7 +98,7 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
              ". It stays in your box");
         return listed;
     }
-    UpdateResult removed = store.Update(strMyBox, changes::Remove(strDocName));
+    UpdateResult removed = store.Update(m_strMyBox, changes::Remove(strDocName));
     if (removed.outcome == UpdateOutcome::Unknown) {
         tell("'" + strDocName + "' was listed in the box '" + strTargetBox +
              "', but whether it was taken out of your box could not be confirmed" + because(removed));

@@ -10,9 +10,10 @@ namespace {
 
 const char kConfigMissing[] = "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
 
-// Makes the cache folder (one level) unless it is there; the reason for the
-// user when it cannot be made.
-bool EnsureCacheFolder(const std::string& strCachePath, std::string* pstrWhy) {
+// Makes the cache folder unless it is there: one level beside the program,
+// with its parents among the user's places. The reason for the user when it
+// cannot be made.
+bool EnsureCacheFolder(const std::string& strCachePath, bool fWithParents, std::string* pstrWhy) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::is_directory(strCachePath, ec)) return true;
@@ -20,11 +21,34 @@ bool EnsureCacheFolder(const std::string& strCachePath, std::string* pstrWhy) {
         *pstrWhy = "something that is not a folder already has that name";
         return false;
     }
-    if (fs::create_directory(strCachePath, ec)) return true;
+    if (fWithParents ? fs::create_directories(strCachePath, ec) : fs::create_directory(strCachePath, ec)) return true;
     if (fs::is_directory(strCachePath)) return true;  // made meanwhile
     *pstrWhy = ec ? ec.message() : "unknown error";
     return false;
 }
+
+// The configuration message for a file that lacks one or both values.
+std::string LackingMessage(bool fHasServerRoot, bool fHasBoxName) {
+    if (!fHasServerRoot && !fHasBoxName)
+        return "Configuration elements server_root and boxname missing, please add them to ParvaneConfig.xml.";
+    return std::string("Configuration element ") + (fHasServerRoot ? "boxname" : "server_root") +
+           " missing, please add it to ParvaneConfig.xml.";
+}
+
+}  // namespace
+
+std::string ConfigMessage(ConfigStatus status, bool fHasServerRoot, bool fHasBoxName) {
+    switch (status) {
+        case ConfigStatus::Loaded:
+            return "";
+        case ConfigStatus::Lacking:
+            return LackingMessage(fHasServerRoot, fHasBoxName);
+        default:
+            return kConfigMissing;
+    }
+}
+
+namespace {
 
 // On a web root the last segment of a server path is percent-encoded, so a
 // name read from a box file or typed by a user cannot step out of its folder
@@ -35,57 +59,91 @@ std::string LastSegment(const std::string& strServerRoot, const std::string& str
 
 }  // namespace
 
-void Inbox::LoadConfig() {
-    // This platform's separator; the configuration and cache lie beside the
-    // executable.
-    strCachePath = strAppPath + "/cache";
+void Inbox::UseConfigLocation(const ConfigLocation& location) {
+    m_location = location;
+    m_fLocationGiven = true;
+    m_strCachePath = location.strCachePath;
+}
+
+ConfigStatus Inbox::LoadConfig() {
+    // The cache goes where the configuration is: both beside the program, or
+    // both among the user's places.
+    if (!m_fLocationGiven) m_location = LocateConfig(strAppPath);
+    m_strCachePath = m_location.strCachePath;
     std::string strWhy;
-    if (!EnsureCacheFolder(strCachePath, &strWhy)) {
-        m_desktop.prompts.MsgBox("The cache folder " + strCachePath + " could not be created (" + strWhy +
+    if (!MakeCacheFolder(&strWhy)) {
+        m_desktop.prompts.MsgBox("The cache folder " + m_strCachePath + " could not be created (" + strWhy +
                                      "). Documents cannot be opened until it can.",
                                  kMsgTitle);
     }
-    const std::string strConfigFile = strAppPath + "/ParvaneConfig.xml";
-    if (!LoadConfigFrom(strConfigFile, &strWhy) && !nodeConfig) {
-        m_desktop.prompts.MsgBox(kConfigMissing, kMsgTitle);
-    }
+    LoadConfigFrom(m_location.strConfigFile, &strWhy);
+    if (m_configStatus != ConfigStatus::Loaded)
+        m_desktop.prompts.MsgBox(ConfigMessage(m_configStatus, m_fConfigHasServerRoot, m_fConfigHasBoxName), kMsgTitle);
+    return m_configStatus;
+}
+
+bool Inbox::MakeCacheFolder(std::string* pstrWhy) {
+    std::string strWhy;
+    const bool fMade = EnsureCacheFolder(m_strCachePath, !m_location.fBesideProgram, &strWhy);
+    if (pstrWhy) *pstrWhy = strWhy;
+    return fMade;
 }
 
 bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWhy) {
-    strServerRoot.clear();
-    strMyBox.clear();
-    strMyBoxPath.clear();
+    UseSettings({});
+    m_fConfigHasServerRoot = m_fConfigHasBoxName = false;
     nodeConfig = XmlElement();
     std::string strWhy;
     if (!xmlConfig.Load(strConfigFile)) {
         std::error_code ec;
-        strWhy = std::filesystem::exists(strConfigFile, ec)
-                     ? "the configuration file " + strConfigFile + " is not well-formed XML"
-                     : "the configuration file " + strConfigFile + " is missing";
+        const bool fThere = std::filesystem::exists(strConfigFile, ec);
+        m_configStatus = fThere ? ConfigStatus::Malformed : ConfigStatus::Missing;
+        strWhy = fThere ? "the configuration file " + strConfigFile + " is not well-formed XML"
+                        : "the configuration file " + strConfigFile + " is missing";
         if (pstrWhy) *pstrWhy = strWhy;
         return false;
     }
     nodeConfig = xmlConfig.DocumentElement();
     // A missing element reads as "", which everything after copes with.
-    strServerRoot = nodeConfig.SelectSingleNode("server_root").Text();
-    strMyBox = nodeConfig.SelectSingleNode("boxname").Text();
-    if (!strServerRoot.empty() && !strMyBox.empty()) {
-        strMyBoxPath = GetFullBoxConfigPath(strMyBox);
+    // The region's presence makes the root an object store's bucket (and
+    // prefix).
+    UseSettings({.strServerRoot = nodeConfig.SelectSingleNode("server_root").Text(),
+                 .strBoxName = nodeConfig.SelectSingleNode("boxname").Text(),
+                 .strS3Region = nodeConfig.SelectSingleNode("s3_region").Text()});
+    m_fConfigHasServerRoot = !m_strServerRoot.empty();
+    m_fConfigHasBoxName = !m_strMyBox.empty();
+    if (m_fConfigHasServerRoot && m_fConfigHasBoxName) {
+        m_configStatus = ConfigStatus::Loaded;
         return true;
     }
+    m_configStatus = ConfigStatus::Lacking;
     if (pstrWhy) {
         *pstrWhy = "the configuration file " + strConfigFile + " names no " +
-                   (strServerRoot.empty() ? "server_root" : "boxname");
+                   (m_strServerRoot.empty() ? "server_root" : "boxname");
     }
     return false;
 }
 
-std::string Inbox::GetFullBoxConfigPath(const std::string& strBoxName) const {
+void Inbox::UseSettings(const InboxSettings& settings) {
+    m_strServerRoot = settings.strServerRoot;
+    m_strMyBox = settings.strBoxName;
+    m_strS3Region = settings.strS3Region;
+    m_inet.S3Region = m_strS3Region;
+    // The own box's path only for a whole configuration.
+    const bool fWhole = !m_strServerRoot.empty() && !m_strMyBox.empty();
+    m_strMyBoxPath = fWhole ? GetFullBoxConfigPath(m_strMyBox) : std::string();
+}
+
+std::string BoxConfigPath(const std::string& strServerRoot, const std::string& strBoxName) {
     return JoinPath(JoinPath(strServerRoot, "boxes"), LastSegment(strServerRoot, strBoxName + ".box"));
 }
 
+std::string Inbox::GetFullBoxConfigPath(const std::string& strBoxName) const {
+    return BoxConfigPath(m_strServerRoot, strBoxName);
+}
+
 std::string Inbox::GetFullDocPath(const std::string& strLocalPath) const {
-    return JoinPath(JoinPath(strServerRoot, "documents"), LastSegment(strServerRoot, strLocalPath));
+    return JoinPath(JoinPath(m_strServerRoot, "documents"), LastSegment(m_strServerRoot, strLocalPath));
 }
 
 std::string Inbox::GetFullDocLogPath(const std::string& strLocalPath) const {
@@ -93,7 +151,7 @@ std::string Inbox::GetFullDocLogPath(const std::string& strLocalPath) const {
     for (char& ch : strName) {
         if (ch == '.') ch = '_';
     }
-    return JoinPath(JoinPath(strServerRoot, "documents"), LastSegment(strServerRoot, strName + ".log"));
+    return JoinPath(JoinPath(m_strServerRoot, "documents"), LastSegment(m_strServerRoot, strName + ".log"));
 }
 
 }  // namespace parvane

@@ -1,6 +1,8 @@
 // Reads and writes of server files, with the login prompt on 401.
-#include "Inbox.h"
+#include <utility>
 
+#include "Inbox.h"
+#include "BoxFileStore.h"
 
 namespace parvane {
 
@@ -8,13 +10,23 @@ namespace {
 
 constexpr int kStatusOK = 200;
 constexpr int kStatusLogin = 401;
+constexpr int kStatusForbidden = 403;
 constexpr int kStatusNotFound = 404;
 // At most this many requests, and so prompts, per read.
 constexpr int kTries = 2;
 
-std::string Why(const HttpResponse& response, const std::string& strPath) {
+std::string Why(const Inbox& inbox, const HttpResponse& response, const std::string& strPath) {
     if (response.fTransportError || response.fCancelled) return response.strError;
+    const std::string strRefusal = BoxFileStore::PolicyFor(inbox).DescribeRefusal(response);
+    if (!strRefusal.empty()) return strRefusal + " for " + strPath;
     return "the server answered " + std::to_string(response.iStatus) + " for " + strPath;
+}
+
+// Whether the answer asks for a login: a 401, or from an object store, which
+// never sends one, a 403 (no, unknown or wrong keys all get it).
+bool IsLoginChallenge(const Inbox& inbox, const HttpResponse& response) {
+    return response.iStatus == kStatusLogin ||
+           (response.iStatus == kStatusForbidden && !inbox.strS3Region().empty());
 }
 
 }  // namespace
@@ -29,9 +41,10 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
                                  bool (*onOther)(HttpRequest&, const HttpResponse&)) {
     int iTries = kTries;
     for (;;) {
-        HttpResponse response = inet.Execute(request);
+        HttpResponse response = m_inet.Execute(request);
         if (response.fTransportError || response.fCancelled) return response;
-        if (response.iStatus == kStatusLogin) {
+        KeepAcceptedLogin(response);
+        if (IsLoginChallenge(*this, response)) {
             // One login dialog at a time: a transfer started while one is
             // open (from a handler run inside its event loop) does not ask.
             if (!fMayAsk || fLoginShowing) return response;
@@ -46,9 +59,12 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
             }
             // A cancel keeps the refresh from asking again at every tick.
             fLoginDeclined = !answer.fOK;
+            m_pendingLogin.reset();
             if (!answer.fOK) return response;
-            inet.UserName = answer.strUserName;
-            inet.Password = answer.strPassword;
+            m_inet.UserName = answer.strUserName;
+            m_inet.Password = answer.strPassword;
+            if (answer.fRemember && m_pCredentials)
+                m_pendingLogin = StoredLogin{answer.strUserName, answer.strPassword};
             if (--iTries <= 0) return response;
             continue;
         }
@@ -97,7 +113,7 @@ DocPresence Inbox::CheckDocPresence(const std::string& strFName, std::string* ps
             return response.iContentLength == 0 ? DocPresence::Absent : DocPresence::Present;
         if (response.iStatus == kStatusNotFound) return DocPresence::Absent;
     }
-    if (pstrWhy) *pstrWhy = Why(response, strPath);
+    if (pstrWhy) *pstrWhy = Why(*this, response, strPath);
     return DocPresence::Failed;
 }
 
@@ -113,11 +129,46 @@ void Inbox::PutText(const std::string& strPath, const std::string& strData) {
     RunWithLogin(request, true, nullptr);  // the outcome is not looked at
 }
 
+HttpResponse Inbox::FetchBoxOf(const std::string& strServerRoot, const std::string& strBoxName) {
+    struct RootBack {
+        std::string& strRoot;
+        std::string strOld;
+        ~RootBack() { strRoot = std::move(strOld); }
+    } back{m_strServerRoot, std::exchange(m_strServerRoot, strServerRoot)};
+    return FetchDocument(GetFullBoxConfigPath(strBoxName), kTypeText);
+}
+
+void Inbox::UseLogin(const std::string& strUserName, const std::string& strPassword) {
+    m_inet.UserName = strUserName;
+    m_inet.Password = strPassword;
+}
+
 HttpResponse Inbox::PutDocument(HttpRequest request) {
     request.strMethod = "PUT";
     return RunWithLogin(request, true, nullptr);
 }
 
 void Inbox::AllowLoginPrompt() { fLoginDeclined = false; }
+
+bool Inbox::CanRememberLogin() const { return m_pCredentials && m_pCredentials->IsAvailable(); }
+
+bool Inbox::TakeStoredLogin() {
+    if (!CanRememberLogin() || m_strServerRoot.empty()) return false;
+    std::optional<StoredLogin> login = m_pCredentials->Find(m_strServerRoot);
+    if (!login) return false;
+    m_inet.UserName = login->strUserName;
+    m_inet.Password = login->strPassword;
+    m_strStoredUser = login->strUserName;
+    return true;
+}
+
+void Inbox::KeepAcceptedLogin(const HttpResponse& response) {
+    // Accepted: any answer but a refusal of the login. The keyring's entry
+    // is replaced only now, so a wrong password never replaces a good one.
+    if (!m_pendingLogin || response.iStatus == kStatusLogin || response.iStatus == 403) return;
+    if (m_pCredentials->Store(m_strServerRoot, *m_pendingLogin, m_strStoredUser))
+        m_strStoredUser = m_pendingLogin->strUserName;
+    m_pendingLogin.reset();
+}
 
 }  // namespace parvane

@@ -27,7 +27,15 @@ constexpr int kPollMs = 10;
 constexpr auto kPumpEvery = std::chrono::milliseconds(10);
 // Below this size a PUT body goes without "Expect: 100-continue": the extra
 // round trip costs more than sending a small body that may be refused.
-constexpr std::int64_t kExpectThreshold = 1024 * 1024;
+constexpr std::int64_t kExpectThreshold = std::int64_t{1024} * 1024;
+// A server keeps an idle connection open for a few seconds (5 s in the
+// default configurations of Apache and lighttpd) and holds a slot for it
+// all that time. A request this long after the last one to the same server,
+// such as a poll of the refresh timer, goes on a connection of its own that
+// is closed as soon as it is answered: kept, it would only hold a slot there
+// until the server drops it, and a reuse near that moment races the drop.
+// An operation's requests, which follow each other closely, share one.
+constexpr auto kLoneAfter = std::chrono::seconds(4);
 
 void GlobalInit() {
     static std::once_flag once;
@@ -108,6 +116,7 @@ struct Transfer {
     bool fWriteFailed = false;
     FILE* pIn = nullptr;        // the PUT body's file
     std::size_t iBodyPos = 0;   // read position in strBody
+    std::int64_t iBodyBytes = 0;  // of the response's body, kept or streamed
     bool fDone = false;
     CURLcode result = CURLE_OK;
     bool fCancelRequested = false;
@@ -124,6 +133,8 @@ struct Inet::Impl {
     // server that only speaks Basic gets the credentials at once instead
     // of after a probe without them.
     std::map<std::string, long> authAvail;
+    // When the last request to each server ended.
+    std::map<std::string, Clock::time_point> lastEnd;
 
     void DrainMessages() {
         int iLeft = 0;
@@ -149,6 +160,7 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
         // only the last one counts.
         t->strBlock.clear();
         t->pResponse->strBody.clear();
+        t->iBodyBytes = 0;
         if (t->pOut && t->fOutWritten) {
             std::rewind(t->pOut);
             if (ftruncate(fileno(t->pOut), 0) != 0) t->fWriteFailed = true;
@@ -161,7 +173,7 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
     // A body kept in memory gets its room at once: appending a box file of
     // some megabytes piece by piece copies it over and over as it grows.
     // A length beyond the cap is left to grow as it comes.
-    constexpr std::int64_t kReserveCap = 64 * 1024 * 1024;
+    constexpr std::int64_t kReserveCap = std::int64_t{64} * 1024 * 1024;
     if (t->f2xx && !t->pOut && t->pRequest->strMethod == "GET" && StartsWithNoCase(strLine, "content-length:")) {
         const std::string strValue = Trim(strLine.substr(15));
         if (!strValue.empty() && strValue.size() < 12 && strValue.find_first_not_of("0123456789") == std::string::npos) {
@@ -193,6 +205,7 @@ std::FILE* OpenForWriting(const std::string& strPath) {
 size_t WriteCallback(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t iBytes = size * n;
+    t->iBodyBytes += static_cast<std::int64_t>(iBytes);
     if (t->pOut && t->f2xx) {
         if (std::fwrite(data, 1, iBytes, t->pOut) != iBytes) {
             t->fWriteFailed = true;
@@ -302,6 +315,12 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     // reach another resource once libcurl resolves its dot segments.
     if (!IsWebRoot(request.strURL)) return fail("the server root is not an http:// or https:// address");
 
+    // The region goes into the signature's scope: a character that would
+    // end a field of libcurl's provider string there is refused.
+    const bool fS3 = !S3Region.empty();
+    if (fS3 && S3Region.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_") != std::string::npos)
+        return fail("the S3 region \"" + S3Region + "\" is not a region name");
+
     std::int64_t iBodySize = static_cast<std::int64_t>(request.strBody.size());
     if (fPut && !request.strBodyFile.empty()) {
         t.pIn = std::fopen(request.strBodyFile.c_str(), "rb");
@@ -347,7 +366,18 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
 
     const std::string strOrigin = Origin(request.strURL);
-    if (!UserName.empty()) {
+    const auto itLastEnd = m_impl->lastEnd.find(strOrigin);
+    if (itLastEnd == m_impl->lastEnd.end() || Clock::now() - itLastEnd->second >= kLoneAfter) {
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN,
+                     static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kLoneAfter).count()));
+    const std::string strSigV4 = "aws:amz:" + S3Region + ":s3";
+    if (fS3 && !UserName.empty()) {
+        curl_easy_setopt(easy, CURLOPT_AWS_SIGV4, strSigV4.c_str());
+        curl_easy_setopt(easy, CURLOPT_USERNAME, UserName.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, Password.c_str());
+    } else if (!UserName.empty()) {
         long iAuth = CURLAUTH_BASIC | CURLAUTH_DIGEST;
         auto it = m_impl->authAvail.find(strOrigin);
         if (it != m_impl->authAvail.end() && (it->second & iAuth) != 0) iAuth = it->second & iAuth;
@@ -357,6 +387,9 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     }
 
     struct curl_slist* headers = nullptr;
+    // The body is not hashed into the signature (a document may be large and
+    // is streamed); a store refuses every signed request without this.
+    if (fS3) headers = curl_slist_append(headers, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
     if (!request.strIfMatch.empty())
         headers = curl_slist_append(headers, ("If-Match: " + request.strIfMatch).c_str());
     if (!request.strIfNoneMatch.empty())
@@ -370,7 +403,9 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekCallback);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(iBodySize));
-        if (iBodySize < kExpectThreshold) headers = curl_slist_append(headers, "Expect:");
+        // Not to an object store: libcurl 7.88 signs the emptied header as
+        // if it were sent, and every signature would be refused.
+        if (iBodySize < kExpectThreshold && !fS3) headers = curl_slist_append(headers, "Expect:");
         // A document body goes on a connection of its own: libcurl sends a
         // request again by itself when a reused connection dies before any
         // answer, and a second upload of a body whose first may have been
@@ -430,6 +465,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     }
 
     if (fStarted) curl_multi_remove_handle(m_impl->multi, easy);
+    m_impl->lastEnd[strOrigin] = Clock::now();
     long iAvail = 0;
     if (curl_easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &iAvail) == CURLE_OK && iAvail != 0)
         m_impl->authAvail[strOrigin] = iAvail;
@@ -466,7 +502,10 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     } else if (t.result != CURLE_OK) {
         response.fTransportError = true;
         response.fTimedOut = t.result == CURLE_OPERATION_TIMEDOUT;
-        response.fShortBody = t.result == CURLE_PARTIAL_FILE;
+        // Closed early (a partial file to libcurl) or reset in the middle
+        // (a receive error): either way less than the length it announced.
+        response.fShortBody = t.result == CURLE_PARTIAL_FILE ||
+                              (!fHead && response.iContentLength >= 0 && t.iBodyBytes < response.iContentLength);
         std::string strWhy = fStalled ? "no data moved for " + std::to_string(m_impl->iStallSeconds) + " s"
                              : t.szError[0]         ? t.szError
                                                     : curl_easy_strerror(t.result);

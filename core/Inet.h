@@ -54,6 +54,11 @@ public:
     // Empty at start; set after a confirmed login; never cleared.
     std::string UserName;
     std::string Password;
+    // Set when the root is an object store with the S3 API: requests are
+    // then signed (AWS Signature Version 4 for this region) with the user
+    // name as access key and the password as secret, instead of Basic or
+    // Digest auth.
+    std::string S3Region;
 
     // Runs one request to its end, handling the desktop's events while it
     // waits (through PumpEvents, so IsTransferBusy is true meanwhile).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "BoxFileStore.h"
@@ -37,7 +38,7 @@ public:
         buffer.push_back('\0');
         const int fd = ::mkstemp(buffer.data());
         if (fd < 0) {
-            m_strWhy = std::strerror(errno);
+            m_strWhy = std::generic_category().message(errno);
             return;
         }
         ::close(fd);
@@ -56,7 +57,7 @@ public:
         // Only ever handed to an application, never run itself.
         if (::chmod(m_strPath.c_str(), 0644) != 0 ||
             std::rename(m_strPath.c_str(), strTarget.c_str()) != 0) {
-            *pstrWhy = std::strerror(errno);
+            *pstrWhy = std::generic_category().message(errno);
             return false;
         }
         m_strPath.clear();
@@ -71,7 +72,7 @@ private:
 }  // namespace
 
 OpenResult Inbox::DocsDblClick() {
-    const ListItem* pItem = lvDocs.SelectedItem();
+    const ListItem* pItem = m_lvDocs.SelectedItem();
     if (pItem == nullptr) return {OpenStatus::NothingSelected, "", false};
     if (IsBusy()) {
         // Another operation is waiting for the server or for the user.
@@ -100,7 +101,7 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
                         "' cannot be opened: its name cannot be used as a local file name.");
     }
     const std::string strTarget =
-        strOutputPath.empty() ? JoinLocalPath(strCachePath, strKey) : strOutputPath;
+        strOutputPath.empty() ? JoinLocalPath(m_strCachePath, strKey) : strOutputPath;
 
     // The download goes into a temporary file beside the target, which
     // replaces the former copy only when it is complete.
@@ -144,23 +145,23 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
                                 "' is no longer in your box (it was moved or taken out meanwhile), so it was not "
                                 "marked as read";
     const UpdateResult marked =
-        BoxFileStore(*this).Update(strMyBox, changes::StatusOfListed(strKey, false, strGone));
+        BoxFileStore(*this).Update(m_strMyBox, changes::StatusOfListed(strKey, false, strGone));
     if (!marked) {
         if (marked.outcome == UpdateOutcome::Refused) {
             result.strWhy = Sentence(strGone);
         } else if (marked.outcome == UpdateOutcome::Unknown) {
             result.strWhy = "Whether '" + strKey + "' was marked as read could not be confirmed: " +
-                            Sentence(Clause(marked.strWhy));
+                            Sentence(Reason(marked.strWhy));
         } else {
             result.strWhy = "The document '" + strKey + "' could not be marked as read" +
-                            (marked.strWhy.empty() ? std::string(".") : ": " + Sentence(marked.strWhy));
+                            (marked.strWhy.empty() ? std::string(".") : ": " + Sentence(Reason(marked.strWhy)));
         }
         m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;
     }
     result.fMarkedRead = true;
     // Looked up again: a refresh may have rebuilt the list meanwhile.
-    if (ListItem* pItem = lvDocs.Item(strKey)) lvDocs.SetIcon(pItem, 1);
+    if (ListItem* pItem = m_lvDocs.Item(strKey)) m_lvDocs.SetIcon(pItem, kIconOpened);
     return result;
 }
 

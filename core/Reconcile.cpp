@@ -28,19 +28,18 @@ std::string_view NameOf(const XmlElement& element, std::string& strBuffer) {
     return strBuffer;
 }
 
-// 2 (unread) when the entry's "new" attribute is exactly "yes", else 1.
-int IconOf(const XmlElement& element) {
+// New when the entry's "new" attribute is exactly "yes", else opened.
+int IconOf(pugi::xml_node node) {
     // The attribute is the entry's only one in every box file written here:
-    // looked at first, before a search by name.
-    const pugi::xml_attribute first = element.Node().first_attribute();
-    const char* pszName = first.name();
-    const pugi::xml_attribute attrNew =
-        first && pszName[0] == 'n' && pszName[1] == 'e' && pszName[2] == 'w' && pszName[3] == '\0'
-            ? first
-            : element.Node().attribute("new");
+    // looked at first, before a search by name. A missing attribute has
+    // the empty value.
+    pugi::xml_attribute attrNew = node.first_attribute();
+    const char* pszName = attrNew.name();
+    if (!(pszName[0] == 'n' && pszName[1] == 'e' && pszName[2] == 'w' && pszName[3] == '\0')) {
+        attrNew = node.attribute("new");
+    }
     const char* pszValue = attrNew.value();
-    return PickValue(attrNew && pszValue[0] == 'y' && pszValue[1] == 'e' && pszValue[2] == 's' && pszValue[3] == '\0',
-                     2, 1);
+    return PickValue(pszValue[0] == 'y' && pszValue[1] == 'e' && pszValue[2] == 's' && pszValue[3] == '\0', kIconNew, kIconOpened);
 }
 
 // True when the element holds nothing or one run of plain text (no markup,
@@ -70,7 +69,7 @@ bool Reconcile(ListItems& list, bool fDocuments, ForEach forEach) {
     std::string strBuffer;
     const bool fAll = forEach([&](const XmlElement& element) {
         const std::string_view strName = NameOf(element, strBuffer);
-        const int iIcon = fDocuments ? IconOf(element) : 1;
+        const int iIcon = fDocuments ? IconOf(element.Node()) : kIconBox;
         int iPos = 0;
         if (ListItem* pItem = list.Item(strName, &iPos)) {
             const std::size_t iIndex = static_cast<std::size_t>(iPos - 1);
@@ -113,8 +112,8 @@ bool ReconcileEntries(ListItems& list, const XmlElement& root, const char* pszLi
         for (pugi::xml_node group = rootNode.first_child(); group; group = group.next_sibling()) {
             if (group.type() != pugi::node_element || std::strcmp(group.name(), pszList) != 0) continue;
             for (pugi::xml_node entry = group.first_child(); entry; entry = entry.next_sibling()) {
-                if (entry.type() != pugi::node_element || std::strcmp(entry.name(), pszEntry) != 0) continue;
-                if (fPlainOnly && !IsPlain(entry)) return false;
+                if (std::strcmp(entry.name(), pszEntry) != 0 || entry.type() != pugi::node_element) continue;
+                if (fPlainOnly && entry.first_child() && !IsPlain(entry)) return false;
                 meet(XmlElement(entry));
             }
         }

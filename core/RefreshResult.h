@@ -34,7 +34,9 @@ struct RefreshResult {
     std::string strWhy;  // why it failed, in words for the user; "" otherwise
 
     bool Failed() const { return status == RefreshStatus::Failed; }
-    bool WasRead() const { return status == RefreshStatus::Changed || status == RefreshStatus::Unchanged; }
+    bool WasRead() const {
+        return status == RefreshStatus::Changed || status == RefreshStatus::Unchanged;
+    }
 };
 
 // The failure of a read that did not give a 200 (a 304 is no failure).

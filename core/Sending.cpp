@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "BoxFileStore.h"
@@ -27,12 +28,12 @@ std::string LocalFileProblem(const std::string& strPath) {
     struct stat st {};
     if (::stat(strPath.c_str(), &st) != 0) {
         return errno == ENOENT ? std::string("it does not exist")
-                               : std::string(std::strerror(errno));
+                               : std::generic_category().message(errno);
     }
     if (S_ISDIR(st.st_mode)) return kFolderProblem;
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) return std::generic_category().message(errno);
     ::close(fd);
     return {};
 }
@@ -90,7 +91,7 @@ InfoSlot CheckInfoSlot(Inbox& inbox, const std::string& strName) {
         return slot;
     }
     // A weak tag never matches If-Match: such a file is written as is.
-    slot.strIfMatch = IsWeakETag(read.strETag) ? std::string() : read.strETag;
+    slot.strIfMatch = BoxFileStore::PolicyFor(inbox).IfMatchFor(read.strETag);
     if (read.strBody.empty()) {
         slot.state = InfoSlot::Free;
         return slot;
@@ -126,7 +127,7 @@ std::string EmptyStoredBody(Inbox& inbox, const std::string& strName, const std:
     HttpRequest body;
     body.strMethod = "PUT";
     body.strURL = inbox.GetFullDocPath(strName);
-    if (!strStoredETag.empty() && !IsWeakETag(strStoredETag)) body.strIfMatch = strStoredETag;
+    body.strIfMatch = BoxFileStore::PolicyFor(inbox).IfMatchFor(strStoredETag);
     const HttpResponse response = inbox.PutDocument(body);
     if (!response.IsSuccess()) return DescribeTransferFailure(response);
     return {};
@@ -141,7 +142,7 @@ void EmptyOwnInfoFile(Inbox& inbox, const std::string& strName) {
     HttpRequest info;
     info.strMethod = "PUT";
     info.strURL = strPath;
-    if (!read.strETag.empty() && !IsWeakETag(read.strETag)) info.strIfMatch = read.strETag;
+    info.strIfMatch = BoxFileStore::PolicyFor(inbox).IfMatchFor(read.strETag);
     inbox.PutDocument(info);  // nothing reads it back
 }
 
@@ -196,7 +197,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
 
     if (const std::string strProblem = LocalFileProblem(strFName); !strProblem.empty()) {
         // Said for what it is: a folder is no file.
-        if (strProblem == kFolderProblem) return fail("'" + strFName + "' is a folder: only files can be sent.");
+        if (strProblem == kFolderProblem) return fail("'" + strFName + "' is a folder: only files can be sent");
         return fail("The file '" + strFName + "' cannot be sent: " + strProblem);
     }
 
@@ -306,7 +307,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         HttpRequest info;
         info.strMethod = "PUT";
         info.strURL = GetFullDocLogPath(strName);
-        info.strBody = DocumentInfoXml(strName, *description, strBox, strMyBox);
+        info.strBody = DocumentInfoXml(strName, *description, strBox, m_strMyBox);
         // On the state just checked: another document's information, written
         // there meanwhile under a name that shares the path, is never replaced.
         if (slot.fAbsent) info.strIfNoneMatch = "*";
@@ -341,7 +342,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     const UpdateResult listed = store.Update(strBox, changes::Status(strName, false, true));
     if (listed) {
         // What this client itself put into its own box is no news to it.
-        if (strBox == strMyBox) docsListedHere.insert(strName);
+        if (strBox == m_strMyBox) m_docsListedHere.insert(strName);
         result.status = SendStatus::Sent;
         return result;
     }
@@ -351,7 +352,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         // without its document.
         result.fUnconfirmed = true;
         return fail(strStored + ", but whether the box '" + strBox +
-                    "' lists it could not be confirmed: " + Clause(listed.strWhy) +
+                    "' lists it could not be confirmed: " + Reason(listed.strWhy) +
                     ". The document was left on the server; please look in the box before sending it again");
     }
     // Known not written: listed nowhere, the document would be in no box and
@@ -363,7 +364,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     }
     const std::string strWhyKept = EmptyStoredBody(*this, strName, strStoredETag);
     if (strWhyKept.empty()) EmptyOwnInfoFile(*this, strName);
-    return fail(strStored + " but could not be listed in the box '" + strBox + "': " + Clause(listed.strWhy) +
+    return fail(strStored + " but could not be listed in the box '" + strBox + "': " + Reason(listed.strWhy) +
                 (strWhyKept.empty()
                      ? ". It was taken off the server again; please send it later"
                      : ". It could not be taken off the server again either (" + strWhyKept + ") and is in no box"));

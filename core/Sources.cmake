@@ -3,6 +3,9 @@
 set(PARVANE_CORE_SOURCES
   BoxFile.cpp
   BoxFileStore.cpp
+  BoxProbe.cpp
+  ConfigLocation.cpp
+  ConfigWriter.cpp
   DragDrop.cpp
   Inbox.cpp
   InboxConfig.cpp
@@ -15,6 +18,7 @@ set(PARVANE_CORE_SOURCES
   Refresh.cpp
   RefreshResult.cpp
   Sending.cpp
+  S3Policy.cpp
   Utils.cpp
   Xml.cpp
   inetUtils.cpp)

@@ -16,6 +16,17 @@ inline std::string Clause(std::string str) {
     return str;
 }
 
+// A sentence of another part as the reason inside a longer one: without its
+// final period, and with a capital first letter made small ("Could not..."
+// becomes "could not..."), unless the first word is all capitals.
+inline std::string Reason(const std::string& str) {
+    std::string strClause = Clause(str);
+    if (strClause.size() > 1 && strClause[0] >= 'A' && strClause[0] <= 'Z' && strClause[1] >= 'a' &&
+        strClause[1] <= 'z')
+        strClause[0] = static_cast<char>(strClause[0] - 'A' + 'a');
+    return strClause;
+}
+
 // The text ending in exactly one period.
 inline std::string Sentence(const std::string& str) {
     std::string strClause = Clause(str);

@@ -1,5 +1,6 @@
 #include "QtPrompts.h"
 
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QLayout>
 #include <QMessageBox>
@@ -45,13 +46,14 @@ std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt, const s
 }
 
 parvane::LoginAnswer QtPrompts::ShowLogin() {
-    auto dialog = std::make_unique<frmLogin>(m_pOwner);
+    auto dialog = std::make_unique<frmLogin>(m_pOwner, m_fOfferRemember);
     dialog->exec();
     parvane::LoginAnswer answer;
     answer.fOK = dialog->fOK;
     if (answer.fOK) {
         answer.strUserName = dialog->txtUserName->text().toStdString();
         answer.strPassword = dialog->txtPassword->text().toStdString();
+        answer.fRemember = dialog->chkRemember && dialog->chkRemember->isChecked();
     }
     return answer;
 }

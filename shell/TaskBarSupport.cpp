@@ -19,6 +19,9 @@ void AddTaskBarIcon(frmMain* form, const QString& strTip) {
     frmIconOwner = form;
     delete g_pTrayIcon.data();
     g_pTrayIcon = new TrayIcon(form, form->mnuTaskBar, form);
+    // The user turning to the program is the sign that a login may be asked
+    // again after a cancelled one.
+    QObject::connect(g_pTrayIcon, &TrayIcon::DoubleClicked, form, [form] { form->inbox().AllowLoginPrompt(); });
     g_pTrayIcon->Add(strTip);
 }
 

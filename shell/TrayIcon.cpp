@@ -73,6 +73,7 @@ void TrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
         return;
     if (!m_pOwner->isVisible())
         m_pOwner->show();
+    emit DoubleClicked();
 }
 
 void TrayIcon::OnMessageClicked() {

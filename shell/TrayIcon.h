@@ -40,6 +40,10 @@ public:
     bool IsDocked() const;
     QSystemTrayIcon* Icon() const { return m_pIcon; }
 
+signals:
+    // A left double-click on the icon, whether or not it showed the owner.
+    void DoubleClicked();
+
 public slots:
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
     void OnMessageClicked();

@@ -11,6 +11,7 @@
 #include "GioLauncher.h"
 #include "Inbox.h"
 #include "NewDocumentNotice.h"
+#include "OfflineHint.h"
 #include "ProgressDialog.h"
 #include "QtEventPump.h"
 #include "QtPrompts.h"
@@ -64,10 +65,14 @@ public:
     // The notification-area icon's pop-up menu.
     QMenu* mnuTaskBar = nullptr;
     QAction* mnuShow = nullptr;
+    QAction* mnuLogin = nullptr;  // shown after a cancelled login prompt
+    QAction* mnuStartAtLogin = nullptr;  // checkable: the autostart entry
     QAction* mnuTBExit = nullptr;
+    // The line over the foot of lvDocs saying the box could not be read.
+    QLabel* lblOffline = nullptr;
 
     // The client size at the last layout.
-    QSize LastSize() const { return QSize(sngLastWidth, sngLastHeight); }
+    QSize LastSize() const { return QSize(iLastWidth, iLastHeight); }
 
     // The refresh tick (tmrRefresh's timeout).
     void tmrRefresh_Timer();
@@ -92,8 +97,16 @@ protected:
 
 private:
     void mnuShow_Click();
+    void mnuLogin_Click();
+    void mnuStartAtLogin_Click(bool fChecked);
     void mnuTBExit_Click();
+    // A refresh of the own box, and what the window shows of its outcome.
+    void Refresh();
+    // The tip for the tray: the title, or the offline hint.
+    QString TipText() const;
     void Unload();
+    // The first-run set-up, when the configuration is missing or lacks a value.
+    void OfferSetup();
     void lvDocs_DblClick();
     // The tray message for documents the last refresh found unread.
     void NoticeNewDocuments();
@@ -101,16 +114,20 @@ private:
     void RefreshAfterOwnOperation();
     void HideToTray();
 
-    int sngLastWidth = 0;
-    int sngLastHeight = 0;
+    int iLastWidth = 0;
+    int iLastHeight = 0;
+    bool fBoxRead = false;  // a refresh has read the box: news can be told
     bool fUnloading = false;  // our own unload or the session's end: let the close through
     bool fUnloaded = false;
     // Where the window was when it went to the notification area.
     std::optional<QPoint> m_ptHiddenAt;
     parvane::WindowIcon m_icon = parvane::WindowIcon::Design;
     NewDocumentNotice m_notice;
+    parvane::OfflineHint m_offline;
 
     QtPrompts m_prompts;
+    // The desktop's keyring for remembered logins; none in a build without it.
+    std::unique_ptr<parvane::CredentialStore> m_keyring;
     QtEventPump m_pump;
     GioLauncher m_launcher;
     ProgressDialog m_progress;

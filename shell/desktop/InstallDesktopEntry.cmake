@@ -10,14 +10,3 @@ set(strTarget "${strPrefix}/share/applications/parvane.desktop")
 message(STATUS "Installing: ${strTarget}")
 file(WRITE "${strTarget}" "${strEntry}")
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${strTarget}")
-
-# The example configuration goes beside the program only when there is none:
-# installing again must not overwrite the user's own.
-set(strConfig "${strPrefix}/bin/ParvaneConfig.xml")
-if(NOT EXISTS "${strConfig}")
-  message(STATUS "Installing: ${strConfig}")
-  file(COPY_FILE "${PARVANE_CONFIG_EXAMPLE}" "${strConfig}")
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${strConfig}")
-else()
-  message(STATUS "Keeping: ${strConfig}")
-endif()

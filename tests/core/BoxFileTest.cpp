@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -112,7 +113,7 @@ TEST_P(UpdateDocStatusOn, TableOfCases) {
     TempDir app;
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
-    inbox.strServerRoot = server->Root();
+    inbox.UseSettings({.strServerRoot = server->Root()});
 
     int iCase = 0;
     for (const Case& c : kCases) {
@@ -143,7 +144,68 @@ TEST_P(UpdateDocStatusOn, TableOfCases) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, UpdateDocStatusOn, ::testing::ValuesIn(BoxServerKinds()),
+INSTANTIATE_TEST_SUITE_P(Servers, UpdateDocStatusOn, ::testing::ValuesIn(test::BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
+
+// The layout of the file as an administrator reads it: an indented file
+// keeps one entry a line at its own indentation, a compact one stays compact.
+class LayoutOn : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LayoutOn, EntriesFollowTheFilesOwnIndentation) {
+    struct Step {
+        const char* doc;
+        bool fRemove;
+        bool fNew;
+    };
+    struct LayoutCase {
+        const char* name;
+        std::string before;
+        std::vector<Step> steps;
+        std::string after;
+    };
+    const std::string strHead = "<box>\n  <box_list>\n    <boxname>ann</boxname>\n  </box_list>\n  <documents>";
+    const LayoutCase cases[] = {
+        {"IndentedGetsOneEntryALine",
+         strHead + "\n    <document new=\"no\">a.txt</document>\n    <document new=\"yes\">b.txt</document>\n"
+                   "  </documents>\n</box>\n",
+         {{"c.txt", false, true}, {"a.txt", false, false}},
+         strHead + "\n    <document new=\"yes\">b.txt</document>\n    <document new=\"yes\">c.txt</document>\n"
+                   "    <document new=\"no\">a.txt</document>\n  </documents>\n</box>\n"},
+        {"TabsAreKept",
+         "<box>\n\t<documents>\n\t\t<document new=\"no\">a</document>\n\t</documents>\n</box>",
+         {{"b", false, true}},
+         "<box>\n\t<documents>\n\t\t<document new=\"no\">a</document>\n\t\t<document new=\"yes\">b</document>\n"
+         "\t</documents>\n</box>"},
+        {"EmptiedAndFilledAgain",
+         strHead + "\n    <document new=\"no\">a</document>\n    <document new=\"no\">b</document>\n  </documents>\n</box>",
+         {{"a", true, false}, {"b", true, false}, {"c", false, true}},
+         strHead + "\n    <document new=\"yes\">c</document>\n  </documents>\n</box>"},
+        {"EmptyListInAnIndentedFile", strHead + "</documents>\n</box>", {{"c", false, true}},
+         strHead + "\n    <document new=\"yes\">c</document>\n  </documents>\n</box>"},
+        {"CompactStaysCompact", "<box><documents><document new=\"no\">a</document></documents></box>",
+         {{"b", false, true}, {"a", true, false}},
+         "<box><documents><document new=\"yes\">b</document></documents></box>"},
+    };
+    const std::unique_ptr<BoxServer> server = MakeBoxServer(GetParam());
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    TempDir app;
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.UseSettings({.strServerRoot = server->Root()});
+    int iCase = 0;
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string strBox = "layout" + std::to_string(++iCase);
+        server->Write("boxes/" + strBox + ".box", c.before);
+        for (const Step& step : c.steps) {
+            const UpdateResult result = inbox.UpdateDocStatus(strBox, step.doc, step.fRemove, step.fNew);
+            ASSERT_TRUE(result) << result.strWhy;
+        }
+        EXPECT_EQ(test::ReadFile(server->DocRoot() / "boxes" / (strBox + ".box")), c.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LayoutOn, ::testing::ValuesIn(test::BoxServerKinds()),
                          [](const auto& info) { return info.param; });
 
 // A box file kept in memory by a scripted server, for server behaviours the
@@ -158,15 +220,36 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (request.strMethod == "GET") {
             ++iGets;
+            if (!getAnswers.empty()) {
+                const Scripted answer = getAnswers.front();
+                getAnswers.pop_front();
+                return ScriptedServer::Answer(answer.strStatusLine, "", answer.headers);
+            }
             std::vector<std::string> headers;
             if (m_tags != Tags::None) {
                 const bool fWeak = m_tags == Tags::WeakFirst && iWeakGets-- > 0;
                 headers.push_back("ETag: " + std::string(fWeak ? "W/" : "") + Tag());
             }
+            if (iShortGets > 0) {
+                // The whole length promised, half of it sent, then closed.
+                --iShortGets;
+                const std::string strBytes = ScriptedServer::AnswerBytes("HTTP/1.1 200 OK", strFile, headers);
+                return ScriptedServer::Reply{{{strBytes.substr(0, strBytes.size() - strFile.size() / 2), 0}}, false};
+            }
+            if (iFailedGets > 0) {
+                --iFailedGets;
+                return ScriptedServer::Reply{};  // closed without a byte
+            }
             return ScriptedServer::Answer("HTTP/1.1 200 OK", strFile, headers);
         }
         ++iPuts;
         ifMatches.push_back(request.HasHeader("If-Match") ? request.Header("If-Match") : "<none>");
+        if (!putAnswers.empty()) {
+            const Scripted answer = putAnswers.front();
+            putAnswers.pop_front();
+            if (answer.strStatusLine.empty()) return ScriptedServer::Reply{};  // closed, nothing stored
+            return ScriptedServer::Answer(answer.strStatusLine, "", answer.headers);
+        }
         if (iPutStatus != 0) return ScriptedServer::Answer("HTTP/1.1 " + std::to_string(iPutStatus) + " No");
         if (fHonourIfMatch && request.HasHeader("If-Match") && request.Header("If-Match") != Tag()) {
             return ScriptedServer::Answer("HTTP/1.1 412 Precondition Failed");
@@ -179,6 +262,13 @@ public:
             strFile = strOtherWriter;
             ++iVersion;
         }
+        if (iStoredUnanswered > 0) {
+            // Stored, and the connection lost before the answer.
+            --iStoredUnanswered;
+            iFailedGets = iFailedGetsAfterStore;
+            return ScriptedServer::Reply{};
+        }
+        iFailedGets = iFailedGetsAfterStore;
         return ScriptedServer::Answer("HTTP/1.1 204 No Content");
     }
 
@@ -195,6 +285,17 @@ public:
     int iOverwrites = 0;         // PUTs immediately overwritten by another writer
     std::string strOtherWriter;
     std::vector<std::string> ifMatches;
+    // Answers given instead, in order, to the next GETs and PUTs (a PUT
+    // answered so stores nothing; an empty status line closes without one).
+    struct Scripted {
+        std::string strStatusLine;
+        std::vector<std::string> headers = {};
+    };
+    std::deque<Scripted> getAnswers, putAnswers;
+    int iShortGets = 0;             // GETs whose body ends short of its length
+    int iFailedGets = 0;            // GETs closed without an answer
+    int iFailedGetsAfterStore = 0;  // that many after every stored PUT
+    int iStoredUnanswered = 0;      // PUTs stored but never answered
 };
 
 struct ScriptedCase {
@@ -261,6 +362,53 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
              EXPECT_EQ(box.iPuts, 1);
              EXPECT_NE(result.strWhy.find("403"), std::string::npos) << result.strWhy;
          }},
+        {"LockedAndBusyWritesAreMadeAgain", ScriptedBox::Tags::Strong,
+         [](ScriptedBox& box) {
+             box.putAnswers = {{"HTTP/1.1 423 Locked"}, {"HTTP/1.1 503 Service Unavailable"},
+                               {"HTTP/1.1 429 Too Many Requests"}, {"HTTP/1.1 409 Conflict"}};
+         },
+         true,
+         [](const ScriptedBox& box, const UpdateResult&) {
+             EXPECT_EQ(box.iPuts, 5);
+             EXPECT_EQ(Describe(box.strFile), "parvane_box|ann Ben|document=old:no document=n:yes");
+         }},
+        {"BusyAndShortReadsAreMadeAgain", ScriptedBox::Tags::Strong,
+         [](ScriptedBox& box) {
+             box.getAnswers = {{"HTTP/1.1 503 Service Unavailable"}, {"HTTP/1.1 423 Locked"}};
+             box.iShortGets = 2;
+         },
+         true,
+         [](const ScriptedBox& box, const UpdateResult&) {
+             EXPECT_EQ(box.iPuts, 1);
+             EXPECT_EQ(box.iGets, 6);  // two refused, two short, the good one, the read-back
+         }},
+        {"AConflictOnAReadIsNoWaitingMatter", ScriptedBox::Tags::Strong,
+         [](ScriptedBox& box) { box.getAnswers = {{"HTTP/1.1 409 Conflict"}}; }, false,
+         [](const ScriptedBox& box, const UpdateResult& result) {
+             EXPECT_EQ(box.iGets, 1);
+             EXPECT_EQ(result.outcome, UpdateOutcome::Failed);
+         }},
+        {"AWriteWithoutAnswerIsSettledByTheNextRead", ScriptedBox::Tags::Strong,
+         [](ScriptedBox& box) { box.iStoredUnanswered = 1; }, true,
+         [](const ScriptedBox& box, const UpdateResult& result) {
+             EXPECT_EQ(box.iPuts, 1) << "never written twice";
+             EXPECT_TRUE(result.fWritten);
+             EXPECT_EQ(Describe(box.strFile), "parvane_box|ann Ben|document=old:no document=n:yes");
+         }},
+        {"AWriteWithoutAnswerThatDidNotLandIsAKnownFailure", ScriptedBox::Tags::Strong,
+         [](ScriptedBox& box) { box.putAnswers = {{""}}; }, false,
+         [](const ScriptedBox& box, const UpdateResult& result) {
+             EXPECT_EQ(box.iPuts, 1);
+             EXPECT_EQ(result.outcome, UpdateOutcome::Failed);
+         }},
+        {"AReadBackThatKeepsFailingIsUnknownNotFailed", ScriptedBox::Tags::Strong,
+         [](ScriptedBox& box) { box.iFailedGetsAfterStore = 100; }, false,
+         [](const ScriptedBox& box, const UpdateResult& result) {
+             EXPECT_EQ(box.iPuts, 1);
+             EXPECT_EQ(result.outcome, UpdateOutcome::Unknown);
+             EXPECT_NE(result.strWhy.find("could not be read back"), std::string::npos) << result.strWhy;
+             EXPECT_EQ(Describe(box.strFile), "parvane_box|ann Ben|document=old:no document=n:yes");
+         }},
         {"PreconditionFailedForeverFailsAfterTheBound", ScriptedBox::Tags::Strong,
          [](ScriptedBox& box) { box.iPutStatus = 412; }, false,
          [](const ScriptedBox& box, const UpdateResult&) {
@@ -276,7 +424,7 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
         TempDir app;
         FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
-        inbox.strServerRoot = server.URL("");
+        inbox.UseSettings({.strServerRoot = server.URL("")});
 
         const auto started = std::chrono::steady_clock::now();
         const UpdateResult result = inbox.UpdateDocStatus("b", "n", false, true);
@@ -284,9 +432,94 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
 
         EXPECT_EQ(result.fDone, c.fDone) << result.strWhy;
         EXPECT_EQ(result.strWhy.empty(), c.fDone);
+        EXPECT_EQ(result.strWhy.find(".."), std::string::npos) << result.strWhy;
+        if (!c.fDone) {
+            EXPECT_EQ(result.strWhy.back(), '.') << result.strWhy;
+        }
         std::lock_guard<std::mutex> lock(box.m_mutex);
         c.check(box, result);
         EXPECT_LT(elapsed, std::chrono::seconds(5));
+    }
+}
+
+// A server that says "not now" for ever: a reported failure within a few
+// seconds, with the status in it; and one that asks for a pause gets it,
+// up to a cap.
+TEST(UpdateDocStatusScripted, NotNowIsBoundedAndRetryAfterHonoured) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedBox&)> setUp;
+        bool fDone;
+        double dMinSeconds, dMaxSeconds;
+        const char* pszWhy;  // in the reason, when it fails
+    };
+    const Case cases[] = {
+        {"LockedForever", [](ScriptedBox& box) { box.iPutStatus = 423; }, false, 0.5, 6, "423"},
+        {"ReadsBusyForever",
+         [](ScriptedBox& box) {
+             for (int i = 0; i < 100; ++i) box.getAnswers.push_back({"HTTP/1.1 503 Service Unavailable"});
+         },
+         false, 0.5, 6, "503"},
+        {"RetryAfterOneSecond",
+         [](ScriptedBox& box) { box.putAnswers = {{"HTTP/1.1 503 Service Unavailable", {"Retry-After: 1"}}}; },
+         true, 0.95, 3, ""},
+        {"RetryAfterAnHourIsCapped",
+         [](ScriptedBox& box) { box.putAnswers = {{"HTTP/1.1 429 Too Many Requests", {"Retry-After: 3600"}}}; },
+         true, 1.5, 3.5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedBox box(ScriptedBox::Tags::Strong);
+        c.setUp(box);
+        ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+        TempDir app;
+        FakeDesktop desk;
+        Inbox inbox(desk.Services(false), app.Str());
+        inbox.UseSettings({.strServerRoot = server.URL("")});
+        const auto started = std::chrono::steady_clock::now();
+        const UpdateResult result = inbox.UpdateDocStatus("b", "n", false, true);
+        const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(result.fDone, c.fDone) << result.strWhy;
+        EXPECT_GE(dSeconds, c.dMinSeconds);
+        EXPECT_LE(dSeconds, c.dMaxSeconds);
+        EXPECT_NE(result.strWhy.find(c.pszWhy), std::string::npos) << result.strWhy;
+        EXPECT_EQ(result.strWhy.find(".."), std::string::npos) << result.strWhy;
+        EXPECT_GT(desk.pump.iCalls, 10) << "events handled while waiting";
+    }
+}
+
+// What differs between servers lives in the policy: one that reports a lost
+// race as 500 and wants its tags unquoted gets a policy saying so, and every
+// box-file change of the inbox follows it.
+TEST(UpdateDocStatusScripted, TheInboxsServerPolicyDecides) {
+    class QuirkyServer : public ServerPolicy {
+    public:
+        bool IsLostRace(const HttpResponse& written) const override {
+            return ServerPolicy::IsLostRace(written) || (!written.fTransportError && written.iStatus == 500);
+        }
+        std::string IfMatchFor(const std::string& strETag) const override {
+            std::string strTag = ServerPolicy::IfMatchFor(strETag);
+            if (strTag.size() >= 2 && strTag.front() == '"') strTag = strTag.substr(1, strTag.size() - 2);
+            return strTag;
+        }
+    };
+    const QuirkyServer quirky;
+    for (const bool fQuirky : {false, true}) {
+        SCOPED_TRACE(fQuirky ? "quirky policy" : "usual policy");
+        ScriptedBox box(ScriptedBox::Tags::Strong);
+        box.putAnswers = {{"HTTP/1.1 500 Internal Server Error"}};
+        box.fHonourIfMatch = false;
+        ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+        TempDir app;
+        FakeDesktop desk;
+        Inbox inbox(desk.Services(false), app.Str());
+        inbox.UseSettings({.strServerRoot = server.URL("")});
+        if (fQuirky) inbox.UseServerPolicy(&quirky);
+        const UpdateResult result = inbox.UpdateDocStatus("b", "n", false, true);
+        std::lock_guard<std::mutex> lock(box.m_mutex);
+        EXPECT_EQ(result.fDone, fQuirky) << result.strWhy;
+        EXPECT_EQ(box.iPuts, fQuirky ? 2 : 1);
+        EXPECT_EQ(box.ifMatches.front(), fQuirky ? "v1" : "\"v1\"");
     }
 }
 
@@ -297,7 +530,7 @@ TEST(UpdateDocStatusScripted, WaitingKeepsTheDesktopResponsive) {
     TempDir app;
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
-    inbox.strServerRoot = server.URL("");
+    inbox.UseSettings({.strServerRoot = server.URL("")});
     // The longest stretch between two turns of the event pump.
     auto last = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration longest{};

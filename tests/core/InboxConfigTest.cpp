@@ -5,6 +5,7 @@
 #include "FakeDesktop.h"
 #include "Inbox.h"
 #include "TempDir.h"
+#include "UserPlaces.h"
 
 using namespace parvane;
 namespace fs = std::filesystem;
@@ -12,8 +13,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kMissing[] = "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
+const char kNoRoot[] = "Configuration element server_root missing, please add it to ParvaneConfig.xml.";
+const char kNoBox[] = "Configuration element boxname missing, please add it to ParvaneConfig.xml.";
+const char kNoBoth[] = "Configuration elements server_root and boxname missing, please add them to ParvaneConfig.xml.";
 
 struct ConfigFixture {
+    test::ScopedUserPlaces places;
     test::TempDir dir;
     test::FakeDesktop desktop;
     Inbox inbox{desktop.Services(), dir.Str()};
@@ -25,7 +30,7 @@ struct ConfigFixture {
 struct PathFixture {
     test::FakeDesktop desktop;
     Inbox inbox{desktop.Services(), "/nowhere"};
-    explicit PathFixture(const std::string& strRoot) { inbox.strServerRoot = strRoot; }
+    explicit PathFixture(const std::string& strRoot) { inbox.UseSettings({.strServerRoot = strRoot}); }
 };
 
 }  // namespace
@@ -34,52 +39,67 @@ TEST(InboxConfig, ReadsTheConfigurationBesideTheProgram) {
     struct Case {
         const char* pszName;
         std::optional<std::string> config;  // none: no file
-        bool fMessage;
+        const char* pszMessage;             // none: no message
+        ConfigStatus status;
         std::string strServerRoot;
         std::string strMyBox;
         std::string strMyBoxPath;
     };
     const Case cases[] = {
-        {"missing", std::nullopt, true, "", "", ""},
-        {"malformed", "<config><server_root>http://h/inbox</server_root>", true, "", "", ""},
-        {"empty file", "", true, "", "", ""},
-        {"plain", "<config><server_root>http://h/inbox</server_root><boxname>alice</boxname></config>", false,
-         "http://h/inbox", "alice", "http://h/inbox/boxes/alice.box"},
+        {"missing", std::nullopt, kMissing, ConfigStatus::Missing, "", "", ""},
+        {"malformed", "<config><server_root>http://h/inbox</server_root>", kMissing, ConfigStatus::Malformed, "", "",
+         ""},
+        {"empty file", "", kMissing, ConfigStatus::Malformed, "", "", ""},
+        {"plain", "<config><server_root>http://h/inbox</server_root><boxname>alice</boxname></config>", nullptr,
+         ConfigStatus::Loaded, "http://h/inbox", "alice", "http://h/inbox/boxes/alice.box"},
         {"any root name, other content ignored",
          "<?xml version=\"1.0\"?><!-- c --><whatever x=\"1\"><note>hi</note><boxname>bob</boxname>"
          "<server_root>\\\\srv\\in</server_root></whatever>",
-         false, "\\\\srv\\in", "bob", "\\\\srv\\in\\boxes\\bob.box"},
+         nullptr, ConfigStatus::Loaded, "\\\\srv\\in", "bob", "\\\\srv\\in\\boxes\\bob.box"},
         {"duplicates take the first",
          "<c><server_root>http://one/</server_root><server_root>http://two/</server_root>"
          "<boxname>a</boxname><boxname>b</boxname></c>",
-         false, "http://one/", "a", "http://one/boxes/a.box"},
+         nullptr, ConfigStatus::Loaded, "http://one/", "a", "http://one/boxes/a.box"},
         {"nested elements do not count",
          "<c><x><server_root>http://nested/</server_root><boxname>n</boxname></x><boxname>top</boxname></c>",
-         false, "", "top", ""},
+         kNoRoot, ConfigStatus::Lacking, "", "top", ""},
         {"surrounding white space kept",
-         "<c>\n  <server_root> http://h/inbox\n</server_root>\n  <boxname>\talice </boxname>\n</c>", false,
+         "<c>\n  <server_root> http://h/inbox\n</server_root>\n  <boxname>\talice </boxname>\n</c>", nullptr,
+         ConfigStatus::Loaded,
          " http://h/inbox\n", "\talice ", " http://h/inbox\n/boxes/\talice .box"},
-        {"missing boxname", "<c><server_root>http://h/</server_root></c>", false, "http://h/", "", ""},
-        {"missing server_root", "<c><boxname>alice</boxname></c>", false, "", "alice", ""},
-        {"no elements at all", "<c/>", false, "", "", ""},
+        {"missing boxname", "<c><server_root>http://h/</server_root></c>", kNoBox, ConfigStatus::Lacking,
+         "http://h/", "", ""},
+        {"missing server_root", "<c><boxname>alice</boxname></c>", kNoRoot, ConfigStatus::Lacking, "", "alice", ""},
+        {"a typo for server_root", "<c><serverroot>http://h/</serverroot><boxname>alice</boxname></c>", kNoRoot,
+         ConfigStatus::Lacking, "", "alice", ""},
+        {"empty boxname", "<c><server_root>http://h/</server_root><boxname/></c>", kNoBox, ConfigStatus::Lacking,
+         "http://h/", "", ""},
+        {"no elements at all", "<c/>", kNoBoth, ConfigStatus::Lacking, "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         ConfigFixture f;
         if (c.config) f.WriteConfig(*c.config);
-        f.inbox.LoadConfig();
-        EXPECT_EQ(f.inbox.strCachePath, f.dir.Str() + "/cache");
-        EXPECT_TRUE(fs::is_directory(f.dir.Path() / "cache"));
-        if (c.fMessage) {
+        EXPECT_EQ(f.inbox.LoadConfig(), c.status);
+        EXPECT_EQ(f.inbox.LastConfigStatus(), c.status);
+        // A file beside the program keeps the cache there; without one both
+        // are the user's own.
+        const fs::path cache = c.config ? f.dir.Path() / "cache" : f.places.CacheFolder();
+        const fs::path config = c.config ? f.dir.Path() / "ParvaneConfig.xml" : f.places.ConfigFile();
+        EXPECT_EQ(f.inbox.strCachePath(), cache.string());
+        EXPECT_EQ(f.inbox.Location().strConfigFile, config.string());
+        EXPECT_TRUE(fs::is_directory(cache));
+        EXPECT_EQ(fs::exists(f.dir.Path() / "cache"), c.config.has_value());
+        if (c.pszMessage) {
             ASSERT_EQ(f.desktop.prompts.messages.size(), 1u);
-            EXPECT_EQ(f.desktop.prompts.messages[0].strPrompt, kMissing);
+            EXPECT_EQ(f.desktop.prompts.messages[0].strPrompt, c.pszMessage);
             EXPECT_EQ(f.desktop.prompts.messages[0].strTitle, "Parvane");
         } else {
             EXPECT_TRUE(f.desktop.prompts.messages.empty());
         }
-        EXPECT_EQ(f.inbox.strServerRoot, c.strServerRoot);
-        EXPECT_EQ(f.inbox.strMyBox, c.strMyBox);
-        EXPECT_EQ(f.inbox.strMyBoxPath, c.strMyBoxPath);
+        EXPECT_EQ(f.inbox.strServerRoot(), c.strServerRoot);
+        EXPECT_EQ(f.inbox.strMyBox(), c.strMyBox);
+        EXPECT_EQ(f.inbox.strMyBoxPath(), c.strMyBoxPath);
     }
 }
 
@@ -88,7 +108,7 @@ TEST(InboxConfig, CacheFolderComesFirst) {
     {
         ConfigFixture f;
         f.desktop.prompts.onMsgBox = [&](const test::FakePrompts::Message&) {
-            EXPECT_TRUE(fs::is_directory(f.dir.Path() / "cache"));
+            EXPECT_TRUE(fs::is_directory(f.places.CacheFolder()));
         };
         f.inbox.LoadConfig();
         EXPECT_EQ(f.desktop.prompts.MessageTexts(), std::vector<std::string>{kMissing});
@@ -102,41 +122,82 @@ TEST(InboxConfig, CacheFolderComesFirst) {
         f.inbox.LoadConfig();
         EXPECT_TRUE(f.desktop.prompts.messages.empty());
         EXPECT_EQ(test::ReadFile(f.dir.Path() / "cache" / "kept.doc"), "bytes");
-        EXPECT_EQ(f.inbox.strMyBoxPath, "http://h/boxes/a.box");
+        EXPECT_EQ(f.inbox.strMyBoxPath(), "http://h/boxes/a.box");
     }
 }
 
 TEST(InboxConfig, UncreatableCacheFolderIsReportedAndStartUpGoesOn) {
-    // A file named cache in the way, and a program folder that is not there
-    // (only one level is made).
-    for (bool fFileInTheWay : {true, false}) {
-        SCOPED_TRACE(fFileInTheWay ? "file in the way" : "no parent folder");
+    // A file named cache in the way beside the program, and (without a
+    // configuration there) a user cache folder under a file.
+    for (bool fBeside : {true, false}) {
+        SCOPED_TRACE(fBeside ? "file in the way beside the program" : "user cache home under a file");
+        test::ScopedUserPlaces places;
         test::TempDir dir;
         test::FakeDesktop desktop;
-        const fs::path appPath = fFileInTheWay ? dir.Path() : dir.Path() / "gone";
-        if (fFileInTheWay) {
+        fs::path cache = dir.Path() / "cache";
+        if (fBeside) {
             test::WriteFile(dir.Path() / "cache", "not a folder");
             test::WriteFile(dir.Path() / "ParvaneConfig.xml",
                             "<c><server_root>http://h/</server_root><boxname>a</boxname></c>");
+        } else {
+            test::WriteFile(dir.Path() / "file", "not a folder");
+            setenv("XDG_CACHE_HOME", (dir.Path() / "file" / "cache").c_str(), 1);
+            cache = dir.Path() / "file" / "cache" / "parvane";
         }
-        Inbox inbox(desktop.Services(), appPath.string());
+        Inbox inbox(desktop.Services(), dir.Str());
         inbox.LoadConfig();
         const auto& messages = desktop.prompts.messages;
         ASSERT_GE(messages.size(), 1u);
         EXPECT_EQ(messages[0].strTitle, "Parvane");
-        EXPECT_NE(messages[0].strPrompt.find((appPath / "cache").string()), std::string::npos) << messages[0].strPrompt;
-        EXPECT_NE(messages[0].strPrompt.find(fFileInTheWay ? "not a folder" : "No such file"), std::string::npos)
+        EXPECT_NE(messages[0].strPrompt.find(cache.string()), std::string::npos) << messages[0].strPrompt;
+        EXPECT_NE(messages[0].strPrompt.find(fBeside ? "not a folder" : "Not a directory"), std::string::npos)
             << messages[0].strPrompt;
-        EXPECT_EQ(inbox.strCachePath, (appPath / "cache").string());
-        if (fFileInTheWay) {
+        EXPECT_EQ(inbox.strCachePath(), cache.string());
+        EXPECT_EQ(test::ReadFile(fBeside ? dir.Path() / "cache" : dir.Path() / "file"), "not a folder");
+        if (fBeside) {
             EXPECT_EQ(messages.size(), 1u);
-            EXPECT_EQ(test::ReadFile(dir.Path() / "cache"), "not a folder");
-            EXPECT_EQ(inbox.strMyBoxPath, "http://h/boxes/a.box");
+            EXPECT_EQ(inbox.strMyBoxPath(), "http://h/boxes/a.box");
         } else {
             ASSERT_EQ(messages.size(), 2u);
             EXPECT_EQ(messages[1].strPrompt, kMissing);
         }
     }
+}
+
+TEST(InboxConfig, LocatesTheConfigurationBesideTheProgramFirst) {
+    struct Case {
+        const char* pszName;
+        bool fConfigBeside;
+        UserPlaces places;
+        std::string strConfigFile;  // "@" stands for the program folder
+        std::string strCachePath;
+    };
+    const Case cases[] = {
+        {"beside the program", true, {"/home/u", "/x/config", "/x/cache"}, "@/ParvaneConfig.xml", "@/cache"},
+        {"XDG folders", false, {"/home/u", "/x/config", "/x/cache"}, "/x/config/parvane/ParvaneConfig.xml",
+         "/x/cache/parvane"},
+        {"defaults under HOME", false, {"/home/u", "", ""}, "/home/u/.config/parvane/ParvaneConfig.xml",
+         "/home/u/.cache/parvane"},
+        {"relative XDG values are not valid", false, {"/home/u", "rel/config", "rel/cache"},
+         "/home/u/.config/parvane/ParvaneConfig.xml", "/home/u/.cache/parvane"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        test::TempDir dir;
+        if (c.fConfigBeside) test::WriteFile(dir.Path() / "ParvaneConfig.xml", "<c/>");
+        auto expand = [&](std::string str) {
+            if (!str.empty() && str[0] == '@') str = dir.Str() + str.substr(1);
+            return str;
+        };
+        const ConfigLocation location = LocateConfig(dir.Str(), c.places);
+        EXPECT_EQ(location.strConfigFile, expand(c.strConfigFile));
+        EXPECT_EQ(location.strCachePath, expand(c.strCachePath));
+        EXPECT_EQ(location.fBesideProgram, c.fConfigBeside);
+    }
+    // A configuration named on a command line keeps its cache beside it.
+    const ConfigLocation named = ConfigBesideFile("/srv/team/alice.xml");
+    EXPECT_EQ(named.strConfigFile, "/srv/team/alice.xml");
+    EXPECT_EQ(named.strCachePath, "/srv/team/cache");
 }
 
 TEST(InboxConfig, LoadConfigFromTellsWhyWithoutAMessage) {
@@ -156,17 +217,17 @@ TEST(InboxConfig, LoadConfigFromTellsWhyWithoutAMessage) {
     test::WriteFile(strFile, "<c><server_root>http://h/</server_root></c>");
     EXPECT_FALSE(inbox.LoadConfigFrom(strFile, &strWhy));
     EXPECT_NE(strWhy.find("boxname"), std::string::npos) << strWhy;
-    EXPECT_EQ(inbox.strServerRoot, "http://h/");
+    EXPECT_EQ(inbox.strServerRoot(), "http://h/");
 
     test::WriteFile(strFile, "<c><server_root>http://h/</server_root><boxname>bob</boxname></c>");
     EXPECT_TRUE(inbox.LoadConfigFrom(strFile, nullptr));
-    EXPECT_EQ(inbox.strMyBox, "bob");
-    EXPECT_EQ(inbox.strMyBoxPath, "http://h/boxes/bob.box");
+    EXPECT_EQ(inbox.strMyBox(), "bob");
+    EXPECT_EQ(inbox.strMyBoxPath(), "http://h/boxes/bob.box");
 
     // A later failure leaves no values of the earlier file behind.
     EXPECT_FALSE(inbox.LoadConfigFrom((dir.Path() / "none.xml").string(), nullptr));
-    EXPECT_EQ(inbox.strServerRoot, "");
-    EXPECT_EQ(inbox.strMyBoxPath, "");
+    EXPECT_EQ(inbox.strServerRoot(), "");
+    EXPECT_EQ(inbox.strMyBoxPath(), "");
     EXPECT_TRUE(desktop.prompts.messages.empty());
     EXPECT_FALSE(fs::exists(dir.Path() / "cache"));
 }

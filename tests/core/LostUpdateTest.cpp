@@ -29,8 +29,9 @@ constexpr int kWriters = 8;
 constexpr int kUpdatesEach = 25;
 
 // One client in a process of its own: waits for the start signal, sends its
-// updates and exits with the number that failed.
-[[noreturn]] void RunWriter(int iWriter, const std::string& strRoot, int fdStart) {
+// updates, names each that failed on fdFailed (a line each) and exits with
+// their number.
+[[noreturn]] void RunWriter(int iWriter, const std::string& strRoot, int fdStart, int fdFailed) {
     char ch;
     while (::read(fdStart, &ch, 1) < 0) {
     }
@@ -39,12 +40,15 @@ constexpr int kUpdatesEach = 25;
         test::TempDir app;
         test::FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
-        inbox.strServerRoot = strRoot;
+        inbox.UseSettings({.strServerRoot = strRoot});
         for (int i = 0; i < kUpdatesEach; ++i) {
             const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const UpdateResult result = inbox.UpdateDocStatus("shared", strDoc, false, true);
             if (!result) {
                 ++iFailed;
+                const std::string strLine = strDoc + "\n";  // one write: lines never mix
+                if (::write(fdFailed, strLine.data(), strLine.size()) < 0) {
+                }
                 std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(), result.strWhy.c_str());
             }
         }
@@ -55,19 +59,22 @@ constexpr int kUpdatesEach = 25;
 
 // Runs the writers against the server and checks the box file it ends with.
 void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
-    int fds[2];
+    int fds[2], failedFds[2];
     ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::pipe(failedFds), 0);
     std::vector<pid_t> pids;
     for (int iWriter = 0; iWriter < kWriters; ++iWriter) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::close(fds[1]);
-            RunWriter(iWriter, strRoot, fds[0]);
+            ::close(failedFds[0]);
+            RunWriter(iWriter, strRoot, fds[0], failedFds[1]);
         }
         pids.push_back(pid);
     }
     ::close(fds[0]);
+    ::close(failedFds[1]);
     const auto started = std::chrono::steady_clock::now();
     ::close(fds[1]);  // all start at once
 
@@ -80,6 +87,10 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
     }
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(iFailed, 0) << "updates that reported failure";
+    std::string strFailed = "\n";
+    char buf[4096];
+    for (ssize_t n; (n = ::read(failedFds[0], buf, sizeof buf)) > 0;) strFailed.append(buf, static_cast<std::size_t>(n));
+    ::close(failedFds[0]);
 
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(test::ReadFile(boxFile).c_str()));
@@ -88,18 +99,21 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
         ++entries[entry.text().get()];
         EXPECT_STREQ(entry.attribute("new").value(), "yes");
     }
-    int iMissing = 0;
+    int iMissing = 0, iLost = 0;
     for (int iWriter = 0; iWriter < kWriters; ++iWriter) {
         for (int i = 0; i < kUpdatesEach; ++i) {
             const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const int iCount = entries.count(strDoc) ? entries[strDoc] : 0;
             if (iCount == 0) ++iMissing;
+            // Lost: missing although its writer was told it went through.
+            if (iCount == 0 && strFailed.find("\n" + strDoc + "\n") == std::string::npos) ++iLost;
             EXPECT_LE(iCount, 1) << strDoc;
         }
     }
-    EXPECT_EQ(iMissing, 0) << "entries lost";
+    EXPECT_EQ(iMissing, 0) << "entries missing";
+    EXPECT_EQ(iLost, 0) << "entries lost although their sends went through";
     std::printf("%d writers x %d updates: %.2f s, %d tried, %d failed, %d lost, %zu listed\n", kWriters,
-                kUpdatesEach, dSeconds, kWriters * kUpdatesEach, iFailed, iMissing,
+                kUpdatesEach, dSeconds, kWriters * kUpdatesEach, iFailed, iLost,
                 entries.size() - entries.count("first.doc"));
     EXPECT_EQ(entries.size(), size_t(kWriters * kUpdatesEach + 1));
     EXPECT_EQ(doc.document_element().child("box_list").child("boxname").text().get(), std::string("alice"));

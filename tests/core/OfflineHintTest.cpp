@@ -1,10 +1,10 @@
-#include "OfflineHint.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
 
 #include <string>
+
+#include "OfflineHint.h"
 
 namespace parvane {
 namespace {
@@ -62,12 +62,17 @@ TEST_F(OfflineHintTest, ShowsAfterThreeFailuresInARowUntilTheNextGoodRead) {
         bool fShown;
     };
     const Step steps[] = {
-        {RefreshStatus::Failed, false, false},    {RefreshStatus::Failed, false, false},
-        {RefreshStatus::Changed, false, false},   // the row starts again
-        {RefreshStatus::Failed, false, false},    {RefreshStatus::Skipped, false, false},  // counts for nothing
-        {RefreshStatus::Failed, false, false},    {RefreshStatus::Failed, true, true},
-        {RefreshStatus::Failed, false, true},     {RefreshStatus::Skipped, false, true},
-        {RefreshStatus::Unchanged, true, false},  {RefreshStatus::Failed, false, false},
+        {RefreshStatus::Failed, false, false},
+        {RefreshStatus::Failed, false, false},
+        {RefreshStatus::Changed, false, false},  // the row starts again
+        {RefreshStatus::Failed, false, false},
+        {RefreshStatus::Skipped, false, false},  // counts for nothing
+        {RefreshStatus::Failed, false, false},
+        {RefreshStatus::Failed, true, true},
+        {RefreshStatus::Failed, false, true},
+        {RefreshStatus::Skipped, false, true},
+        {RefreshStatus::Unchanged, true, false},
+        {RefreshStatus::Failed, false, false},
     };
     OfflineHint hint;
     int iStep = 0;
@@ -84,14 +89,19 @@ TEST_F(OfflineHintTest, SaysSinceTheFirstFailureOfTheRow) {
     hint.AfterRefresh(Outcome(RefreshStatus::Failed), At(14, 5, 12));
     hint.AfterRefresh(Outcome(RefreshStatus::Failed), At(14, 5, 17));
     EXPECT_EQ(hint.Tip("Parvane - alice", At(14, 5, 20)), "Parvane - alice") << "not yet";
-    EXPECT_TRUE(hint.AfterRefresh(Outcome(RefreshStatus::Failed, "the server answered 503"), At(14, 5, 22)));
+    EXPECT_TRUE(hint.AfterRefresh(Outcome(RefreshStatus::Failed, "the server answered 503"),
+                                  At(14, 5, 22)));
     EXPECT_EQ(hint.Tip("Parvane - alice", At(14, 6)), "Parvane - alice: offline since 14:05");
-    EXPECT_EQ(hint.Line(At(14, 6)), "The box could not be read since 14:05 (the server answered 503).");
+    EXPECT_EQ(hint.Line(At(14, 6)),
+              "The box could not be read since 14:05 (the server answered 503).");
     // A new reason changes the line.
-    EXPECT_TRUE(hint.AfterRefresh(Outcome(RefreshStatus::Failed, "no data moved for 30 s"), At(14, 7)));
-    EXPECT_EQ(hint.Line(At(14, 8)), "The box could not be read since 14:05 (no data moved for 30 s).");
+    EXPECT_TRUE(
+        hint.AfterRefresh(Outcome(RefreshStatus::Failed, "no data moved for 30 s"), At(14, 7)));
+    EXPECT_EQ(hint.Line(At(14, 8)),
+              "The box could not be read since 14:05 (no data moved for 30 s).");
     // Over midnight the day is given.
-    EXPECT_EQ(hint.Tip("Parvane - alice", At(9, 0, 0, 22)), "Parvane - alice: offline since 2026-12-21 14:05");
+    EXPECT_EQ(hint.Tip("Parvane - alice", At(9, 0, 0, 22)),
+              "Parvane - alice: offline since 2026-12-21 14:05");
 }
 
 TEST_F(OfflineHintTest, TheTipKeepsWithinItsLengthAndCutsNoCharacter) {
@@ -107,10 +117,21 @@ TEST_F(OfflineHintTest, TheTipKeepsWithinItsLengthAndCutsNoCharacter) {
         // 42 + 21 = 63: whole.
         {"Parvane - " + std::string(32, 'b'), "Parvane - " + std::string(32, 'b') + strSuffix},
         // One more: the title gives way, the ellipsis counts as one.
-        {"Parvane - " + std::string(33, 'b'), "Parvane - " + std::string(31, 'b') + strEllipsis + strSuffix},
+        {"Parvane - " + std::string(33, 'b'),
+         "Parvane - " + std::string(31, 'b') + strEllipsis + strSuffix},
         // Two-byte characters count once each and are never split.
-        {"Parvane - " + [] { std::string s; for (int i = 0; i < 40; ++i) s += "\xC3\xA9"; return s; }(),
-         "Parvane - " + [] { std::string s; for (int i = 0; i < 31; ++i) s += "\xC3\xA9"; return s; }() +
+        {"Parvane - " +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 40; ++i) s += "\xC3\xA9";
+                 return s;
+             }(),
+         "Parvane - " +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 31; ++i) s += "\xC3\xA9";
+                 return s;
+             }() +
              strEllipsis + strSuffix},
         // A character outside the BMP takes two units of the tip.
         {"Parvane - " + std::string(30, 'b') + "\xF0\x9F\x93\x81\xF0\x9F\x93\x81",

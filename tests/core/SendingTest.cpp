@@ -253,6 +253,138 @@ TEST_F(SendingTest, LaterFailuresAreReported) {
     }
 }
 
+std::string InfoOf(const std::string& strName, const std::string& strOwner) {
+    return "<document_info><file_name>" + strName + "</file_name><description>d</description><owner>" + strOwner +
+           "</owner><sender>carol</sender></document_info>";
+}
+
+// "plan.final.txt" and "plan_final.txt" share "plan_final_txt.log": the
+// second is not free while the first is stored, and its sending never
+// touches the first one's information file.
+TEST_F(SendingTest, ANameWhoseInformationFileHoldsAnotherDocumentIsNotFree) {
+    m_desk.prompts.inputAnswers = {"first"};
+    ASSERT_EQ(m_inbox->CreateDocument("bob", LocalFile("plan.final.txt", "one")).status, SendStatus::Sent);
+    const std::string strFirstInfo = ServerFile("documents/plan_final_txt.log");
+    ASSERT_NE(strFirstInfo.find("plan.final.txt"), std::string::npos);
+
+    m_desk.prompts.inputs.clear();
+    m_desk.prompts.inputAnswers = {"plan-final.txt", "second"};
+    const SendResult result = m_inbox->CreateDocument("bob", LocalFile("plan_final.txt", "two"));
+
+    EXPECT_EQ(result.status, SendStatus::Sent) << result.strWhy;
+    EXPECT_EQ(result.strName, "plan-final.txt");
+    ASSERT_GE(m_desk.prompts.inputs.size(), 1u);
+    EXPECT_EQ(m_desk.prompts.inputs[0].strPrompt, ClashPrompt("plan_final.txt"));
+    EXPECT_EQ(ServerFile("documents/plan_final_txt.log"), strFirstInfo);
+    EXPECT_FALSE(ServerHas("documents/plan_final.txt"));
+    EXPECT_EQ(ServerFile("documents/plan-final_txt.log").find("<file_name>plan-final.txt</file_name>"), 15u);
+    EXPECT_TRUE(m_desk.prompts.messages.empty()) << m_desk.prompts.MessageTexts()[0];
+}
+
+// Left behind by a document that is no longer stored, an information file
+// does not hold the name; it is replaced.
+TEST_F(SendingTest, AnInformationFileOfAGoneDocumentDoesNotHoldTheName) {
+    WriteFile(ServerPath("documents/old_doc.log"), InfoOf("old.doc", "carol"));
+    m_desk.prompts.inputAnswers = {"mine"};
+    const SendResult result = m_inbox->CreateDocument("bob", LocalFile("old_doc", "now"));
+    EXPECT_EQ(result.status, SendStatus::Sent) << result.strWhy;
+    EXPECT_EQ(m_desk.prompts.inputs.size(), 1u) << "asked for a name";
+    EXPECT_NE(ServerFile("documents/old_doc.log").find("<file_name>old_doc</file_name>"), std::string::npos);
+}
+
+// Another document takes the information file's path between the check and
+// the write: the write is conditional, so it fails, the body goes again and
+// the name is asked anew; the other document's information stays.
+TEST_F(SendingTest, AnInformationFileTakenMeanwhileIsNeverOverwritten) {
+    m_server.InjectFault("delay 150 method=PUT prefix=/documents/a.b");
+    bool fTaken = false;
+    int iPumpsInBody = 0;  // the body's PUT waits long; the checks before it do not
+    m_desk.pump.onPump = [&] {
+        const std::string& strURL = m_inbox->inet().URL;
+        iPumpsInBody = strURL.size() > 14 && strURL.compare(strURL.size() - 14, 14, "/documents/a.b") == 0
+                           ? iPumpsInBody + 1
+                           : 0;
+        if (fTaken || iPumpsInBody < 5) return;
+        fTaken = true;
+        WriteFile(ServerPath("documents/a_b"), "theirs");
+        WriteFile(ServerPath("documents/a_b.log"), InfoOf("a_b", "carol"));
+    };
+    m_desk.prompts.inputAnswers = {"mine", "a-b"};
+    const SendResult result = m_inbox->CreateDocument("bob", LocalFile("a.b", "ours"));
+    m_server.ClearFaults();
+
+    EXPECT_EQ(result.status, SendStatus::Sent) << result.strWhy;
+    EXPECT_EQ(result.strName, "a-b");
+    EXPECT_EQ(ServerFile("documents/a_b.log"), InfoOf("a_b", "carol"));
+    EXPECT_EQ(ServerFile("documents/a.b"), "") << "taken back before it was listed";
+    EXPECT_EQ(ServerFile("documents/a-b"), "ours");
+    EXPECT_EQ(EntryState("bob", "a.b"), "");
+    EXPECT_EQ(EntryState("bob", "a-b"), "yes");
+    ASSERT_EQ(m_desk.prompts.inputs.size(), 2u);
+    EXPECT_EQ(m_desk.prompts.inputs[1].strPrompt, ClashPrompt("a.b"));
+    EXPECT_NE(ServerFile("documents/a-b.log").find("<description>mine</description>"), std::string::npos)
+        << "the description is asked once";
+}
+
+// Taking a document back after a failed listing empties its own
+// information file only, never one that another document now holds.
+TEST_F(SendingTest, TakingADocumentBackNeverEmptiesAnotherDocumentsInformationFile) {
+    m_server.InjectFault("status 500 method=PUT prefix=/boxes/bob.box count=all");
+    m_server.InjectFault("delay 150 method=GET prefix=/boxes/bob.box");
+    m_desk.pump.onPump = [&] {
+        // While the listing waits, x_y takes the shared path.
+        if (ServerFile("documents/x_y.log").find("x.y") != std::string::npos) {
+            WriteFile(ServerPath("documents/x_y.log"), InfoOf("x_y", "carol"));
+        }
+    };
+    m_desk.prompts.inputAnswers = {"mine"};
+    const SendResult result = m_inbox->CreateDocument("bob", LocalFile("x.y", "ours"));
+    m_server.ClearFaults();
+
+    EXPECT_EQ(result.status, SendStatus::Failed);
+    EXPECT_EQ(ServerFile("documents/x.y"), "");
+    EXPECT_EQ(ServerFile("documents/x_y.log"), InfoOf("x_y", "carol"));
+    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("taken off the server again"), std::string::npos);
+}
+
+// The box file lists the document, but the read that would confirm it fails
+// every time: the document stays, and the user is told plainly.
+TEST_F(SendingTest, AListingThatCannotBeConfirmedLeavesTheDocument) {
+    m_server.InjectFault("readback prefix=/boxes/bob.box fails=50");
+    m_desk.prompts.inputAnswers = {"mine"};
+    const SendResult result = m_inbox->CreateDocument("bob", LocalFile("c.txt", "ours"));
+    m_server.ClearFaults();
+
+    EXPECT_EQ(result.status, SendStatus::Failed);
+    EXPECT_TRUE(result.fUnconfirmed);
+    EXPECT_EQ(ServerFile("documents/c.txt"), "ours");
+    EXPECT_EQ(EntryState("bob", "c.txt"), "yes");
+    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+    const std::string& strMessage = m_desk.prompts.messages[0].strPrompt;
+    EXPECT_NE(strMessage.find("could not be confirmed"), std::string::npos) << strMessage;
+    EXPECT_EQ(strMessage.find(".."), std::string::npos) << strMessage;
+    EXPECT_EQ(strMessage.find("taken off"), std::string::npos) << strMessage;
+}
+
+// A name re-used: the target box file still lists it (its document was
+// taken back, so the name is free). The listing is decided on the file as
+// read at that moment: one entry, new, at the end.
+TEST_F(SendingTest, ANameReusedIsListedOnceAsTheFileStandsThen) {
+    WriteFile(ServerPath("documents/again.txt"), "");
+    std::string strBox = ServerFile("boxes/bob.box");
+    strBox.insert(strBox.find("</documents>"), "<document new=\"no\">again.txt</document>");
+    WriteFile(ServerPath("boxes/bob.box"), strBox);
+    m_desk.prompts.inputAnswers = {"second time"};
+    const SendResult result = m_inbox->CreateDocument("bob", LocalFile("again.txt", "now"));
+    EXPECT_EQ(result.status, SendStatus::Sent) << result.strWhy;
+    int iEntries = 0;
+    for (const auto& [strName, strNew] : Entries("bob")) iEntries += strName == "again.txt";
+    EXPECT_EQ(iEntries, 1);
+    EXPECT_EQ(Entries("bob").back(), Entry("again.txt", "yes"));
+    EXPECT_EQ(ServerFile("documents/again.txt"), "now");
+}
+
 TEST_F(SendingTest, ADropSendsItsFilesInOrderAndSkipsUnreadableOnes) {
     const std::string strMissing = (m_local.Path() / "gone.txt").string();
     const std::string strFolder = (m_local.Path() / "a folder").string();

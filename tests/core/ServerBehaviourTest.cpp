@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -37,14 +39,15 @@ struct Behaviour {
     std::int64_t iEmptyHeadLength;  // Content-Length on HEAD of an empty file (-1: none)
     bool fTagPerWrite;              // a rewrite of the same size within one second gets a new tag
     long iMissingFolder;            // the answer to a PUT into a folder that does not exist
+    bool fReadsMayTear;             // a GET during a PUT of the file may end short or come back torn
 };
 
 const Behaviour kBehaviours[] = {
-    {"DevServer", true, true, true, true, 0, true, 409},
-    {"Apache", true, true, true, false, -1, true, 409},
-    {"Lighttpd", true, true, true, true, 0, true, 409},
-    {"LighttpdUntagged", true, true, false, true, 0, false, 409},
-    {"Nginx", false, false, true, false, 0, false, 500},
+    {"DevServer", true, true, true, true, 0, true, 409, false},
+    {"Apache", true, true, true, false, -1, true, 409, true},
+    {"Lighttpd", true, true, true, true, 0, true, 409, false},
+    {"LighttpdUntagged", true, true, false, true, 0, false, 409, false},
+    {"Nginx", false, false, true, false, 0, false, 500, false},
 };
 
 const Behaviour& BehaviourOf(const std::string& strKind) {
@@ -218,14 +221,71 @@ TEST_P(ServerBehaviour, ConcurrentPutsOfOnePathLeaveOneWholeBody) {
     EXPECT_TRUE(strEnd == strA || strEnd == strB) << strEnd.size() << " bytes";
 }
 
-// The login and refusal areas of the fixtures' configurations.
-TEST_P(ServerBehaviour, AreasAskForALoginRefuseAndRedirect) {
-    if (GetParam() == "DevServer")
-        GTEST_SKIP() << "one area only: logins are tested with its --users";
+// GETs of a file while it is rewritten over and over: each comes back as one
+// of the versions whole; on a server that sizes its answer before it opens
+// the file (Apache) one may instead end short (a transport error) or come
+// back torn: complete by its Content-Length, but the start of the other
+// version. Never anything else.
+TEST_P(ServerBehaviour, ReadsDuringRewritesAreWholeUnlessTheServerTearsThem) {
+    const Behaviour& expect = BehaviourOf(GetParam());
+    const std::string strA(64 << 10, 'a'), strB(96 << 10, 'b');
+    m_server->Write("boxes/r.box", strA);
+    std::atomic<bool> fDone{false};
+    std::thread writer([&] {
+        FakeEventPump pump;
+        Inet inet(pump);
+        for (int i = 0; i < 200; ++i) inet.Execute(Request("PUT", URL("boxes/r.box"), i % 2 ? strA : strB));
+        fDone = true;
+    });
+    int iWhole = 0, iShort = 0, iTorn = 0;
+    while (!fDone) {
+        const HttpResponse got = Run(Request("GET", URL("boxes/r.box")));
+        const auto isStartOf = [&](const std::string& strVersion) {
+            return !got.strBody.empty() && got.strBody.size() < strVersion.size() &&
+                   strVersion.compare(0, got.strBody.size(), got.strBody) == 0;
+        };
+        if (got.iStatus == 200 && (got.strBody == strA || got.strBody == strB)) {
+            ++iWhole;
+        } else if (got.fTransportError) {
+            ++iShort;
+        } else if (got.iStatus == 200 && isStartOf(strB) && got.strBody.size() == strA.size()) {
+            ++iTorn;
+        } else {
+            ADD_FAILURE() << "status " << got.iStatus << ", " << got.strBody.size() << " bytes, length "
+                          << got.iContentLength << ": " << got.strError;
+        }
+    }
+    writer.join();
+    std::printf("%s: %d whole, %d ended short, %d torn\n", GetParam().c_str(), iWhole, iShort, iTorn);
+    EXPECT_GT(iWhole, 0);
+    if (!expect.fReadsMayTear) {
+        EXPECT_EQ(iShort, 0);
+        EXPECT_EQ(iTorn, 0);
+    }
+}
+
+// The login and refusal areas of the configurations (the development server
+// has none: its logins are tested with its --users). "/writelogin/" is the
+// common set-up "anyone may read, a login is needed to write".
+class ServerAreas : public ServerBehaviour {};
+
+TEST_P(ServerAreas, AskForALoginRefuseAndRedirect) {
+    // "/writelogin/": anyone reads, a write asks for the login.
+    m_server->Write("writelogin/boxes/alice.box", "<box/>");
+    const std::string strOpenRead = URL("writelogin/boxes/alice.box");
+    EXPECT_EQ(Run(Request("GET", strOpenRead)).strBody, "<box/>");
+    EXPECT_EQ(Run(Request("HEAD", strOpenRead)).iStatus, 200);
+    const HttpResponse refused = Run(Request("PUT", strOpenRead, "<box>x</box>"));
+    EXPECT_EQ(refused.iStatus, 401);
+    EXPECT_NE(refused.strHeader.find("Basic realm=\"Parvane\""), std::string::npos) << refused.strHeader;
+    EXPECT_EQ(OnDisk("writelogin/boxes/alice.box"), "<box/>");
+
     EXPECT_EQ(Run(Request("GET", URL("basic/boxes/x.box"))).iStatus, 401);
     EXPECT_EQ(Run(Request("PUT", URL("basic/boxes/x.box"), "x")).iStatus, 401);
     m_inet.UserName = "alice";
     m_inet.Password = "wonder land";
+    EXPECT_EQ(Run(Request("PUT", strOpenRead, "<box>x</box>")).iStatus, 204);
+    EXPECT_EQ(OnDisk("writelogin/boxes/alice.box"), "<box>x</box>");
     EXPECT_EQ(Run(Request("PUT", URL("basic/boxes/x.box"), "x")).iStatus, 201);
     EXPECT_EQ(Run(Request("GET", URL("basic/boxes/x.box"))).strBody, "x");
     m_inet.Password = "wonder";
@@ -237,28 +297,10 @@ TEST_P(ServerBehaviour, AreasAskForALoginRefuseAndRedirect) {
         << moved.strHeader;
 }
 
-// Apache's "anyone may read, a login is needed to write".
-TEST(ApacheWriteLogin, ReadsWithoutALoginAndWritesOnlyWithOne) {
-    ApacheServer server;
-    ASSERT_TRUE(server.IsRunning()) << server.Why();
-    server.WriteDoc("writelogin/boxes/alice.box", "<box/>");
-    FakeEventPump pump;
-    Inet inet(pump);
-    const std::string strURL = server.URL("writelogin/boxes/alice.box");
-    EXPECT_EQ(inet.Execute(Request("GET", strURL)).strBody, "<box/>");
-    EXPECT_EQ(inet.Execute(Request("HEAD", strURL)).iStatus, 200);
-    const HttpResponse refused = inet.Execute(Request("PUT", strURL, "<box>x</box>"));
-    EXPECT_EQ(refused.iStatus, 401);
-    EXPECT_NE(refused.strHeader.find("Basic realm=\"Parvane\""), std::string::npos)
-        << refused.strHeader;
-    EXPECT_EQ(server.ReadDoc("writelogin/boxes/alice.box"), "<box/>");
-    inet.UserName = "alice";
-    inet.Password = "wonder land";
-    EXPECT_EQ(inet.Execute(Request("PUT", strURL, "<box>x</box>")).iStatus, 204);
-    EXPECT_EQ(server.ReadDoc("writelogin/boxes/alice.box"), "<box>x</box>");
-}
-
 INSTANTIATE_TEST_SUITE_P(Servers, ServerBehaviour, ::testing::ValuesIn(BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Servers, ServerAreas,
+                         ::testing::Values("Apache", "Lighttpd", "LighttpdUntagged", "Nginx"),
                          [](const auto& info) { return info.param; });
 
 // No process of a server is left once its object is gone, workers included.

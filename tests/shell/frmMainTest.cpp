@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -18,6 +20,10 @@
 #include "ScriptedServer.h"
 #include "TaskBarSupport.h"
 #include "TempDir.h"
+#include "TrayIcon.h"
+#include "UserPlaces.h"
+#include "frmLogin.h"
+#include "frmSetup.h"
 #include "inetUtils.h"
 #include "DevServer.h"
 #include "XdgSandbox.h"
@@ -96,10 +102,23 @@ TEST_F(frmMainTest, ControlsAsDesigned) {
 
     EXPECT_EQ(w.tmrRefresh->interval(), 5000);
     EXPECT_TRUE(w.tmrRefresh->isActive());
-    ASSERT_EQ(w.mnuTaskBar->actions().size(), 2);
+    // The two entries as designed, one to log in that shows only after a
+    // cancelled login prompt, and the start-at-login switch.
+    ASSERT_EQ(w.mnuTaskBar->actions().size(), 4);
     EXPECT_EQ(w.mnuShow->text(), "&Show Parvane");
+    EXPECT_EQ(w.mnuStartAtLogin->text(), "Start at login");
+    EXPECT_TRUE(w.mnuStartAtLogin->isCheckable());
     EXPECT_EQ(w.mnuTBExit->text(), "E&xit");
     EXPECT_EQ(w.mnuTaskBar->actions()[0], w.mnuShow);
+    EXPECT_EQ(w.mnuTaskBar->actions()[1], w.mnuLogin);
+    EXPECT_EQ(w.mnuTaskBar->actions()[2], w.mnuStartAtLogin);
+    EXPECT_EQ(w.mnuTaskBar->actions()[3], w.mnuTBExit);
+    EXPECT_FALSE(w.mnuLogin->isVisible());
+
+    // The offline line lies over lvDocs' foot, hidden, and follows the window.
+    EXPECT_EQ(w.lblOffline->geometry(), QRect(0, 281, 441, 20));
+    EXPECT_EQ(w.lblOffline->property("Tag").toString(), "WT");
+    EXPECT_TRUE(w.lblOffline->isHidden());
 }
 
 TEST_F(frmMainTest, LoadFillsTheListsFromTheServer) {
@@ -168,8 +187,8 @@ TEST_F(frmMainTest, DoubleClickOpensTheDocumentUnderThePointer) {
     const QPoint pt = w->lvDocs->visualRect(plan).center();
     QTest::mouseClick(w->lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
     QTest::mouseDClick(w->lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
-    ASSERT_NE(w->inbox().lvDocs.SelectedItem(), nullptr);
-    EXPECT_EQ(w->inbox().lvDocs.SelectedItem()->Key, "plan.doc");
+    ASSERT_NE(w->inbox().lvDocs().SelectedItem(), nullptr);
+    EXPECT_EQ(w->inbox().lvDocs().SelectedItem()->Key, "plan.doc");
     bool fAsked = false;
     for (const auto& request : server.Requests()) fAsked |= request.strPath == "/documents/plan.doc";
     EXPECT_TRUE(fAsked);
@@ -178,20 +197,31 @@ TEST_F(frmMainTest, DoubleClickOpensTheDocumentUnderThePointer) {
 }
 
 TEST(frmMain, MissingConfigurationSaysSoFirst) {
+    parvane::test::ScopedUserPlaces places;
     TempDir dir;
     frmMain w(QString::fromStdString(dir.Str()));
     QString strTitle, strText;
     int iButtons = 0;
-    guitest::ModalDriver driver([&](QWidget* pModal) {
-        auto* pBox = qobject_cast<QMessageBox*>(pModal);
-        ASSERT_NE(pBox, nullptr);
-        strTitle = pBox->windowTitle();
-        strText = pBox->text();
-        iButtons = static_cast<int>(pBox->buttons().size());
-        QTest::keyClick(pBox, Qt::Key_Return);
-    });
+    int iModals = 0;
+    guitest::ModalDriver driver(
+        [&](QWidget* pModal) {
+            // The message first; then the set-up dialog, cancelled here.
+            if (++iModals > 1) {
+                EXPECT_NE(qobject_cast<frmSetup*>(pModal), nullptr);
+                qobject_cast<QDialog*>(pModal)->reject();
+                return;
+            }
+            auto* pBox = qobject_cast<QMessageBox*>(pModal);
+            ASSERT_NE(pBox, nullptr);
+            strTitle = pBox->windowTitle();
+            strText = pBox->text();
+            iButtons = static_cast<int>(pBox->buttons().size());
+            QTest::keyClick(pBox, Qt::Key_Return);
+        },
+        3000, /*fEvery=*/true);
     w.Load();
     EXPECT_TRUE(driver.Ran());
+    EXPECT_EQ(iModals, 2);
     EXPECT_EQ(strTitle, "Parvane");
     EXPECT_EQ(strText, "Configuration file missing, please create ParvaneConfig.xml and configure it properly.");
     EXPECT_EQ(iButtons, 1);
@@ -394,6 +424,177 @@ TEST(frmMainOpen, AMarkReadShowsAtOnce) {
     ASSERT_GE(iMark, 0) << server.RequestLog();
     EXPECT_GE(at("GET /boxes/alice.box 200", iMark + 1), 0) << server.RequestLog();
     RemoveTaskBarIcon();
+}
+
+}  // namespace
+
+namespace {
+
+// A window whose server the test turns: answering, failing, asking for a
+// login for the box file or for documents only.
+class frmMainServerTurns : public ::testing::Test {
+protected:
+    enum class Mode { Good, Down, LoginForAll, LoginForDocuments };
+    frmMainServerTurns()
+        : server([this](const ScriptedServer::Request& request) {
+              const Mode now = mode.load();
+              const bool fBox = request.strPath == "/boxes/alice.box";
+              if (now == Mode::Down) return ScriptedServer::Answer("HTTP/1.1 503 Service Unavailable");
+              if (now == Mode::LoginForAll || (now == Mode::LoginForDocuments && !fBox))
+                  return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "",
+                                                {"WWW-Authenticate: Basic realm=\"Parvane\""});
+              if (fBox) return ScriptedServer::Answer("HTTP/1.1 200 OK", kAliceBox);
+              return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
+          }) {
+        WriteFile(dir.Path() / "ParvaneConfig.xml",
+                  "<config><server_root>" + server.URL("/") + "</server_root><boxname>alice</boxname></config>");
+    }
+    std::unique_ptr<frmMain> Start() {
+        auto w = std::make_unique<frmMain>(QString::fromStdString(dir.Str()));
+        w->tmrRefresh->stop();  // ticks are the test's
+        w->Load();
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+    static QString Tip() { return TaskBarTrayIcon() ? TaskBarTrayIcon()->Icon()->toolTip() : QString(); }
+    std::size_t BoxReads() const {
+        std::size_t n = 0;
+        for (const auto& request : server.Requests())
+            if (request.strPath == "/boxes/alice.box") ++n;
+        return n;
+    }
+
+    std::atomic<Mode> mode{Mode::Good};
+    ScriptedServer server;
+    TempDir dir;
+};
+
+// Three failed refreshes in a row: the window and the tray say since when
+// the box could not be read, nothing else of the window changes, and no
+// message box shows; the first good refresh takes it back.
+TEST_F(frmMainServerTurns, OfflineHintAfterThreeFailedRefreshes) {
+    auto w = Start();
+    const QRect boxesBefore = w->lvBoxes->geometry();
+    const QRect docsBefore = w->lvDocs->geometry();
+    ASSERT_EQ(w->windowTitle(), "Parvane - alice");
+    EXPECT_FALSE(w->lblOffline->isVisible());
+
+    mode = Mode::Down;
+    for (int iTick = 1; iTick <= 3; ++iTick) {
+        w->tmrRefresh_Timer();
+        EXPECT_EQ(w->lblOffline->isVisible(), iTick == 3) << iTick;
+        EXPECT_EQ(Tip(), "Parvane - alice") << "the tray shows the previous refresh";
+    }
+    EXPECT_TRUE(w->lblOffline->text().startsWith("The box could not be read since "))
+        << w->lblOffline->text().toStdString();
+    EXPECT_TRUE(w->lblOffline->text().contains("503")) << w->lblOffline->text().toStdString();
+    // On top of lvDocs' foot, inside the window; nothing else moved.
+    EXPECT_TRUE(w->rect().contains(w->lblOffline->geometry()));
+    EXPECT_TRUE(w->lvDocs->geometry().contains(w->lblOffline->geometry()));
+    EXPECT_EQ(w->lvBoxes->geometry(), boxesBefore);
+    EXPECT_EQ(w->lvDocs->geometry(), docsBefore);
+    EXPECT_EQ(w->windowTitle(), "Parvane - alice");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(w->findChildren<QMessageBox*>().isEmpty());
+    EXPECT_EQ(w->lvDocs->model()->rowCount(), 2) << "the lists keep what they showed";
+    // The list beneath still takes clicks and drops there.
+    QWidget* pUnder = w->childAt(w->lblOffline->geometry().center());
+    EXPECT_TRUE(pUnder == w->lvDocs || w->lvDocs->isAncestorOf(pUnder));
+
+    w->tmrRefresh_Timer();
+    EXPECT_TRUE(Tip().startsWith("Parvane - alice: offline since ")) << Tip().toStdString();
+    EXPECT_LE(Tip().size(), 63);
+
+    // The window grows: the line follows the window's foot and width.
+    w->resize(600, 400);
+    EXPECT_TRUE(guitest::WaitFor([&] { return w->lblOffline->geometry().bottom() == w->height() - 1; }));
+    EXPECT_EQ(w->lblOffline->width(), w->width());
+
+    mode = Mode::Good;
+    w->tmrRefresh_Timer();
+    EXPECT_FALSE(w->lblOffline->isVisible());
+    w->tmrRefresh_Timer();
+    EXPECT_EQ(Tip(), "Parvane - alice");
+}
+
+// A cancelled login prompt does not come back at every tick: only when the
+// user asks (the tray's "Log in…", a double-click on the icon, "Show").
+TEST_F(frmMainServerTurns, ACancelledLoginWaitsUntilTheUserAsks) {
+    mode = Mode::LoginForAll;
+    int iLogins = 0;
+    guitest::ModalDriver driver(
+        [&](QWidget* pModal) {
+            if (qobject_cast<frmLogin*>(pModal)) ++iLogins;
+            QTest::keyClick(pModal, Qt::Key_Escape);
+        },
+        3000, true);
+    auto w = Start();
+    EXPECT_EQ(iLogins, 1);
+    EXPECT_TRUE(w->mnuLogin->isVisible());
+    auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) w->tmrRefresh_Timer();
+    };
+    ticks(4);
+    EXPECT_EQ(iLogins, 1) << "no prompt at the ticks";
+    EXPECT_EQ(BoxReads(), 5u) << "the ticks still read the box";
+
+    struct Gesture {
+        const char* pszName;
+        std::function<void()> ask;
+        bool fAsksAtOnce;
+    };
+    const Gesture gestures[] = {
+        {"Log in", [&] { w->mnuLogin->trigger(); }, true},
+        {"double-click on the icon",
+         [&] { emit TaskBarTrayIcon()->Icon()->activated(QSystemTrayIcon::DoubleClick); }, false},
+        {"Show", [&] { w->mnuShow->trigger(); }, false},
+    };
+    for (const Gesture& gesture : gestures) {
+        SCOPED_TRACE(gesture.pszName);
+        const int iBefore = iLogins;
+        gesture.ask();
+        EXPECT_EQ(iLogins, iBefore + (gesture.fAsksAtOnce ? 1 : 0));
+        ticks(1);
+        EXPECT_EQ(iLogins, iBefore + 1) << "asked once more";
+        ticks(3);
+        EXPECT_EQ(iLogins, iBefore + 1) << "and then not again";
+        EXPECT_TRUE(w->mnuLogin->isVisible());
+    }
+    EXPECT_FALSE(driver.TimedOut());
+}
+
+// While a login dialog is open, the ticks that fall inside it open no
+// second one and ask the server nothing.
+TEST_F(frmMainServerTurns, NoSecondLoginDialogWhileOneIsOpen) {
+    mode = Mode::LoginForDocuments;
+    auto w = Start();
+    w->tmrRefresh->setInterval(10);
+    w->tmrRefresh->start();
+    QSignalSpy spyTicks(w->tmrRefresh, &QTimer::timeout);
+    int iLogins = 0;
+    std::size_t iReadsInDialog = 0;
+    int iTicksInDialog = 0;
+    guitest::ModalDriver driver(
+        [&](QWidget* pModal) {
+            if (qobject_cast<frmLogin*>(pModal)) {
+                ++iLogins;
+                const std::size_t iReads = BoxReads();
+                const int iTicks = spyTicks.count();
+                QTest::qWait(300);
+                iReadsInDialog += BoxReads() - iReads;
+                iTicksInDialog += spyTicks.count() - iTicks;
+            }
+            QTest::keyClick(pModal, Qt::Key_Escape);
+        },
+        5000, true);
+    w->inbox().lvDocs().SetSelectedKey("plan.doc");
+    w->inbox().DocsDblClick();
+    EXPECT_EQ(iLogins, 1);
+    EXPECT_GT(iTicksInDialog, 5) << "the timer kept firing";
+    EXPECT_EQ(iReadsInDialog, 0u);
+    EXPECT_FALSE(driver.TimedOut());
+    w->tmrRefresh->stop();
 }
 
 }  // namespace

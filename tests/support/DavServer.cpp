@@ -63,7 +63,7 @@ bool DavServer::Prepare() {
     }
     const fs::path dir = m_dir.Path();
     m_docRoot = dir / "www";
-    for (const char* szSub : {"", "basic", "denied"}) {
+    for (const char* szSub : {"", "basic", "writelogin", "denied"}) {
         fs::create_directories(m_docRoot / szSub / "boxes");
         fs::create_directories(m_docRoot / szSub / "documents");
     }

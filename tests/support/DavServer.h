@@ -1,8 +1,9 @@
 // A web server with WebDAV PUT, run from one of the project's configuration
 // templates on a free loopback port in a fresh folder and stopped with the
 // object. The document root holds "boxes" and "documents"; "/" is open,
-// "/basic/" asks for Basic auth (one user), "/denied/" is always refused
-// (403) and "/moved/" redirects (302) to "/documents/". Shared ground of
+// "/basic/" asks for Basic auth (one user), "/writelogin/" lets anyone read
+// but asks for Basic auth to write, "/denied/" is always refused (403) and
+// "/moved/" redirects (302) to "/documents/". Shared ground of
 // LighttpdServer and NginxServer.
 #pragma once
 

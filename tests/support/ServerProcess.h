@@ -5,7 +5,9 @@
 // started it ends, so start it from the thread that stays for its whole
 // life; ServerProcess puts a keeper process between the test and the server
 // that stops the group also when the test process dies without running its
-// destructors (a crash, an abort).
+// destructors (a crash, an abort), also for a server that gives up root in
+// its own process (lighttpd), whose parent-death signal the change of user
+// clears.
 #pragma once
 
 #include <sys/types.h>

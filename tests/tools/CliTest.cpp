@@ -436,6 +436,31 @@ TEST_F(CliFaultTest, ListExitsTwoForEveryFailedRead) {
     EXPECT_EQ(As("alice", {"list"}).strOut, kSeededAliceList);
 }
 
+// What the inbox says of a failure reaches stderr once, as one sentence or
+// a few, each ending in one period.
+TEST_F(CliFaultTest, FailuresAreToldOnceInWholeSentences) {
+    for (const char* pszRule : {"status 500 method=PUT prefix=/boxes/ count=all",
+                                "status 500 method=GET prefix=/boxes/bob.box count=all",
+                                "reset method=PUT prefix=/boxes/ count=all"}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"send", LocalFile("x.txt", "x"), "--to", "bob", "--description", "d"},
+              std::vector<std::string>{"move", "welcome.txt", "bob"}}) {
+            SCOPED_TRACE(std::string(pszRule) + ": " + args[0]);
+            server.ClearFaults();
+            server.InjectFault(pszRule);
+            const CliRun run = As("alice", args);
+            server.ClearFaults();
+            EXPECT_EQ(run.iExit, 2) << run.strErr;
+            ASSERT_FALSE(run.strErr.empty());
+            EXPECT_EQ(run.strErr.find('\n'), run.strErr.size() - 1) << "one message: " << run.strErr;
+            EXPECT_EQ(run.strErr.rfind("parvane-cli: ", 0), 0u) << run.strErr;
+            EXPECT_EQ(run.strErr.substr(run.strErr.size() - 2), ".\n") << run.strErr;
+            EXPECT_EQ(run.strErr.find(".."), std::string::npos) << run.strErr;
+        }
+    }
+    EXPECT_EQ(As("alice", {"list"}).strOut, kSeededAliceList);
+}
+
 TEST_F(CliFaultTest, ProgressShowsOnATerminalForALongTransfer) {
     server.InjectFault(FaultRule(Fault::Delay, 1200, "/documents/"));
     const fs::path output = local.Path() / "w.txt";

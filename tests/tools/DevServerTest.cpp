@@ -627,6 +627,85 @@ TEST_F(DevServerTest, FaultModesDoWhatTheySay) {
     EXPECT_EQ(strLog.find(" fault-"), strLog.find("GET /documents/doc.txt fault-503") + 22);
 }
 
+// The faults that act only in a situation: a PUT meeting another PUT of the
+// same file (423), a GET meeting a PUT of its file (a body cut short), and
+// the reads of a file just written (reset).
+TEST_F(DevServerTest, SituationalFaultsActOnlyInTheirSituation) {
+    const std::string strBox = "<box><documents/></box>" + std::string(3000, ' ');
+    WriteFile(m_server.Root() / "boxes" / "alice.box", strBox);
+    const std::string strURL = m_server.URL("boxes/alice.box");
+    // A slow write of alice.box, in the background; true once it is under way.
+    auto slowWrite = [&](std::thread& writer, Reply& reply) {
+        writer = std::thread([&] { reply = Put(strURL, strBox); });
+        // Under way: the temporary file it is stored from is there.
+        return WaitUntil([&] {
+            for (const std::string& strFile : ListTree(m_server.Root() / "boxes"))
+                if (strFile.find(".alice.box.upload-") != std::string::npos) return true;
+            return false;
+        });
+    };
+    {
+        SCOPED_TRACE("locked");
+        m_server.InjectFault("locked count=all hold=400");
+        std::thread writer;
+        Reply first;
+        ASSERT_TRUE(slowWrite(writer, first));
+        const Reply second = Put(strURL, "<box><documents/></box>");
+        const Reply other = Put(m_server.URL("boxes/bob.box"), "<box/>");
+        const Reply read = Get(strURL);
+        writer.join();
+        EXPECT_EQ(second.iStatus, 423);
+        EXPECT_EQ(other.iStatus, 201) << "another file is not locked";
+        EXPECT_EQ(read.iStatus, 200);
+        EXPECT_EQ(read.strBody, strBox) << "a read is not locked";
+        EXPECT_EQ(first.iStatus, 204);
+        EXPECT_EQ(Put(strURL, strBox).iStatus, 204) << "free once the first is done";
+        m_server.ClearFaults();
+    }
+    {
+        SCOPED_TRACE("torn");
+        m_server.InjectFault("torn count=all hold=400");
+        std::thread writer;
+        Reply first;
+        ASSERT_TRUE(slowWrite(writer, first));
+        const Reply torn = Get(strURL);
+        const Reply head = Head(strURL);
+        writer.join();
+        EXPECT_EQ(torn.iCode, CURLE_PARTIAL_FILE) << curl_easy_strerror(torn.iCode);
+        EXPECT_EQ(torn.iStatus, 200);
+        EXPECT_EQ(torn.Header("content-length"), std::to_string(strBox.size()));
+        EXPECT_LT(torn.strBody.size(), strBox.size());
+        EXPECT_EQ(head.iStatus, 200);
+        EXPECT_EQ(first.iStatus, 204);
+        const Reply whole = Get(strURL);
+        EXPECT_EQ(whole.iCode, CURLE_OK) << "whole again once no write is in progress";
+        EXPECT_EQ(whole.strBody, strBox);
+        m_server.ClearFaults();
+    }
+    {
+        SCOPED_TRACE("readback");
+        m_server.InjectFault("readback fails=2 prefix=/boxes/alice.box");
+        EXPECT_EQ(Get(strURL).iCode, CURLE_OK) << "not armed before a write";
+        EXPECT_EQ(Put(strURL, strBox).iStatus, 204);
+        EXPECT_EQ(ReadFile(m_server.Root() / "boxes" / "alice.box"), strBox) << "the write itself went well";
+        EXPECT_EQ(Get(m_server.URL("boxes/bob.box")).iCode, CURLE_OK);
+        for (int i = 0; i < 2; ++i) {
+            const Reply failed = Get(strURL);
+            EXPECT_NE(failed.iCode, CURLE_OK);
+            EXPECT_EQ(failed.iStatus, 0);
+        }
+        EXPECT_EQ(Get(strURL).strBody, strBox);
+        // Cleared, an armed read-back fails no more.
+        EXPECT_EQ(Put(strURL, strBox).iStatus, 204);
+        m_server.ClearFaults();
+        EXPECT_EQ(Get(strURL).iCode, CURLE_OK);
+    }
+    const std::string strLog = m_server.RequestLog();
+    EXPECT_NE(strLog.find("PUT /boxes/alice.box fault-423"), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("GET /boxes/alice.box fault-torn"), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("GET /boxes/alice.box fault-readback"), std::string::npos) << strLog;
+}
+
 TEST_F(DevServerTest, PutResetWhileTheBodyComesInStoresNothing) {
     m_server.InjectFault(Fault{.kind = Fault::Reset, .strMethod = "PUT"});
     Reply reply = Put(m_server.URL("documents/upload.bin"), std::string(2000000, 'u'));
@@ -729,6 +808,16 @@ TEST(DevServerLifetime, RestartsOnTheSamePortWithTheSameFiles) {
     server.Start();
     EXPECT_EQ(server.Port(), iPort);
     EXPECT_EQ(Get(strURL).strBody, "<changed/>");
+}
+
+TEST(DevServerLifetime, HelpPrintsTheUsageAndExitsZero) {
+    const std::string strBin = std::string(PARVANE_BIN_DIR) + "/parvane-devserver";
+    TempDir dir;
+    const std::string strOut = RunCommand(strBin + " --help 2>" + (dir.Path() / "err").string() + "; echo \"exit $?\"");
+    EXPECT_EQ(strOut.rfind("usage: parvane-devserver ", 0), 0u) << strOut;
+    EXPECT_NE(strOut.find("--faults"), std::string::npos);
+    EXPECT_NE(strOut.find("\nexit 0\n"), std::string::npos) << strOut;
+    EXPECT_EQ(ReadFile(dir.Path() / "err"), "");
 }
 
 TEST(DevServerLifetime, RefusesBadArguments) {

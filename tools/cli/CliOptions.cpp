@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include <algorithm>
+
 namespace parvane::cli {
 
 namespace {
@@ -15,11 +17,13 @@ const std::vector<OptionSpec>& Options() {
     static const std::vector<OptionSpec> specs = {
         {"--config", true, {}},
         {"--netrc-file", true, {}},
+        {"--keyring", false, {}},
         {"--json", false, {Command::List}},
         {"--to", true, {Command::Send}},
         {"--description", true, {Command::Send}},
         {"--as", true, {Command::Send}},
         {"--output", true, {Command::Open}},
+        {"--send-to", true, {Command::Box}},
     };
     return specs;
 }
@@ -29,6 +33,7 @@ std::optional<Command> CommandNamed(const std::string& strName) {
     if (strName == "send") return Command::Send;
     if (strName == "open") return Command::Open;
     if (strName == "move") return Command::Move;
+    if (strName == "box") return Command::Box;
     if (strName == "help") return Command::Help;
     return std::nullopt;
 }
@@ -43,6 +48,8 @@ const char* CommandName(Command command) {
             return "open";
         case Command::Move:
             return "move";
+        case Command::Box:
+            return "box";
         default:
             return "";
     }
@@ -53,6 +60,8 @@ void SetOption(CliOptions& options, const std::string& strName, const std::strin
         options.strConfigFile = strValue;
     else if (strName == "--netrc-file")
         options.strNetrcFile = strValue;
+    else if (strName == "--keyring")
+        options.fKeyring = true;
     else if (strName == "--json")
         options.fJson = true;
     else if (strName == "--to")
@@ -63,6 +72,17 @@ void SetOption(CliOptions& options, const std::string& strName, const std::strin
         options.strAs = strValue;
     else if (strName == "--output")
         options.strOutput = strValue;
+    else if (strName == "--send-to") {
+        // "A,B" and repeated options add up; an empty part stays, to be
+        // refused as a box name.
+        size_t iStart = 0;
+        for (;;) {
+            const size_t iComma = strValue.find(',', iStart);
+            options.sendTo.push_back(strValue.substr(iStart, iComma - iStart));
+            if (iComma == std::string::npos) break;
+            iStart = iComma + 1;
+        }
+    }
 }
 
 }  // namespace
@@ -162,6 +182,19 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
         case Command::Move:
             if (nArgs != 2) strWhy = "move takes a document NAME and a BOX";
             break;
+        case Command::Box: {
+            const std::string strSub = nArgs ? options.args[0] : "";
+            if (strSub == "create" || strSub == "show") {
+                if (nArgs != 2) strWhy = "box " + strSub + " takes one box NAME";
+            } else if (strSub == "allow" || strSub == "deny") {
+                if (nArgs < 3) strWhy = "box " + strSub + " takes a box NAME and at least one OTHER box";
+            } else {
+                strWhy = nArgs ? "unknown box command " + strSub : "box needs create, allow, deny or show";
+            }
+            if (strWhy.empty() && !options.sendTo.empty() && strSub != "create")
+                strWhy = "--send-to goes with box create only";
+            break;
+        }
         default:
             break;
     }
@@ -184,6 +217,15 @@ Commands:
                        downloads a document of your box to PATH (default:
                        the cache folder), prints where, and marks it read
   move NAME BOX        moves a document of your box into BOX
+  box create NAME [--send-to A,B,...]
+                       writes a new box file for NAME that may send to the
+                       boxes given; an existing box is left as it is (exit 3)
+  box allow NAME OTHER...
+  box deny NAME OTHER...
+                       lets the box NAME send to the OTHER boxes, or stops it
+                       (its box list; the rest of the box file is kept)
+  box show NAME        the boxes NAME may send to and its documents, as list
+                       prints them
 
 Options:
   --config FILE        the configuration to use instead of ParvaneConfig.xml
@@ -191,10 +233,13 @@ Options:
                        beside FILE
   --netrc-file FILE    take the login from this netrc file (as curl reads
                        it); without it a login is asked on the terminal
+  --keyring            take the login the desktop remembered in the keyring
+                       (Secret Service) for this server, before any prompt
   -h, --help           this text
 
 Exit status: 0 done, 1 usage or configuration error, 2 server or transfer
-failure, 3 the name is in use on the server.
+failure (a box file that could not be read included), 3 the name is in use
+on the server.
 )";
 }
 

@@ -7,18 +7,20 @@
 
 namespace parvane::cli {
 
-enum class Command { None, Help, List, Send, Open, Move };
+enum class Command { None, Help, List, Send, Open, Move, Box };
 
 struct CliOptions {
     Command command = Command::None;
     std::vector<std::string> args;              // the command's arguments, in order
     std::string strConfigFile;                  // --config
     std::string strNetrcFile;                   // --netrc-file
+    bool fKeyring = false;                      // --keyring
     bool fJson = false;                         // list --json
     std::optional<std::string> strTo;           // send --to
     std::optional<std::string> strDescription;  // send --description
     std::optional<std::string> strAs;           // send --as
     std::optional<std::string> strOutput;       // open --output
+    std::vector<std::string> sendTo;            // box create --send-to, split at ","
 };
 
 // Parses argv (without the program name). On a usage error returns none

@@ -26,7 +26,7 @@ std::string FormatBytes(std::int64_t iBytes) {
     const double d = static_cast<double>(iBytes);
     if (iBytes < 1024) {
         std::snprintf(sz, sizeof sz, "%lld B", static_cast<long long>(iBytes));
-    } else if (iBytes < 1024 * 1024) {
+    } else if (iBytes < 1024LL * 1024) {
         std::snprintf(sz, sizeof sz, "%.1f KiB", d / 1024);
     } else if (iBytes < 1024LL * 1024 * 1024) {
         std::snprintf(sz, sizeof sz, "%.1f MiB", d / (1024 * 1024));
@@ -113,10 +113,12 @@ std::string CliProgress::FormatLine(const std::string& strName, bool fUpload, st
         strTail = strPercent + strTail + " of " + FormatBytes(iTotal);
     }
     std::string strHead = (fUpload ? "sending " : "receiving ") + PrintableText(strName);
-    // A narrow terminal keeps the percent alone.
-    if (iPercent >= 0 && static_cast<int>(strTail.size()) + 12 >= iWidth) strTail = strPercent;
+    // A narrow terminal keeps the percent alone. Widths are columns, not
+    // bytes: a name may hold wide or many-byte characters.
+    const int iTail = TextColumns(strTail);
+    if (iPercent >= 0 && iTail + 12 >= iWidth) strTail = strPercent;
     // Leave the last column free so the cursor never wraps.
-    const int iRoom = iWidth - 1 - static_cast<int>(strTail.size());
+    const int iRoom = iWidth - 1 - TextColumns(strTail);
     const int iBar = iRoom - 12 - 3;  // the name keeps at least 12 columns
     std::string strBar;
     if (iPercent >= 0 && iBar >= 10) {
@@ -125,11 +127,11 @@ std::string CliProgress::FormatLine(const std::string& strName, bool fUpload, st
         strBar = " [" + std::string(iFull, '#') + std::string(iBarWidth - iFull, '-') + "]";
     }
     const int iHeadRoom = iRoom - static_cast<int>(strBar.size());
-    if (iHeadRoom < static_cast<int>(strHead.size())) {
-        strHead = iHeadRoom > 3 ? strHead.substr(0, iHeadRoom - 3) + "..." : std::string();
+    if (iHeadRoom < TextColumns(strHead)) {
+        strHead = iHeadRoom > 3 ? CutToColumns(strHead, iHeadRoom - 3) + "..." : std::string();
     }
     std::string strLine = strHead + strBar + strTail;
-    if (iWidth > 1 && static_cast<int>(strLine.size()) >= iWidth) strLine.resize(iWidth - 1);
+    if (iWidth > 1 && TextColumns(strLine) >= iWidth) strLine = CutToColumns(strLine, iWidth - 1);
     return strLine;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 namespace parvane::cli {
@@ -146,7 +147,8 @@ std::optional<NetrcLogin> ReadNetrcLogin(const std::string& strNetrcFile,
     std::ifstream in(strNetrcFile, std::ios::binary);
     if (!in) {
         if (pstrWhy)
-            *pstrWhy = "cannot read the netrc file " + strNetrcFile + ": " + std::strerror(errno);
+            *pstrWhy = "cannot read the netrc file " + strNetrcFile + ": " +
+                       std::generic_category().message(errno);
         return std::nullopt;
     }
     std::ostringstream ss;

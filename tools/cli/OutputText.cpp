@@ -1,5 +1,8 @@
 #include "OutputText.h"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <cstdio>
 
 namespace parvane::cli {
@@ -36,6 +39,40 @@ size_t Utf8SequenceLength(const std::string& str, size_t i) {
         return 0;
     }
     return n;
+}
+
+// The code point of the valid sequence of iLength bytes at i.
+unsigned CodePoint(const std::string& str, size_t i, size_t iLength) {
+    const unsigned char c = static_cast<unsigned char>(str[i]);
+    if (iLength == 1) return c;
+    unsigned cp = c & (iLength == 2 ? 0x1F : iLength == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < iLength; ++k) cp = (cp << 6) | (static_cast<unsigned char>(str[i + k]) & 0x3F);
+    return cp;
+}
+
+// The columns of one character, by the C library's tables for UTF-8
+// whatever the program's own locale; a character it calls unprintable
+// counts one, as a terminal shows a substitute for it.
+int CharColumns(unsigned cp) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (cp < 0x80 || !utf8) return 1;
+    const locale_t old = uselocale(utf8);
+    const int iWidth = wcwidth(static_cast<wchar_t>(cp));
+    uselocale(old);
+    return iWidth < 0 ? 1 : iWidth;
+}
+
+// Walks the text by characters: iLength bytes from i taking iColumns.
+template <class F>
+void ForEachChar(const std::string& str, F f) {
+    size_t i = 0;
+    while (i < str.size()) {
+        size_t n = Utf8SequenceLength(str, i);
+        const int iColumns = n == 0 ? 1 : CharColumns(CodePoint(str, i, n));
+        if (n == 0) n = 1;
+        if (!f(i, n, iColumns)) return;
+        i += n;
+    }
 }
 
 }  // namespace
@@ -98,6 +135,27 @@ std::string PrintableText(const std::string& strText) {
         if (u < 0x20 || u == 0x7F) c = '?';
     }
     return strOut;
+}
+
+int TextColumns(const std::string& strText) {
+    int iColumns = 0;
+    ForEachChar(strText, [&](size_t, size_t, int iWidth) {
+        iColumns += iWidth;
+        return true;
+    });
+    return iColumns;
+}
+
+std::string CutToColumns(const std::string& strText, int iColumns) {
+    size_t iEnd = 0;
+    int iUsed = 0;
+    ForEachChar(strText, [&](size_t i, size_t n, int iWidth) {
+        if (iUsed + iWidth > iColumns) return false;
+        iUsed += iWidth;
+        iEnd = i + n;
+        return true;
+    });
+    return strText.substr(0, iEnd);
 }
 
 }  // namespace parvane::cli

@@ -14,4 +14,12 @@ std::string JsonString(const std::string& strText);
 // a name stays on one line and sends nothing to the terminal.
 std::string PrintableText(const std::string& strText);
 
+// The columns the text takes on a terminal: a wide character counts two, a
+// combining one none, a byte that starts no valid UTF-8 sequence one.
+int TextColumns(const std::string& strText);
+
+// The longest start of the text that fits into iColumns, cut between
+// characters, never inside one.
+std::string CutToColumns(const std::string& strText, int iColumns);
+
 }  // namespace parvane::cli

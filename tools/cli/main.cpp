@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BoxAdmin.h"
 #include "CliCommands.h"
 #include "CliDesktop.h"
 #include "CliOptions.h"
@@ -14,6 +15,9 @@
 #include "CliPrompts.h"
 #include "Inbox.h"
 #include "Netrc.h"
+#ifdef PARVANE_HAVE_KEYRING
+#include "SecretServiceStore.h"
+#endif
 
 namespace fs = std::filesystem;
 using namespace parvane;
@@ -56,29 +60,45 @@ int main(int argc, char** argv) {
     DesktopServices services{prompts, face, pump, launcher,
                              isatty(STDERR_FILENO) ? &progress : nullptr};
 
-    // The configuration and the cache lie beside the executable, or with
-    // --config beside that file, so that each configuration keeps its own
-    // copies as each desktop install does.
-    std::string strConfigFile;
-    std::string strAppPath = ExecutableFolder();
+    // The configuration decides where the cache lies: beside the program
+    // (or beside --config's file) or among the user's places, as for the
+    // desktop.
+    ConfigLocation location;
     if (!options->strConfigFile.empty()) {
         std::error_code ec;
-        strConfigFile = fs::absolute(options->strConfigFile, ec).string();
-        strAppPath = fs::path(strConfigFile).parent_path().string();
+        location = ConfigBesideFile(fs::absolute(options->strConfigFile, ec).string());
+    } else {
+        location = LocateConfig(ExecutableFolder());
     }
+    const std::string strConfigFile = location.strConfigFile;
 
-    if (strConfigFile.empty()) strConfigFile = strAppPath + "/ParvaneConfig.xml";
-
-    Inbox inbox(services, strAppPath);
-    // The configuration is read as the desktop reads it, but the cache
-    // folder is made only by the command that needs it, so that a program
-    // folder without write rights does not spoil every other command.
-    inbox.strCachePath = strAppPath + "/cache";
+    Inbox inbox(services, ExecutableFolder());
+    // The cache folder is made only by the command that needs it, so that a
+    // program folder without write rights does not spoil every other
+    // command.
+    inbox.UseConfigLocation(location);
     if (!inbox.LoadConfigFrom(strConfigFile, &strWhy)) {
         PrintError(strWhy.empty() ? "cannot read the configuration " + strConfigFile : strWhy);
         return kExitUsage;
     }
-    prompts.SetServerHost(HostOfURL(inbox.strServerRoot));
+    prompts.SetServerHost(HostOfURL(inbox.strServerRoot()));
+#ifdef PARVANE_HAVE_KEYRING
+    SecretServiceStore keyring;
+    if (options->fKeyring) {
+        if (!keyring.IsAvailable()) {
+            PrintError("--keyring: there is no Secret Service on the session bus");
+            return kExitUsage;
+        }
+        // Only read: the command line never writes into the keyring.
+        inbox.UseCredentialStore(&keyring);
+        inbox.TakeStoredLogin();
+    }
+#else
+    if (options->fKeyring) {
+        PrintError("--keyring: this parvane-cli was built without keyring support");
+        return kExitUsage;
+    }
+#endif
 
     CliCommands commands(inbox);
     switch (options->command) {
@@ -88,6 +108,16 @@ int main(int argc, char** argv) {
             return commands.Send(*options);
         case Command::Open:
             return commands.Open(*options);
+        case Command::Box: {
+            BoxAdmin admin(inbox);
+            const std::string& strSub = options->args[0];
+            const std::string& strName = options->args[1];
+            const std::vector<std::string> others(options->args.begin() + 2, options->args.end());
+            if (strSub == "create") return admin.Create(strName, options->sendTo);
+            if (strSub == "allow") return admin.Allow(strName, others);
+            if (strSub == "deny") return admin.Deny(strName, others);
+            return admin.Show(strName);
+        }
         case Command::Move:
             return commands.Move(*options);
         default:

@@ -239,10 +239,11 @@ void ResetConnection(MHD_Connection* pConnection) {
     struct linger lingerZero {1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &lingerZero, sizeof lingerZero);
     // Dissolving the association sends the RST now; a plain close would
-    // come after the library's own shutdown, which sends a FIN first.
+    // come after the library's own shutdown, which sends a FIN first. Its
+    // result does not matter: a connection already gone needs no reset.
     struct sockaddr unspec {};
     unspec.sa_family = AF_UNSPEC;
-    connect(fd, &unspec, sizeof unspec);
+    (void)connect(fd, &unspec, sizeof unspec);
 }
 
 void WaitForClientToLeave(MHD_Connection* pConnection, StopSignal& stop) {

@@ -19,7 +19,7 @@ namespace {
 
 const char kControlPath[] = "/__faults";
 const char kRealm[] = "Basic realm=\"Parvane\"";
-const size_t kMaxControlBody = 64 * 1024;
+const size_t kMaxControlBody = size_t{64} * 1024;
 
 const char* ContentTypeOf(const std::filesystem::path& path) {
     std::string strExt = path.extension().string();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace parvane::devserver {
@@ -82,7 +83,7 @@ bool WriteNew(const std::filesystem::path& path, const std::string& strText, std
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST) return true;
-        strError = path.string() + ": " + std::strerror(errno);
+        strError = path.string() + ": " + std::generic_category().message(errno);
         return false;
     }
     bool fOK = write(fd, strText.data(), strText.size()) == static_cast<ssize_t>(strText.size());

@@ -1,0 +1,102 @@
+#include "ConfigWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "ConfigLocation.h"
+#include "Xml.h"
+
+namespace parvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kTemplate[] =
+    "<?xml version=\"1.0\"?>\n<config>\n  <server_root></server_root>\n  <boxname></boxname>\n</config>\n";
+
+void SetChildText(XmlElement& root, const char* pszName, const std::string& strText) {
+    XmlElement child = root.SelectSingleNode(pszName);
+    if (!child) child = root.AppendChild(pszName);
+    child.SetText(strText);
+}
+
+bool WriteAll(int fd, const std::string& str) {
+    size_t iDone = 0;
+    while (iDone < str.size()) {
+        const ssize_t n = ::write(fd, str.data() + iDone, str.size() - iDone);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        iDone += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SaveConfig(const std::string& strConfigFile, const std::string& strServerRoot,
+                const std::string& strBoxName, bool fReplace, std::string* pstrWhy) {
+    const fs::path target(strConfigFile);
+    const std::string strFolder = target.parent_path().string();
+    auto fail = [&](const std::string& strReason) {
+        if (pstrWhy)
+            *pstrWhy = "The configuration could not be saved: the folder " + strFolder + " cannot be written (" +
+                       strReason + ").";
+        return false;
+    };
+    std::error_code ec;
+    if (!fReplace && fs::exists(fs::symlink_status(target, ec))) {
+        if (pstrWhy) *pstrWhy = "The configuration file " + strConfigFile + " exists already and is left as it is.";
+        return false;
+    }
+
+    XmlDocument xml;
+    if (!(fReplace && xml.Load(strConfigFile))) xml.LoadXML(kTemplate);
+    XmlElement root = xml.DocumentElement();
+    SetChildText(root, "server_root", strServerRoot);
+    SetChildText(root, "boxname", strBoxName);
+    const std::string strText = xml.Xml();
+
+    fs::create_directories(strFolder, ec);
+    if (ec) return fail(ec.message());
+    std::string strTemp = (fs::path(strFolder) / (std::string(".") + kConfigFileName + ".XXXXXX")).string();
+    std::vector<char> name(strTemp.begin(), strTemp.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return fail(std::strerror(errno));
+    strTemp = name.data();
+    // Readable as any file the user writes: the configuration holds no secret.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool fOK = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, strText) && ::fsync(fd) == 0;
+    int iError = errno;
+    if (::close(fd) != 0 && fOK) {
+        fOK = false;
+        iError = errno;
+    }
+    if (fOK) {
+        // Without fReplace the link fails rather than replace a file that
+        // appeared meanwhile.
+        fOK = fReplace ? ::rename(strTemp.c_str(), strConfigFile.c_str()) == 0
+                       : ::link(strTemp.c_str(), strConfigFile.c_str()) == 0;
+        iError = errno;
+    }
+    if (!fOK || !fReplace) ::unlink(strTemp.c_str());
+    if (!fOK) {
+        if (iError == EEXIST && pstrWhy) {
+            *pstrWhy = "The configuration file " + strConfigFile + " exists already and is left as it is.";
+            return false;
+        }
+        return fail(std::strerror(iError));
+    }
+    return true;
+}
+
+}  // namespace parvane

@@ -1,0 +1,94 @@
+#include "frmSetup.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "BoxProbe.h"
+#include "ConfigWriter.h"
+#include "Inbox.h"
+
+frmSetup::frmSetup(parvane::Inbox& inbox, const QString& strServerRoot, const QString& strBoxName, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      m_inbox(inbox) {
+    setWindowTitle(QStringLiteral("Parvane Setup"));
+
+    lblServerRoot = new QLabel(QStringLiteral("&Server root:"), this);
+    txtServerRoot = new QLineEdit(strServerRoot, this);
+    txtServerRoot->setPlaceholderText(QStringLiteral("https://server.example/inbox/"));
+    txtServerRoot->setMinimumWidth(300);
+    lblServerRoot->setBuddy(txtServerRoot);
+    lblBoxName = new QLabel(QStringLiteral("&Box name:"), this);
+    txtBoxName = new QLineEdit(strBoxName, this);
+    lblBoxName->setBuddy(txtBoxName);
+    lblFound = new QLabel(this);
+    lblFound->setWordWrap(true);
+    lblFound->setTextFormat(Qt::PlainText);
+    lblWhere = new QLabel(
+        QStringLiteral("Saved to %1").arg(QString::fromStdString(inbox.Location().strConfigFile)), this);
+    lblWhere->setWordWrap(true);
+    lblWhere->setTextFormat(Qt::PlainText);
+
+    cmdCheck = new QPushButton(QStringLiteral("&Check"), this);
+    cmdCheck->setAutoDefault(false);
+    cmdSave = new QPushButton(QStringLiteral("&Save"), this);
+    cmdSave->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setAutoDefault(false);
+
+    auto* pGrid = new QGridLayout(this);
+    pGrid->addWidget(lblServerRoot, 0, 0);
+    pGrid->addWidget(txtServerRoot, 0, 1);
+    pGrid->addWidget(lblBoxName, 1, 0);
+    pGrid->addWidget(txtBoxName, 1, 1);
+    pGrid->addWidget(lblFound, 2, 0, 1, 2);
+    pGrid->addWidget(lblWhere, 3, 0, 1, 2);
+    auto* pButtons = new QHBoxLayout;
+    pButtons->addWidget(cmdCheck);
+    pButtons->addStretch();
+    pButtons->addWidget(cmdSave);
+    pButtons->addWidget(cmdCancel);
+    pGrid->addLayout(pButtons, 4, 0, 1, 2);
+    pGrid->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(txtServerRoot, txtBoxName);
+    setTabOrder(txtBoxName, cmdCheck);
+    setTabOrder(cmdCheck, cmdSave);
+    setTabOrder(cmdSave, cmdCancel);
+    connect(cmdCheck, &QPushButton::clicked, this, &frmSetup::cmdCheck_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmSetup::cmdSave_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    (strServerRoot.isEmpty() || !strBoxName.isEmpty() ? txtServerRoot : txtBoxName)->setFocus();
+}
+
+void frmSetup::cmdCheck_Click() {
+    lblFound->setText(QStringLiteral("Reading the box file..."));
+    setEnabled(false);
+    const parvane::BoxProbeResult result =
+        parvane::ProbeBox(m_inbox, txtServerRoot->text().toStdString(), txtBoxName->text().toStdString());
+    setEnabled(true);
+    lblFound->setText(QString::fromStdString(result.strSummary));
+}
+
+void frmSetup::cmdSave_Click() {
+    const std::string strRoot = txtServerRoot->text().toStdString();
+    const std::string strBox = txtBoxName->text().toStdString();
+    const std::string strProblem = parvane::CheckSetupValues(strRoot, strBox);
+    if (!strProblem.empty()) {
+        lblFound->setText(QString::fromStdString(strProblem));
+        return;
+    }
+    // Only a file that is there and lacks a value is replaced; a missing one
+    // is made, and one that appeared meanwhile is left alone.
+    const bool fReplace = m_inbox.LastConfigStatus() == parvane::ConfigStatus::Lacking;
+    std::string strWhy;
+    if (!parvane::SaveConfig(m_inbox.Location().strConfigFile, strRoot, strBox, fReplace, &strWhy)) {
+        m_inbox.Desktop().prompts.MsgBox(strWhy, parvane::kMsgTitle);
+        return;
+    }
+    fSaved = true;
+    accept();
+}

@@ -1,0 +1,168 @@
+#include "BoxAdmin.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "BoxFileStore.h"
+#include "CliCommands.h"
+#include "CliPrompts.h"
+#include "OutputText.h"
+#include "TransferFailure.h"
+#include "Utils.h"
+
+namespace parvane::cli {
+
+namespace {
+
+constexpr int kStatusNotFound = 404;
+constexpr int kStatusPreconditionFailed = 412;
+
+void PrintOut(const std::string& strText) { std::fwrite(strText.data(), 1, strText.size(), stdout); }
+
+std::string Quoted(const std::string& strName) { return "'" + PrintableText(strName) + "'"; }
+
+// Every name must be able to stand as a box: one file name in the boxes
+// folder, writable into a box file.
+bool NamesUsable(const std::string& strName, const std::vector<std::string>& others) {
+    std::vector<std::string> all{strName};
+    all.insert(all.end(), others.begin(), others.end());
+    for (const std::string& str : all) {
+        if (const std::string strProblem = FileNameProblem(str); !strProblem.empty()) {
+            PrintError("the box name " + Quoted(str) + " cannot be used: " + strProblem);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The box file's own element: the root of the document holding documents.
+XmlElement RootOf(const XmlElement& documents) {
+    return XmlElement(
+        documents.Node().root().find_child([](const pugi::xml_node& node) { return node.type() == pugi::node_element; }));
+}
+
+}  // namespace
+
+std::string NewBoxFile(const std::vector<std::string>& sendTo) {
+    XmlDocument xml;
+    xml.LoadXML("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<box>\n  <box_list/>\n  <documents/>\n</box>\n");
+    XmlElement list = xml.DocumentElement().SelectSingleNode("box_list");
+    std::vector<std::string> seen;
+    for (const std::string& strName : sendTo) {
+        if (std::find(seen.begin(), seen.end(), strName) != seen.end()) continue;
+        seen.push_back(strName);
+        list.AppendChild("boxname").SetText(strName);
+    }
+    return xml.Xml();
+}
+
+bool ApplyBoxList(XmlElement& documents, const std::vector<std::string>& names, bool fAllow) {
+    XmlElement root = RootOf(documents);
+    XmlElement list = root.SelectSingleNode("box_list");
+    bool fChanged = false;
+    if (fAllow) {
+        if (!list) list = root.AppendChild("box_list");
+        for (const std::string& strName : names) {
+            bool fListed = false;
+            for (const XmlElement& entry : list.SelectNodes("boxname")) fListed = fListed || entry.Text() == strName;
+            if (fListed) continue;
+            list.AppendChild("boxname").SetText(strName);
+            fChanged = true;
+        }
+        return fChanged;
+    }
+    // Out of every box list of the root: the refresh reads them all.
+    for (const XmlElement& entry : root.SelectNodes("box_list/boxname")) {
+        if (std::find(names.begin(), names.end(), entry.Text()) == names.end()) continue;
+        XmlElement(entry.Node().parent()).RemoveChild(entry);
+        fChanged = true;
+    }
+    return fChanged;
+}
+
+bool HoldsBoxList(const XmlElement& documents, const std::vector<std::string>& names, bool fAllow) {
+    const std::vector<XmlElement> entries = RootOf(documents).SelectNodes("box_list/boxname");
+    for (const std::string& strName : names) {
+        const bool fListed = std::any_of(entries.begin(), entries.end(),
+                                         [&](const XmlElement& entry) { return entry.Text() == strName; });
+        if (fListed != fAllow) return false;
+    }
+    return true;
+}
+
+int BoxAdmin::Create(const std::string& strName, const std::vector<std::string>& sendTo) {
+    if (!NamesUsable(strName, sendTo)) return kExitUsage;
+    const std::string strPath = m_inbox.GetFullBoxConfigPath(strName);
+    // Only where no file is: a box that exists is never written over.
+    HttpRequest request;
+    request.strURL = strPath;
+    request.strBody = NewBoxFile(sendTo);
+    request.strIfNoneMatch = "*";
+    const HttpResponse response = m_inbox.PutDocument(request);
+    if (!response.fTransportError && !response.fCancelled && response.iStatus == kStatusPreconditionFailed) {
+        PrintError("the box " + Quoted(strName) + " exists already; nothing was changed");
+        return kExitNameInUse;
+    }
+    if (!response.IsSuccess()) {
+        PrintError("cannot create the box " + Quoted(strName) + ": " + DescribeTransferFailure(response));
+        return kExitFailure;
+    }
+    PrintOut(PrintableText(strName) + "\n");
+    return kExitOK;
+}
+
+int BoxAdmin::Allow(const std::string& strName, const std::vector<std::string>& others) {
+    return ChangeBoxList(strName, others, true);
+}
+
+int BoxAdmin::Deny(const std::string& strName, const std::vector<std::string>& others) {
+    return ChangeBoxList(strName, others, false);
+}
+
+int BoxAdmin::ChangeBoxList(const std::string& strName, const std::vector<std::string>& others, bool fAllow) {
+    if (!NamesUsable(strName, others)) return kExitUsage;
+    BoxChange change;
+    change.apply = [&](XmlElement& documents, std::string&) {
+        return ApplyBoxList(documents, others, fAllow) ? ChangeVerdict::Write : ChangeVerdict::Nothing;
+    };
+    change.holds = [&](const XmlElement& documents) { return HoldsBoxList(documents, others, fAllow); };
+    const UpdateResult result = BoxFileStore(m_inbox).Update(strName, change);
+    if (!result) {
+        PrintError(result.strWhy);
+        return kExitFailure;
+    }
+    return kExitOK;
+}
+
+int BoxAdmin::Show(const std::string& strName) {
+    if (!NamesUsable(strName, {})) return kExitUsage;
+    const std::string strPath = m_inbox.GetFullBoxConfigPath(strName);
+    const HttpResponse response = m_inbox.FetchDocument(strPath, kTypeText);
+    if (!response.fTransportError && !response.fCancelled && response.iStatus == kStatusNotFound) {
+        PrintError("there is no box " + Quoted(strName) + " on the server");
+        return kExitFailure;
+    }
+    if (!response.IsOK()) {
+        PrintError("cannot read the box " + Quoted(strName) + ": " + DescribeTransferFailure(response));
+        return kExitFailure;
+    }
+    XmlDocument xml;
+    XmlElement documents;
+    if (xml.LoadXML(response.strBody)) documents = xml.SelectFirstAnywhere("documents");
+    if (!documents) {
+        PrintError("the file of the box " + Quoted(strName) + " is not a box file");
+        return kExitFailure;
+    }
+    // As list prints the own box: tab-separated, one entry a line.
+    std::string strOut;
+    for (const XmlElement& entry : xml.DocumentElement().SelectNodes("box_list/boxname"))
+        strOut += "box\t" + PrintableText(entry.Text()) + "\n";
+    for (const XmlElement& entry : documents.SelectNodes("document"))
+        strOut += std::string(entry.GetAttribute("new") == "yes" ? "new" : "read") + "\t" +
+                  PrintableText(entry.Text()) + "\n";
+    PrintOut(strOut);
+    std::fflush(stdout);
+    return kExitOK;
+}
+
+}  // namespace parvane::cli
