@@ -71,15 +71,14 @@ private:
 
 }  // namespace
 
-OpenResult Inbox::DocsDblClick() {
-    const ListItem* pItem = m_lvDocs.SelectedItem();
-    if (pItem == nullptr) return {OpenStatus::NothingSelected, "", false};
+OpenResult Inbox::DocsDblClick(const ListItem* pSelected) {
+    if (pSelected == nullptr) return {OpenStatus::NothingSelected, "", false};
     if (IsBusy()) {
         // Another operation is waiting for the server or for the user.
         m_desktop.face.Beep();
         return {OpenStatus::Busy, "", false};
     }
-    const std::string strKey = pItem->Key;
+    const std::string strKey = pSelected->Key;
     return OpenDocument(strKey);
 }
 
