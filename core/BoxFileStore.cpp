@@ -50,11 +50,11 @@ bool StartsWithNoCase(const std::string& str, std::size_t iPos, const char* szPr
     return true;
 }
 
-UpdateResult Result(UpdateOutcome outcome, std::string strWhy = {}, bool fWritten = false) {
+UpdateResult Result(UpdateOutcome outcome, const std::string& strWhy = {}, bool fWritten = false) {
     UpdateResult result;
     result.outcome = outcome;
     result.fDone = outcome == UpdateOutcome::Done;
-    result.strWhy = strWhy.empty() ? strWhy : Sentence(strWhy);
+    if (!strWhy.empty()) result.strWhy = Sentence(strWhy);
     result.fWritten = fWritten;
     return result;
 }
@@ -195,8 +195,9 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
         std::string strTagWrittenOn;
         int iBadReads = 0;
         bool fRead = false;
-        auto Result = [&fRead](UpdateOutcome outcome, std::string strWhy = {}, bool fWritten = false) {
-            UpdateResult result = parvane::Result(outcome, std::move(strWhy), fWritten);
+        auto Result = [&fRead](UpdateOutcome outcome, const std::string& strWhy = {},
+                               bool fWritten = false) {
+            UpdateResult result = parvane::Result(outcome, strWhy, fWritten);
             result.fRead = fRead;
             return result;
         };

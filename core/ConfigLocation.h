@@ -24,6 +24,9 @@ struct UserPlaces {
     static UserPlaces FromEnvironment();
 };
 
+// The user's own configuration folder: $XDG_CONFIG_HOME, or ~/.config.
+std::string UserConfigHome(const UserPlaces& places = UserPlaces::FromEnvironment());
+
 // The portable rule first: a configuration file (any entry of that name)
 // beside the program; otherwise the user's places.
 ConfigLocation LocateConfig(const std::string& strAppPath, const UserPlaces& places = UserPlaces::FromEnvironment());

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "Autostart.h"
 #include "DragDropBridge.h"
 #include "DropQueue.h"
 #include "Icons.h"
@@ -100,7 +101,12 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
     mnuLogin = mnuTaskBar->addAction(QStringLiteral("&Log in\u2026"));
     mnuLogin->setVisible(false);
+    mnuStartAtLogin = mnuTaskBar->addAction(QStringLiteral("Start at login"));
+    mnuStartAtLogin->setCheckable(true);
     mnuTBExit = mnuTaskBar->addAction(QStringLiteral("E&xit"));
+    // Read from the entry each time, so a change made by hand shows.
+    connect(mnuTaskBar, &QMenu::aboutToShow, this, [this] { mnuStartAtLogin->setChecked(Autostart::IsEnabled()); });
+    connect(mnuStartAtLogin, &QAction::triggered, this, &frmMain::mnuStartAtLogin_Click);
     connect(mnuShow, &QAction::triggered, this, &frmMain::mnuShow_Click);
     connect(mnuLogin, &QAction::triggered, this, &frmMain::mnuLogin_Click);
     connect(mnuTBExit, &QAction::triggered, this, &frmMain::mnuTBExit_Click);
@@ -242,6 +248,18 @@ void frmMain::mnuLogin_Click() {
     m_inbox->AllowLoginPrompt();
     // Asked at once; inside a transfer's wait the next tick asks.
     if (!parvane::IsTransferBusy()) Refresh();
+}
+
+void frmMain::mnuStartAtLogin_Click(bool fChecked) {
+    QString strWhy;
+    const QString strExecutable = QCoreApplication::applicationFilePath();
+    const bool fDone = fChecked ? Autostart::Enable(Autostart::SourceEntryFor(strExecutable), strExecutable, &strWhy)
+                                : Autostart::Disable(&strWhy);
+    if (!fDone)
+        m_prompts.MsgBox((fChecked ? "Parvane cannot start at login: " : "Parvane cannot stop starting at login: ") +
+                             strWhy.toStdString() + ".",
+                         parvane::kMsgTitle);
+    mnuStartAtLogin->setChecked(Autostart::IsEnabled());
 }
 
 void frmMain::mnuTBExit_Click() {

@@ -66,6 +66,7 @@ public:
     QMenu* mnuTaskBar = nullptr;
     QAction* mnuShow = nullptr;
     QAction* mnuLogin = nullptr;  // shown after a cancelled login prompt
+    QAction* mnuStartAtLogin = nullptr;  // checkable: the autostart entry
     QAction* mnuTBExit = nullptr;
     // The line over the foot of lvDocs saying the box could not be read.
     QLabel* lblOffline = nullptr;
@@ -97,6 +98,7 @@ protected:
 private:
     void mnuShow_Click();
     void mnuLogin_Click();
+    void mnuStartAtLogin_Click(bool fChecked);
     void mnuTBExit_Click();
     // A refresh of the own box, and what the window shows of its outcome.
     void Refresh();

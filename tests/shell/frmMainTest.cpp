@@ -102,14 +102,17 @@ TEST_F(frmMainTest, ControlsAsDesigned) {
 
     EXPECT_EQ(w.tmrRefresh->interval(), 5000);
     EXPECT_TRUE(w.tmrRefresh->isActive());
-    // The two entries as designed, and between them one to log in that
-    // shows only after a cancelled login prompt.
-    ASSERT_EQ(w.mnuTaskBar->actions().size(), 3);
+    // The two entries as designed, one to log in that shows only after a
+    // cancelled login prompt, and the start-at-login switch.
+    ASSERT_EQ(w.mnuTaskBar->actions().size(), 4);
     EXPECT_EQ(w.mnuShow->text(), "&Show Parvane");
+    EXPECT_EQ(w.mnuStartAtLogin->text(), "Start at login");
+    EXPECT_TRUE(w.mnuStartAtLogin->isCheckable());
     EXPECT_EQ(w.mnuTBExit->text(), "E&xit");
     EXPECT_EQ(w.mnuTaskBar->actions()[0], w.mnuShow);
     EXPECT_EQ(w.mnuTaskBar->actions()[1], w.mnuLogin);
-    EXPECT_EQ(w.mnuTaskBar->actions()[2], w.mnuTBExit);
+    EXPECT_EQ(w.mnuTaskBar->actions()[2], w.mnuStartAtLogin);
+    EXPECT_EQ(w.mnuTaskBar->actions()[3], w.mnuTBExit);
     EXPECT_FALSE(w.mnuLogin->isVisible());
 
     // The offline line lies over lvDocs' foot, hidden, and follows the window.
