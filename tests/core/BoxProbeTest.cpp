@@ -38,11 +38,11 @@ TEST(BoxProbe, SaysWhatTheServerHolds) {
         const BoxProbeResult result = ProbeBox(inbox, c.strRoot, c.strBox);
         EXPECT_EQ(result.fFound, c.fFound);
         EXPECT_NE(result.strSummary.find(c.pszSays), std::string::npos) << result.strSummary;
-        EXPECT_EQ(inbox.strServerRoot, "");  // the inbox's own root is left alone
+        EXPECT_EQ(inbox.strServerRoot(), "");  // the inbox's own root is left alone
     }
     // One login for all, asked at the first read.
     EXPECT_EQ(desk.prompts.iLoginCalls, 1);
-    EXPECT_EQ(inbox.inet.UserName, "ann");
+    EXPECT_EQ(inbox.inet().UserName, "ann");
 }
 
 TEST(BoxProbe, ALoginThatIsCancelledIsSaid) {

@@ -311,11 +311,10 @@ TEST_F(S3Inbox, AVirtualHostStyleRootWorksAsAPathStyleOne) {
     test::WriteFile(m_apps.back()->Path() / "ParvaneConfig.xml", Config(strRoot, "alice"));
     Inbox inbox(desk.Services(false), m_apps.back()->Str());
     inbox.LoadConfig();
-    inbox.inet.UserName = m_cluster->AccessKey();
-    inbox.inet.Password = m_cluster->SecretKey();
-    EXPECT_EQ(inbox.RefreshBox(inbox.strMyBoxPath).status, RefreshStatus::Changed);
-    EXPECT_EQ(inbox.lvDocs.Count(), 2);
-    EXPECT_EQ(inbox.RefreshBox(inbox.strMyBoxPath).status, RefreshStatus::Unchanged);
+    inbox.UseLogin(m_cluster->AccessKey(), m_cluster->SecretKey());
+    EXPECT_EQ(inbox.RefreshBox(inbox.strMyBoxPath()).status, RefreshStatus::Changed);
+    EXPECT_EQ(inbox.lvDocs().Count(), 2);
+    EXPECT_EQ(inbox.RefreshBox(inbox.strMyBoxPath()).status, RefreshStatus::Unchanged);
     desk.prompts.inputAnswers = {std::string("virtual")};
     const SendResult sent = inbox.CreateDocument("bob", LocalFile("vhost.txt", "by host name"));
     ASSERT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
@@ -440,8 +439,7 @@ TEST_F(S3Inbox, ATeamMemberSendsUnderABucketPolicy) {
         test::WriteFile(m_apps.back()->Path() / "ParvaneConfig.xml", Config(Root(), "bob"));
         Inbox bob(desk.Services(false), m_apps.back()->Str());
         bob.LoadConfig();
-        bob.inet.UserName = strBobKey;
-        bob.inet.Password = strBobSecret;
+        bob.UseLogin(strBobKey, strBobSecret);
         const std::string strName = std::string("team-") + (c.fSent ? "b" : "a") + ".txt";
         desk.prompts.inputAnswers = {std::string("from bob")};
         const SendResult sent = bob.CreateDocument("alice", LocalFile(strName, "for alice"));
