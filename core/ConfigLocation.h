@@ -10,8 +10,8 @@ namespace parvane {
 constexpr const char kConfigFileName[] = "ParvaneConfig.xml";
 
 struct ConfigLocation {
-    std::string strConfigFile;
-    std::string strCachePath;
+    std::string strConfigFile = {};
+    std::string strCachePath = {};
     bool fBesideProgram = false;
 };
 

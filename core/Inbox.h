@@ -46,9 +46,9 @@ struct FetchOptions {
 
 // The values a configuration file gives.
 struct InboxSettings {
-    std::string strServerRoot;  // "server_root"
-    std::string strBoxName;     // "boxname"
-    std::string strS3Region;    // "s3_region": the root is an object store's bucket; empty for a web server
+    std::string strServerRoot = {};  // "server_root"
+    std::string strBoxName = {};     // "boxname"
+    std::string strS3Region = {};    // "s3_region": the root is an object store's bucket; empty for a web server
 };
 
 // The title until a refresh has read the box.
