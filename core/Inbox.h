@@ -141,8 +141,6 @@ public:
     bool ServerDocExists(const std::string& strFName);
     // Absent only for a definite answer: 404, or 200 with an empty body.
     DocPresence CheckDocPresence(const std::string& strFName, std::string* pstrWhy = nullptr);
-    // A PUT of a whole text whose outcome is not looked at.
-    void PutText(const std::string& strPath, const std::string& strData);
     // A read of a box file under another server root (the set-up's check),
     // with the login prompt: the root is this inbox's own meanwhile, so a
     // login remembered at the prompt is kept for it. The inbox's own root
