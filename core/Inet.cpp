@@ -43,42 +43,6 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool StartsWithNoCase(const std::string& str, const char* szPrefix) {
-    for (std::size_t i = 0; szPrefix[i]; ++i) {
-        if (i >= str.size()) return false;
-        char a = str[i], b = szPrefix[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
-
-std::string Trim(const std::string& str) {
-    std::size_t b = 0, e = str.size();
-    while (b < e && (str[b] == ' ' || str[b] == '\t')) ++b;
-    while (e > b && (str[e - 1] == ' ' || str[e - 1] == '\t' || str[e - 1] == '\r' ||
-                     str[e - 1] == '\n'))
-        --e;
-    return str.substr(b, e - b);
-}
-
-// The value of the first header of that name in a block, trimmed.
-bool FindHeader(const std::string& strBlock, const char* szName, std::string* pstrValue) {
-    std::string strPrefix = std::string(szName) + ":";
-    std::size_t pos = 0;
-    while (pos < strBlock.size()) {
-        std::size_t eol = strBlock.find('\n', pos);
-        if (eol == std::string::npos) eol = strBlock.size();
-        std::string strLine = strBlock.substr(pos, eol - pos);
-        if (StartsWithNoCase(strLine, strPrefix.c_str())) {
-            *pstrValue = Trim(strLine.substr(strPrefix.size()));
-            return true;
-        }
-        pos = eol + 1;
-    }
-    return false;
-}
 
 // scheme://host:port of a URL, for the remembered auth schemes; the host
 // alone for messages. Never the user part.
