@@ -77,6 +77,7 @@ HttpResponse Inbox::FetchDocument(const std::string& strPath, int /*iType*/,
     request.strOutputFile = options.strOutputFile;
     request.pProgress = options.pProgress;
     request.strProgressName = options.strProgressName;
+    request.iMaxBody = options.iMaxBody;
     return RunWithLogin(request, options.fMayAskLogin, nullptr);
 }
 
