@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "DocsActions.h"
 #include "DragDropBridge.h"
 #include "DropQueue.h"
 #include "Icons.h"
@@ -87,6 +88,9 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
         lvDocs_DblClick();
     });
 
+    m_docsActions = new DocsActions(*this, *m_inbox, *lvDocs, *m_docsModel,
+                                    {[this] { lvDocs_DblClick(); }, [this] { RefreshAfterOwnOperation(); }});
+
     m_drops = std::make_unique<DropQueue>(*m_inbox, [this] { RefreshAfterOwnOperation(); });
     ConnectDocsDragDrop(*lvDocs, *m_inbox, *m_drops);
     ConnectBoxesDragDrop(*lvBoxes, *m_inbox, *m_drops);
@@ -113,6 +117,8 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
 frmMain::~frmMain() {
     // The views go before the models they show, the models before the
     // inbox's lists.
+    delete m_docsActions;
+    m_docsActions = nullptr;
     delete lvDocs;
     delete lvBoxes;
     lvDocs = lvBoxes = nullptr;
@@ -123,6 +129,7 @@ void frmMain::Load() {
     sngLastHeight = height();
     const parvane::ConfigStatus status = m_inbox->LoadConfig();
     if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
+    m_docsActions->LoadSettings(m_inbox->Location().strConfigFile);
     m_inbox->strTitle = "Parvane Application";
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();
@@ -155,6 +162,7 @@ void frmMain::Refresh() {
     lblOffline->setVisible(m_offline.IsShown());
     if (m_offline.IsShown()) lblOffline->raise();
     mnuLogin->setVisible(m_inbox->IsLoginDeclined());
+    m_docsActions->AfterRefresh(result);
     NoticeNewDocuments();
 }
 
@@ -247,7 +255,10 @@ void frmMain::NoticeNewDocuments() {
     // Until a refresh has read the box, the title is still the start-up one.
     const bool fBoxRead = m_inbox->strTitle != "Parvane Application";
     const QString strMessage =
-        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere));
+        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere,
+                                                     [this](const std::string& strName) {
+                                                         return m_docsActions->SenderNow(strName);
+                                                     }));
     if (strMessage.isEmpty()) return;
     ShowTaskBarMessage(strMessage);
     emit NoticeShown(strMessage);
