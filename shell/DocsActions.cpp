@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
@@ -27,14 +28,22 @@ namespace {
 // At most this many names of what a view shows are read first.
 constexpr int kMaxVisible = 500;
 
-// Shows the tooltip of the document under the pointer of lvDocs: the
-// model's own tip is the bare name, and read as markup when it looks so.
-class DocsToolTips : public QObject {
+// Shows the tooltip of the document under the pointer of lvDocs (the
+// model's own tip is the bare name, read as markup when it looks so), and
+// takes the Delete key of either view.
+class DocsEvents : public QObject {
 public:
-    DocsToolTips(KeyedListView& view, KeyedListModel& model, const parvane::DocDetailsCache& cache)
-        : m_view(view), m_model(model), m_cache(cache) {}
+    DocsEvents(KeyedListView& view, KeyedListModel& model, const parvane::DocDetailsCache& cache,
+               std::function<void()> onDelete)
+        : m_view(view), m_model(model), m_cache(cache), m_onDelete(std::move(onDelete)) {}
 
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+        if (pEvent->type() == QEvent::KeyPress) {
+            auto* pKey = static_cast<QKeyEvent*>(pEvent);
+            if (pKey->key() != Qt::Key_Delete || pKey->modifiers() != Qt::NoModifier) return false;
+            m_onDelete();
+            return true;
+        }
         if (pEvent->type() != QEvent::ToolTip || pWatched != m_view.viewport()) return false;
         auto* pHelp = static_cast<QHelpEvent*>(pEvent);
         const QModelIndex index = m_view.indexAt(pHelp->pos());
@@ -53,6 +62,7 @@ private:
     KeyedListView& m_view;
     KeyedListModel& m_model;
     const parvane::DocDetailsCache& m_cache;
+    std::function<void()> m_onDelete;
 };
 
 // A message about a document whose name came from the server: plain text.
@@ -120,9 +130,12 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
 
     lvDocs.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&lvDocs, &QWidget::customContextMenuRequested, this, [this](const QPoint& pt) { ShowMenu(m_lvDocs, pt); });
-    auto* pToolTips = new DocsToolTips(lvDocs, docsModel, m_cache);
-    pToolTips->setParent(this);
-    lvDocs.viewport()->installEventFilter(pToolTips);
+    auto* pEvents = new DocsEvents(lvDocs, docsModel, m_cache, [this] { mnuRemove_Click(); });
+    pEvents->setParent(this);
+    lvDocs.viewport()->installEventFilter(pEvents);
+    // The Delete key takes the selected document out, in either view.
+    lvDocs.installEventFilter(pEvents);
+    lvDocsDetails->installEventFilter(pEvents);
 
     mnuDocs = new QMenu(&window);
     mnuDocs->setObjectName(QStringLiteral("mnuDocs"));
@@ -147,15 +160,6 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     connect(mnuRemove, &QAction::triggered, this, &DocsActions::mnuRemove_Click);
     connect(mnuViewIcons, &QAction::triggered, this, [this] { SetView(DocsView::Icons); });
     connect(mnuViewDetails, &QAction::triggered, this, [this] { SetView(DocsView::Details); });
-
-    // The Delete key takes the selected document out, in either view.
-    for (QWidget* pView : {static_cast<QWidget*>(&lvDocs), static_cast<QWidget*>(lvDocsDetails)}) {
-        auto* pDelete = new QAction(pView);
-        pDelete->setShortcut(QKeySequence(Qt::Key_Delete));
-        pDelete->setShortcutContext(Qt::WidgetShortcut);
-        connect(pDelete, &QAction::triggered, this, &DocsActions::mnuRemove_Click);
-        pView->addAction(pDelete);
-    }
 
     tmrDetails = new QTimer(this);
     tmrDetails->setObjectName(QStringLiteral("tmrDetails"));
