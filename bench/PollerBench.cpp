@@ -42,8 +42,22 @@ int RunPollerBench(const Args& args) {
         pollers.push_back(std::make_unique<BenchInbox>(temp.Path() / strBox,
                                                        args.Has("direct") ? strURL : proxy.URL(), strBox));
     }
-    // Every client has read its box once, as after its start.
-    for (auto& p : pollers) p->inbox->RefreshBox(p->inbox->strMyBoxPath);
+    // Every client has read its box once, as after its start: the clients
+    // start one after the other over the period before the window, so that
+    // each one's first poll comes a period after its first read, as the
+    // refresh timer has it.
+    {
+        const auto warmStart = Clock::now();
+        for (long i = 0; i < iPollers; ++i) {
+            const double at = period * double(i) / double(iPollers);
+            const double now = SecondsSince(warmStart);
+            if (at > now) std::this_thread::sleep_for(std::chrono::duration<double>(at - now));
+            Inbox& inbox = *pollers[static_cast<std::size_t>(i)]->inbox;
+            inbox.RefreshBox(inbox.strMyBoxPath());
+        }
+        const double now = SecondsSince(warmStart);
+        if (now < period) std::this_thread::sleep_for(std::chrono::duration<double>(period - now));
+    }
 
     proxy.ResetCounters();
     long iRevision = 0;
@@ -88,7 +102,7 @@ int RunPollerBench(const Args& args) {
         }
         Inbox& inbox = *pollers[static_cast<std::size_t>(due.iPoller)]->inbox;
         const auto t = Clock::now();
-        const RefreshResult result = inbox.RefreshBox(inbox.strMyBoxPath);
+        const RefreshResult result = inbox.RefreshBox(inbox.strMyBoxPath());
         latencies.push_back(SecondsSince(t));
         ++iPolls;
         if (result.status == RefreshStatus::Changed) {

@@ -50,11 +50,11 @@ bool StartsWithNoCase(const std::string& str, std::size_t iPos, const char* szPr
     return true;
 }
 
-UpdateResult Result(UpdateOutcome outcome, std::string strWhy = {}, bool fWritten = false) {
+UpdateResult Result(UpdateOutcome outcome, const std::string& strWhy = {}, bool fWritten = false) {
     UpdateResult result;
     result.outcome = outcome;
     result.fDone = outcome == UpdateOutcome::Done;
-    result.strWhy = strWhy.empty() ? strWhy : Sentence(strWhy);
+    if (!strWhy.empty()) result.strWhy = Sentence(strWhy);
     result.fWritten = fWritten;
     return result;
 }
@@ -90,8 +90,7 @@ bool ServerPolicy::IsTransient(const HttpResponse& response, bool fWrite) const 
     // a connection closed early). A transfer that stalled is not repeated:
     // it has already used up its time.
     if (fWrite || response.fTimedOut) return false;
-    return response.fShortBody || (response.iStatus == 200 && response.iContentLength >= 0 &&
-                                   static_cast<std::int64_t>(response.strBody.size()) < response.iContentLength);
+    return response.fShortBody;
 }
 
 bool ServerPolicy::IsLostRace(const HttpResponse& written) const {
@@ -139,8 +138,8 @@ const ServerPolicy& BoxFileStore::DefaultPolicy() {
 
 const ServerPolicy& BoxFileStore::PolicyFor(const Inbox& inbox) {
     static const S3Policy s3;
-    if (inbox.pServerPolicy) return *inbox.pServerPolicy;
-    return inbox.strS3Region.empty() ? DefaultPolicy() : s3;
+    if (inbox.pServerPolicy()) return *inbox.pServerPolicy();
+    return inbox.strS3Region().empty() ? DefaultPolicy() : s3;
 }
 
 BoxFileStore::BoxFileStore(Inbox& inbox) : BoxFileStore(inbox, PolicyFor(inbox)) {}
@@ -196,8 +195,9 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
         std::string strTagWrittenOn;
         int iBadReads = 0;
         bool fRead = false;
-        auto Result = [&fRead](UpdateOutcome outcome, std::string strWhy = {}, bool fWritten = false) {
-            UpdateResult result = parvane::Result(outcome, std::move(strWhy), fWritten);
+        auto Result = [&fRead](UpdateOutcome outcome, const std::string& strWhy = {},
+                               bool fWritten = false) {
+            UpdateResult result = parvane::Result(outcome, strWhy, fWritten);
             result.fRead = fRead;
             return result;
         };

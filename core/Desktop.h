@@ -12,6 +12,7 @@ struct LoginAnswer {
     bool fOK = false;
     std::string strUserName;
     std::string strPassword;
+    bool fRemember = false;  // keep it in the keyring once the server accepts it
 };
 
 // The title of every message box the core shows.

@@ -233,11 +233,11 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     }
 
     // The size and the time, from the document's own headers.
-    HttpRequest head;
-    head.strMethod = "HEAD";
-    head.strURL = m_inbox.GetFullDocPath(strName);
+    FetchOptions head;
+    head.fMayAskLogin = false;
+    head.fHeadOnly = true;
     ++m_iRequests;
-    const HttpResponse headers = m_inbox.inet.Execute(head);
+    const HttpResponse headers = m_inbox.FetchDocument(m_inbox.GetFullDocPath(strName), kTypeText, head);
     it = m_entries.find(strName);
     if (it == m_entries.end()) return;
     Entry& after = it->second;

@@ -1,4 +1,6 @@
 // Reads and writes of server files, with the login prompt on 401.
+#include <utility>
+
 #include "Inbox.h"
 #include "BoxFileStore.h"
 
@@ -24,7 +26,7 @@ std::string Why(const Inbox& inbox, const HttpResponse& response, const std::str
 // never sends one, a 403 (no, unknown or wrong keys all get it).
 bool IsLoginChallenge(const Inbox& inbox, const HttpResponse& response) {
     return response.iStatus == kStatusLogin ||
-           (response.iStatus == kStatusForbidden && !inbox.strS3Region.empty());
+           (response.iStatus == kStatusForbidden && !inbox.strS3Region().empty());
 }
 
 }  // namespace
@@ -39,8 +41,9 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
                                  bool (*onOther)(HttpRequest&, const HttpResponse&)) {
     int iTries = kTries;
     for (;;) {
-        HttpResponse response = inet.Execute(request);
+        HttpResponse response = m_inet.Execute(request);
         if (response.fTransportError || response.fCancelled) return response;
+        KeepAcceptedLogin(response);
         if (IsLoginChallenge(*this, response)) {
             // One login dialog at a time: a transfer started while one is
             // open (from a handler run inside its event loop) does not ask.
@@ -56,9 +59,12 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
             }
             // A cancel keeps the refresh from asking again at every tick.
             fLoginDeclined = !answer.fOK;
+            m_pendingLogin.reset();
             if (!answer.fOK) return response;
-            inet.UserName = answer.strUserName;
-            inet.Password = answer.strPassword;
+            m_inet.UserName = answer.strUserName;
+            m_inet.Password = answer.strPassword;
+            if (answer.fRemember && m_pCredentials)
+                m_pendingLogin = StoredLogin{answer.strUserName, answer.strPassword};
             if (--iTries <= 0) return response;
             continue;
         }
@@ -71,7 +77,7 @@ HttpResponse Inbox::FetchDocument(const std::string& strPath, int /*iType*/,
                                   const FetchOptions& options) {
     // Text and bytes alike come back unchanged; text is UTF-8.
     HttpRequest request;
-    request.strMethod = "GET";
+    request.strMethod = options.fHeadOnly ? "HEAD" : "GET";
     request.strURL = strPath;
     request.strIfNoneMatch = options.strIfNoneMatch;
     request.strOutputFile = options.strOutputFile;
@@ -124,11 +130,46 @@ void Inbox::PutText(const std::string& strPath, const std::string& strData) {
     RunWithLogin(request, true, nullptr);  // the outcome is not looked at
 }
 
+HttpResponse Inbox::FetchBoxOf(const std::string& strServerRoot, const std::string& strBoxName) {
+    struct RootBack {
+        std::string& strRoot;
+        std::string strOld;
+        ~RootBack() { strRoot = std::move(strOld); }
+    } back{m_strServerRoot, std::exchange(m_strServerRoot, strServerRoot)};
+    return FetchDocument(GetFullBoxConfigPath(strBoxName), kTypeText);
+}
+
+void Inbox::UseLogin(const std::string& strUserName, const std::string& strPassword) {
+    m_inet.UserName = strUserName;
+    m_inet.Password = strPassword;
+}
+
 HttpResponse Inbox::PutDocument(HttpRequest request) {
     request.strMethod = "PUT";
     return RunWithLogin(request, true, nullptr);
 }
 
 void Inbox::AllowLoginPrompt() { fLoginDeclined = false; }
+
+bool Inbox::CanRememberLogin() const { return m_pCredentials && m_pCredentials->IsAvailable(); }
+
+bool Inbox::TakeStoredLogin() {
+    if (!CanRememberLogin() || m_strServerRoot.empty()) return false;
+    std::optional<StoredLogin> login = m_pCredentials->Find(m_strServerRoot);
+    if (!login) return false;
+    m_inet.UserName = login->strUserName;
+    m_inet.Password = login->strPassword;
+    m_strStoredUser = login->strUserName;
+    return true;
+}
+
+void Inbox::KeepAcceptedLogin(const HttpResponse& response) {
+    // Accepted: any answer but a refusal of the login. The keyring's entry
+    // is replaced only now, so a wrong password never replaces a good one.
+    if (!m_pendingLogin || response.iStatus == kStatusLogin || response.iStatus == 403) return;
+    if (m_pCredentials->Store(m_strServerRoot, *m_pendingLogin, m_strStoredUser))
+        m_strStoredUser = m_pendingLogin->strUserName;
+    m_pendingLogin.reset();
+}
 
 }  // namespace parvane

@@ -28,6 +28,14 @@ constexpr auto kPumpEvery = std::chrono::milliseconds(10);
 // Below this size a PUT body goes without "Expect: 100-continue": the extra
 // round trip costs more than sending a small body that may be refused.
 constexpr std::int64_t kExpectThreshold = std::int64_t{1024} * 1024;
+// A server keeps an idle connection open for a few seconds (5 s in the
+// default configurations of Apache and lighttpd) and holds a slot for it
+// all that time. A request this long after the last one to the same server,
+// such as a poll of the refresh timer, goes on a connection of its own that
+// is closed as soon as it is answered: kept, it would only hold a slot there
+// until the server drops it, and a reuse near that moment races the drop.
+// An operation's requests, which follow each other closely, share one.
+constexpr auto kLoneAfter = std::chrono::seconds(4);
 
 void GlobalInit() {
     static std::once_flag once;
@@ -109,6 +117,7 @@ struct Transfer {
     bool fTooLarge = false;
     FILE* pIn = nullptr;        // the PUT body's file
     std::size_t iBodyPos = 0;   // read position in strBody
+    std::int64_t iBodyBytes = 0;  // of the response's body, kept or streamed
     bool fDone = false;
     CURLcode result = CURLE_OK;
     bool fCancelRequested = false;
@@ -125,6 +134,8 @@ struct Inet::Impl {
     // server that only speaks Basic gets the credentials at once instead
     // of after a probe without them.
     std::map<std::string, long> authAvail;
+    // When the last request to each server ended.
+    std::map<std::string, Clock::time_point> lastEnd;
 
     void DrainMessages() {
         int iLeft = 0;
@@ -150,6 +161,7 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
         // only the last one counts.
         t->strBlock.clear();
         t->pResponse->strBody.clear();
+        t->iBodyBytes = 0;
         if (t->pOut && t->fOutWritten) {
             std::rewind(t->pOut);
             if (ftruncate(fileno(t->pOut), 0) != 0) t->fWriteFailed = true;
@@ -197,6 +209,7 @@ std::FILE* OpenForWriting(const std::string& strPath) {
 size_t WriteCallback(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t iBytes = size * n;
+    t->iBodyBytes += static_cast<std::int64_t>(iBytes);
     if (t->pOut && t->f2xx) {
         if (std::fwrite(data, 1, iBytes, t->pOut) != iBytes) {
             t->fWriteFailed = true;
@@ -362,6 +375,12 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
 
     const std::string strOrigin = Origin(request.strURL);
+    const auto itLastEnd = m_impl->lastEnd.find(strOrigin);
+    if (itLastEnd == m_impl->lastEnd.end() || Clock::now() - itLastEnd->second >= kLoneAfter) {
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN,
+                     static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kLoneAfter).count()));
     const std::string strSigV4 = "aws:amz:" + S3Region + ":s3";
     if (fS3 && !UserName.empty()) {
         curl_easy_setopt(easy, CURLOPT_AWS_SIGV4, strSigV4.c_str());
@@ -455,6 +474,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     }
 
     if (fStarted) curl_multi_remove_handle(m_impl->multi, easy);
+    m_impl->lastEnd[strOrigin] = Clock::now();
     long iAvail = 0;
     if (curl_easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &iAvail) == CURLE_OK && iAvail != 0)
         m_impl->authAvail[strOrigin] = iAvail;
@@ -495,7 +515,10 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     } else if (t.result != CURLE_OK) {
         response.fTransportError = true;
         response.fTimedOut = t.result == CURLE_OPERATION_TIMEDOUT;
-        response.fShortBody = t.result == CURLE_PARTIAL_FILE;
+        // Closed early (a partial file to libcurl) or reset in the middle
+        // (a receive error): either way less than the length it announced.
+        response.fShortBody = t.result == CURLE_PARTIAL_FILE ||
+                              (!fHead && response.iContentLength >= 0 && t.iBodyBytes < response.iContentLength);
         std::string strWhy = fStalled ? "no data moved for " + std::to_string(m_impl->iStallSeconds) + " s"
                              : t.szError[0]         ? t.szError
                                                     : curl_easy_strerror(t.result);

@@ -79,7 +79,7 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
         // file holds as many nodes as entries. An entry with markup inside
         // needs all of it for its text: then the file is parsed whole.
         XmlDocument xmlBox;
-        if (!xmlBox.LoadXML(response.strBody, XmlKeep::Content) || !xmlBox.Parsed()) {
+        if (!xmlBox.LoadXMLInPlace(response.strBody) || !xmlBox.Parsed()) {
             remember();
             return fail(ReadFault::NotABoxFile, "the box file is not well-formed XML");
         }
@@ -91,9 +91,17 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
             return fail(ReadFault::NotABoxFile, "the answer is not a box file: it holds neither box_list nor documents");
         }
         if (!FillBoxList(root, true) || !FillDocList(root, true)) {
-            if (!xmlBox.LoadXML(response.strBody)) {
+            // The text went into the reading parse: the whole parse reads
+            // the file again.
+            if (response.strBody.empty()) response = FetchDocument(strPath, kTypeText);
+            if (!response.IsOK() || !xmlBox.LoadXML(response.strBody)) {
                 remember();
                 return fail(ReadFault::NotABoxFile, "the box file is not well-formed XML");
+            }
+            root = xmlBox.DocumentElement();
+            if (!root.SelectSingleNode("box_list") && !root.SelectSingleNode("documents")) {
+                remember();
+                return fail(ReadFault::NotABoxFile, "the answer is not a box file: it holds neither box_list nor documents");
             }
             FillBoxList(xmlBox.DocumentElement());
             FillDocList(xmlBox.DocumentElement());
@@ -113,17 +121,17 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
 }
 
 bool Inbox::FillBoxList(const XmlElement& root, bool fPlainOnly) {
-    return ReconcileEntries(lvBoxes, root, "box_list", "boxname", false, fPlainOnly);
+    return ReconcileEntries(m_lvBoxes, root, "box_list", "boxname", false, fPlainOnly);
 }
 
 bool Inbox::FillDocList(const XmlElement& root, bool fPlainOnly) {
-    return ReconcileEntries(lvDocs, root, "documents", "document", true, fPlainOnly);
+    return ReconcileEntries(m_lvDocs, root, "documents", "document", true, fPlainOnly);
 }
 
 bool Inbox::UnreadDocs() const {
-    const int n = lvDocs.Count();
+    const int n = m_lvDocs.Count();
     for (int iPos = 1; iPos <= n; ++iPos) {
-        if (lvDocs.Item(iPos)->Icon == 2) {
+        if (m_lvDocs.Item(iPos)->Icon == kIconNew) {
             return true;
         }
     }
@@ -143,8 +151,8 @@ void Inbox::NotifyUnread(bool fAreUnread) {
 }
 
 void Inbox::ShowBoxTitle() {
-    strTitle = "Parvane - " + strMyBox;
-    m_desktop.face.SetCaption(strTitle);
+    m_strTitle = "Parvane - " + m_strMyBox;
+    m_desktop.face.SetCaption(m_strTitle);
 }
 
 }  // namespace parvane

@@ -20,7 +20,7 @@ UpdateResult RemoveFromMyBox(Inbox& inbox, const std::string& strDocName) {
         return ChangeVerdict::Write;
     };
     change.holds = [strDocName](const XmlElement& documents) { return !ListsDocument(documents, strDocName); };
-    return BoxFileStore(inbox).Update(inbox.strMyBox, change);
+    return BoxFileStore(inbox).Update(inbox.strMyBox(), change);
 }
 
 }  // namespace parvane

@@ -9,7 +9,8 @@ bool S3Policy::IsLostRace(const HttpResponse& written) const {
 
 std::string S3Policy::IfMatchFor(const std::string& strETag) const {
     std::string strTag = ServerPolicy::IfMatchFor(strETag);
-    if (strTag.size() >= 2 && strTag.front() == '"' && strTag.back() == '"') strTag = strTag.substr(1, strTag.size() - 2);
+    if (strTag.size() >= 2 && strTag.front() == '"' && strTag.back() == '"')
+        strTag = strTag.substr(1, strTag.size() - 2);
     return strTag;
 }
 
@@ -21,12 +22,16 @@ std::string S3Policy::DescribeRefusal(const HttpResponse& response) const {
     const std::size_t iStart = response.strBody.find("<Code>");
     if (iStart != std::string::npos) {
         const std::size_t iEnd = response.strBody.find("</Code>", iStart);
-        if (iEnd != std::string::npos) strCode = response.strBody.substr(iStart + 6, iEnd - iStart - 6);
+        if (iEnd != std::string::npos)
+            strCode = response.strBody.substr(iStart + 6, iEnd - iStart - 6);
     }
-    if (strCode == "InvalidAccessKeyId") return "the object store does not know the access key (403 InvalidAccessKeyId)";
+    if (strCode == "InvalidAccessKeyId")
+        return "the object store does not know the access key (403 InvalidAccessKeyId)";
     if (strCode == "SignatureDoesNotMatch")
-        return "the object store refused the secret given for the access key (403 SignatureDoesNotMatch)";
-    if (strCode == "AccessDenied") return "the object store denied these keys access (403 AccessDenied)";
+        return "the object store refused the secret given for the access key (403 "
+               "SignatureDoesNotMatch)";
+    if (strCode == "AccessDenied")
+        return "the object store denied these keys access (403 AccessDenied)";
     return "the object store refused the access key or its secret (403)";
 }
 

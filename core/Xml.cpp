@@ -220,21 +220,42 @@ bool XmlDocument::Load(const std::string& strFile) {
     return LoadXML(ss.str());
 }
 
+bool XmlDocument::LoadXMLInPlace(std::string& strText) {
+    // A declaration anywhere but at the very start needs the whole parse,
+    // from the text as it was: only a text that starts with one is read in
+    // place (the result is then the same as LoadXML's).
+    std::string_view strStart(strText);
+    if (strStart.substr(0, 3) == "\xEF\xBB\xBF") strStart.remove_prefix(3);
+    if (strStart.substr(0, 5) != "<?xml") return LoadXML(strText, XmlKeep::Content);
+    m_doc->reset();
+    m_pText = std::make_unique<std::string>(std::move(strText));
+    strText.clear();
+    const bool fMarked = m_pText->rfind("\xEF\xBB\xBF", 0) == 0;
+    const pugi::xml_parse_result result =
+        m_doc->load_buffer_inplace(m_pText->data(), m_pText->size(), kReadFlags, pugi::encoding_auto);
+    return Finish(result, fMarked);
+}
+
 bool XmlDocument::LoadXML(const std::string& strText, XmlKeep keep) {
     const unsigned iFlags = keep == XmlKeep::Content ? kReadFlags : kParseFlags;
+    m_doc->reset();
+    m_pText.reset();
     const pugi::xml_parse_result result =
         m_doc->load_buffer(strText.data(), strText.size(), iFlags, pugi::encoding_auto);
-    m_fParsed = result && IsWellFormedDocument(*m_doc);
-    if (m_fParsed && keep == XmlKeep::Content && DeclarationNeedsWholeParse(*m_doc, strText)) {
+    if (result && keep == XmlKeep::Content && DeclarationNeedsWholeParse(*m_doc, strText)) {
         return LoadXML(strText, XmlKeep::All);
     }
+    return Finish(result, strText.rfind("\xEF\xBB\xBF", 0) == 0);
+}
+
+bool XmlDocument::Finish(const pugi::xml_parse_result& result, bool fMarked) {
+    m_fParsed = result && IsWellFormedDocument(*m_doc);
     if (!m_fParsed) m_doc->reset();
     // Xml() writes UTF-8 without a byte order mark whatever the text came
     // in. A declaration the text was not read by (a mark outweighs it), or
     // that made it be read otherwise (pugixml takes "encoding" anywhere in
     // it), would have every reader decode the written names wrongly: it
     // becomes a plain UTF-8 one.
-    const bool fMarked = strText.rfind("\xEF\xBB\xBF", 0) == 0;
     pugi::xml_node first = m_doc->first_child();
     if (m_fParsed && (result.encoding != pugi::encoding_utf8 || fMarked) &&
         first.type() == pugi::node_declaration) {

@@ -73,6 +73,10 @@ public:
     bool Load(const std::string& strFile);
     // Parses a whole text. False when it is not well-formed.
     bool LoadXML(const std::string& strText, XmlKeep keep = XmlKeep::All);
+    // The same as LoadXML with XmlKeep::Content, parsing in the text's own
+    // memory where it can, which saves copying a large text: strText then
+    // moves into the document and is left empty (the parse takes it apart).
+    bool LoadXMLInPlace(std::string& strText);
     bool Parsed() const { return m_fParsed; }
 
     // The root element, or none.
@@ -87,6 +91,10 @@ public:
     std::string Xml() const;
 
 private:
+    // Well-formedness beyond pugixml's and the declaration a text was read by.
+    bool Finish(const pugi::xml_parse_result& result, bool fMarked);
+    // Declared first: the parsed nodes may point into it.
+    std::unique_ptr<std::string> m_pText;
     std::unique_ptr<pugi::xml_document> m_doc;
     bool m_fParsed = false;
 };

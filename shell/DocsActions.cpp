@@ -119,10 +119,10 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     lvDocsDetails->hide();
     connect(lvDocsDetails->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                m_inbox.lvDocs.SetSelectedKey(current.data(DocDetailsModel::KeyRole).toString().toStdString());
+                m_inbox.lvDocs().SetSelectedKey(current.data(DocDetailsModel::KeyRole).toString().toStdString());
             });
     connect(lvDocsDetails, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        m_inbox.lvDocs.SetSelectedKey(index.data(DocDetailsModel::KeyRole).toString().toStdString());
+        m_inbox.lvDocs().SetSelectedKey(index.data(DocDetailsModel::KeyRole).toString().toStdString());
         if (m_hooks.open) m_hooks.open();
     });
     connect(lvDocsDetails, &QWidget::customContextMenuRequested, this,
@@ -202,7 +202,7 @@ QWidget* DocsActions::CurrentView() const {
 
 void DocsActions::AfterRefresh(const parvane::RefreshResult& result) {
     if (result.status != parvane::RefreshStatus::Changed) return;
-    m_cache.AfterRefresh(m_inbox.lvDocs);
+    m_cache.AfterRefresh(m_inbox.lvDocs());
     if (!tmrDetails->isActive() && m_cache.PendingCount() > 0) tmrDetails->start();
 }
 
@@ -266,14 +266,14 @@ void DocsActions::ShowMenu(QWidget& view, const QPoint& ptViewport) {
             m_lvDocs.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
     const std::string strKey = index.data(KeyedListModel::KeyRole).toString().toStdString();
-    if (index.isValid()) m_inbox.lvDocs.SetSelectedKey(strKey);
+    if (index.isValid()) m_inbox.lvDocs().SetSelectedKey(strKey);
     for (QAction* pAction : {mnuOpen, mnuDetails, mnuRemove}) pAction->setEnabled(index.isValid());
     auto* pView = static_cast<QAbstractItemView*>(&view);
     mnuDocs->popup(pView->viewport()->mapToGlobal(ptViewport));
 }
 
 void DocsActions::mnuDetails_Click() {
-    const parvane::ListItem* pItem = m_inbox.lvDocs.SelectedItem();
+    const parvane::ListItem* pItem = m_inbox.lvDocs().SelectedItem();
     if (!pItem) return;
     const std::string strName = pItem->Key;
     const parvane::DocDetails* pDetails = IsIdle() ? m_cache.FetchNow(strName) : m_cache.Find(strName);
@@ -282,7 +282,7 @@ void DocsActions::mnuDetails_Click() {
 }
 
 void DocsActions::mnuRemove_Click() {
-    const parvane::ListItem* pItem = m_inbox.lvDocs.SelectedItem();
+    const parvane::ListItem* pItem = m_inbox.lvDocs().SelectedItem();
     if (!pItem) return;
     if (!IsIdle()) {
         QApplication::beep();

@@ -1,6 +1,8 @@
 #include "QtPrompts.h"
 
+#include <QCheckBox>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <memory>
 
@@ -27,23 +29,31 @@ std::optional<std::string> QtPrompts::AskDescription(const parvane::DescriptionQ
 
 std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt, const std::string& strTitle,
                                                const std::string& strDefault) {
-    QInputDialog dialog(m_pOwner);
+    // A question, not a window to keep: a title and a close box, no
+    // minimise or maximise button, and a size fixed to its contents.
+    QInputDialog dialog(m_pOwner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowCloseButtonHint);
     dialog.setWindowTitle(QString::fromStdString(strTitle));
     dialog.setLabelText(strPrompt);
     dialog.setTextValue(QString::fromStdString(strDefault));
     dialog.setInputMode(QInputDialog::TextInput);
+    // The dialog's own layout would otherwise let the width grow again.
+    dialog.adjustSize();
+    if (QLayout* pLayout = dialog.layout()) pLayout->setSizeConstraint(QLayout::SetFixedSize);
+    dialog.setFixedSize(dialog.size());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue().toStdString();
 }
 
 parvane::LoginAnswer QtPrompts::ShowLogin() {
-    auto dialog = std::make_unique<frmLogin>(m_pOwner);
+    auto dialog = std::make_unique<frmLogin>(m_pOwner, m_fOfferRemember);
     dialog->exec();
     parvane::LoginAnswer answer;
     answer.fOK = dialog->fOK;
     if (answer.fOK) {
         answer.strUserName = dialog->txtUserName->text().toStdString();
         answer.strPassword = dialog->txtPassword->text().toStdString();
+        answer.fRemember = dialog->chkRemember && dialog->chkRemember->isChecked();
     }
     return answer;
 }

@@ -16,6 +16,8 @@ public:
     std::optional<std::string> AskNewName(const parvane::NameQuestion& question) override;
     std::optional<std::string> AskDescription(const parvane::DescriptionQuestion& question) override;
     parvane::LoginAnswer ShowLogin() override;
+    // Whether the login dialog offers to remember the login (a keyring is there).
+    void SetOfferRemember(bool fOffer) { m_fOfferRemember = fOffer; }
 
     // A modal input box; std::nullopt when the user cancels.
     std::optional<std::string> InputBox(const QString& strPrompt, const std::string& strTitle,
@@ -25,4 +27,5 @@ private:
     // The dialogs' parent: keeps them out of the taskbar, even while the
     // main window is hidden.
     QWidget* m_pOwner;
+    bool m_fOfferRemember = false;
 };

@@ -1,5 +1,6 @@
 #include "frmLogin.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +23,7 @@ public:
 
 }  // namespace
 
-frmLogin::frmLogin(QWidget* parent)
+frmLogin::frmLogin(QWidget* parent, bool fOfferRemember)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
@@ -54,6 +55,21 @@ frmLogin::frmLogin(QWidget* parent)
     setTabOrder(txtUserName, txtPassword);
     setTabOrder(txtPassword, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
+
+    if (fOfferRemember) {
+        // Under the password, lined up with the text boxes; the buttons and
+        // the bottom edge move down by its row.
+        constexpr int kRow = 24;
+        chkRemember = new QCheckBox(QStringLiteral("&Remember in the keyring"), this);
+        chkRemember->setObjectName(QStringLiteral("chkRemember"));
+        chkRemember->setGeometry(86, 63, 155, 20);
+        chkRemember->setChecked(false);
+        cmdOK->move(cmdOK->x(), cmdOK->y() + kRow);
+        cmdCancel->move(cmdCancel->x(), cmdCancel->y() + kRow);
+        setFixedSize(width(), height() + kRow);
+        setTabOrder(txtPassword, chkRemember);
+        setTabOrder(chkRemember, cmdOK);
+    }
 
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);

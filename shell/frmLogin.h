@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <array>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -12,13 +13,16 @@ class QPushButton;
 class frmLogin : public QDialog {
     Q_OBJECT
 public:
-    explicit frmLogin(QWidget* parent = nullptr);
+    // fOfferRemember: a keyring is there, so the dialog grows by the check
+    // box "Remember in the keyring"; without one it is exactly as designed.
+    explicit frmLogin(QWidget* parent = nullptr, bool fOfferRemember = false);
 
     bool fOK = false;
 
     std::array<QLabel*, 2> lblLabels{};
     QLineEdit* txtUserName = nullptr;
     QLineEdit* txtPassword = nullptr;
+    QCheckBox* chkRemember = nullptr;  // none unless offered; off by default
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 

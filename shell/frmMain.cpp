@@ -2,14 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
+#include "Autostart.h"
 #include "DocsActions.h"
 #include "DragDropBridge.h"
 #include "DropQueue.h"
@@ -19,6 +20,9 @@
 #include "LayoutRule.h"
 #include "TaskBarSupport.h"
 #include "frmSetup.h"
+#ifdef PARVANE_HAVE_KEYRING
+#include "SecretServiceStore.h"
+#endif
 #include "inetUtils.h"
 
 frmMain::frmMain(QString strAppPath, QWidget* parent)
@@ -26,6 +30,9 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
       m_prompts(this),
       m_launcher(this),
       m_progress(this) {
+#ifdef PARVANE_HAVE_KEYRING
+    m_keyring = std::make_unique<parvane::SecretServiceStore>();
+#endif
     m_inbox = std::make_unique<parvane::Inbox>(
         parvane::DesktopServices{m_prompts, *this, m_pump, m_launcher, &m_progress}, strAppPath.toStdString());
 
@@ -40,7 +47,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     lvBoxes->setGeometry(0, 0, 441, 149);
     lvBoxes->setProperty("Tag", QStringLiteral("W"));
     lvBoxes->setDragEnabled(false);
-    m_boxesModel = std::make_unique<KeyedListModel>(m_inbox->lvBoxes, Icons::BoxImages());
+    m_boxesModel = std::make_unique<KeyedListModel>(m_inbox->lvBoxes(), Icons::BoxImages());
     lvBoxes->SetListModel(m_boxesModel.get());
 
     tmrRefresh = new QTimer(this);
@@ -65,7 +72,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     lvDocs->setObjectName(QStringLiteral("lvDocs"));
     lvDocs->setGeometry(0, 152, 441, 149);
     lvDocs->setProperty("Tag", QStringLiteral("WH"));
-    m_docsModel = std::make_unique<KeyedListModel>(m_inbox->lvDocs, Icons::DocImages());
+    m_docsModel = std::make_unique<KeyedListModel>(m_inbox->lvDocs(), Icons::DocImages());
     lvDocs->SetListModel(m_docsModel.get());
 
     // Over the foot of lvDocs, so that neither list moves when it shows.
@@ -84,7 +91,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     connect(lvDocs, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // The item under the double-click is the one to open, even when the
         // click did not change the selection.
-        if (const parvane::ListItem* pItem = m_docsModel->ItemAt(index)) m_inbox->lvDocs.SetSelectedKey(pItem->Key);
+        if (const parvane::ListItem* pItem = m_docsModel->ItemAt(index)) m_inbox->lvDocs().SetSelectedKey(pItem->Key);
         lvDocs_DblClick();
     });
 
@@ -99,7 +106,12 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
     mnuLogin = mnuTaskBar->addAction(QStringLiteral("&Log in\u2026"));
     mnuLogin->setVisible(false);
+    mnuStartAtLogin = mnuTaskBar->addAction(QStringLiteral("Start at login"));
+    mnuStartAtLogin->setCheckable(true);
     mnuTBExit = mnuTaskBar->addAction(QStringLiteral("E&xit"));
+    // Read from the entry each time, so a change made by hand shows.
+    connect(mnuTaskBar, &QMenu::aboutToShow, this, [this] { mnuStartAtLogin->setChecked(Autostart::IsEnabled()); });
+    connect(mnuStartAtLogin, &QAction::triggered, this, &frmMain::mnuStartAtLogin_Click);
     connect(mnuShow, &QAction::triggered, this, &frmMain::mnuShow_Click);
     connect(mnuLogin, &QAction::triggered, this, &frmMain::mnuLogin_Click);
     connect(mnuTBExit, &QAction::triggered, this, &frmMain::mnuTBExit_Click);
@@ -125,12 +137,16 @@ frmMain::~frmMain() {
 }
 
 void frmMain::Load() {
-    sngLastWidth = width();
-    sngLastHeight = height();
+    iLastWidth = width();
+    iLastHeight = height();
     const parvane::ConfigStatus status = m_inbox->LoadConfig();
+    m_inbox->UseCredentialStore(m_keyring.get());
+    m_prompts.SetOfferRemember(m_inbox->CanRememberLogin());
     if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
     m_docsActions->LoadSettings(m_inbox->Location().strConfigFile);
-    m_inbox->strTitle = "Parvane Application";
+    // A remembered login goes with the first request, before any prompt
+    // (unless the set-up's Check has just logged in).
+    if (m_inbox->inet().UserName.empty()) m_inbox->TakeStoredLogin();
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();
     Refresh();
@@ -139,13 +155,13 @@ void frmMain::Load() {
 void frmMain::OfferSetup() {
     // After the configuration message: the set-up dialog, filled with what
     // a file that lacks a value holds. Cancel goes on as without it.
-    frmSetup dialog(*m_inbox, QString::fromStdString(m_inbox->strServerRoot),
-                    QString::fromStdString(m_inbox->strMyBox), this);
+    frmSetup dialog(*m_inbox, QString::fromStdString(m_inbox->strServerRoot()),
+                    QString::fromStdString(m_inbox->strMyBox()), this);
     dialog.exec();
     if (dialog.fSaved) m_inbox->LoadConfigFrom(m_inbox->Location().strConfigFile, nullptr);
 }
 
-QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle); }
+QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle()); }
 
 void frmMain::tmrRefresh_Timer() {
     if (parvane::IsTransferBusy()) return;
@@ -155,8 +171,9 @@ void frmMain::tmrRefresh_Timer() {
 
 void frmMain::Refresh() {
     // A refresh stays silent; only a run of failures shows, as a hint.
-    const parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    const parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath());
     const auto now = parvane::OfflineHint::Clock::now();
+    if (result.WasRead()) fBoxRead = true;
     m_offline.AfterRefresh(result, now);
     lblOffline->setText(QString::fromStdString(m_offline.Line(now)));
     lblOffline->setVisible(m_offline.IsShown());
@@ -167,7 +184,7 @@ void frmMain::Refresh() {
 }
 
 QString frmMain::TipText() const {
-    return QString::fromStdString(m_offline.Tip(m_inbox->strTitle, parvane::OfflineHint::Clock::now()));
+    return QString::fromStdString(m_offline.Tip(m_inbox->strTitle(), parvane::OfflineHint::Clock::now()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -199,24 +216,30 @@ void frmMain::Unload() {
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (isMinimized()) return;
-    LayOutByTags(this, width() - sngLastWidth, height() - sngLastHeight);
-    sngLastWidth = width();
-    sngLastHeight = height();
+    LayOutByTags(this, width() - iLastWidth, height() - iLastHeight);
+    iLastWidth = width();
+    iLastHeight = height();
 }
 
 void frmMain::HideToTray() {
-    m_ptHiddenAt = pos();
+    m_ptHiddenAt = geometry().topLeft();  // the client area's place: the frame is the window manager's
     hide();
 }
 
-void frmMain::showEvent(QShowEvent* event) {
+void frmMain::setVisible(bool fVisible) {
     // Shown again from the notification area: where it was, not where the
-    // window manager would place a new window.
-    if (m_ptHiddenAt && !event->spontaneous()) {
-        move(*m_ptHiddenAt);
+    // window manager would place a new window. Asked for before the window
+    // is mapped, so it never shows anywhere else first.
+    if (fVisible && m_ptHiddenAt && !isVisible()) {
+        // Asked of the window itself: a move to where Qt already believes
+        // the window is would ask the window manager for nothing.
+        if (QWindow* pWindow = windowHandle())
+            pWindow->setPosition(*m_ptHiddenAt);
+        else
+            move(*m_ptHiddenAt);
         m_ptHiddenAt.reset();
     }
-    QWidget::showEvent(event);
+    QWidget::setVisible(fVisible);
 }
 
 void frmMain::ShowFromTray() {
@@ -236,6 +259,18 @@ void frmMain::mnuLogin_Click() {
     if (!parvane::IsTransferBusy()) Refresh();
 }
 
+void frmMain::mnuStartAtLogin_Click(bool fChecked) {
+    QString strWhy;
+    const QString strExecutable = QCoreApplication::applicationFilePath();
+    const bool fDone = fChecked ? Autostart::Enable(Autostart::SourceEntryFor(strExecutable), strExecutable, &strWhy)
+                                : Autostart::Disable(&strWhy);
+    if (!fDone)
+        m_prompts.MsgBox((fChecked ? "Parvane cannot start at login: " : "Parvane cannot stop starting at login: ") +
+                             strWhy.toStdString() + ".",
+                         parvane::kMsgTitle);
+    mnuStartAtLogin->setChecked(Autostart::IsEnabled());
+}
+
 void frmMain::mnuTBExit_Click() {
     fUnloading = true;
     close();
@@ -252,10 +287,8 @@ void frmMain::lvDocs_DblClick() {
 void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
 void frmMain::NoticeNewDocuments() {
-    // Until a refresh has read the box, the title is still the start-up one.
-    const bool fBoxRead = m_inbox->strTitle != "Parvane Application";
     const QString strMessage =
-        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere,
+        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs(), fBoxRead, &m_inbox->docsListedHere(),
                                                      [this](const std::string& strName) {
                                                          return m_docsActions->SenderNow(strName);
                                                      }));

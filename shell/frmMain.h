@@ -48,6 +48,7 @@ public:
 
     // Shows the window as it was: a minimized window stays minimized.
     void ShowFromTray();
+    void setVisible(bool fVisible) override;
 
     // WindowFace
     parvane::WindowIcon Icon() const override { return m_icon; }
@@ -66,12 +67,13 @@ public:
     QMenu* mnuTaskBar = nullptr;
     QAction* mnuShow = nullptr;
     QAction* mnuLogin = nullptr;  // shown after a cancelled login prompt
+    QAction* mnuStartAtLogin = nullptr;  // checkable: the autostart entry
     QAction* mnuTBExit = nullptr;
     // The line over the foot of lvDocs saying the box could not be read.
     QLabel* lblOffline = nullptr;
 
     // The client size at the last layout.
-    QSize LastSize() const { return QSize(sngLastWidth, sngLastHeight); }
+    QSize LastSize() const { return QSize(iLastWidth, iLastHeight); }
 
     // The refresh tick (tmrRefresh's timeout).
     void tmrRefresh_Timer();
@@ -94,11 +96,12 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+
 
 private:
     void mnuShow_Click();
     void mnuLogin_Click();
+    void mnuStartAtLogin_Click(bool fChecked);
     void mnuTBExit_Click();
     // A refresh of the own box, and what the window shows of its outcome.
     void Refresh();
@@ -114,8 +117,9 @@ private:
     void RefreshAfterOwnOperation();
     void HideToTray();
 
-    int sngLastWidth = 0;
-    int sngLastHeight = 0;
+    int iLastWidth = 0;
+    int iLastHeight = 0;
+    bool fBoxRead = false;  // a refresh has read the box: news can be told
     bool fUnloading = false;  // our own unload or the session's end: let the close through
     bool fUnloaded = false;
     // Where the window was when it went to the notification area.
@@ -125,6 +129,8 @@ private:
     parvane::OfflineHint m_offline;
 
     QtPrompts m_prompts;
+    // The desktop's keyring for remembered logins; none in a build without it.
+    std::unique_ptr<parvane::CredentialStore> m_keyring;
     QtEventPump m_pump;
     GioLauncher m_launcher;
     ProgressDialog m_progress;

@@ -28,8 +28,8 @@ protected:
     }
     // A refresh as the window makes it, and the cache told of it.
     void Refresh() {
-        ASSERT_TRUE(m_inbox->RefreshBox(m_inbox->strMyBoxPath).WasRead());
-        m_cache->AfterRefresh(m_inbox->lvDocs);
+        ASSERT_TRUE(m_inbox->RefreshBox(m_inbox->strMyBoxPath()).WasRead());
+        m_cache->AfterRefresh(m_inbox->lvDocs());
     }
     int FetchAll() {
         int n = 0;
@@ -302,9 +302,9 @@ TEST_P(DocDetailsOnServers, SenderSizeAndTimeFromTheServer) {
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
     inbox.LoadConfig();
-    ASSERT_TRUE(inbox.RefreshBox(inbox.strMyBoxPath).WasRead());
+    ASSERT_TRUE(inbox.RefreshBox(inbox.strMyBoxPath()).WasRead());
     DocDetailsCache cache(inbox);
-    cache.AfterRefresh(inbox.lvDocs);
+    cache.AfterRefresh(inbox.lvDocs());
     while (cache.FetchNext()) {
     }
     const DocDetails* pPlan = cache.Find("plan.doc");
@@ -318,9 +318,9 @@ TEST_P(DocDetailsOnServers, SenderSizeAndTimeFromTheServer) {
     EXPECT_FALSE(pBare->fHasInfo);
 
     ASSERT_TRUE(RemoveFromMyBox(inbox, "plan.doc"));
-    ASSERT_TRUE(inbox.RefreshBox(inbox.strMyBoxPath).WasRead());
-    EXPECT_EQ(inbox.lvDocs.Item("plan.doc"), nullptr);
-    EXPECT_NE(inbox.lvDocs.Item("bare.doc"), nullptr);
+    ASSERT_TRUE(inbox.RefreshBox(inbox.strMyBoxPath()).WasRead());
+    EXPECT_EQ(inbox.lvDocs().Item("plan.doc"), nullptr);
+    EXPECT_NE(inbox.lvDocs().Item("bare.doc"), nullptr);
     EXPECT_TRUE(desk.prompts.messages.empty());
 }
 

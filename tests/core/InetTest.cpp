@@ -3,8 +3,18 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "ApacheServer.h"
 #include "FakeDesktop.h"
@@ -52,7 +62,111 @@ HttpRequest Put(const std::string& strURL, const std::string& strBody) {
     return r;
 }
 
+// An HTTP server on loopback that keeps every connection open for as long
+// as the client does, answering each request with a small 200, and keeps
+// count of the connections and of the ones the client has closed.
+class KeepAliveServer {
+public:
+    KeepAliveServer() {
+        m_iListen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t iLen = sizeof addr;
+        if (bind(m_iListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(m_iListen, 16) != 0 ||
+            getsockname(m_iListen, reinterpret_cast<sockaddr*>(&addr), &iLen) != 0)
+            ADD_FAILURE() << "cannot listen on loopback";
+        m_iPort = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~KeepAliveServer() {
+        m_fStop = true;
+        m_thread.join();
+        for (int fd : m_connections) close(fd);
+        close(m_iListen);
+    }
+    std::string URL(const std::string& strPath) const {
+        return "http://127.0.0.1:" + std::to_string(m_iPort) + strPath;
+    }
+    int Connections() const { return m_iConnections; }
+    int ClosedByClient() const { return m_iClosed; }
+
+private:
+    void Run() {
+        std::vector<std::string> pending;
+        while (!m_fStop) {
+            std::vector<pollfd> fds{{m_iListen, POLLIN, 0}};
+            for (int fd : m_connections) fds.push_back({fd, POLLIN, 0});
+            if (poll(fds.data(), fds.size(), 20) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                const int fd = accept(m_iListen, nullptr, nullptr);
+                if (fd >= 0) {
+                    m_connections.push_back(fd);
+                    pending.emplace_back();
+                    ++m_iConnections;
+                }
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                char buf[4096];
+                const ssize_t n = recv(fds[i].fd, buf, sizeof buf, 0);
+                std::string& strIn = pending[i - 1];
+                if (n <= 0) {
+                    ++m_iClosed;
+                    close(fds[i].fd);
+                    m_connections[i - 1] = -1;
+                    continue;
+                }
+                strIn.append(buf, static_cast<std::size_t>(n));
+                for (std::size_t iEnd; (iEnd = strIn.find("\r\n\r\n")) != std::string::npos;) {
+                    strIn.erase(0, iEnd + 4);
+                    const char szAnswer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+                    (void)send(fds[i].fd, szAnswer, sizeof szAnswer - 1, MSG_NOSIGNAL);
+                }
+            }
+            for (std::size_t i = m_connections.size(); i-- > 0;) {
+                if (m_connections[i] >= 0) continue;
+                m_connections.erase(m_connections.begin() + static_cast<std::ptrdiff_t>(i));
+                pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+
+    int m_iListen = -1;
+    int m_iPort = 0;
+    std::vector<int> m_connections;  // the server thread's own
+    std::atomic<int> m_iConnections{0};
+    std::atomic<int> m_iClosed{0};
+    std::atomic<bool> m_fStop{false};
+    std::thread m_thread;
+};
+
+template <typename F>
+bool Eventually(F f) {
+    for (int i = 0; i < 200 && !f(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return f();
+}
+
 }  // namespace
+
+// --- Connections
+
+TEST(Inet, ALoneRequestClosesItsConnectionAndCloseOnesShareOne) {
+    // The first request has no other before it, as a poll has none within
+    // the server's keep-alive: its connection is closed once it is
+    // answered, so that the server holds no slot for it. The requests that
+    // follow closely share one connection, kept open between them.
+    KeepAliveServer server;
+    FakeDesktop desk;
+    Inet inet(desk.pump);
+    ASSERT_EQ(inet.Execute(Get(server.URL("/boxes/a.box"))).iStatus, 200);
+    EXPECT_TRUE(Eventually([&] { return server.ClosedByClient() == 1; }));
+    EXPECT_EQ(server.Connections(), 1);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(inet.Execute(Get(server.URL("/boxes/a.box"))).iStatus, 200);
+    EXPECT_EQ(server.Connections(), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(server.ClosedByClient(), 1) << "the shared connection stays open";
+}
 
 // --- Scripted answers
 
@@ -198,6 +312,36 @@ TEST(Inet, StallsBecomeTimedOutTransportErrors) {
         EXPECT_LT(dSeconds, 4.0) << c.szName;
         EXPECT_GT(pump.iCalls, 20) << c.szName;  // the window went on meanwhile
     }
+}
+
+// A body that ends before its Content-Length is told as such, whether the
+// server closed the connection early or reset it.
+TEST(Inet, ABodyCutShortIsTold) {
+    struct Case {
+        const char* szName;
+        bool fReset;
+    };
+    const std::vector<Case> cases = {{"closed early", false}, {"reset", true}};
+    for (const auto& c : cases) {
+        ScriptedServer server([&](const ScriptedServer::Request&) {
+            ScriptedServer::Reply reply;
+            reply.pieces = {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart", 0}, {"more", 50}};
+            reply.fReset = c.fReset;
+            return reply;
+        });
+        FakeEventPump pump;
+        Inet inet(pump);
+        HttpResponse r = inet.Execute(Get(server.URL("/boxes/a.box")));
+        EXPECT_TRUE(r.fTransportError) << c.szName;
+        EXPECT_TRUE(r.fShortBody) << c.szName << ": " << r.strError;
+        EXPECT_FALSE(r.fTimedOut) << c.szName;
+    }
+    // A whole body, and a failure before any answer, are not short.
+    ScriptedServer whole([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK", "all"); });
+    FakeEventPump pump;
+    Inet inet(pump);
+    EXPECT_FALSE(inet.Execute(Get(whole.URL("/a"))).fShortBody);
+    EXPECT_FALSE(inet.Execute(Get("http://127.0.0.1:1/a")).fShortBody);
 }
 
 // A slow answer: the wait handles the desktop's events regularly, with the

@@ -40,7 +40,7 @@ constexpr int kUpdatesEach = 25;
         test::TempDir app;
         test::FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
-        inbox.strServerRoot = strRoot;
+        inbox.UseSettings({.strServerRoot = strRoot});
         for (int i = 0; i < kUpdatesEach; ++i) {
             const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const UpdateResult result = inbox.UpdateDocStatus("shared", strDoc, false, true);

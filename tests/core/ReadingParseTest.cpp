@@ -78,25 +78,46 @@ TEST(ReadingParse, EntryNamesAreExactOrTheEntryIsSentBack) {
 }
 
 TEST(ReadingParse, RefreshReadsEntriesWithMarkupWhole) {
-    test::DevServer server;
-    test::TempDir app;
-    test::FakeDesktop desk;
-    Inbox inbox(desk.Services(false), app.Str());
-    std::filesystem::create_directories(server.Root() / "boxes");
-    inbox.strServerRoot = server.URL("");
-    inbox.strMyBox = "alice";
-    inbox.strMyBoxPath = inbox.GetFullBoxConfigPath("alice");
-    test::WriteFile(server.Root() / "boxes" / "alice.box",
-                    "<box>\n <box_list>\n  <boxname>bob</boxname>\n  <boxname> <![CDATA[c]]> </boxname>\n"
-                    " </box_list>\n <documents>\n  <document new='no'>plain.txt</document>\n"
-                    "  <document new='yes'>a <!-- x --> b</document>\n </documents>\n</box>\n");
-    inbox.RefreshBox(inbox.strMyBoxPath);
-    ASSERT_EQ(inbox.lvBoxes.Count(), 2);
-    EXPECT_EQ(inbox.lvBoxes.Item(2)->Key, " c ");
-    ASSERT_EQ(inbox.lvDocs.Count(), 2);
-    EXPECT_EQ(inbox.lvDocs.Item(1)->Key, "plain.txt");
-    EXPECT_EQ(inbox.lvDocs.Item(2)->Key, "a  b");
-    EXPECT_EQ(inbox.lvDocs.Item(2)->Icon, 2);
+    // With a declaration first the text is read in place and taken apart,
+    // so the whole parse needs the file again; without one it is copied.
+    for (const char* szStart : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "", "\xEF\xBB\xBF<?xml version=\"1.0\"?>"}) {
+        test::DevServer server;
+        test::TempDir app;
+        test::FakeDesktop desk;
+        Inbox inbox(desk.Services(false), app.Str());
+        std::filesystem::create_directories(server.Root() / "boxes");
+        inbox.UseSettings({.strServerRoot = server.URL(""), .strBoxName = "alice"});
+        test::WriteFile(server.Root() / "boxes" / "alice.box",
+                        std::string(szStart) +
+                            "<box>\n <box_list>\n  <boxname>bob</boxname>\n  <boxname> <![CDATA[c]]> </boxname>\n"
+                            " </box_list>\n <documents>\n  <document new='no'>plain.txt</document>\n"
+                            "  <document new='yes'>a <!-- x --> b</document>\n </documents>\n</box>\n");
+        inbox.RefreshBox(inbox.strMyBoxPath());
+        ASSERT_EQ(inbox.lvBoxes().Count(), 2) << szStart;
+        EXPECT_EQ(inbox.lvBoxes().Item(2)->Key, " c ");
+        ASSERT_EQ(inbox.lvDocs().Count(), 2);
+        EXPECT_EQ(inbox.lvDocs().Item(1)->Key, "plain.txt");
+        EXPECT_EQ(inbox.lvDocs().Item(2)->Key, "a  b");
+        EXPECT_EQ(inbox.lvDocs().Item(2)->Icon, 2);
+        EXPECT_EQ(desk.face.strCaption, "Parvane - alice");
+    }
+}
+
+TEST(ReadingParse, InPlaceReadAcceptsAndRefusesAsACopiedOne) {
+    const char* texts[] = {
+        "<?xml version=\"1.0\"?><a>x &amp; y</a>", "<?xml version=\"1.0\"?>\n<a><b y='1' y='2'/></a>",
+        "<?xml version=\"1.0\"?><a/><b/>", "<?xml version=\"1.0\"?><a>", "<?xml-stylesheet href='s'?><a/>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>", "\xEF\xBB\xBF<?xml version=\"1.0\"?><a/>",
+        "  <?xml version=\"1.0\"?><a/>", "<a/>",
+    };
+    for (const char* szText : texts) {
+        XmlDocument copied, inPlace;
+        const bool fCopied = copied.LoadXML(szText, XmlKeep::Content);
+        std::string strText = szText;
+        EXPECT_EQ(inPlace.LoadXMLInPlace(strText), fCopied) << szText;
+        EXPECT_EQ(inPlace.Parsed(), copied.Parsed()) << szText;
+        EXPECT_EQ(inPlace.Xml(), copied.Xml()) << szText;
+    }
 }
 
 // Random adds, batches, removals and tagged removals against a plain map:

@@ -4,7 +4,6 @@
 // docs/server.md tells users; a gateway that starts to behave otherwise
 // fails here first.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -22,7 +21,8 @@ namespace {
 
 using test::CephCluster;
 
-HttpRequest Request(const std::string& strMethod, const std::string& strURL, const std::string& strBody = "") {
+HttpRequest Request(const std::string& strMethod, const std::string& strURL,
+                    const std::string& strBody = "") {
     HttpRequest req;
     req.strMethod = strMethod;
     req.strURL = strURL;
@@ -31,7 +31,8 @@ HttpRequest Request(const std::string& strMethod, const std::string& strURL, con
 }
 
 std::string Bare(const std::string& strTag) {
-    return strTag.size() >= 2 && strTag.front() == '"' ? strTag.substr(1, strTag.size() - 2) : strTag;
+    return strTag.size() >= 2 && strTag.front() == '"' ? strTag.substr(1, strTag.size() - 2)
+                                                       : strTag;
 }
 
 bool HasHeader(const std::string& strHeader, const std::string& strName) {
@@ -47,8 +48,8 @@ protected:
         if (!CephCluster::Installed(&strWhy)) GTEST_SKIP() << strWhy;
         m_cluster = &CephCluster::Shared();
         ASSERT_TRUE(m_cluster->IsRunning()) << m_cluster->Why();
-        m_strPrefix = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                      std::to_string(::getpid());
+        m_strPrefix = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                      "-" + std::to_string(::getpid());
         m_strRoot = m_cluster->Root(m_strPrefix);
         Sign(m_inet);
     }
@@ -98,7 +99,8 @@ TEST_F(S3Gateway, PreconditionsAndTags) {
         put.strIfNoneMatch = c.strIfNoneMatch;
         const HttpResponse answer = Run(put);
         EXPECT_EQ(answer.iStatus, c.iStatus) << answer.strHeader;
-        EXPECT_EQ(m_cluster->Get(m_strPrefix + "/boxes/a.box").strBody == std::string("<box>") + c.szName + "</box>",
+        EXPECT_EQ(m_cluster->Get(m_strPrefix + "/boxes/a.box").strBody ==
+                      std::string("<box>") + c.szName + "</box>",
                   c.fStored);
     }
 
@@ -155,9 +157,11 @@ TEST_F(S3Gateway, RefusalsAre403WithoutAChallenge) {
         inet.UserName = c.strUser;
         inet.Password = c.strPassword;
         for (const char* szMethod : {"GET", "PUT"}) {
-            const HttpResponse answer = inet.Execute(Request(szMethod, m_strRoot + "boxes/a.box", "<box>x</box>"));
+            const HttpResponse answer =
+                inet.Execute(Request(szMethod, m_strRoot + "boxes/a.box", "<box>x</box>"));
             EXPECT_EQ(answer.iStatus, 403) << szMethod;
-            EXPECT_NE(answer.strBody.find(std::string("<Code>") + c.szCode + "</Code>"), std::string::npos)
+            EXPECT_NE(answer.strBody.find(std::string("<Code>") + c.szCode + "</Code>"),
+                      std::string::npos)
                 << szMethod << ": " << answer.strBody;
             EXPECT_FALSE(HasHeader(answer.strHeader, "www-authenticate")) << answer.strHeader;
         }
@@ -165,58 +169,69 @@ TEST_F(S3Gateway, RefusalsAre403WithoutAChallenge) {
     EXPECT_EQ(Run(Request("GET", m_strRoot + "boxes/a.box")).strBody, "<box/>");
 }
 
-// Writers holding the same tag at once: one wins; each loser gets 412, or
-// 500 when it lost inside the store, and its body is never applied.
+// Writers holding the same tag at once, through one gateway or split
+// between two: one wins; each loser gets 412, or 500 when it lost inside
+// the store, and its body is never applied.
 TEST_F(S3Gateway, RacingConditionalWritesOneWinsLosersGet412Or500) {
     constexpr int kRacers = 8;
     constexpr int kRounds = 10;
-    const std::string strURL = m_strRoot + "boxes/race.box";
-    int i500 = 0, i412 = 0, iOther = 0;
-    for (int iRound = 0; iRound < kRounds; ++iRound) {
-        const HttpResponse base = Run(Request("PUT", strURL, "<box>round " + std::to_string(iRound) + "</box>"));
-        ASSERT_EQ(base.iStatus, 200);
-        std::vector<long> statuses(kRacers, 0);
-        std::atomic<int> ready{0};
-        std::vector<std::thread> racers;
-        for (int i = 0; i < kRacers; ++i) {
-            racers.emplace_back([&, i] {
-                test::FakeEventPump pump;
-                Inet inet(pump);
-                Sign(inet);
-                HttpRequest put = Request("PUT", strURL, "<box>racer " + std::to_string(i) + "</box>");
-                put.strIfMatch = Bare(base.strETag);
-                ++ready;
-                while (ready < kRacers) std::this_thread::yield();
-                statuses[static_cast<std::size_t>(i)] = inet.Execute(put).iStatus;
-            });
-        }
-        for (auto& t : racers) t.join();
-        int iWinner = -1, iWinners = 0;
-        for (int i = 0; i < kRacers; ++i) {
-            const long iStatus = statuses[static_cast<std::size_t>(i)];
-            if (iStatus == 200) {
-                iWinner = i;
-                ++iWinners;
-            } else if (iStatus == 412) {
-                ++i412;
-            } else if (iStatus == 500) {
-                ++i500;
-            } else {
-                ++iOther;
+    for (int iGateways : {1, 2}) {
+        SCOPED_TRACE(std::to_string(iGateways) + " gateway(s)");
+        const std::string strURL = m_strRoot + "boxes/race.box";
+        int i500 = 0, i412 = 0, iOther = 0;
+        for (int iRound = 0; iRound < kRounds; ++iRound) {
+            const HttpResponse base =
+                Run(Request("PUT", strURL, "<box>round " + std::to_string(iRound) + "</box>"));
+            ASSERT_EQ(base.iStatus, 200);
+            std::vector<long> statuses(kRacers, 0);
+            std::atomic<int> ready{0};
+            std::vector<std::thread> racers;
+            for (int i = 0; i < kRacers; ++i) {
+                racers.emplace_back([&, i] {
+                    test::FakeEventPump pump;
+                    Inet inet(pump);
+                    Sign(inet);
+                    HttpRequest put = Request(
+                        "PUT", m_cluster->Root(m_strPrefix, i % iGateways) + "boxes/race.box",
+                        "<box>racer " + std::to_string(i) + "</box>");
+                    put.strIfMatch = Bare(base.strETag);
+                    ++ready;
+                    while (ready < kRacers) std::this_thread::yield();
+                    statuses[static_cast<std::size_t>(i)] = inet.Execute(put).iStatus;
+                });
+            }
+            for (auto& t : racers) t.join();
+            int iWinner = -1, iWinners = 0;
+            for (int i = 0; i < kRacers; ++i) {
+                const long iStatus = statuses[static_cast<std::size_t>(i)];
+                if (iStatus == 200) {
+                    iWinner = i;
+                    ++iWinners;
+                } else if (iStatus == 412) {
+                    ++i412;
+                } else if (iStatus == 500) {
+                    ++i500;
+                } else {
+                    ++iOther;
+                }
+            }
+            EXPECT_EQ(iWinners, 1) << "round " << iRound;
+            if (iWinners == 1) {
+                EXPECT_EQ(Run(Request("GET", strURL)).strBody,
+                          "<box>racer " + std::to_string(iWinner) + "</box>");
             }
         }
-        EXPECT_EQ(iWinners, 1) << "round " << iRound;
-        if (iWinners == 1) {
-            EXPECT_EQ(Run(Request("GET", strURL)).strBody, "<box>racer " + std::to_string(iWinner) + "</box>");
-        }
+        std::printf(
+            "%d rounds of %d racers on one tag, %d gateway(s): %d lost with 412, %d with 500\n",
+            kRounds, kRacers, iGateways, i412, i500);
+        EXPECT_EQ(iOther, 0);
     }
-    std::printf("%d rounds of %d racers on one tag: %d lost with 412, %d with 500\n", kRounds, kRacers, i412, i500);
-    EXPECT_EQ(iOther, 0);
 }
 
 // A body of unknown length is refused: uploads must always give theirs.
 TEST_F(S3Gateway, UploadWithoutLengthIsRefused) {
-    EXPECT_EQ(m_cluster->Put(m_strPrefix + "/documents/chunked.txt", "no length", false).iStatus, 411);
+    EXPECT_EQ(m_cluster->Put(m_strPrefix + "/documents/chunked.txt", "no length", false).iStatus,
+              411);
     EXPECT_EQ(m_cluster->Get(m_strPrefix + "/documents/chunked.txt").iStatus, 404);
 }
 

@@ -34,8 +34,9 @@ TEST(S3Policy, IfMatchSendsTheBareTagAndNothingForWeakOrNone) {
         const char* szS3;
         const char* szWeb;
     };
-    for (const Case& c : {Case{"\"51cdd4ea\"", "51cdd4ea", "\"51cdd4ea\""}, Case{"51cdd4ea", "51cdd4ea", "51cdd4ea"},
-                          Case{"W/\"51cdd4ea\"", "", ""}, Case{"", "", ""}, Case{"\"", "\"", "\""}}) {
+    for (const Case& c : {Case{"\"51cdd4ea\"", "51cdd4ea", "\"51cdd4ea\""},
+                          Case{"51cdd4ea", "51cdd4ea", "51cdd4ea"}, Case{"W/\"51cdd4ea\"", "", ""},
+                          Case{"", "", ""}, Case{"\"", "\"", "\""}}) {
         EXPECT_EQ(s3.IfMatchFor(c.szTag), c.szS3) << c.szTag;
         EXPECT_EQ(web.IfMatchFor(c.szTag), c.szWeb) << c.szTag;
     }
@@ -48,8 +49,9 @@ TEST(S3Policy, LostRacesAre412And500And409FromAStoreOnly) {
         long iStatus;
         bool fS3, fWeb;
     };
-    for (const Case& c : {Case{412, true, true}, Case{500, true, false}, Case{409, true, false}, Case{200, false, false},
-                          Case{403, false, false}, Case{503, false, false}}) {
+    for (const Case& c :
+         {Case{412, true, true}, Case{500, true, false}, Case{409, true, false},
+          Case{200, false, false}, Case{403, false, false}, Case{503, false, false}}) {
         EXPECT_EQ(s3.IsLostRace(Answer(c.iStatus)), c.fS3) << c.iStatus;
         EXPECT_EQ(web.IsLostRace(Answer(c.iStatus)), c.fWeb) << c.iStatus;
     }
@@ -61,7 +63,8 @@ TEST(S3Policy, LostRacesAre412And500And409FromAStoreOnly) {
 TEST(S3Policy, RefusalsSayWhichKeyWasWrong) {
     const S3Policy s3;
     auto body = [](const std::string& strCode) {
-        return "<?xml version=\"1.0\"?><Error><Code>" + strCode + "</Code><Message></Message></Error>";
+        return "<?xml version=\"1.0\"?><Error><Code>" + strCode +
+               "</Code><Message></Message></Error>";
     };
     struct Case {
         long iStatus;
@@ -91,9 +94,9 @@ TEST(S3Policy, RefusalsSayWhichKeyWasWrong) {
 struct ScriptedRoot {
     explicit ScriptedRoot(ScriptedServer::Handler handler, const std::string& strExtra)
         : server(std::move(handler)) {
-        test::WriteFile(app.Path() / "ParvaneConfig.xml", "<config><server_root>" + server.URL("/bucket/team") +
-                                                              "</server_root><boxname>alice</boxname>" + strExtra +
-                                                              "</config>");
+        test::WriteFile(app.Path() / "ParvaneConfig.xml",
+                        "<config><server_root>" + server.URL("/bucket/team") +
+                            "</server_root><boxname>alice</boxname>" + strExtra + "</config>");
         inbox = std::make_unique<Inbox>(desk.Services(false), app.Str());
         inbox->LoadConfig();
     }
@@ -104,14 +107,16 @@ struct ScriptedRoot {
 };
 
 TEST(S3Root, TheRegionElementMakesTheRootAnS3Root) {
-    auto ok = [](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK", "<box/>"); };
+    auto ok = [](const ScriptedServer::Request&) {
+        return ScriptedServer::Answer("HTTP/1.1 200 OK", "<box/>");
+    };
     ScriptedRoot s3(ok, "<s3_region>eu-central-1</s3_region>");
-    EXPECT_EQ(s3.inbox->strS3Region, "eu-central-1");
-    EXPECT_EQ(s3.inbox->inet.S3Region, "eu-central-1");
-    EXPECT_EQ(s3.inbox->strMyBoxPath, s3.server.URL("/bucket/team/boxes/alice.box"));
+    EXPECT_EQ(s3.inbox->strS3Region(), "eu-central-1");
+    EXPECT_EQ(s3.inbox->inet().S3Region, "eu-central-1");
+    EXPECT_EQ(s3.inbox->strMyBoxPath(), s3.server.URL("/bucket/team/boxes/alice.box"));
     ScriptedRoot web(ok, "");
-    EXPECT_EQ(web.inbox->strS3Region, "");
-    EXPECT_EQ(web.inbox->inet.S3Region, "");
+    EXPECT_EQ(web.inbox->strS3Region(), "");
+    EXPECT_EQ(web.inbox->inet().S3Region, "");
     EXPECT_EQ(&BoxFileStore::PolicyFor(*web.inbox), &BoxFileStore::DefaultPolicy());
     EXPECT_NE(dynamic_cast<const S3Policy*>(&BoxFileStore::PolicyFor(*s3.inbox)), nullptr);
 }
@@ -122,14 +127,16 @@ TEST(S3Root, RequestsAreSignedWithSigV4) {
     // Keeps the box file as last written, under one tag.
     auto box = std::make_shared<std::string>("<box><documents/></box>");
     auto mutex = std::make_shared<std::mutex>();
-    ScriptedRoot root([box, mutex](const ScriptedServer::Request& req) {
-        std::lock_guard<std::mutex> lock(*mutex);
-        if (req.strMethod == "PUT" && req.strPath.find("/boxes/") != std::string::npos) *box = req.strBody;
-        return ScriptedServer::Answer("HTTP/1.1 200 OK", req.strMethod == "GET" ? *box : "",
-                                      {"ETag: \"51cdd4ea9f946e884293ab85c1945eba\""});
-    }, "<s3_region>eu-central-1</s3_region>");
-    root.inbox->inet.UserName = "AKIDEXAMPLE";
-    root.inbox->inet.Password = "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY";
+    ScriptedRoot root(
+        [box, mutex](const ScriptedServer::Request& req) {
+            std::lock_guard<std::mutex> lock(*mutex);
+            if (req.strMethod == "PUT" && req.strPath.find("/boxes/") != std::string::npos)
+                *box = req.strBody;
+            return ScriptedServer::Answer("HTTP/1.1 200 OK", req.strMethod == "GET" ? *box : "",
+                                          {"ETag: \"51cdd4ea9f946e884293ab85c1945eba\""});
+        },
+        "<s3_region>eu-central-1</s3_region>");
+    root.inbox->UseLogin("AKIDEXAMPLE", "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY");
     const test::TempDir local;
     test::WriteFile(local.Path() / "body.bin", std::string(5000, 'b'));
     HttpRequest put;
@@ -138,7 +145,8 @@ TEST(S3Root, RequestsAreSignedWithSigV4) {
     put.strBodyFile = (local.Path() / "body.bin").string();
     put.strIfNoneMatch = "*";
     EXPECT_EQ(root.inbox->PutDocument(put).iStatus, 200);
-    EXPECT_TRUE(root.inbox->UpdateDocStatus("bob", "body.bin", false, true)) << "box written on the bare tag";
+    EXPECT_TRUE(root.inbox->UpdateDocStatus("bob", "body.bin", false, true))
+        << "box written on the bare tag";
     const auto requests = root.server.Requests();
     ASSERT_GE(requests.size(), 3u);
     for (const auto& req : requests) {
@@ -146,7 +154,8 @@ TEST(S3Root, RequestsAreSignedWithSigV4) {
         const std::string strAuth = req.Header("Authorization");
         EXPECT_EQ(strAuth.rfind("AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/", 0), 0u) << strAuth;
         EXPECT_NE(strAuth.find("/eu-central-1/s3/aws4_request"), std::string::npos) << strAuth;
-        EXPECT_EQ(strAuth.find("wJalrXUtnFEMI"), std::string::npos) << "the secret itself is never sent";
+        EXPECT_EQ(strAuth.find("wJalrXUtnFEMI"), std::string::npos)
+            << "the secret itself is never sent";
         EXPECT_EQ(req.Header("x-amz-content-sha256"), "UNSIGNED-PAYLOAD");
         EXPECT_TRUE(req.HasHeader("x-amz-date"));
         if (req.strMethod == "PUT") {
@@ -161,28 +170,33 @@ TEST(S3Root, RequestsAreSignedWithSigV4) {
 }
 
 TEST(S3Root, ARegionThatIsNoRegionNameIsRefusedBeforeAnyRequest) {
-    ScriptedRoot root([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK"); },
-                      "<s3_region>us-east-1:evil</s3_region>");
-    root.inbox->inet.UserName = "AKIDEXAMPLE";
-    root.inbox->inet.Password = "secret";
-    const HttpResponse response = root.inbox->FetchDocument(root.inbox->strMyBoxPath, kTypeText);
+    ScriptedRoot root(
+        [](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK"); },
+        "<s3_region>us-east-1:evil</s3_region>");
+    root.inbox->UseLogin("AKIDEXAMPLE", "secret");
+    const HttpResponse response = root.inbox->FetchDocument(root.inbox->strMyBoxPath(), kTypeText);
     EXPECT_TRUE(response.fTransportError);
-    EXPECT_NE(response.strError.find("is not a region name"), std::string::npos) << response.strError;
+    EXPECT_NE(response.strError.find("is not a region name"), std::string::npos)
+        << response.strError;
     EXPECT_EQ(root.server.RequestCount(), 0u);
 }
 
 // A store that answers 500 to every conditional write: retried as lost
 // races, then given up within the bound, and said so.
 TEST(S3Root, A500ForEveryWriteEndsWithinTheBound) {
-    ScriptedRoot root([](const ScriptedServer::Request& req) {
-        if (req.strMethod == "PUT") return ScriptedServer::Answer("HTTP/1.1 500 Internal Server Error");
-        return ScriptedServer::Answer("HTTP/1.1 200 OK", "<box><documents/></box>", {"ETag: \"0123\""});
-    }, "<s3_region>us-east-1</s3_region>");
-    root.inbox->inet.UserName = "AKID";
-    root.inbox->inet.Password = "secret";
+    ScriptedRoot root(
+        [](const ScriptedServer::Request& req) {
+            if (req.strMethod == "PUT")
+                return ScriptedServer::Answer("HTTP/1.1 500 Internal Server Error");
+            return ScriptedServer::Answer("HTTP/1.1 200 OK", "<box><documents/></box>",
+                                          {"ETag: \"0123\""});
+        },
+        "<s3_region>us-east-1</s3_region>");
+    root.inbox->UseLogin("AKID", "secret");
     const UpdateResult result = root.inbox->UpdateDocStatus("alice", "x.txt", false, true);
     EXPECT_FALSE(result);
-    EXPECT_NE(result.strWhy.find("kept changing on the server"), std::string::npos) << result.strWhy;
+    EXPECT_NE(result.strWhy.find("kept changing on the server"), std::string::npos)
+        << result.strWhy;
     std::size_t iPuts = 0;
     for (const auto& req : root.server.Requests()) iPuts += req.strMethod == "PUT" ? 1 : 0;
     EXPECT_EQ(iPuts, static_cast<std::size_t>(S3Policy().MaxConflicts()));
@@ -197,13 +211,17 @@ TEST(S3Root, A403AsksForTheKeysOnlyOnAnS3Root) {
         std::string strExtra;
         int iPrompts;
     };
-    for (const Case& c : {Case{"S3 root", "<s3_region>us-east-1</s3_region>", 2}, Case{"web root", "", 0}}) {
+    for (const Case& c :
+         {Case{"S3 root", "<s3_region>us-east-1</s3_region>", 2}, Case{"web root", "", 0}}) {
         SCOPED_TRACE(c.szName);
-        ScriptedRoot root([](const ScriptedServer::Request&) {
-            return ScriptedServer::Answer("HTTP/1.1 403 Forbidden",
-                                          "<Error><Code>SignatureDoesNotMatch</Code></Error>");
-        }, c.strExtra);
-        root.desk.prompts.loginAnswers = {LoginAnswer{true, "AKID", "wrong"}, LoginAnswer{true, "AKID", "wrong again"}};
+        ScriptedRoot root(
+            [](const ScriptedServer::Request&) {
+                return ScriptedServer::Answer("HTTP/1.1 403 Forbidden",
+                                              "<Error><Code>SignatureDoesNotMatch</Code></Error>");
+            },
+            c.strExtra);
+        root.desk.prompts.loginAnswers = {LoginAnswer{true, "AKID", "wrong"},
+                                          LoginAnswer{true, "AKID", "wrong again"}};
         const UpdateResult result = root.inbox->UpdateDocStatus("alice", "x.txt", false, true);
         EXPECT_FALSE(result);
         EXPECT_EQ(root.desk.prompts.iLoginCalls, c.iPrompts);
@@ -211,7 +229,8 @@ TEST(S3Root, A403AsksForTheKeysOnlyOnAnS3Root) {
         // prompt's keys stay for the next request).
         EXPECT_EQ(root.server.RequestCount(), c.iPrompts > 0 ? 2u : 1u);
         if (c.iPrompts > 0) {
-            EXPECT_NE(result.strWhy.find("refused the secret given for the access key"), std::string::npos)
+            EXPECT_NE(result.strWhy.find("refused the secret given for the access key"),
+                      std::string::npos)
                 << result.strWhy;
         }
     }

@@ -2,7 +2,6 @@
 // cluster with two RADOS gateways, started once for this program. Every
 // case works under a prefix of its own in the one bucket.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,10 +9,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "CephCluster.h"
 #include "FakeDesktop.h"
@@ -34,8 +32,9 @@ public:
             const auto started = std::chrono::steady_clock::now();
             const double dStart = CephCluster::Shared().StartSeconds();
             CephCluster::StopShared();
-            std::printf("Ceph cluster: started in %.2f s, stopped in %.2f s\n", dStart,
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            std::printf(
+                "Ceph cluster: started in %.2f s, stopped in %.2f s\n", dStart,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         }
     }
 };
@@ -86,7 +85,8 @@ protected:
         m_strPrefix = std::string(info->name()) + "-" + std::to_string(::getpid());
         for (char& ch : m_strPrefix)
             if (ch == '/') ch = '-';
-        Seed("boxes/alice.box", BoxXml({"alice", "bob"}, {{"welcome.txt", "yes"}, {"old.txt", "no"}}));
+        Seed("boxes/alice.box",
+             BoxXml({"alice", "bob"}, {{"welcome.txt", "yes"}, {"old.txt", "no"}}));
         Seed("boxes/bob.box", BoxXml({"alice", "bob"}, {}));
         Seed("documents/welcome.txt", "Welcome to the object store.\n");
         Seed("documents/old.txt", "old");
@@ -97,20 +97,25 @@ protected:
     void Seed(const std::string& strRel, const std::string& strBytes) const {
         ASSERT_EQ(m_cluster->Put(Key(strRel), strBytes).iStatus, 200) << strRel;
     }
-    CephCluster::Answer Object(const std::string& strRel) const { return m_cluster->Get(Key(strRel)); }
-    Entries Box(const std::string& strBox) const { return ParseEntries(Object("boxes/" + strBox + ".box").strBody); }
+    CephCluster::Answer Object(const std::string& strRel) const {
+        return m_cluster->Get(Key(strRel));
+    }
+    Entries Box(const std::string& strBox) const {
+        return ParseEntries(Object("boxes/" + strBox + ".box").strBody);
+    }
 
     // A client of alice, configured from a file as the window's would be,
     // with the keys given as a netrc file would give them (no prompt).
-    std::unique_ptr<Inbox> MakeInbox(test::FakeDesktop& desk, bool fWithKeys = true, int iGateway = 0) {
+    std::unique_ptr<Inbox> MakeInbox(test::FakeDesktop& desk, bool fWithKeys = true,
+                                     int iGateway = 0) {
         m_apps.push_back(std::make_unique<test::TempDir>());
-        test::WriteFile(m_apps.back()->Path() / "ParvaneConfig.xml", Config(Root(iGateway), "alice"));
+        test::WriteFile(m_apps.back()->Path() / "ParvaneConfig.xml",
+                        Config(Root(iGateway), "alice"));
         auto pInbox = std::make_unique<Inbox>(desk.Services(false), m_apps.back()->Str());
         pInbox->LoadConfig();
-        EXPECT_EQ(pInbox->strS3Region, "us-east-1");
+        EXPECT_EQ(pInbox->strS3Region(), "us-east-1");
         if (fWithKeys) {
-            pInbox->inet.UserName = m_cluster->AccessKey();
-            pInbox->inet.Password = m_cluster->SecretKey();
+            pInbox->UseLogin(m_cluster->AccessKey(), m_cluster->SecretKey());
         }
         return pInbox;
     }
@@ -130,25 +135,25 @@ protected:
 TEST_F(S3Inbox, RefreshListsTheBoxThenAsksOnlyForChanges) {
     test::FakeDesktop desk;
     auto inbox = MakeInbox(desk);
-    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath).status, RefreshStatus::Changed);
-    ASSERT_EQ(inbox->lvDocs.Count(), 2);
-    EXPECT_NE(inbox->lvDocs.Item("welcome.txt"), nullptr);
-    EXPECT_EQ(inbox->lvBoxes.Count(), 2);
+    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath()).status, RefreshStatus::Changed);
+    ASSERT_EQ(inbox->lvDocs().Count(), 2);
+    EXPECT_NE(inbox->lvDocs().Item("welcome.txt"), nullptr);
+    EXPECT_EQ(inbox->lvBoxes().Count(), 2);
     EXPECT_EQ(desk.face.icon, WindowIcon::FullFolder);
 
     // The gateway answers 304 without a tag: the tag already known must
     // stay, or every later poll would read the whole file again.
     for (int i = 0; i < 3; ++i) {
-        const RefreshResult polled = inbox->RefreshBox(inbox->strMyBoxPath);
+        const RefreshResult polled = inbox->RefreshBox(inbox->strMyBoxPath());
         EXPECT_EQ(polled.status, RefreshStatus::Unchanged) << "poll " << i;
         EXPECT_EQ(polled.iStatus, 304) << "poll " << i;
     }
-    EXPECT_EQ(inbox->lvDocs.Count(), 2);
+    EXPECT_EQ(inbox->lvDocs().Count(), 2);
 
     Seed("boxes/alice.box", BoxXml({"alice", "bob"}, {{"old.txt", "no"}, {"news.txt", "no"}}));
-    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath).status, RefreshStatus::Changed);
-    EXPECT_EQ(inbox->lvDocs.Item("welcome.txt"), nullptr);
-    EXPECT_NE(inbox->lvDocs.Item("news.txt"), nullptr);
+    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath()).status, RefreshStatus::Changed);
+    EXPECT_EQ(inbox->lvDocs().Item("welcome.txt"), nullptr);
+    EXPECT_NE(inbox->lvDocs().Item("news.txt"), nullptr);
     EXPECT_EQ(desk.face.icon, WindowIcon::EmptyFolder);
     EXPECT_EQ(desk.prompts.iLoginCalls, 0);
 }
@@ -225,7 +230,8 @@ TEST_F(S3Inbox, SendersRacingForOneNameOverwriteNothing) {
                 // Taken: a name of its own; then the description (or, when
                 // the name was free, that name as the description).
                 desk.prompts.inputAnswers = {"same-" + std::to_string(i) + ".txt", std::string("")};
-                const SendResult sent = inbox->CreateDocument("bob", (folder / "same.txt").string());
+                const SendResult sent =
+                    inbox->CreateDocument("bob", (folder / "same.txt").string());
                 if (sent.status == SendStatus::Sent) {
                     iCode = sent.strName == "same.txt" ? 10 : 0;
                 } else {
@@ -243,8 +249,10 @@ TEST_F(S3Inbox, SendersRacingForOneNameOverwriteNothing) {
         int iStatus = 0;
         ASSERT_EQ(::waitpid(pid, &iStatus, 0), pid);
         ASSERT_TRUE(WIFEXITED(iStatus));
-        if (WEXITSTATUS(iStatus) == 10) ++iWinners;
-        else if (WEXITSTATUS(iStatus) != 0) ++iFailed;
+        if (WEXITSTATUS(iStatus) == 10)
+            ++iWinners;
+        else if (WEXITSTATUS(iStatus) != 0)
+            ++iFailed;
     }
     EXPECT_EQ(iWinners, 1);
     EXPECT_EQ(iFailed, 0);
@@ -266,7 +274,7 @@ TEST_F(S3Inbox, SendersRacingForOneNameOverwriteNothing) {
 TEST_F(S3Inbox, OpenDownloadsAndMarksRead) {
     test::FakeDesktop desk;
     auto inbox = MakeInbox(desk);
-    inbox->RefreshBox(inbox->strMyBoxPath);
+    inbox->RefreshBox(inbox->strMyBoxPath());
     const std::string strOut = (m_local.Path() / "welcome.out").string();
     const OpenResult opened = inbox->OpenDocument("welcome.txt", strOut, false);
     ASSERT_EQ(opened.status, OpenStatus::Opened) << opened.strWhy;
@@ -275,7 +283,7 @@ TEST_F(S3Inbox, OpenDownloadsAndMarksRead) {
     EXPECT_EQ(Box("alice").marks,
               (std::map<std::string, std::string>{{"welcome.txt", "no"}, {"old.txt", "no"}}));
     // The next poll sees the change the client made itself.
-    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath).status, RefreshStatus::Changed);
+    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath()).status, RefreshStatus::Changed);
     EXPECT_EQ(desk.face.icon, WindowIcon::EmptyFolder);
 }
 
@@ -289,15 +297,43 @@ TEST_F(S3Inbox, MoveListsInTargetThenLeavesOwnBox) {
     EXPECT_TRUE(desk.prompts.messages.empty());
 }
 
+// The bucket in the host name (https://BUCKET.host/prefix) is an ordinary
+// root as well: the gateway knows "localhost" as its domain, and
+// BUCKET.localhost is loopback.
+TEST_F(S3Inbox, AVirtualHostStyleRootWorksAsAPathStyleOne) {
+    const std::string strGateway = m_cluster->GatewayURL(0);  // http://127.0.0.1:PORT/
+    const std::string strPort =
+        strGateway.substr(strGateway.rfind(':') + 1, strGateway.size() - strGateway.rfind(':') - 2);
+    const std::string strRoot =
+        "http://" + m_cluster->Bucket() + ".localhost:" + strPort + "/" + m_strPrefix + "/";
+    test::FakeDesktop desk;
+    m_apps.push_back(std::make_unique<test::TempDir>());
+    test::WriteFile(m_apps.back()->Path() / "ParvaneConfig.xml", Config(strRoot, "alice"));
+    Inbox inbox(desk.Services(false), m_apps.back()->Str());
+    inbox.LoadConfig();
+    inbox.UseLogin(m_cluster->AccessKey(), m_cluster->SecretKey());
+    EXPECT_EQ(inbox.RefreshBox(inbox.strMyBoxPath()).status, RefreshStatus::Changed);
+    EXPECT_EQ(inbox.lvDocs().Count(), 2);
+    EXPECT_EQ(inbox.RefreshBox(inbox.strMyBoxPath()).status, RefreshStatus::Unchanged);
+    desk.prompts.inputAnswers = {std::string("virtual")};
+    const SendResult sent = inbox.CreateDocument("bob", LocalFile("vhost.txt", "by host name"));
+    ASSERT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+    EXPECT_EQ(Object("documents/vhost.txt").strBody, "by host name");
+    EXPECT_TRUE(inbox.MoveDocument("old.txt", "bob"));
+    EXPECT_EQ(Box("bob").marks,
+              (std::map<std::string, std::string>{{"vhost.txt", "yes"}, {"old.txt", "yes"}}));
+    EXPECT_EQ(desk.prompts.iLoginCalls, 0);
+}
+
 TEST_F(S3Inbox, NoKeysAskForTheLoginOnce) {
     test::FakeDesktop desk;
     auto inbox = MakeInbox(desk, false);
     desk.prompts.loginAnswers = {LoginAnswer{true, m_cluster->AccessKey(), m_cluster->SecretKey()}};
-    inbox->RefreshBox(inbox->strMyBoxPath);
+    inbox->RefreshBox(inbox->strMyBoxPath());
     EXPECT_EQ(desk.prompts.iLoginCalls, 1);
-    EXPECT_EQ(inbox->lvDocs.Count(), 2);
+    EXPECT_EQ(inbox->lvDocs().Count(), 2);
     // Kept in memory for the next requests, which need no prompt.
-    EXPECT_EQ(inbox->inet.UserName, m_cluster->AccessKey());
+    EXPECT_EQ(inbox->inet().UserName, m_cluster->AccessKey());
     const UpdateResult moved = inbox->MoveDocument("old.txt", "bob");
     EXPECT_TRUE(moved) << moved.strWhy;
     EXPECT_EQ(desk.prompts.iLoginCalls, 1);
@@ -314,12 +350,11 @@ TEST_F(S3Inbox, WrongKeysGiveOnePromptAndAClearMessage) {
         SCOPED_TRACE(c.szName);
         test::FakeDesktop desk;
         auto inbox = MakeInbox(desk, false);
-        inbox->inet.UserName = c.fWrongAccessKey ? "NOSUCHKEY0000000" : m_cluster->AccessKey();
-        inbox->inet.Password = "not the secret";
+        inbox->UseLogin(c.fWrongAccessKey ? "NOSUCHKEY0000000" : m_cluster->AccessKey(), "not the secret");
         // The prompt is cancelled: the refresh stays silent, the send tells.
-        inbox->RefreshBox(inbox->strMyBoxPath);
+        inbox->RefreshBox(inbox->strMyBoxPath());
         EXPECT_EQ(desk.prompts.iLoginCalls, 1);
-        EXPECT_EQ(inbox->lvDocs.Count(), 0);
+        EXPECT_EQ(inbox->lvDocs().Count(), 0);
         EXPECT_TRUE(desk.prompts.messages.empty());
 
         const SendResult sent = inbox->CreateDocument("bob", LocalFile("refused.txt", "x"));
@@ -341,8 +376,10 @@ TEST_F(S3Inbox, FaultsAreReportedAndChangeNothing) {
         const char* szBox;
         const char* szExpected;
     };
-    const std::string strNoBucket = m_cluster->GatewayURL(0) + "no-such-bucket-" + std::to_string(::getpid()) + "/";
-    const std::string strNoGateway = "http://127.0.0.1:" + std::to_string(test::FreePort()) + "/bucket/";
+    const std::string strNoBucket =
+        m_cluster->GatewayURL(0) + "no-such-bucket-" + std::to_string(::getpid()) + "/";
+    const std::string strNoGateway =
+        "http://127.0.0.1:" + std::to_string(test::FreePort()) + "/bucket/";
     Seed("boxes/broken.box", "<box><documents>");
     const Case cases[] = {
         {"no box file", "", "carol", "There is no box \"carol\" on the server."},
@@ -354,7 +391,8 @@ TEST_F(S3Inbox, FaultsAreReportedAndChangeNothing) {
         SCOPED_TRACE(c.szName);
         test::FakeDesktop desk;
         auto inbox = MakeInbox(desk);
-        if (!c.strRoot.empty()) inbox->strServerRoot = c.strRoot;
+        if (!c.strRoot.empty())
+            inbox->UseSettings({.strServerRoot = c.strRoot, .strBoxName = inbox->strMyBox(), .strS3Region = inbox->strS3Region()});
         const UpdateResult result = inbox->UpdateDocStatus(c.szBox, "x.txt", false, true);
         EXPECT_FALSE(result);
         EXPECT_NE(result.strWhy.find(c.szExpected), std::string::npos) << result.strWhy;
@@ -364,14 +402,146 @@ TEST_F(S3Inbox, FaultsAreReportedAndChangeNothing) {
     EXPECT_EQ(Object("boxes/broken.box").strBody, "<box><documents>");
 }
 
+// A team in one bucket: bob, a user of his own, sends into alice's box
+// under a bucket policy that grants the team the prefix, and alice (the
+// bucket's owner) opens what he sent. Objects belong to whoever wrote them,
+// so the owner is one of the policy's principals too. Without s3:ListBucket
+// a missing key is answered 403 rather than 404, so the name check cannot
+// tell a free name from a refusal: the send stops and says so.
+TEST_F(S3Inbox, ATeamMemberSendsUnderABucketPolicy) {
+    std::string strBobKey, strBobSecret;
+    ASSERT_TRUE(m_cluster->AddUser("bob", &strBobKey, &strBobSecret));
+    const std::string strGrant =
+        R"({"Effect":"Allow","Principal":{"AWS":["arn:aws:iam:::user/bob",)"
+        R"("arn:aws:iam:::user/)" +
+        CephCluster::OwnerUid() + R"("]},)";
+    const std::string strObjects =
+        strGrant + R"("Action":["s3:GetObject","s3:PutObject"],"Resource":"arn:aws:s3:::)" +
+        m_cluster->Bucket() + "/" + m_strPrefix + R"(/*"})";
+    const std::string strList = strGrant + R"("Action":"s3:ListBucket","Resource":"arn:aws:s3:::)" +
+                                m_cluster->Bucket() + R"("})";
+    struct Case {
+        const char* szName;
+        std::string strStatements;
+        bool fSent;
+    };
+    const Case cases[] = {
+        {"objects only", strObjects, false},
+        {"objects and listing", strObjects + "," + strList, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        ASSERT_EQ(m_cluster->SetBucketPolicy(R"({"Version":"2012-10-17","Statement":[)" +
+                                             c.strStatements + "]}"),
+                  204);
+        test::FakeDesktop desk;
+        m_apps.push_back(std::make_unique<test::TempDir>());
+        test::WriteFile(m_apps.back()->Path() / "ParvaneConfig.xml", Config(Root(), "bob"));
+        Inbox bob(desk.Services(false), m_apps.back()->Str());
+        bob.LoadConfig();
+        bob.UseLogin(strBobKey, strBobSecret);
+        const std::string strName = std::string("team-") + (c.fSent ? "b" : "a") + ".txt";
+        desk.prompts.inputAnswers = {std::string("from bob")};
+        const SendResult sent = bob.CreateDocument("alice", LocalFile(strName, "for alice"));
+        if (c.fSent) {
+            EXPECT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+            EXPECT_EQ(Box("alice").marks.count(strName), 1u);
+            EXPECT_EQ(Object("documents/" + strName).strBody, "for alice");
+            EXPECT_EQ(desk.prompts.iLoginCalls, 0);
+            // Alice opens it: her client reads bob's objects and rewrites
+            // the box file he wrote last.
+            test::FakeDesktop aliceDesk;
+            auto alice = MakeInbox(aliceDesk);
+            const OpenResult opened =
+                alice->OpenDocument(strName, (m_local.Path() / "from-bob").string(), false);
+            EXPECT_EQ(opened.status, OpenStatus::Opened) << opened.strWhy;
+            EXPECT_TRUE(opened.fMarkedRead) << opened.strWhy;
+            EXPECT_EQ(Box("alice").marks[strName], "no");
+        } else {
+            EXPECT_EQ(sent.status, SendStatus::Failed);
+            EXPECT_NE(sent.strWhy.find("could not be checked"), std::string::npos) << sent.strWhy;
+            EXPECT_NE(sent.strWhy.find("object store"), std::string::npos) << sent.strWhy;
+            EXPECT_EQ(desk.prompts.iLoginCalls, 1);  // a 403: asked, cancelled
+            EXPECT_EQ(Object("documents/" + strName).iStatus, 404);
+        }
+    }
+    EXPECT_EQ(m_cluster->SetBucketPolicy(R"({"Version":"2012-10-17","Statement":[]})"), 204);
+}
+
+// The command line with the keys in a netrc file: list, send, open, box
+// administration, and keys the store refuses (exit 2, a message that says
+// so).
+TEST_F(S3Inbox, CommandLineTakesTheKeysFromNetrc) {
+    const auto dir = m_local.Path() / "cli";
+    std::filesystem::create_directories(dir);
+    test::WriteFile(dir / "ParvaneConfig.xml", Config(Root(), "alice"));
+    test::WriteFile(dir / "netrc", "machine 127.0.0.1 login " + m_cluster->AccessKey() +
+                                       " password " + m_cluster->SecretKey() + "\n");
+    test::WriteFile(dir / "bad-netrc",
+                    "machine 127.0.0.1 login " + m_cluster->AccessKey() + " password wrong\n");
+    std::filesystem::permissions(
+        dir / "netrc", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(dir / "bad-netrc", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+    test::WriteFile(dir / "note.txt", "a note");
+    // The arguments are paths of the test's own folder: no secret, nothing
+    // the shell would read.
+    auto run = [&](const std::string& strNetrc, const std::string& strArgs, std::string* pstrOut) {
+        const std::string strCommand = std::string(PARVANE_BIN_DIR) + "/parvane-cli --config " +
+                                       (dir / "ParvaneConfig.xml").string() + " --netrc-file " +
+                                       (dir / strNetrc).string() + " " + strArgs +
+                                       " 2>&1 </dev/null";
+        FILE* pipe = ::popen(strCommand.c_str(), "r");
+        if (!pipe) return -1;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+            pstrOut->append(buf, n);
+        const int iStatus = ::pclose(pipe);
+        return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    };
+    std::string strOut;
+    EXPECT_EQ(run("netrc", "list", &strOut), 0) << strOut;
+    EXPECT_NE(strOut.find("new\twelcome.txt"), std::string::npos) << strOut;
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "send " + (dir / "note.txt").string() + " --to bob --description cli",
+                  &strOut),
+              0)
+        << strOut;
+    EXPECT_EQ(Object("documents/note.txt").strBody, "a note");
+    EXPECT_EQ(Box("bob").marks, (std::map<std::string, std::string>{{"note.txt", "yes"}}));
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "open welcome.txt --output " + (dir / "welcome.out").string(), &strOut),
+              0)
+        << strOut;
+    EXPECT_EQ(test::ReadFile(dir / "welcome.out"), "Welcome to the object store.\n");
+    EXPECT_EQ(Box("alice").marks.at("welcome.txt"), "no");
+
+    // Box administration: a new box only where none is, a changed box list.
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "box create carol --send-to alice", &strOut), 0) << strOut;
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "box create carol", &strOut), 3) << strOut;
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "box allow carol bob", &strOut), 0) << strOut;
+    const std::string strCarol = Object("boxes/carol.box").strBody;
+    EXPECT_NE(strCarol.find("<boxname>alice</boxname>"), std::string::npos) << strCarol;
+    EXPECT_NE(strCarol.find("<boxname>bob</boxname>"), std::string::npos) << strCarol;
+
+    strOut.clear();
+    EXPECT_EQ(run("bad-netrc", "list", &strOut), 2) << strOut;
+    EXPECT_NE(strOut.find("refused the login"), std::string::npos) << strOut;
+    EXPECT_EQ(strOut.find("wrong"), std::string::npos) << "the secret is never shown: " << strOut;
+}
+
 constexpr int kWriters = 8;
 constexpr int kUpdatesEach = 25;
 
 // kWriters clients in processes of their own add kUpdatesEach entries each
 // to one box file; writer i talks to gateway i % iGateways.
-void WriteConcurrently(S3Inbox& fixture, int iGateways, const std::function<std::unique_ptr<Inbox>(
-                                                                test::FakeDesktop&, int)>& makeInbox,
-                       const std::function<Entries()>& readBox) {
+void WriteConcurrently(
+    S3Inbox& fixture, int iGateways,
+    const std::function<std::unique_ptr<Inbox>(test::FakeDesktop&, int)>& makeInbox,
+    const std::function<Entries()>& readBox) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     std::vector<pid_t> pids;
@@ -388,11 +558,14 @@ void WriteConcurrently(S3Inbox& fixture, int iGateways, const std::function<std:
                 test::FakeDesktop desk;
                 auto inbox = makeInbox(desk, iWriter % iGateways);
                 for (int i = 0; i < kUpdatesEach; ++i) {
-                    const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
-                    const UpdateResult result = inbox->UpdateDocStatus("shared", strDoc, false, true);
+                    const std::string strDoc =
+                        "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
+                    const UpdateResult result =
+                        inbox->UpdateDocStatus("shared", strDoc, false, true);
                     if (!result) {
                         ++iFailed;
-                        std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(), result.strWhy.c_str());
+                        std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(),
+                                     result.strWhy.c_str());
                     }
                 }
             }
@@ -411,20 +584,24 @@ void WriteConcurrently(S3Inbox& fixture, int iGateways, const std::function<std:
         ASSERT_TRUE(WIFEXITED(iStatus)) << "a writer crashed";
         iFailed += WEXITSTATUS(iStatus);
     }
-    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double dSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const Entries entries = readBox();
     ASSERT_TRUE(entries.fParsed);
     int iMissing = 0, iDoubled = 0;
     for (int iWriter = 0; iWriter < kWriters; ++iWriter) {
         for (int i = 0; i < kUpdatesEach; ++i) {
-            const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
+            const std::string strDoc =
+                "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const auto it = entries.counts.find(strDoc);
-            if (it == entries.counts.end()) ++iMissing;
-            else if (it->second > 1) ++iDoubled;
+            if (it == entries.counts.end())
+                ++iMissing;
+            else if (it->second > 1)
+                ++iDoubled;
         }
     }
-    std::printf("%d writers x %d updates on %d gateway(s): %.2f s, %d failed, %d lost, %d listed\n", kWriters,
-                kUpdatesEach, iGateways, dSeconds, iFailed, iMissing,
+    std::printf("%d writers x %d updates on %d gateway(s): %.2f s, %d failed, %d lost, %d listed\n",
+                kWriters, kUpdatesEach, iGateways, dSeconds, iFailed, iMissing,
                 kWriters * kUpdatesEach - iMissing);
     EXPECT_EQ(iFailed, 0) << "updates that reported failure";
     EXPECT_EQ(iMissing, 0) << "entries lost";
@@ -446,7 +623,8 @@ TEST_P(S3LostUpdates, ConcurrentWritersLoseNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Gateways, S3LostUpdates, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 1 ? std::string("OneGateway") : std::string("TwoGateways");
+                             return info.param == 1 ? std::string("OneGateway")
+                                                    : std::string("TwoGateways");
                          });
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "ApacheServer.h"
 #include "LoopbackPort.h"
 #include "ScriptedServer.h"
+#include "SecretScan.h"
 #include "ServerInboxFixture.h"
 #include "Utils.h"
 
@@ -27,69 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string Base64(const std::string& str) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string strOut;
-    std::size_t i = 0;
-    for (; i + 2 < str.size(); i += 3) {
-        const unsigned n = (unsigned char)str[i] << 16 | (unsigned char)str[i + 1] << 8 | (unsigned char)str[i + 2];
-        for (int s = 18; s >= 0; s -= 6) strOut += kDigits[(n >> s) & 63];
-    }
-    if (i < str.size()) {
-        unsigned n = (unsigned char)str[i] << 16;
-        if (i + 1 < str.size()) n |= (unsigned char)str[i + 1] << 8;
-        strOut += kDigits[(n >> 18) & 63];
-        strOut += kDigits[(n >> 12) & 63];
-        strOut += i + 1 < str.size() ? kDigits[(n >> 6) & 63] : '=';
-        strOut += '=';
-    }
-    return strOut;
-}
-
-std::string RandomSecret() {
-    std::random_device rd;
-    char sz[32];
-    std::snprintf(sz, sizeof sz, "pw%08x%08x", rd(), rd());
-    return sz;
-}
-
-// The command lines of every process on the machine.
-std::vector<std::string> AllCommandLines() {
-    std::vector<std::string> lines;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string strName = entry.path().filename().string();
-        if (strName.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code ec;
-        const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY);
-        if (fd < 0) continue;
-        std::string strLine;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) strLine.append(buf, static_cast<std::size_t>(n));
-        ::close(fd);
-        lines.push_back(strName + ": " + strLine);
-    }
-    return lines;
-}
-
-// Files under root that hold any of the secrets (files changed since
-// `since` only, and none larger than 64 MB).
-std::vector<std::string> FilesHolding(const fs::path& root, const std::vector<std::string>& secrets,
-                                      fs::file_time_type since) {
-    std::vector<std::string> hits;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        if (!it->is_regular_file(ec) || it->last_write_time(ec) < since || it->file_size(ec) > (64u << 20)) continue;
-        const std::string strBody = ReadFile(it->path());
-        for (const std::string& strSecret : secrets) {
-            if (strBody.find(strSecret) != std::string::npos) hits.push_back(it->path().string());
-        }
-    }
-    return hits;
-}
 
 std::string MakeUsers(const fs::path& file, const std::string& strUser, const std::string& strPassword) {
     std::string strLine;
@@ -148,8 +86,8 @@ TEST_F(Credentials, NeverInOutputLogsFilesOrProcessArguments) {
     m_desk.launcher.onLaunch = [&](const std::string&) { ExpectNoSecretInCommandLines(); };
     m_server.InjectFault("delay 50");
 
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    EXPECT_EQ(m_inbox->lvDocs.Count(), 2);
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+    EXPECT_EQ(m_inbox->lvDocs().Count(), 2);
     EXPECT_EQ(m_desk.prompts.iLoginCalls, 1);
     EXPECT_TRUE(m_inbox->OpenDocument("welcome.txt").fMarkedRead);
     WriteFile(m_local.Path() / "report.txt", "report");
@@ -164,9 +102,9 @@ TEST_F(Credentials, NeverInOutputLogsFilesOrProcessArguments) {
     EXPECT_NE(m_inbox->OpenDocument("welcome.txt").status, OpenStatus::Opened);
     m_server.ClearFaults();
     // A refused login: asked again, then nothing.
-    m_inbox->inet.Password = "not it";
+    m_inbox->UseLogin(m_inbox->inet().UserName, "not it");
     m_desk.prompts.loginAnswers = {LoginAnswer{true, "ann", "wrong " + m_strPassword + "x"}};
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath + "?");
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath() + "?");
 
     const std::string strOut = ::testing::internal::GetCapturedStdout();
     const std::string strErr = ::testing::internal::GetCapturedStderr();
@@ -245,8 +183,8 @@ TEST(Redirects, CredentialsNeverGoToAnotherHost) {
     inbox.LoadConfig();
     desk.prompts.loginAnswers = {LoginAnswer{true, "ann", strSecret}};
 
-    inbox.RefreshBox(inbox.strMyBoxPath);
-    EXPECT_EQ(inbox.lvDocs.Count(), 0);
+    inbox.RefreshBox(inbox.strMyBoxPath());
+    EXPECT_EQ(inbox.lvDocs().Count(), 0);
     EXPECT_EQ(inbox.OpenDocument("welcome.txt").status, OpenStatus::DownloadFailed);
     EXPECT_FALSE(inbox.UpdateDocStatus("bob", "x.txt", false, true));
     EXPECT_EQ(desk.prompts.iLoginCalls, 1);
@@ -363,18 +301,17 @@ TEST(Tls, ABadCertificateIsRefusedBeforeAnyRequest) {
     FakeDesktop desk;
     Inbox inbox(desk.Services(), app.Str());
     inbox.LoadConfig();
-    inbox.inet.UserName = "ann";
-    inbox.inet.Password = RandomSecret();
+    inbox.UseLogin("ann", RandomSecret());
 
-    inbox.RefreshBox(inbox.strMyBoxPath);
-    EXPECT_EQ(inbox.lvDocs.Count(), 0);
+    inbox.RefreshBox(inbox.strMyBoxPath());
+    EXPECT_EQ(inbox.lvDocs().Count(), 0);
     const OpenResult opened = inbox.OpenDocument("welcome.txt");
     EXPECT_EQ(opened.status, OpenStatus::DownloadFailed);
     EXPECT_NE(opened.strWhy.find("certificate"), std::string::npos) << opened.strWhy;
-    EXPECT_EQ(opened.strWhy.find(inbox.inet.Password), std::string::npos);
+    EXPECT_EQ(opened.strWhy.find(inbox.inet().Password), std::string::npos);
     EXPECT_FALSE(inbox.UpdateDocStatus("alice", "welcome.txt", false, false));
     EXPECT_EQ(desk.prompts.iLoginCalls, 0);
-    EXPECT_TRUE(fs::is_empty(inbox.strCachePath));
+    EXPECT_TRUE(fs::is_empty(inbox.strCachePath()));
     // Not one HTTP request got through the handshake.
     EXPECT_EQ(apache.AccessLog(), strLogBefore);
 }
@@ -396,14 +333,14 @@ TEST_F(Downloads, NeverCarryAnExecuteBit) {
     }
     WriteFile(ServerPath("boxes/alice.box"), strBox);
     // An old copy made executable by someone is replaced by a plain one.
-    WriteFile(fs::path(m_inbox->strCachePath) / "tool", "old");
-    fs::permissions(fs::path(m_inbox->strCachePath) / "tool", fs::perms::all);
+    WriteFile(fs::path(m_inbox->strCachePath()) / "tool", "old");
+    fs::permissions(fs::path(m_inbox->strCachePath()) / "tool", fs::perms::all);
 
     const mode_t oldMask = ::umask(0);
     for (const auto& [pszName, strBody] : docs) {
         const OpenResult result = m_inbox->OpenDocument(pszName);
         EXPECT_EQ(result.status, OpenStatus::Opened) << result.strWhy;
-        const fs::path copy = fs::path(m_inbox->strCachePath) / pszName;
+        const fs::path copy = fs::path(m_inbox->strCachePath()) / pszName;
         EXPECT_EQ(ReadFile(copy), strBody);
         struct stat st {};
         ASSERT_EQ(::stat(copy.c_str(), &st), 0);
@@ -412,7 +349,7 @@ TEST_F(Downloads, NeverCarryAnExecuteBit) {
     ::umask(oldMask);
     ASSERT_EQ(m_desk.launcher.files.size(), 3u);
     for (const std::string& strFile : m_desk.launcher.files)
-        EXPECT_EQ(fs::path(strFile).parent_path(), fs::path(m_inbox->strCachePath));
+        EXPECT_EQ(fs::path(strFile).parent_path(), fs::path(m_inbox->strCachePath()));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(fs::exists(marker)) << "something ran a download";
 }

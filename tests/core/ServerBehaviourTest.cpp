@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -37,14 +39,15 @@ struct Behaviour {
     std::int64_t iEmptyHeadLength;  // Content-Length on HEAD of an empty file (-1: none)
     bool fTagPerWrite;              // a rewrite of the same size within one second gets a new tag
     long iMissingFolder;            // the answer to a PUT into a folder that does not exist
+    bool fReadsMayTear;             // a GET during a PUT of the file may end short or come back torn
 };
 
 const Behaviour kBehaviours[] = {
-    {"DevServer", true, true, true, true, 0, true, 409},
-    {"Apache", true, true, true, false, -1, true, 409},
-    {"Lighttpd", true, true, true, true, 0, true, 409},
-    {"LighttpdUntagged", true, true, false, true, 0, false, 409},
-    {"Nginx", false, false, true, false, 0, false, 500},
+    {"DevServer", true, true, true, true, 0, true, 409, false},
+    {"Apache", true, true, true, false, -1, true, 409, true},
+    {"Lighttpd", true, true, true, true, 0, true, 409, false},
+    {"LighttpdUntagged", true, true, false, true, 0, false, 409, false},
+    {"Nginx", false, false, true, false, 0, false, 500, false},
 };
 
 const Behaviour& BehaviourOf(const std::string& strKind) {
@@ -216,6 +219,49 @@ TEST_P(ServerBehaviour, ConcurrentPutsOfOnePathLeaveOneWholeBody) {
         << during.strBody.size() << " bytes";
     const std::string strEnd = OnDisk("documents/c.bin");
     EXPECT_TRUE(strEnd == strA || strEnd == strB) << strEnd.size() << " bytes";
+}
+
+// GETs of a file while it is rewritten over and over: each comes back as one
+// of the versions whole; on a server that sizes its answer before it opens
+// the file (Apache) one may instead end short (a transport error) or come
+// back torn: complete by its Content-Length, but the start of the other
+// version. Never anything else.
+TEST_P(ServerBehaviour, ReadsDuringRewritesAreWholeUnlessTheServerTearsThem) {
+    const Behaviour& expect = BehaviourOf(GetParam());
+    const std::string strA(64 << 10, 'a'), strB(96 << 10, 'b');
+    m_server->Write("boxes/r.box", strA);
+    std::atomic<bool> fDone{false};
+    std::thread writer([&] {
+        FakeEventPump pump;
+        Inet inet(pump);
+        for (int i = 0; i < 200; ++i) inet.Execute(Request("PUT", URL("boxes/r.box"), i % 2 ? strA : strB));
+        fDone = true;
+    });
+    int iWhole = 0, iShort = 0, iTorn = 0;
+    while (!fDone) {
+        const HttpResponse got = Run(Request("GET", URL("boxes/r.box")));
+        const auto isStartOf = [&](const std::string& strVersion) {
+            return !got.strBody.empty() && got.strBody.size() < strVersion.size() &&
+                   strVersion.compare(0, got.strBody.size(), got.strBody) == 0;
+        };
+        if (got.iStatus == 200 && (got.strBody == strA || got.strBody == strB)) {
+            ++iWhole;
+        } else if (got.fTransportError) {
+            ++iShort;
+        } else if (got.iStatus == 200 && isStartOf(strB) && got.strBody.size() == strA.size()) {
+            ++iTorn;
+        } else {
+            ADD_FAILURE() << "status " << got.iStatus << ", " << got.strBody.size() << " bytes, length "
+                          << got.iContentLength << ": " << got.strError;
+        }
+    }
+    writer.join();
+    std::printf("%s: %d whole, %d ended short, %d torn\n", GetParam().c_str(), iWhole, iShort, iTorn);
+    EXPECT_GT(iWhole, 0);
+    if (!expect.fReadsMayTear) {
+        EXPECT_EQ(iShort, 0);
+        EXPECT_EQ(iTorn, 0);
+    }
 }
 
 // The login and refusal areas of the configurations (the development server

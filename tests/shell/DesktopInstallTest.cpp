@@ -86,7 +86,9 @@ TEST(DesktopInstall, InstalledAndPortableCopiesKeepTheirPlaces) {
         SCOPED_TRACE(fPortable ? "portable" : "installed");
         const fs::path prefix = temp.Path() / (fPortable ? "portable" : "usr");
         ASSERT_EQ(Shell(Install(prefix)), 0);
-        if (fPortable) ASSERT_EQ(Shell(Install(prefix, "portable")), 0);
+        if (fPortable) {
+            ASSERT_EQ(Shell(Install(prefix, "portable")), 0);
+        }
         const std::string strCli = (prefix / "bin" / "parvane-cli").string();
 
         if (!fPortable) {

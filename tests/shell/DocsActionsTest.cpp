@@ -77,7 +77,7 @@ protected:
     }
     static QModelIndex IconOf(frmMain& w, const std::string& strKey) {
         int iPos = 0;
-        w.inbox().lvDocs.Item(strKey, &iPos);
+        w.inbox().lvDocs().Item(strKey, &iPos);
         return w.lvDocs->model()->index(iPos - 1, 0);
     }
     // The context menu as a right click at that item of the shown view opens it.
@@ -142,8 +142,8 @@ TEST_F(DocsActionsTest, ContextMenuOpensDetailsAndChangesTheView) {
     EXPECT_EQ(docs.mnuViewDetails->text(), "Details");
     EXPECT_TRUE(docs.mnuViewIcons->isChecked());
     EXPECT_TRUE(docs.mnuDetails->isEnabled());
-    ASSERT_NE(w->inbox().lvDocs.SelectedItem(), nullptr);
-    EXPECT_EQ(w->inbox().lvDocs.SelectedItem()->Key, "welcome.txt");
+    ASSERT_NE(w->inbox().lvDocs().SelectedItem(), nullptr);
+    EXPECT_EQ(w->inbox().lvDocs().SelectedItem()->Key, "welcome.txt");
 
     std::map<std::string, std::string> fields;
     bool fPlain = true;
@@ -236,7 +236,7 @@ TEST_F(DocsActionsTest, TheReportHasItsColumnsAndSortsByAHeaderClick) {
 
     // A double-click opens the row's document; a right click selects it.
     OpenMenuAt(*w, view, view.model()->index(2, 0));
-    EXPECT_EQ(w->inbox().lvDocs.SelectedItem()->Key, "c.txt");
+    EXPECT_EQ(w->inbox().lvDocs().SelectedItem()->Key, "c.txt");
     docs.mnuDocs->hide();
 }
 
@@ -274,7 +274,7 @@ TEST_F(DocsActionsTest, TheViewIsKeptForTheNextStartBesideTheConfiguration) {
 TEST_F(DocsActionsTest, RemoveAsksThenTakesTheEntryOutAndAFailureKeepsIt) {
     auto w = Start();
     DocsActions& docs = w->Docs();
-    auto listed = [&](const std::string& strKey) { return w->inbox().lvDocs.Item(strKey) != nullptr; };
+    auto listed = [&](const std::string& strKey) { return w->inbox().lvDocs().Item(strKey) != nullptr; };
 
     // Asked first; No changes nothing.
     QString strQuestion;
@@ -323,7 +323,7 @@ TEST_F(DocsActionsTest, RemoveAsksThenTakesTheEntryOutAndAFailureKeepsIt) {
         docs.SetView(DocsView::Details);
         QTreeView& view = *docs.lvDocsDetails;
         view.setCurrentIndex(view.model()->index(0, 0));
-        ASSERT_EQ(w->inbox().lvDocs.SelectedItem()->Key, "minutes.2024-05.txt");
+        ASSERT_EQ(w->inbox().lvDocs().SelectedItem()->Key, "minutes.2024-05.txt");
         view.setFocus();
         QTest::keyClick(&view, Qt::Key_Delete);
     }
@@ -361,7 +361,7 @@ TEST_F(DocsActionsTest, TheNoticeNamesTheSenderAndTheListComesBeforeAnyDetail) {
     // One document a slice still, the slices shorter than a person's.
     w->Docs().tmrDetails->setInterval(5);
     WriteBox(strDocs);
-    ASSERT_TRUE(guitest::WaitFor([&] { return w->inbox().lvDocs.Count() == 103; }, 5000));
+    ASSERT_TRUE(guitest::WaitFor([&] { return w->inbox().lvDocs().Count() == 103; }, 5000));
     ASSERT_TRUE(AllRead(*w));
     w->tmrRefresh->stop();
     const std::vector<std::string> requests = Requests();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DevServer.h"
+#include "PrivateDisplay.h"
 #include "TempDir.h"
 #include "TrayHost.h"
 
@@ -28,92 +29,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using parvane::test::DevServer;
+using parvane::test::EndProcess;
+using parvane::test::PrivateDisplay;
+using parvane::test::Spawn;
+using parvane::test::WaitForExit;
 using parvane::test::TempDir;
 using parvane::test::TrayHost;
 using parvane::test::WriteFile;
 
 namespace {
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-            const fs::path& logFile, int iStdoutFd = -1) {
-    std::vector<std::string> env;
-    for (char** pp = environ; *pp; ++pp)
-        if (std::string(*pp).rfind("DISPLAY=", 0) != 0)
-            env.emplace_back(*pp);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp;
-    for (std::string& str : env)
-        envp.push_back(str.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argsCopy = args;
-    std::vector<char*> argv;
-    for (std::string& str : argsCopy)
-        argv.push_back(str.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (iStdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, iStdoutFd, 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// The exit status once the process ended within the time, else nullopt.
-std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    int iStatus = 0;
-    while (waitpid(pid, &iStatus, WNOHANG) == 0) {
-        if (Clock::now() >= deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(20ms);
-    }
-    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
-}
-
-void EndProcess(pid_t& pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    if (!WaitForExit(pid, 3000ms)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-}
-
-// A display of the test's own, so no other test's windows or tray get in.
-class PrivateDisplay {
-public:
-    explicit PrivateDisplay(const fs::path& logFile) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                       "-nolisten", "tcp", "-noreset"},
-                      {}, logFile);
-        close(fds[1]);
-        std::string strNumber;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            strNumber += c;
-        close(fds[0]);
-        if (!strNumber.empty())
-            m_strName = ":" + strNumber;
-    }
-    ~PrivateDisplay() { EndProcess(m_pid); }
-    const std::string& Name() const { return m_strName; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_strName;
-};
 
 class EndToEnd : public testing::Test {
 protected:

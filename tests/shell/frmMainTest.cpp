@@ -25,6 +25,10 @@
 #include "frmLogin.h"
 #include "frmSetup.h"
 #include "inetUtils.h"
+#include "DevServer.h"
+#include "XdgSandbox.h"
+#include "frmWaitForProcess.h"
+#include <sstream>
 
 using parvane::test::TrayHost;
 
@@ -98,14 +102,17 @@ TEST_F(frmMainTest, ControlsAsDesigned) {
 
     EXPECT_EQ(w.tmrRefresh->interval(), 5000);
     EXPECT_TRUE(w.tmrRefresh->isActive());
-    // The two entries as designed, and between them one to log in that
-    // shows only after a cancelled login prompt.
-    ASSERT_EQ(w.mnuTaskBar->actions().size(), 3);
+    // The two entries as designed, one to log in that shows only after a
+    // cancelled login prompt, and the start-at-login switch.
+    ASSERT_EQ(w.mnuTaskBar->actions().size(), 4);
     EXPECT_EQ(w.mnuShow->text(), "&Show Parvane");
+    EXPECT_EQ(w.mnuStartAtLogin->text(), "Start at login");
+    EXPECT_TRUE(w.mnuStartAtLogin->isCheckable());
     EXPECT_EQ(w.mnuTBExit->text(), "E&xit");
     EXPECT_EQ(w.mnuTaskBar->actions()[0], w.mnuShow);
     EXPECT_EQ(w.mnuTaskBar->actions()[1], w.mnuLogin);
-    EXPECT_EQ(w.mnuTaskBar->actions()[2], w.mnuTBExit);
+    EXPECT_EQ(w.mnuTaskBar->actions()[2], w.mnuStartAtLogin);
+    EXPECT_EQ(w.mnuTaskBar->actions()[3], w.mnuTBExit);
     EXPECT_FALSE(w.mnuLogin->isVisible());
 
     // The offline line lies over lvDocs' foot, hidden, and follows the window.
@@ -180,8 +187,8 @@ TEST_F(frmMainTest, DoubleClickOpensTheDocumentUnderThePointer) {
     const QPoint pt = w->lvDocs->visualRect(plan).center();
     QTest::mouseClick(w->lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
     QTest::mouseDClick(w->lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
-    ASSERT_NE(w->inbox().lvDocs.SelectedItem(), nullptr);
-    EXPECT_EQ(w->inbox().lvDocs.SelectedItem()->Key, "plan.doc");
+    ASSERT_NE(w->inbox().lvDocs().SelectedItem(), nullptr);
+    EXPECT_EQ(w->inbox().lvDocs().SelectedItem()->Key, "plan.doc");
     bool fAsked = false;
     for (const auto& request : server.Requests()) fAsked |= request.strPath == "/documents/plan.doc";
     EXPECT_TRUE(fAsked);
@@ -377,6 +384,48 @@ TEST_F(frmMainTest, WindowFaceChangesIconAndCaption) {
     EXPECT_EQ(w.windowTitle(), "Parvane - bob");
 }
 
+// Opening a document from the window: the own box is read again at once, so
+// the window shows what the server now holds without waiting for a tick.
+TEST(frmMainOpen, AMarkReadShowsAtOnce) {
+    parvane::test::DevServer server({.fFaults = true});
+    std::filesystem::create_directories(server.Root() / "boxes");
+    std::filesystem::create_directories(server.Root() / "documents");
+    WriteFile(server.Root() / "boxes/alice.box",
+              "<box><box_list><boxname>bob</boxname></box_list><documents>"
+              "<document new=\"yes\">welcome.txt</document></documents></box>");
+    WriteFile(server.Root() / "documents/welcome.txt", "hello");
+    TempDir dir;
+    WriteFile(dir.Path() / "ParvaneConfig.xml",
+              "<config><server_root>" + server.BaseURL() + "</server_root><boxname>alice</boxname></config>");
+    parvane::test::XdgSandbox::Get().Reset(false);  // the viewer ends at once
+    frmMain w(QString::fromStdString(dir.Str()));
+    w.Load();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmrRefresh->stop();
+    ASSERT_EQ(w.Icon(), parvane::WindowIcon::FullFolder);
+    server.ClearRequestLog();
+
+    const QPoint pt = w.lvDocs->visualRect(w.lvDocs->model()->index(0, 0)).center();
+    QTest::mouseClick(w.lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
+    QTest::mouseDClick(w.lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
+
+    EXPECT_EQ(w.Icon(), parvane::WindowIcon::EmptyFolder);
+    std::vector<std::string> lines;
+    std::istringstream log(server.RequestLog());
+    for (std::string strLine; std::getline(log, strLine);) lines.push_back(strLine);
+    // The mark, then the box read again (changed, so read whole).
+    auto at = [&](const std::string& strStart, std::size_t iFrom) {
+        for (std::size_t i = iFrom; i < lines.size(); ++i)
+            if (lines[i].rfind(strStart, 0) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    const int iMark = at("PUT /boxes/alice.box 2", 0);
+    ASSERT_GE(iMark, 0) << server.RequestLog();
+    EXPECT_GE(at("GET /boxes/alice.box 200", iMark + 1), 0) << server.RequestLog();
+    RemoveTaskBarIcon();
+}
+
 }  // namespace
 
 namespace {
@@ -539,7 +588,7 @@ TEST_F(frmMainServerTurns, NoSecondLoginDialogWhileOneIsOpen) {
             QTest::keyClick(pModal, Qt::Key_Escape);
         },
         5000, true);
-    w->inbox().lvDocs.SetSelectedKey("plan.doc");
+    w->inbox().lvDocs().SetSelectedKey("plan.doc");
     w->inbox().DocsDblClick();
     EXPECT_EQ(iLogins, 1);
     EXPECT_GT(iTicksInDialog, 5) << "the timer kept firing";

@@ -130,6 +130,7 @@ TEST_F(SetupTest, NewUserGoesFromNoConfigurationToTheFirstRefresh) {
 
     // The next start finds the configuration and asks nothing about it.
     RemoveTaskBarIcon();
+    driver.reset();
     Walk second;
     auto driver2 = Drive(second, [](frmSetup* pSetup) { pSetup->reject(); });
     frmMain w2(QString::fromStdString(program.Str()));

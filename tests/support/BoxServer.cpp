@@ -1,7 +1,11 @@
 #include "BoxServer.h"
 
+#include <stdexcept>
+
 #include "ApacheServer.h"
+#ifdef PARVANE_HAVE_DEVSERVER
 #include "DevServer.h"
+#endif
 #include "LighttpdServer.h"
 #include "NginxServer.h"
 #include "TempDir.h"
@@ -12,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef PARVANE_HAVE_DEVSERVER
 struct OnDevServer : BoxServer {
     DevServer server;
     OnDevServer() {
@@ -24,6 +29,7 @@ struct OnDevServer : BoxServer {
         WriteFile(server.Root() / strRel, strBytes);
     }
 };
+#endif
 
 // Apache and the servers of DavServer share one shape.
 template <class Server>
@@ -53,12 +59,20 @@ std::unique_ptr<BoxServer> MakeBoxServer(const std::string& strKind) {
             LighttpdServer::Options{.strExtraConfig = "static-file.etags = \"disable\"\n"});
         return server;
     }
+#ifdef PARVANE_HAVE_DEVSERVER
     return std::make_unique<OnDevServer>();
+#else
+    throw std::invalid_argument("no such server in this build: " + strKind);
+#endif
 }
 
+// A build without the dev server runs the matrix on the real servers only.
 const std::vector<std::string>& BoxServerKinds() {
-    static const std::vector<std::string> kinds = {"DevServer", "Apache", "Lighttpd",
-                                                   "LighttpdUntagged", "Nginx"};
+    static const std::vector<std::string> kinds = {
+#ifdef PARVANE_HAVE_DEVSERVER
+        "DevServer",
+#endif
+        "Apache", "Lighttpd", "LighttpdUntagged", "Nginx"};
     return kinds;
 }
 

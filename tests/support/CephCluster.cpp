@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -18,8 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPackageBinaries[] = {"/usr/bin/ceph-mon", "/usr/bin/ceph-osd", "/usr/bin/radosgw",
-                                        "/usr/bin/radosgw-admin", "/usr/bin/ceph"};
+const char* const kPackageBinaries[] = {"/usr/bin/ceph-mon", "/usr/bin/ceph-osd",
+                                        "/usr/bin/radosgw", "/usr/bin/radosgw-admin",
+                                        "/usr/bin/ceph"};
 
 std::unique_ptr<CephCluster>& SharedSlot() {
     static std::unique_ptr<CephCluster> pCluster;
@@ -62,7 +64,8 @@ bool CephCluster::Installed(std::string* pstrWhy) {
         if (!fs::exists(szBinary)) {
             if (pstrWhy)
                 *pstrWhy = std::string(szBinary) +
-                           " is missing: the Ceph packages are not installed (scripts/install-deps installs them)";
+                           " is missing: the Ceph packages are not installed (scripts/install-deps "
+                           "installs them)";
             return false;
         }
     }
@@ -76,18 +79,42 @@ CephCluster::~CephCluster() { Stop(); }
 void CephCluster::Start() {
     if (!Installed(&m_strWhy)) return;
     const auto started = std::chrono::steady_clock::now();
-    const std::string strScript = std::string(PARVANE_SOURCE_DIR) + "/tests/support/ceph/ceph-cluster";
-    const std::string strDir = (m_dir.Path() / "cluster").string();
-    const std::string strLog = (m_dir.Path() / "ceph-cluster.log").string();
+    // Ports are picked free but taken only by the daemons' bind: another
+    // program on a shared machine may take one in between. Once more then.
+    for (int iAttempt = 1; iAttempt <= 2; ++iAttempt) {
+        m_gateways.clear();
+        m_strBucket.clear();
+        m_strAccessKey.clear();
+        m_strSecretKey.clear();
+        const std::string strName = "cluster-" + std::to_string(iAttempt);
+        m_strClusterDir = (m_dir.Path() / strName).string();
+        if (StartOnce(m_strClusterDir, (m_dir.Path() / (strName + ".log")).string())) {
+            m_dStartSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            return;
+        }
+    }
+}
+
+bool CephCluster::StartOnce(const std::string& strDir, const std::string& strLog) {
+    const std::string strScript =
+        std::string(PARVANE_SOURCE_DIR) + "/tests/support/ceph/ceph-cluster";
     int control[2], out[2];
-    if (::pipe2(control, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+    if (::pipe2(control, O_CLOEXEC) != 0) {
         m_strWhy = "pipe failed";
-        return;
+        return false;
+    }
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(control[0]);
+        ::close(control[1]);
+        m_strWhy = "pipe failed";
+        return false;
     }
     const pid_t pid = ::fork();
     if (pid < 0) {
+        for (int fd : {control[0], control[1], out[0], out[1]}) ::close(fd);
         m_strWhy = "fork failed";
-        return;
+        return false;
     }
     if (pid == 0) {
         ::dup2(control[0], 0);
@@ -124,12 +151,13 @@ void CephCluster::Start() {
         if (strName == "access_key") m_strAccessKey = strValue;
         if (strName == "secret_key") m_strSecretKey = strValue;
     }
-    if (m_gateways.size() != 2 || m_strBucket.empty() || m_strAccessKey.empty() || m_strSecretKey.empty()) {
-        m_strWhy = "the cluster did not start: " + ReadFile(strLog);
+    if (m_gateways.size() != 2 || m_strBucket.empty() || m_strAccessKey.empty() ||
+        m_strSecretKey.empty()) {
         Stop();
-        return;
+        m_strWhy = "the cluster did not start: " + ReadFile(strLog);
+        return false;
     }
-    m_dStartSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return true;
 }
 
 void CephCluster::Stop() {
@@ -166,7 +194,41 @@ CephCluster::Answer CephCluster::Put(const std::string& strKey, const std::strin
     return Request("PUT", strKey, &strBytes, fWithLength);
 }
 
-CephCluster::Answer CephCluster::Get(const std::string& strKey) const { return Request("GET", strKey, nullptr); }
+bool CephCluster::AddUser(const std::string& strUid, std::string* pstrAccessKey,
+                          std::string* pstrSecretKey) const {
+    if (!IsRunning()) return false;
+    // The uid is the test's own word: letters only, nothing for the shell.
+    for (char ch : strUid)
+        if (!std::isalpha(static_cast<unsigned char>(ch))) return false;
+    const std::string strCommand = "timeout 20 radosgw-admin -c " + m_strClusterDir +
+                                   "/ceph.conf user create --uid " + strUid + " --display-name " +
+                                   strUid + " 2>/dev/null";
+    FILE* pipe = ::popen(strCommand.c_str(), "r");
+    if (!pipe) return false;
+    std::string strOut;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) strOut.append(buf, n);
+    if (::pclose(pipe) != 0) return false;
+    auto value = [&](const std::string& strName) {
+        const std::string strKey = "\"" + strName + "\": \"";
+        const std::size_t iStart = strOut.find(strKey);
+        if (iStart == std::string::npos) return std::string();
+        const std::size_t iFrom = iStart + strKey.size();
+        return strOut.substr(iFrom, strOut.find('"', iFrom) - iFrom);
+    };
+    *pstrAccessKey = value("access_key");
+    *pstrSecretKey = value("secret_key");
+    return !pstrAccessKey->empty() && !pstrSecretKey->empty();
+}
+
+long CephCluster::SetBucketPolicy(const std::string& strJson) const {
+    // "policy=": libcurl 7.88 signs a bare "?policy" wrongly.
+    return Request("PUT", "?policy=", &strJson).iStatus;
+}
+
+CephCluster::Answer CephCluster::Get(const std::string& strKey) const {
+    return Request("GET", strKey, nullptr);
+}
 
 CephCluster::Answer CephCluster::Request(const std::string& strMethod, const std::string& strKey,
                                          const std::string* pBody, bool fWithLength) const {
@@ -195,15 +257,19 @@ CephCluster::Answer CephCluster::Request(const std::string& strMethod, const std
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE,
                          static_cast<curl_off_t>(fWithLength ? pBody->size() : -1));
     }
-    if (curl_easy_perform(easy) == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.iStatus);
+    if (curl_easy_perform(easy) == CURLE_OK)
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.iStatus);
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
     std::istringstream lines(strHeader);
     for (std::string strLine; std::getline(lines, strLine);) {
-        if (strLine.size() > 5 && (strLine.rfind("ETag:", 0) == 0 || strLine.rfind("etag:", 0) == 0)) {
+        if (strLine.size() > 5 &&
+            (strLine.rfind("ETag:", 0) == 0 || strLine.rfind("etag:", 0) == 0)) {
             answer.strETag = strLine.substr(5);
-            while (!answer.strETag.empty() && (answer.strETag.front() == ' ')) answer.strETag.erase(0, 1);
-            while (!answer.strETag.empty() && (answer.strETag.back() == '\r' || answer.strETag.back() == ' '))
+            while (!answer.strETag.empty() && (answer.strETag.front() == ' '))
+                answer.strETag.erase(0, 1);
+            while (!answer.strETag.empty() &&
+                   (answer.strETag.back() == '\r' || answer.strETag.back() == ' '))
                 answer.strETag.pop_back();
         }
     }

@@ -202,6 +202,15 @@ void ScriptedServer::Serve(int fd) {
                 break;
             }
         }
+        if (fOK && reply.fReset) {
+            // A close with unsent-data discarding: the peer sees a reset.
+            const linger lingerNow{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lingerNow, sizeof lingerNow);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_openFds.erase(std::remove(m_openFds.begin(), m_openFds.end(), fd), m_openFds.end());
+            ::close(fd);
+            return;
+        }
         if (fOK && reply.fStall) {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_cvStop.wait(lock, [this] { return m_fStop.load(); });

@@ -37,6 +37,8 @@ public:
         // After the pieces, keep the connection open without a byte more
         // until the server stops (for time-outs).
         bool fStall = false;
+        // After the pieces, reset the connection instead of closing it.
+        bool fReset = false;
     };
     using Handler = std::function<Reply(const Request&)>;
 

@@ -107,21 +107,21 @@ namespace fs = std::filesystem;
 
 std::vector<pid_t> ProcessesInGroup(pid_t pgid) {
     std::vector<pid_t> pids;
+    // Processes come and go while the folder is read: a vanished one is no
+    // error (hence no throwing iterator or stream here).
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string strName = entry.path().filename();
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strName = it->path().filename();
         if (strName.empty() || strName.find_first_not_of("0123456789") != std::string::npos)
             continue;
         // /proc/PID/stat: "pid (comm) state ppid pgrp ..."; comm may hold spaces.
-        // A process that ends while its stat is read fails the read (ESRCH),
-        // which the stream library reports by throwing: it is gone anyway.
-        std::string strStat;
-        try {
-            std::ifstream in(entry.path() / "stat");
-            strStat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } catch (const std::exception&) {
-            continue;
-        }
+        const int fd = ::open((it->path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buf[1024];
+        const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        const std::string strStat(buf, static_cast<std::size_t>(n));
         const std::size_t iClose = strStat.rfind(')');
         if (iClose == std::string::npos) continue;
         std::istringstream rest(strStat.substr(iClose + 1));
@@ -225,9 +225,13 @@ bool ServerProcess::Start(const std::vector<std::string>& argv, const fs::path& 
 
 void ServerProcess::KillGroup() {
     // Workers are not our children: wait until /proc shows none of them.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Given up after 15 s (a process stuck in the kernel): the run's check
+    // for survivors then names it.
+    const auto start = std::chrono::steady_clock::now();
     while (!ProcessesInGroup(m_pid).empty()) {
-        ::kill(-m_pid, std::chrono::steady_clock::now() < deadline ? SIGTERM : SIGKILL);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited > std::chrono::seconds(15)) break;
+        ::kill(-m_pid, waited < std::chrono::seconds(5) ? SIGTERM : SIGKILL);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

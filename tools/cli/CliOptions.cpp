@@ -17,6 +17,7 @@ const std::vector<OptionSpec>& Options() {
     static const std::vector<OptionSpec> specs = {
         {"--config", true, {}},
         {"--netrc-file", true, {}},
+        {"--keyring", false, {}},
         {"--json", false, {Command::List}},
         {"--long", false, {Command::List}},
         {"--to", true, {Command::Send}},
@@ -66,6 +67,8 @@ void SetOption(CliOptions& options, const std::string& strName, const std::strin
         options.strConfigFile = strValue;
     else if (strName == "--netrc-file")
         options.strNetrcFile = strValue;
+    else if (strName == "--keyring")
+        options.fKeyring = true;
     else if (strName == "--json")
         options.fJson = true;
     else if (strName == "--long")
@@ -254,6 +257,8 @@ Options:
                        beside FILE
   --netrc-file FILE    take the login from this netrc file (as curl reads
                        it); without it a login is asked on the terminal
+  --keyring            take the login the desktop remembered in the keyring
+                       (Secret Service) for this server, before any prompt
   -h, --help           this text
 
 Exit status: 0 done, 1 usage or configuration error, 2 server or transfer

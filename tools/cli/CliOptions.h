@@ -14,6 +14,7 @@ struct CliOptions {
     std::vector<std::string> args;              // the command's arguments, in order
     std::string strConfigFile;                  // --config
     std::string strNetrcFile;                   // --netrc-file
+    bool fKeyring = false;                      // --keyring
     bool fJson = false;                         // list --json
     bool fLong = false;                         // list --long
     std::optional<std::string> strTo;           // send --to

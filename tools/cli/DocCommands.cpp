@@ -17,19 +17,19 @@ void PrintOut(const std::string& strLine) { std::fwrite(strLine.data(), 1, strLi
 void CliCommands::ReadDetails(DocDetailsCache& cache) {
     // One document at a time on the one transfer object, as the desktop
     // reads them in the background.
-    cache.AfterRefresh(m_inbox.lvDocs);
+    cache.AfterRefresh(m_inbox.lvDocs());
     while (cache.FetchNext()) {
     }
 }
 
 int CliCommands::Info(const std::string& strName) {
     if (!Refresh()) return kExitFailure;
-    if (!m_inbox.lvDocs.Item(strName)) {
-        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox);
+    if (!m_inbox.lvDocs().Item(strName)) {
+        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox());
         return kExitUsage;
     }
     DocDetailsCache cache(m_inbox);
-    cache.AfterRefresh(m_inbox.lvDocs);
+    cache.AfterRefresh(m_inbox.lvDocs());
     const DocDetails* pDetails = cache.FetchNow(strName);
     const DocDetails doc = pDetails ? *pDetails : DocDetails{};
     std::string strOut;
@@ -49,13 +49,13 @@ int CliCommands::Info(const std::string& strName) {
 
 int CliCommands::Remove(const std::string& strName) {
     if (!Refresh()) return kExitFailure;
-    if (!m_inbox.lvDocs.Item(strName)) {
-        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox);
+    if (!m_inbox.lvDocs().Item(strName)) {
+        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox());
         return kExitUsage;
     }
     const UpdateResult result = RemoveFromMyBox(m_inbox, strName);
     if (!result.fDone) {
-        PrintError("cannot remove '" + PrintableText(strName) + "' from the box " + m_inbox.strMyBox + ": " +
+        PrintError("cannot remove '" + PrintableText(strName) + "' from the box " + m_inbox.strMyBox() + ": " +
                    PrintableText(result.strWhy));
         return kExitFailure;
     }

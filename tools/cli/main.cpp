@@ -15,6 +15,9 @@
 #include "CliPrompts.h"
 #include "Inbox.h"
 #include "Netrc.h"
+#ifdef PARVANE_HAVE_KEYRING
+#include "SecretServiceStore.h"
+#endif
 
 namespace fs = std::filesystem;
 using namespace parvane;
@@ -78,7 +81,24 @@ int main(int argc, char** argv) {
         PrintError(strWhy.empty() ? "cannot read the configuration " + strConfigFile : strWhy);
         return kExitUsage;
     }
-    prompts.SetServerHost(HostOfURL(inbox.strServerRoot));
+    prompts.SetServerHost(HostOfURL(inbox.strServerRoot()));
+#ifdef PARVANE_HAVE_KEYRING
+    SecretServiceStore keyring;
+    if (options->fKeyring) {
+        if (!keyring.IsAvailable()) {
+            PrintError("--keyring: there is no Secret Service on the session bus");
+            return kExitUsage;
+        }
+        // Only read: the command line never writes into the keyring.
+        inbox.UseCredentialStore(&keyring);
+        inbox.TakeStoredLogin();
+    }
+#else
+    if (options->fKeyring) {
+        PrintError("--keyring: this parvane-cli was built without keyring support");
+        return kExitUsage;
+    }
+#endif
 
     CliCommands commands(inbox);
     switch (options->command) {

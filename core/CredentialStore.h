@@ -1,0 +1,30 @@
+// A place that keeps logins for the user (the desktop's keyring), asked
+// only when the user chose to be remembered. The core knows it through
+// this interface alone; the keyring library implements it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace parvane {
+
+struct StoredLogin {
+    std::string strUserName;
+    std::string strPassword;
+};
+
+class CredentialStore {
+public:
+    virtual ~CredentialStore() = default;
+    // Whether the store can be used in this session at all.
+    virtual bool IsAvailable() = 0;
+    // The login kept for that server root, if any.
+    virtual std::optional<StoredLogin> Find(const std::string& strServerRoot) = 0;
+    // Keeps the login under the server root and its user name, replacing
+    // the one of that root and user; the entry of strReplacedUser (the user
+    // of a login it replaces) goes when that is another user.
+    virtual bool Store(const std::string& strServerRoot, const StoredLogin& login,
+                       const std::string& strReplacedUser) = 0;
+};
+
+}  // namespace parvane

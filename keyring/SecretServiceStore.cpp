@@ -1,0 +1,118 @@
+#include "SecretServiceStore.h"
+
+#include <libsecret/secret.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace parvane {
+
+namespace {
+
+const char kServiceName[] = "org.freedesktop.secrets";
+
+const SecretSchema* Schema() {
+    static const SecretSchema schema = {
+        "org.parvane.Login",
+        SECRET_SCHEMA_NONE,
+        {{"server_root", SECRET_SCHEMA_ATTRIBUTE_STRING},
+         {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
+// Whether the bus answers true to a question about the service's name.
+bool BusSays(GDBusConnection* pBus, const char* pszMethod) {
+    GError* pError = nullptr;
+    GVariant* pReply = g_dbus_connection_call_sync(
+        pBus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", pszMethod,
+        std::strcmp(pszMethod, "NameHasOwner") == 0 ? g_variant_new("(s)", kServiceName) : nullptr, nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &pError);
+    if (!pReply) {
+        g_clear_error(&pError);
+        return false;
+    }
+    bool fYes = false;
+    if (g_variant_is_of_type(pReply, G_VARIANT_TYPE("(b)"))) {
+        gboolean b = FALSE;
+        g_variant_get(pReply, "(b)", &b);
+        fYes = b;
+    } else if (g_variant_is_of_type(pReply, G_VARIANT_TYPE("(as)"))) {
+        GVariantIter* pIter = nullptr;
+        const gchar* pszName = nullptr;
+        g_variant_get(pReply, "(as)", &pIter);
+        while (g_variant_iter_loop(pIter, "&s", &pszName)) fYes = fYes || std::strcmp(pszName, kServiceName) == 0;
+        g_variant_iter_free(pIter);
+    }
+    g_variant_unref(pReply);
+    return fYes;
+}
+
+}  // namespace
+
+bool SecretServiceStore::IsAvailable() {
+    if (m_fAvailable) return *m_fAvailable;
+    m_fAvailable = false;
+    // No session bus named: none is started for us (GLib would otherwise
+    // launch one through X11).
+    const char* pszAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!pszAddress || !*pszAddress) return false;
+    GError* pError = nullptr;
+    GDBusConnection* pBus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &pError);
+    if (!pBus) {
+        g_clear_error(&pError);
+        return false;
+    }
+    m_fAvailable = BusSays(pBus, "NameHasOwner") || BusSays(pBus, "ListActivatableNames");
+    g_object_unref(pBus);
+    return *m_fAvailable;
+}
+
+std::optional<StoredLogin> SecretServiceStore::Find(const std::string& strServerRoot) {
+    if (!IsAvailable()) return std::nullopt;
+    GError* pError = nullptr;
+    GList* pItems = secret_password_search_sync(
+        Schema(), static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
+        &pError, "server_root", strServerRoot.c_str(), nullptr);
+    if (!pItems) {
+        g_clear_error(&pError);
+        return std::nullopt;
+    }
+    std::optional<StoredLogin> login;
+    for (GList* p = pItems; p && !login; p = p->next) {
+        auto* pItem = static_cast<SecretRetrievable*>(p->data);
+        GHashTable* pAttributes = secret_retrievable_get_attributes(pItem);
+        const char* pszUser =
+            pAttributes ? static_cast<const char*>(g_hash_table_lookup(pAttributes, "user")) : nullptr;
+        SecretValue* pValue = secret_retrievable_retrieve_secret_sync(pItem, nullptr, nullptr);
+        if (pszUser && pValue) {
+            gsize nLength = 0;
+            const gchar* pszSecret = secret_value_get(pValue, &nLength);
+            login = StoredLogin{pszUser, std::string(pszSecret, nLength)};
+        }
+        if (pValue) secret_value_unref(pValue);
+        if (pAttributes) g_hash_table_unref(pAttributes);
+    }
+    g_list_free_full(pItems, g_object_unref);
+    return login;
+}
+
+bool SecretServiceStore::Store(const std::string& strServerRoot, const StoredLogin& login,
+                               const std::string& strReplacedUser) {
+    if (!IsAvailable()) return false;
+    const std::string strLabel = "Parvane login for " + strServerRoot;
+    GError* pError = nullptr;
+    const gboolean fStored = secret_password_store_sync(
+        Schema(), SECRET_COLLECTION_DEFAULT, strLabel.c_str(), login.strPassword.c_str(), nullptr, &pError,
+        "server_root", strServerRoot.c_str(), "user", login.strUserName.c_str(), nullptr);
+    g_clear_error(&pError);
+    if (fStored && !strReplacedUser.empty() && strReplacedUser != login.strUserName) {
+        secret_password_clear_sync(Schema(), nullptr, &pError, "server_root", strServerRoot.c_str(), "user",
+                                   strReplacedUser.c_str(), nullptr);
+        g_clear_error(&pError);
+    }
+    return fStored;
+}
+
+}  // namespace parvane

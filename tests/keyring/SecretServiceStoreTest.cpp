@@ -1,0 +1,230 @@
+// The keyring on a real Secret Service, and the inbox's use of it: a login
+// is kept only when the user asked and the server accepted it, taken before
+// any prompt, replaced only by one the server accepted, and never written
+// anywhere but into the keyring's own (encrypted) files.
+#include "SecretServiceStore.h"
+
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "ApacheServer.h"
+#include "CliProcess.h"
+#include "DevServer.h"
+#include "FakeDesktop.h"
+#include "Inbox.h"
+#include "SecretScan.h"
+#include "TempDir.h"
+
+namespace fs = std::filesystem;
+using namespace parvane;
+using namespace parvane::test;
+
+namespace {
+
+fs::path SessionFolder() { return fs::path(std::getenv("PARVANE_KEYRING_SESSION")); }
+
+// How many items the keyring holds for a server root, of any schema.
+int ItemsFor(const std::string& strRoot) {
+    GHashTable* pAttributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(pAttributes, const_cast<char*>("server_root"), const_cast<char*>(strRoot.c_str()));
+    GList* pItems = secret_password_searchv_sync(nullptr, pAttributes, SECRET_SEARCH_ALL, nullptr, nullptr);
+    g_hash_table_unref(pAttributes);
+    const int n = static_cast<int>(g_list_length(pItems));
+    g_list_free_full(pItems, g_object_unref);
+    return n;
+}
+
+std::string MakeUsers(const fs::path& file, const std::string& strUser, const std::string& strPassword) {
+    std::string strLine;
+    EXPECT_EQ(RunWithInput({"htpasswd", "-niB", strUser}, strPassword + "\n", &strLine), 0);
+    WriteFile(file, strLine);
+    return file.string();
+}
+
+// A seeded dev server that asks ann for her password, and a client of
+// alice's box on it.
+class RememberedLogin : public ::testing::Test {
+protected:
+    RememberedLogin()
+        : m_strPassword(RandomSecret()),
+          m_server({.usersFile = MakeUsers(m_users.Path() / "htpasswd", "ann", m_strPassword), .fSeed = true}) {
+        WriteFile(m_app.Path() / "ParvaneConfig.xml", "<config><server_root>" + m_server.BaseURL() +
+                                                          "</server_root><boxname>alice</boxname></config>");
+    }
+
+    // A fresh client, as at a new start.
+    std::unique_ptr<Inbox> Start(FakeDesktop& desk) {
+        auto inbox = std::make_unique<Inbox>(desk.Services(), m_app.Str());
+        inbox->LoadConfig();
+        inbox->UseCredentialStore(&m_store);
+        inbox->TakeStoredLogin();
+        return inbox;
+    }
+    bool Refreshed(Inbox& inbox) {
+        inbox.RefreshBox(inbox.strMyBoxPath());
+        return inbox.lvDocs().Count() == 2;
+    }
+
+    TempDir m_users;
+    std::string m_strPassword;
+    DevServer m_server;
+    TempDir m_app;
+    SecretServiceStore m_store;
+};
+
+}  // namespace
+
+TEST(SecretServiceStore, KeepsOneLoginPerServerRootAndUser) {
+    SecretServiceStore store;
+    ASSERT_TRUE(store.IsAvailable());
+    const std::string strRoot = "http://127.0.0.1:9/inbox/";
+    EXPECT_FALSE(store.Find(strRoot));
+
+    EXPECT_TRUE(store.Store(strRoot, {"ann", "first"}, ""));
+    ASSERT_TRUE(store.Find(strRoot));
+    EXPECT_EQ(store.Find(strRoot)->strUserName, "ann");
+    EXPECT_EQ(store.Find(strRoot)->strPassword, "first");
+
+    // The same user again replaces her entry.
+    EXPECT_TRUE(store.Store(strRoot, {"ann", "second"}, "ann"));
+    EXPECT_EQ(store.Find(strRoot)->strPassword, "second");
+    EXPECT_EQ(ItemsFor(strRoot), 1);
+
+    // Another server root is another entry.
+    EXPECT_TRUE(store.Store("http://127.0.0.1:9/other/", {"bob", "b"}, ""));
+    EXPECT_EQ(store.Find(strRoot)->strUserName, "ann");
+
+    // Another user replacing ann's login: hers goes.
+    EXPECT_TRUE(store.Store(strRoot, {"carl", "third"}, "ann"));
+    EXPECT_EQ(ItemsFor(strRoot), 1);
+    EXPECT_EQ(store.Find(strRoot)->strUserName, "carl");
+    EXPECT_EQ(store.Find(strRoot)->strPassword, "third");
+
+    // A password of any bytes comes back whole.
+    const std::string strOdd = "sp ace\t\"quote\" ü €";
+    EXPECT_TRUE(store.Store(strRoot, {"carl", strOdd}, "carl"));
+    EXPECT_EQ(store.Find(strRoot)->strPassword, strOdd);
+}
+
+TEST(SecretServiceStore, WithoutASessionBusThereIsNone) {
+    const std::string strAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    SecretServiceStore store;
+    EXPECT_FALSE(store.IsAvailable());
+    EXPECT_FALSE(store.Find("http://127.0.0.1:9/"));
+    EXPECT_FALSE(store.Store("http://127.0.0.1:9/", {"ann", "pw"}, ""));
+    // The inbox then never offers to remember.
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(), "/nowhere");
+    inbox.UseCredentialStore(&store);
+    EXPECT_FALSE(inbox.CanRememberLogin());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", strAddress.c_str(), 1);
+}
+
+TEST_F(RememberedLogin, KeptOnlyWhenAskedAndAcceptedByTheServer) {
+    // Not asked: nothing kept.
+    {
+        FakeDesktop desk;
+        desk.prompts.loginAnswers = {LoginAnswer{true, "ann", m_strPassword, false}};
+        auto inbox = Start(desk);
+        EXPECT_TRUE(inbox->CanRememberLogin());
+        EXPECT_TRUE(Refreshed(*inbox));
+        EXPECT_FALSE(m_store.Find(m_server.BaseURL()));
+    }
+    // Asked, but refused by the server, twice: nothing kept.
+    {
+        FakeDesktop desk;
+        desk.prompts.loginAnswers = {LoginAnswer{true, "ann", "wrong", true}, LoginAnswer{true, "ann", "wrong2", true}};
+        auto inbox = Start(desk);
+        EXPECT_FALSE(Refreshed(*inbox));
+        EXPECT_FALSE(m_store.Find(m_server.BaseURL()));
+    }
+    // A wrong one, then the right one: the right one is kept once a
+    // request with it has been answered (the read gives up after its two
+    // prompts; the next one goes with the login last typed).
+    {
+        FakeDesktop desk;
+        desk.prompts.loginAnswers = {LoginAnswer{true, "ann", "wrong", true},
+                                     LoginAnswer{true, "ann", m_strPassword, true}};
+        auto inbox = Start(desk);
+        EXPECT_FALSE(Refreshed(*inbox));
+        EXPECT_FALSE(m_store.Find(m_server.BaseURL()));
+        EXPECT_TRUE(Refreshed(*inbox));
+        EXPECT_EQ(desk.prompts.iLoginCalls, 2);
+        ASSERT_TRUE(m_store.Find(m_server.BaseURL()));
+        EXPECT_EQ(m_store.Find(m_server.BaseURL())->strUserName, "ann");
+        EXPECT_EQ(m_store.Find(m_server.BaseURL())->strPassword, m_strPassword);
+    }
+    // The next start asks nothing.
+    FakeDesktop desk;
+    auto inbox = Start(desk);
+    EXPECT_TRUE(Refreshed(*inbox));
+    EXPECT_EQ(desk.prompts.iLoginCalls, 0);
+}
+
+TEST_F(RememberedLogin, AStaleLoginAsksAgainAndIsReplacedOnlyByAnAcceptedOne) {
+    // The password changed on the server since it was remembered.
+    ASSERT_TRUE(m_store.Store(m_server.BaseURL(), {"ann", "old password"}, ""));
+    {
+        // Asked again; a wrong answer and a cancel leave the old entry.
+        FakeDesktop desk;
+        desk.prompts.loginAnswers = {LoginAnswer{true, "ann", "still wrong", true}, LoginAnswer{false, "", "", false}};
+        auto inbox = Start(desk);
+        EXPECT_FALSE(Refreshed(*inbox));
+        EXPECT_EQ(desk.prompts.iLoginCalls, 2);
+        EXPECT_EQ(m_store.Find(m_server.BaseURL())->strPassword, "old password");
+    }
+    {
+        FakeDesktop desk;
+        desk.prompts.loginAnswers = {LoginAnswer{true, "ann", m_strPassword, true}};
+        auto inbox = Start(desk);
+        EXPECT_TRUE(Refreshed(*inbox));
+        EXPECT_EQ(desk.prompts.iLoginCalls, 1);
+        EXPECT_EQ(m_store.Find(m_server.BaseURL())->strPassword, m_strPassword);
+        EXPECT_EQ(ItemsFor(m_server.BaseURL()), 1);
+    }
+}
+
+TEST_F(RememberedLogin, CommandLineTakesTheSameEntryWithKeyring) {
+    const std::string strConfig = (m_app.Path() / "ParvaneConfig.xml").string();
+    // No terminal and no netrc: without the keyring the login cannot be given.
+    const CliResult without = RunCliProgram({"--config", strConfig, "list"});
+    EXPECT_NE(without.iExit, 0);
+    const CliResult none = RunCliProgram({"--config", strConfig, "--keyring", "list"});
+    EXPECT_NE(none.iExit, 0);
+
+    ASSERT_TRUE(m_store.Store(m_server.BaseURL(), {"ann", m_strPassword}, ""));
+    const CliResult with = RunCliProgram({"--config", strConfig, "--keyring", "list"});
+    EXPECT_EQ(with.iExit, 0) << with.strErr;
+    EXPECT_NE(with.strOut.find("new\twelcome.txt"), std::string::npos) << with.strOut;
+    EXPECT_EQ(with.strOut.find(m_strPassword), std::string::npos);
+    EXPECT_EQ(with.strErr.find(m_strPassword), std::string::npos);
+}
+
+// The security suite's scan, over the keyring's own files too: they hold the
+// password encrypted, never in the clear; no other file holds it.
+TEST_F(RememberedLogin, ThePasswordIsInNoFileInTheClear) {
+    const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(2);
+    FakeDesktop desk;
+    desk.prompts.loginAnswers = {LoginAnswer{true, "ann", m_strPassword, true}};
+    auto inbox = Start(desk);
+    EXPECT_TRUE(Refreshed(*inbox));
+    ASSERT_EQ(m_store.Find(m_server.BaseURL())->strPassword, m_strPassword);
+    EXPECT_TRUE(inbox->OpenDocument("welcome.txt", "", false).fMarkedRead);
+
+    const fs::path keyrings = SessionFolder() / "data" / "keyrings";
+    ASSERT_TRUE(fs::is_directory(keyrings));
+    size_t nKeyringFiles = 0;
+    for (const auto& entry : fs::directory_iterator(keyrings)) nKeyringFiles += entry.is_regular_file();
+    EXPECT_GT(nKeyringFiles, 0u);
+    const std::vector<std::string> secrets = {m_strPassword, Base64("ann:" + m_strPassword)};
+    for (const fs::path& root : {SessionFolder(), m_app.Path(), m_server.Root(), fs::path(PARVANE_BIN_DIR).parent_path()}) {
+        for (const std::string& strFile : FilesHolding(root, secrets, since))
+            ADD_FAILURE() << "the password is in the clear in " << strFile;
+    }
+    for (const std::string& strLine : AllCommandLines()) EXPECT_EQ(strLine.find(m_strPassword), std::string::npos);
+}
