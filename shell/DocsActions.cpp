@@ -116,6 +116,8 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColDescription, QHeaderView::Stretch);
     lvDocsDetails->setColumnWidth(DocDetailsModel::ColName, 140);
     lvDocsDetails->setColumnWidth(DocDetailsModel::ColFrom, 70);
+    lvDocsDetails->setColumnWidth(DocDetailsModel::ColSize, 72);
+    lvDocsDetails->setColumnWidth(DocDetailsModel::ColReceived, 130);
     lvDocsDetails->hide();
     connect(lvDocsDetails->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {

@@ -391,3 +391,37 @@ TEST_F(DocsActionsTest, TheNoticeNamesTheSenderAndTheListComesBeforeAnyDetail) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both views as a person meets them, grabbed from the window; written as
+// the README's pictures when PARVANE_SCREENSHOTS names a folder
+// (scripts/screenshots).
+TEST_F(DocsActionsTest, BothViewsAsPictures) {
+    WriteFile(server.Root() / "documents/plan.doc", std::string(48 * 1024, 'p'));
+    WriteFile(server.Root() / "documents/plan_doc.log", Info("plan.doc", "bob", "The plan for the spring fair"));
+    WriteFile(server.Root() / "documents/budget.xlsx", std::string(12 * 1024, 'b'));
+    WriteFile(server.Root() / "documents/budget_xlsx.log", Info("budget.xlsx", "carol", "Budget, second draft"));
+    WriteBox("<document new=\"yes\">welcome.txt</document><document new=\"no\">minutes.2024-05.txt</document>"
+             "<document new=\"yes\">plan.doc</document><document new=\"no\">budget.xlsx</document>");
+    auto w = Start();
+    w->resize(560, 360);
+    ASSERT_TRUE(AllRead(*w));
+    QTest::qWait(50);
+    const QImage icons = w->grab().toImage();
+    w->Docs().SetView(DocsView::Details);
+    w->Docs().lvDocsDetails->resizeColumnToContents(DocDetailsModel::ColName);
+    QTest::qWait(50);
+    const QImage details = w->grab().toImage();
+    ASSERT_FALSE(icons.isNull());
+    ASSERT_FALSE(details.isNull());
+    EXPECT_EQ(icons.size(), details.size());
+    EXPECT_NE(icons, details);
+    const QByteArray folder = qgetenv("PARVANE_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(icons.save(QString::fromLocal8Bit(folder) + "/view-icons.png"));
+        EXPECT_TRUE(details.save(QString::fromLocal8Bit(folder) + "/view-details.png"));
+    }
+}
+
+}  // namespace
