@@ -26,7 +26,8 @@ bool IsDefinite(const HttpResponse& response) {
     if (response.fTransportError || response.fCancelled) return false;
     // Absent or refused for good: nothing to read, now or later.
     return response.iStatus == 404 || response.iStatus == 410 || response.iStatus == 403 ||
-           (response.iStatus >= 200 && response.iStatus < 300) || response.iStatus == kStatusNotModified;
+           (response.iStatus >= 200 && response.iStatus < 300) ||
+           response.iStatus == kStatusNotModified;
 }
 
 std::string HeaderValue(const std::string& strBlock, const std::string& strName) {
@@ -44,7 +45,8 @@ std::string HeaderValue(const std::string& strBlock, const std::string& strName)
         if (!fSame) continue;
         std::size_t b = strName.size() + 1, e = strLine.size();
         while (b < e && (strLine[b] == ' ' || strLine[b] == '\t')) ++b;
-        while (e > b && (strLine[e - 1] == '\r' || strLine[e - 1] == ' ' || strLine[e - 1] == '\t')) --e;
+        while (e > b && (strLine[e - 1] == '\r' || strLine[e - 1] == ' ' || strLine[e - 1] == '\t'))
+            --e;
         return strLine.substr(b, e - b);
     }
     return {};
@@ -79,13 +81,17 @@ std::string ShownValue(const std::string& strValue, std::size_t iMaxChars) {
         const auto c = static_cast<unsigned char>(strValue[i]);
         // The length of the character starting here (a stray byte counts one).
         std::size_t n = 1;
-        if (c >= 0xF0 && c <= 0xF4) n = 4;
-        else if (c >= 0xE0) n = 3;
-        else if (c >= 0xC2 && c <= 0xDF) n = 2;
+        if (c >= 0xF0 && c <= 0xF4)
+            n = 4;
+        else if (c >= 0xE0)
+            n = 3;
+        else if (c >= 0xC2 && c <= 0xDF)
+            n = 2;
         if (i + n > strValue.size()) n = 1;
         const bool fBreak = c == '\t' || c == '\n' || c == '\r';
-        const bool fControl = (c < 0x20 && !fBreak) || c == 0x7F ||
-                              (c == 0xC2 && n == 2 && static_cast<unsigned char>(strValue[i + 1]) < 0xA0);
+        const bool fControl =
+            (c < 0x20 && !fBreak) || c == 0x7F ||
+            (c == 0xC2 && n == 2 && static_cast<unsigned char>(strValue[i + 1]) < 0xA0);
         if (!fControl) {
             if (nChars == iMaxChars) {
                 strOut += "\u2026";
@@ -210,7 +216,8 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     if (entry.fKnown) options.strIfNoneMatch = entry.strInfoETag;
     const std::string strInfoTag = options.strIfNoneMatch;
     ++m_iRequests;
-    const HttpResponse info = m_inbox.FetchDocument(m_inbox.GetFullDocLogPath(strName), kTypeText, options);
+    const HttpResponse info =
+        m_inbox.FetchDocument(m_inbox.GetFullDocLogPath(strName), kTypeText, options);
 
     auto it = m_entries.find(strName);
     if (it == m_entries.end()) return;
@@ -221,11 +228,13 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
             return;
         }
     }
-    const bool fUnchanged = info.iStatus == kStatusNotModified && !strInfoTag.empty() && !info.fTransportError;
+    const bool fUnchanged =
+        info.iStatus == kStatusNotModified && !strInfoTag.empty() && !info.fTransportError;
     DocDetails details = fUnchanged ? now.details : DocDetails{};
     if (!fUnchanged) {
         if (info.iStatus == kStatusOK && !info.fTransportError) {
-            if (std::optional<DocDetails> parsed = ParseDocInfo(info.strBody)) details = std::move(*parsed);
+            if (std::optional<DocDetails> parsed = ParseDocInfo(info.strBody))
+                details = std::move(*parsed);
             now.strInfoETag = info.strETag;
         } else {
             now.strInfoETag.clear();
@@ -237,7 +246,8 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     head.fMayAskLogin = false;
     head.fHeadOnly = true;
     ++m_iRequests;
-    const HttpResponse headers = m_inbox.FetchDocument(m_inbox.GetFullDocPath(strName), kTypeText, head);
+    const HttpResponse headers =
+        m_inbox.FetchDocument(m_inbox.GetFullDocPath(strName), kTypeText, head);
     it = m_entries.find(strName);
     if (it == m_entries.end()) return;
     Entry& after = it->second;

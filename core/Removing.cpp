@@ -19,7 +19,9 @@ UpdateResult RemoveFromMyBox(Inbox& inbox, const std::string& strDocName) {
         ApplyStatus(documents, strDocName, true, false);
         return ChangeVerdict::Write;
     };
-    change.holds = [strDocName](const XmlElement& documents) { return !ListsDocument(documents, strDocName); };
+    change.holds = [strDocName](const XmlElement& documents) {
+        return !ListsDocument(documents, strDocName);
+    };
     return BoxFileStore(inbox).Update(inbox.strMyBox(), change);
 }
 

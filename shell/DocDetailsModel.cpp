@@ -14,7 +14,8 @@ QString ShownSize(std::int64_t iSize) {
 
 QString ShownTime(std::int64_t iTime) {
     if (iTime < 0) return {};
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(iTime).toLocalTime(), QLocale::ShortFormat);
+    return QLocale().toString(QDateTime::fromSecsSinceEpoch(iTime).toLocalTime(),
+                              QLocale::ShortFormat);
 }
 
 QString DocToolTip(const QString& strName, const parvane::DocDetails* pDetails) {
@@ -24,7 +25,8 @@ QString DocToolTip(const QString& strName, const parvane::DocDetails* pDetails) 
     lines << QStringLiteral("<b>%1</b>").arg(ShownText(strName.toStdString()).toHtmlEscaped());
     if (pDetails) {
         auto add = [&](const QString& strLabel, const QString& strValue) {
-            if (!strValue.isEmpty()) lines << strLabel.toHtmlEscaped() + QStringLiteral(": ") + strValue.toHtmlEscaped();
+            if (!strValue.isEmpty())
+                lines << strLabel.toHtmlEscaped() + QStringLiteral(": ") + strValue.toHtmlEscaped();
         };
         add(QStringLiteral("From"), ShownText(pDetails->strSender));
         add(QStringLiteral("Description"), ShownText(pDetails->strDescription));
@@ -34,31 +36,38 @@ QString DocToolTip(const QString& strName, const parvane::DocDetails* pDetails) 
     return QStringLiteral("<qt>") + lines.join(QStringLiteral("<br>")) + QStringLiteral("</qt>");
 }
 
-DocDetailsModel::DocDetailsModel(KeyedListModel& source, const parvane::DocDetailsCache& cache, QObject* parent)
+DocDetailsModel::DocDetailsModel(KeyedListModel& source, const parvane::DocDetailsCache& cache,
+                                 QObject* parent)
     : QAbstractTableModel(parent), m_source(source), m_cache(cache) {
     // The rows follow the source's rows one for one.
-    connect(&source, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this](const QModelIndex&, int iFirst, int iLast) { beginInsertRows({}, iFirst, iLast); });
+    connect(
+        &source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+        [this](const QModelIndex&, int iFirst, int iLast) { beginInsertRows({}, iFirst, iLast); });
     connect(&source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
-    connect(&source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex&, int iFirst, int iLast) { beginRemoveRows({}, iFirst, iLast); });
+    connect(
+        &source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+        [this](const QModelIndex&, int iFirst, int iLast) { beginRemoveRows({}, iFirst, iLast); });
     connect(&source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
     // A refresh's rearrangement: laid out anew (the view keeps its
     // selection by key, not by row).
-    connect(&source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
+    connect(&source, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            [this] { beginResetModel(); });
     connect(&source, &QAbstractItemModel::layoutChanged, this, [this] { endResetModel(); });
     connect(&source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(&source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
-    connect(&source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
-        emit dataChanged(index(first.row(), 0), index(last.row(), ColumnCount - 1));
-    });
+    connect(&source, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                emit dataChanged(index(first.row(), 0), index(last.row(), ColumnCount - 1));
+            });
 }
 
 int DocDetailsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_source.rowCount();
 }
 
-int DocDetailsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int DocDetailsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant DocDetailsModel::data(const QModelIndex& index, int role) const {
     const parvane::ListItem* pItem = m_source.ItemAt(m_source.index(index.row()));
@@ -93,7 +102,9 @@ QVariant DocDetailsModel::data(const QModelIndex& index, int role) const {
                     return data(index, Qt::DisplayRole).toString().toLower();
             }
         case Qt::DecorationRole:
-            return iColumn == ColName ? m_source.data(m_source.index(index.row()), Qt::DecorationRole) : QVariant();
+            return iColumn == ColName
+                       ? m_source.data(m_source.index(index.row()), Qt::DecorationRole)
+                       : QVariant();
         case Qt::ToolTipRole:
             return DocToolTip(QString::fromStdString(pItem->Text), pDetails);
         case Qt::TextAlignmentRole:

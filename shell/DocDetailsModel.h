@@ -26,7 +26,8 @@ public:
     static constexpr int SortRole = Qt::UserRole + 2;
     static constexpr int KeyRole = KeyedListModel::KeyRole;
 
-    DocDetailsModel(KeyedListModel& source, const parvane::DocDetailsCache& cache, QObject* parent = nullptr);
+    DocDetailsModel(KeyedListModel& source, const parvane::DocDetailsCache& cache,
+                    QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -53,8 +53,10 @@ public:
             pEvent->ignore();
             return true;
         }
-        QToolTip::showText(pHelp->globalPos(), DocToolTip(QString::fromStdString(pItem->Text), m_cache.Find(pItem->Key)),
-                           m_view.viewport(), m_view.visualRect(index));
+        QToolTip::showText(
+            pHelp->globalPos(),
+            DocToolTip(QString::fromStdString(pItem->Text), m_cache.Find(pItem->Key)),
+            m_view.viewport(), m_view.visualRect(index));
         return true;
     }
 
@@ -66,8 +68,8 @@ private:
 };
 
 // A message about a document whose name came from the server: plain text.
-int AskOrTell(QWidget& parent, QMessageBox::Icon icon, const QString& strText, QMessageBox::StandardButtons buttons,
-              QMessageBox::StandardButton defaultButton) {
+int AskOrTell(QWidget& parent, QMessageBox::Icon icon, const QString& strText,
+              QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, QStringLiteral("Parvane"), strText, buttons, &parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
@@ -76,8 +78,8 @@ int AskOrTell(QWidget& parent, QMessageBox::Icon icon, const QString& strText, Q
 
 }  // namespace
 
-DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& lvDocs, KeyedListModel& docsModel,
-                         Hooks hooks)
+DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& lvDocs,
+                         KeyedListModel& docsModel, Hooks hooks)
     : QObject(&window),
       m_window(window),
       m_inbox(inbox),
@@ -113,7 +115,8 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     lvDocsDetails->header()->setSortIndicatorShown(true);
     lvDocsDetails->setSortingEnabled(true);
     lvDocsDetails->header()->setStretchLastSection(false);
-    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColDescription, QHeaderView::Stretch);
+    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColDescription,
+                                                  QHeaderView::Stretch);
     lvDocsDetails->setColumnWidth(DocDetailsModel::ColName, 140);
     lvDocsDetails->setColumnWidth(DocDetailsModel::ColFrom, 70);
     lvDocsDetails->setColumnWidth(DocDetailsModel::ColSize, 72);
@@ -121,17 +124,21 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     lvDocsDetails->hide();
     connect(lvDocsDetails->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                m_inbox.lvDocs().SetSelectedKey(current.data(DocDetailsModel::KeyRole).toString().toStdString());
+                m_inbox.lvDocs().SetSelectedKey(
+                    current.data(DocDetailsModel::KeyRole).toString().toStdString());
             });
-    connect(lvDocsDetails, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        m_inbox.lvDocs().SetSelectedKey(index.data(DocDetailsModel::KeyRole).toString().toStdString());
-        if (m_hooks.open) m_hooks.open();
-    });
+    connect(lvDocsDetails, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) {
+                m_inbox.lvDocs().SetSelectedKey(
+                    index.data(DocDetailsModel::KeyRole).toString().toStdString());
+                if (m_hooks.open) m_hooks.open();
+            });
     connect(lvDocsDetails, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pt) { ShowMenu(*lvDocsDetails, pt); });
 
     lvDocs.setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(&lvDocs, &QWidget::customContextMenuRequested, this, [this](const QPoint& pt) { ShowMenu(m_lvDocs, pt); });
+    connect(&lvDocs, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pt) { ShowMenu(m_lvDocs, pt); });
     auto* pEvents = new DocsEvents(lvDocs, docsModel, m_cache, [this] { mnuRemove_Click(); });
     pEvents->setParent(this);
     lvDocs.viewport()->installEventFilter(pEvents);
@@ -179,10 +186,12 @@ DocsActions::~DocsActions() {
 
 void DocsActions::LoadSettings(const std::string& strConfigFile) {
     m_settings.reset();
-    const DocsView view =
-        strConfigFile.empty() ? DocsView::Icons : ViewSettings(QString::fromStdString(strConfigFile)).DocsViewKept();
+    const DocsView view = strConfigFile.empty()
+                              ? DocsView::Icons
+                              : ViewSettings(QString::fromStdString(strConfigFile)).DocsViewKept();
     SetView(view);
-    if (!strConfigFile.empty()) m_settings = std::make_unique<ViewSettings>(QString::fromStdString(strConfigFile));
+    if (!strConfigFile.empty())
+        m_settings = std::make_unique<ViewSettings>(QString::fromStdString(strConfigFile));
 }
 
 void DocsActions::SetView(DocsView view) {
@@ -199,7 +208,8 @@ void DocsActions::SetView(DocsView view) {
 }
 
 QWidget* DocsActions::CurrentView() const {
-    return m_view == DocsView::Details ? static_cast<QWidget*>(lvDocsDetails) : static_cast<QWidget*>(&m_lvDocs);
+    return m_view == DocsView::Details ? static_cast<QWidget*>(lvDocsDetails)
+                                       : static_cast<QWidget*>(&m_lvDocs);
 }
 
 void DocsActions::AfterRefresh(const parvane::RefreshResult& result) {
@@ -214,7 +224,8 @@ bool DocsActions::IsIdle() const {
 }
 
 std::string DocsActions::SenderNow(const std::string& strName) {
-    const parvane::DocDetails* pDetails = IsIdle() ? m_cache.FetchNow(strName) : m_cache.Find(strName);
+    const parvane::DocDetails* pDetails =
+        IsIdle() ? m_cache.FetchNow(strName) : m_cache.Find(strName);
     return pDetails ? pDetails->strSender : std::string();
 }
 
@@ -225,11 +236,12 @@ void DocsActions::tmrDetails_Timer() {
 
 std::vector<std::string> DocsActions::VisibleNames() const {
     std::vector<std::string> names;
-    const QRect rcShown = CurrentView() == lvDocsDetails ? lvDocsDetails->viewport()->rect() : m_lvDocs.viewport()->rect();
+    const QRect rcShown = CurrentView() == lvDocsDetails ? lvDocsDetails->viewport()->rect()
+                                                         : m_lvDocs.viewport()->rect();
     if (m_view == DocsView::Details) {
         const QModelIndex first = lvDocsDetails->indexAt(QPoint(1, 1));
-        for (int iRow = first.isValid() ? first.row() : 0; iRow < m_pProxy->rowCount() && names.size() < kMaxVisible;
-             ++iRow) {
+        for (int iRow = first.isValid() ? first.row() : 0;
+             iRow < m_pProxy->rowCount() && names.size() < kMaxVisible; ++iRow) {
             const QModelIndex index = m_pProxy->index(iRow, 0);
             if (lvDocsDetails->visualRect(index).top() > rcShown.bottom()) break;
             names.push_back(index.data(DocDetailsModel::KeyRole).toString().toStdString());
@@ -278,7 +290,8 @@ void DocsActions::mnuDetails_Click() {
     const parvane::ListItem* pItem = m_inbox.lvDocs().SelectedItem();
     if (!pItem) return;
     const std::string strName = pItem->Key;
-    const parvane::DocDetails* pDetails = IsIdle() ? m_cache.FetchNow(strName) : m_cache.Find(strName);
+    const parvane::DocDetails* pDetails =
+        IsIdle() ? m_cache.FetchNow(strName) : m_cache.Find(strName);
     frmDetails dialog(strName, pDetails, m_inbox.GetFullDocPath(strName), &m_window);
     dialog.exec();
 }
@@ -294,7 +307,9 @@ void DocsActions::mnuRemove_Click() {
     const std::string strName = pItem->Key;
     const QString strShown = ShownText(strName);
     if (AskOrTell(m_window, QMessageBox::Question,
-                  QStringLiteral("Remove \u201c%1\u201d from your box?\n\nThe document stays on the server.").arg(strShown),
+                  QStringLiteral(
+                      "Remove \u201c%1\u201d from your box?\n\nThe document stays on the server.")
+                      .arg(strShown),
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     if (!IsIdle()) {

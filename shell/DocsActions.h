@@ -41,8 +41,8 @@ public:
     // inbox is idle.
     static constexpr int kFetchEveryMs = 50;
 
-    DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& lvDocs, KeyedListModel& docsModel,
-                Hooks hooks);
+    DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& lvDocs,
+                KeyedListModel& docsModel, Hooks hooks);
     ~DocsActions() override;
 
     // Shows the view kept beside this configuration file.

@@ -16,12 +16,14 @@ ViewSettings::ViewSettings(const QString& strConfigFile) : m_strPath(PathBeside(
 
 DocsView ViewSettings::DocsViewKept() const {
     const QSettings settings(m_strPath, QSettings::IniFormat);
-    return settings.value(kDocsViewKey).toString() == QLatin1String("Details") ? DocsView::Details : DocsView::Icons;
+    return settings.value(kDocsViewKey).toString() == QLatin1String("Details") ? DocsView::Details
+                                                                               : DocsView::Icons;
 }
 
 bool ViewSettings::KeepDocsView(DocsView view) {
     QSettings settings(m_strPath, QSettings::IniFormat);
-    settings.setValue(kDocsViewKey, view == DocsView::Details ? QStringLiteral("Details") : QStringLiteral("Icons"));
+    settings.setValue(kDocsViewKey, view == DocsView::Details ? QStringLiteral("Details")
+                                                              : QStringLiteral("Icons"));
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -30,7 +30,8 @@ frmDetails::frmDetails(const std::string& strName, const parvane::DocDetails* pD
     const parvane::DocDetails none;
     const parvane::DocDetails& doc = pDetails ? *pDetails : none;
     auto* pForm = new QFormLayout;
-    lblFileName = ValueLabel(ShownText(doc.fHasInfo ? doc.strFileName : strName), this, "lblFileName");
+    lblFileName =
+        ValueLabel(ShownText(doc.fHasInfo ? doc.strFileName : strName), this, "lblFileName");
     lblDescription = ValueLabel(ShownText(doc.strDescription), this, "lblDescription");
     lblOwner = ValueLabel(ShownText(doc.strOwner), this, "lblOwner");
     lblSender = ValueLabel(ShownText(doc.strSender), this, "lblSender");

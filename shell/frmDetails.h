@@ -13,8 +13,8 @@ class frmDetails : public QDialog {
 public:
     // pDetails: none while they are not read (or there are none): the name
     // and the path alone.
-    frmDetails(const std::string& strName, const parvane::DocDetails* pDetails, const std::string& strServerPath,
-               QWidget* parent = nullptr);
+    frmDetails(const std::string& strName, const parvane::DocDetails* pDetails,
+               const std::string& strServerPath, QWidget* parent = nullptr);
 
     QLabel* lblFileName = nullptr;
     QLabel* lblDescription = nullptr;

@@ -14,7 +14,8 @@
 namespace parvane::test {
 namespace {
 
-std::string Info(const std::string& strName, const std::string& strSender, const std::string& strDescription) {
+std::string Info(const std::string& strName, const std::string& strSender,
+                 const std::string& strDescription) {
     return "<document_info><file_name>" + strName + "</file_name><description>" + strDescription +
            "</description><owner>alice</owner><sender>" + strSender + "</sender></document_info>";
 }
@@ -47,7 +48,8 @@ protected:
     }
     void WriteBox(const std::string& strDocs) {
         WriteFile(ServerPath("boxes/alice.box"),
-                  "<box><box_list><boxname>bob</boxname></box_list><documents>" + strDocs + "</documents></box>");
+                  "<box><box_list><boxname>bob</boxname></box_list><documents>" + strDocs +
+                      "</documents></box>");
     }
 
     std::unique_ptr<DocDetailsCache> m_cache;
@@ -63,7 +65,8 @@ TEST_F(DocDetailsFetch, ReadOnceAfterTheListIsShownAndKeptAcrossPolls) {
 
     EXPECT_EQ(FetchAll(), 2);
     const std::vector<std::string> requests = Requests();
-    EXPECT_EQ(requests, (std::vector<std::string>{"GET /documents/welcome_txt.log 200", "HEAD /documents/welcome.txt 200",
+    EXPECT_EQ(requests, (std::vector<std::string>{"GET /documents/welcome_txt.log 200",
+                                                  "HEAD /documents/welcome.txt 200",
                                                   "GET /documents/minutes_2024-05_txt.log 200",
                                                   "HEAD /documents/minutes.2024-05.txt 200"}));
     const DocDetails* pWelcome = m_cache->Find("welcome.txt");
@@ -71,7 +74,8 @@ TEST_F(DocDetailsFetch, ReadOnceAfterTheListIsShownAndKeptAcrossPolls) {
     EXPECT_TRUE(pWelcome->fHasInfo);
     EXPECT_EQ(pWelcome->strSender, "carol");
     EXPECT_EQ(pWelcome->strDescription, "Welcome to Parvane");
-    EXPECT_EQ(pWelcome->iSize, static_cast<std::int64_t>(ServerFile("documents/welcome.txt").size()));
+    EXPECT_EQ(pWelcome->iSize,
+              static_cast<std::int64_t>(ServerFile("documents/welcome.txt").size()));
     EXPECT_GT(pWelcome->iReceived, 1600000000);
     EXPECT_EQ(m_changed, (std::vector<std::string>{"welcome.txt", "minutes.2024-05.txt"}));
 
@@ -129,7 +133,8 @@ TEST_F(DocDetailsFetch, ReadAgainOnlyWhenSentAnewOrBackAfterLeaving) {
 
 TEST_F(DocDetailsFetch, ALargeBoxCostsTwoRequestsPerFetchAndWhatIsShownGoesFirst) {
     std::string strDocs;
-    for (int i = 0; i < 10000; ++i) strDocs += "<document new=\"no\">d" + std::to_string(i) + ".txt</document>";
+    for (int i = 0; i < 10000; ++i)
+        strDocs += "<document new=\"no\">d" + std::to_string(i) + ".txt</document>";
     WriteBox(strDocs);
     WriteFile(ServerPath("documents/d7777.txt"), "seven");
     WriteFile(ServerPath("documents/d7777_txt.log"), Info("d7777.txt", "bob", "the shown one"));
@@ -139,7 +144,8 @@ TEST_F(DocDetailsFetch, ALargeBoxCostsTwoRequestsPerFetchAndWhatIsShownGoesFirst
 
     // What the view shows comes first, whatever the order of the box.
     ASSERT_TRUE(m_cache->FetchNext({"d7777.txt", "d7778.txt"}));
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"GET /documents/d7777_txt.log 200", "HEAD /documents/d7777.txt 200"}));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"GET /documents/d7777_txt.log 200",
+                                                    "HEAD /documents/d7777.txt 200"}));
     EXPECT_EQ(m_cache->Find("d7777.txt")->strSender, "bob");
     EXPECT_EQ(m_cache->Find("d7777.txt")->iSize, 5);
     // Then the longest waiting, one document per call.
@@ -196,7 +202,8 @@ TEST_F(DocDetailsFetch, WhatIsNoInformationFileGivesTheNameAloneWithoutAMessage)
     // The 10 MB file is given up after a small part, never held whole.
     FetchOptions options;
     options.iMaxBody = kMaxInfoBytes;
-    const HttpResponse huge = m_inbox->FetchDocument(m_inbox->GetFullDocLogPath("huge.txt"), kTypeText, options);
+    const HttpResponse huge =
+        m_inbox->FetchDocument(m_inbox->GetFullDocLogPath("huge.txt"), kTypeText, options);
     EXPECT_TRUE(huge.fTooLarge);
     EXPECT_LE(huge.strBody.size(), static_cast<std::size_t>(kMaxInfoBytes));
     EXPECT_LE(huge.strBody.capacity(), static_cast<std::size_t>(2 * kMaxInfoBytes));
@@ -215,19 +222,24 @@ TEST_F(DocDetailsFetch, HostileTextIsKeptAsTextForTheScreenToShowPlainly) {
     ASSERT_NE(pDetails, nullptr);
     ASSERT_TRUE(pDetails->fHasInfo);
     EXPECT_EQ(pDetails->strDescription, "<b>bold</b> <a href=\"http://x\">click</a>\x1b[31m");
-    EXPECT_EQ(ShownValue(pDetails->strDescription), "<b>bold</b> <a href=\"http://x\">click</a>[31m");
+    EXPECT_EQ(ShownValue(pDetails->strDescription),
+              "<b>bold</b> <a href=\"http://x\">click</a>[31m");
     EXPECT_EQ(ShownValue(pDetails->strSender), "bob");
 }
 
 TEST_F(DocDetailsFetch, PassingFailuresAreTriedAgainAFewTimesThenGiveTheNameAlone) {
-    m_server.InjectFault({.kind = Fault::Status, .iStatus = 503, .iCount = 1, .strPrefix = "/documents/welcome_txt"});
+    m_server.InjectFault({.kind = Fault::Status,
+                          .iStatus = 503,
+                          .iCount = 1,
+                          .strPrefix = "/documents/welcome_txt"});
     Refresh();
     EXPECT_EQ(FetchAll(), 3);  // welcome.txt after minutes, the second time
     EXPECT_EQ(m_cache->Find("welcome.txt")->strSender, "carol");
 
     // A server that keeps failing: given up after three reads.
     WriteBox("<document new=\"no\">a.txt</document>");
-    m_server.InjectFault({.kind = Fault::Status, .iStatus = 503, .iCount = 0, .strPrefix = "/documents/a_txt"});
+    m_server.InjectFault(
+        {.kind = Fault::Status, .iStatus = 503, .iCount = 0, .strPrefix = "/documents/a_txt"});
     Refresh();
     m_server.ClearRequestLog();
     EXPECT_EQ(FetchAll(), 3);
@@ -292,13 +304,15 @@ TEST_P(DocDetailsOnServers, SenderSizeAndTimeFromTheServer) {
     ASSERT_TRUE(server->IsRunning()) << server->Why();
     server->Write("boxes/alice.box",
                   "<box><box_list><boxname>bob</boxname></box_list><documents>"
-                  "<document new=\"yes\">plan.doc</document><document new=\"no\">bare.doc</document></documents></box>");
+                  "<document new=\"yes\">plan.doc</document><document "
+                  "new=\"no\">bare.doc</document></documents></box>");
     server->Write("documents/plan.doc", "twelve bytes");
     server->Write("documents/plan_doc.log", Info("plan.doc", "bob", "the plan"));
     server->Write("documents/bare.doc", "");
     TempDir app;
     WriteFile(app.Path() / "ParvaneConfig.xml",
-              "<config><server_root>" + server->Root() + "</server_root><boxname>alice</boxname></config>");
+              "<config><server_root>" + server->Root() +
+                  "</server_root><boxname>alice</boxname></config>");
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
     inbox.LoadConfig();

@@ -1,7 +1,7 @@
 // The information file as read back, and values as the screen shows them.
-#include "DocDetails.h"
-
 #include <gtest/gtest.h>
+
+#include "DocDetails.h"
 
 namespace parvane {
 namespace {
@@ -19,16 +19,17 @@ TEST(DocDetails, ParsesTheFourFieldsAndRefusesWhatIsNoInformationFile) {
     EXPECT_EQ(info->iSize, -1);
 
     // A field left out reads empty; markup inside a field is its text.
-    const std::optional<DocDetails> partial =
-        ParseDocInfo("<document_info><sender>bob</sender><description>&lt;b&gt;x&lt;/b&gt;</description>"
-                     "</document_info>");
+    const std::optional<DocDetails> partial = ParseDocInfo(
+        "<document_info><sender>bob</sender><description>&lt;b&gt;x&lt;/b&gt;</description>"
+        "</document_info>");
     ASSERT_TRUE(partial);
     EXPECT_EQ(partial->strSender, "bob");
     EXPECT_EQ(partial->strDescription, "<b>x</b>");
     EXPECT_EQ(partial->strOwner, "");
 
-    for (const char* szBad : {"", "   ", "not xml at all", "<document_info><sender>bob</document_info>",
-                              "<box><documents/></box>", "<?xml version=\"1.0\"?>"}) {
+    for (const char* szBad :
+         {"", "   ", "not xml at all", "<document_info><sender>bob</document_info>",
+          "<box><documents/></box>", "<?xml version=\"1.0\"?>"}) {
         EXPECT_FALSE(ParseDocInfo(szBad)) << szBad;
     }
 }
@@ -42,8 +43,12 @@ TEST(DocDetails, ShownValuesLoseControlCharactersAndAreCutBetweenCharacters) {
     const Case cases[] = {
         {"plain text", 200, "plain text"},
         {"two\nlines\tand\rtab", 200, "two lines and tab"},
-        {"bell\x07" "esc\x1b[2Jdel\x7f", 200, "bellesc[2Jdel"},
-        {"c1\xc2\x85next\xc2\x9b" "x", 200, "c1nextx"},
+        {"bell\x07"
+         "esc\x1b[2Jdel\x7f",
+         200, "bellesc[2Jdel"},
+        {"c1\xc2\x85next\xc2\x9b"
+         "x",
+         200, "c1nextx"},
         {"<b>bold</b> <a href='x'>link</a>", 200, "<b>bold</b> <a href='x'>link</a>"},
         {"abcdef", 3, "abc\u2026"},
         {"abc", 3, "abc"},
@@ -52,7 +57,8 @@ TEST(DocDetails, ShownValuesLoseControlCharactersAndAreCutBetweenCharacters) {
         {"\xff\xfe", 200, "\xff\xfe"},
     };
     for (const Case& c : cases) EXPECT_EQ(ShownValue(c.strIn, c.iMax), c.strOut) << c.strIn;
-    EXPECT_EQ(ShownValue(std::string(100000, 'x')).size(), kShownChars + std::string("\u2026").size());
+    EXPECT_EQ(ShownValue(std::string(100000, 'x')).size(),
+              kShownChars + std::string("\u2026").size());
 }
 
 TEST(DocDetails, HttpDatesBothWays) {

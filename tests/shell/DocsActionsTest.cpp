@@ -3,8 +3,6 @@
 // dialog, the report view and its sorting, the view kept across a restart,
 // removal from the own box, the sender in the notice, and the background
 // reading that never delays the list.
-#include "DocsActions.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -25,6 +23,7 @@
 
 #include "DevServer.h"
 #include "DocDetailsModel.h"
+#include "DocsActions.h"
 #include "GuiTest.h"
 #include "KeyedListView.h"
 #include "TaskBarSupport.h"
@@ -40,7 +39,8 @@ using parvane::test::ReadFile;
 using parvane::test::TempDir;
 using parvane::test::WriteFile;
 
-std::string Info(const std::string& strName, const std::string& strSender, const std::string& strDescription) {
+std::string Info(const std::string& strName, const std::string& strSender,
+                 const std::string& strDescription) {
     return "<document_info><file_name>" + strName + "</file_name><description>" + strDescription +
            "</description><owner>alice</owner><sender>" + strSender + "</sender></document_info>";
 }
@@ -49,7 +49,8 @@ class DocsActionsTest : public ::testing::Test {
 protected:
     DocsActionsTest() {
         WriteFile(dir.Path() / "ParvaneConfig.xml",
-                  "<config><server_root>" + server.BaseURL() + "</server_root><boxname>alice</boxname></config>");
+                  "<config><server_root>" + server.BaseURL() +
+                      "</server_root><boxname>alice</boxname></config>");
     }
     ~DocsActionsTest() override { RemoveTaskBarIcon(); }
 
@@ -66,7 +67,8 @@ protected:
     }
     void WriteBox(const std::string& strDocs) {
         WriteFile(server.Root() / "boxes/alice.box",
-                  "<box><box_list><boxname>bob</boxname></box_list><documents>" + strDocs + "</documents></box>");
+                  "<box><box_list><boxname>bob</boxname></box_list><documents>" + strDocs +
+                      "</documents></box>");
     }
     std::vector<std::string> Requests() {
         std::vector<std::string> lines;
@@ -95,7 +97,8 @@ TEST_F(DocsActionsTest, TooltipsShowTheDetailsAsPlainText) {
     WriteFile(server.Root() / "documents/evil.txt", "12345");
     WriteFile(server.Root() / "documents/bare.txt", "1");
     WriteFile(server.Root() / "documents/evil_txt.log",
-              Info("evil.txt", "bob&lt;i&gt;\x07", "&lt;b&gt;bold&lt;/b&gt; &lt;a href='http://x'&gt;link&lt;/a&gt;\x1b[2J"));
+              Info("evil.txt", "bob&lt;i&gt;\x07",
+                   "&lt;b&gt;bold&lt;/b&gt; &lt;a href='http://x'&gt;link&lt;/a&gt;\x1b[2J"));
     auto w = Start();
     ASSERT_TRUE(AllRead(*w));
 
@@ -111,7 +114,8 @@ TEST_F(DocsActionsTest, TooltipsShowTheDetailsAsPlainText) {
     const QString strShown = shown.toPlainText();
     EXPECT_TRUE(strShown.contains("evil.txt")) << strShown.toStdString();
     EXPECT_TRUE(strShown.contains("From: bob<i>")) << strShown.toStdString();
-    EXPECT_TRUE(strShown.contains("Description: <b>bold</b> <a href='http://x'>link</a>[2J")) << strShown.toStdString();
+    EXPECT_TRUE(strShown.contains("Description: <b>bold</b> <a href='http://x'>link</a>[2J"))
+        << strShown.toStdString();
     EXPECT_TRUE(strShown.contains("Size: 5 bytes")) << strShown.toStdString();
     EXPECT_TRUE(strShown.contains("Received: ")) << strShown.toStdString();
     EXPECT_FALSE(strShown.contains(QChar(0x1b)));
@@ -121,10 +125,12 @@ TEST_F(DocsActionsTest, TooltipsShowTheDetailsAsPlainText) {
     // Without an information file: the name, and the size the server gives.
     QTextDocument bare;
     bare.setHtml(DocToolTip("bare.txt", w->Docs().Cache().Find("bare.txt")));
-    EXPECT_EQ(bare.toPlainText().toStdString(), "bare.txt\nSize: 1 bytes\nReceived: " +
-                                                     ShownTime(w->Docs().Cache().Find("bare.txt")->iReceived).toStdString());
+    EXPECT_EQ(bare.toPlainText().toStdString(),
+              "bare.txt\nSize: 1 bytes\nReceived: " +
+                  ShownTime(w->Docs().Cache().Find("bare.txt")->iReceived).toStdString());
     // The report shows the same tip.
-    const QString strReportTip = w->Docs().DetailsProxy()->index(0, 2).data(Qt::ToolTipRole).toString();
+    const QString strReportTip =
+        w->Docs().DetailsProxy()->index(0, 2).data(Qt::ToolTipRole).toString();
     EXPECT_EQ(strReportTip, DocToolTip("evil.txt", w->Docs().Cache().Find("evil.txt")));
 }
 
@@ -149,8 +155,8 @@ TEST_F(DocsActionsTest, ContextMenuOpensDetailsAndChangesTheView) {
     bool fPlain = true;
     guitest::ModalDriver driver([&](QWidget* pModal) {
         if (auto* pDialog = qobject_cast<frmDetails*>(pModal)) {
-            for (QLabel* pLabel : {pDialog->lblFileName, pDialog->lblDescription, pDialog->lblOwner, pDialog->lblSender,
-                                   pDialog->lblPath}) {
+            for (QLabel* pLabel : {pDialog->lblFileName, pDialog->lblDescription, pDialog->lblOwner,
+                                   pDialog->lblSender, pDialog->lblPath}) {
                 fields[pLabel->objectName().toStdString()] = pLabel->text().toStdString();
                 fPlain = fPlain && pLabel->textFormat() == Qt::PlainText;
             }
@@ -168,7 +174,8 @@ TEST_F(DocsActionsTest, ContextMenuOpensDetailsAndChangesTheView) {
     EXPECT_EQ(fields["lblPath"], server.URL("documents/welcome.txt"));
 
     // Over no item: only the view can be chosen.
-    emit w->lvDocs->customContextMenuRequested(QPoint(w->lvDocs->viewport()->width() - 2, w->lvDocs->viewport()->height() - 2));
+    emit w->lvDocs->customContextMenuRequested(
+        QPoint(w->lvDocs->viewport()->width() - 2, w->lvDocs->viewport()->height() - 2));
     ASSERT_TRUE(guitest::WaitFor([&] { return docs.mnuDocs->isVisible(); }));
     EXPECT_FALSE(docs.mnuOpen->isEnabled());
     EXPECT_FALSE(docs.mnuDetails->isEnabled());
@@ -186,18 +193,21 @@ TEST_F(DocsActionsTest, ContextMenuOpensDetailsAndChangesTheView) {
 }
 
 TEST_F(DocsActionsTest, TheReportHasItsColumnsAndSortsByAHeaderClick) {
-    WriteBox("<document new=\"no\">b.txt</document><document new=\"yes\">a.txt</document>"
-             "<document new=\"no\">c.txt</document>");
+    WriteBox(
+        "<document new=\"no\">b.txt</document><document new=\"yes\">a.txt</document>"
+        "<document new=\"no\">c.txt</document>");
     struct Doc {
         const char* szName;
         const char* szSender;
         std::size_t iSize;
     };
-    for (const Doc& doc : {Doc{"a.txt", "zoe", 300}, Doc{"b.txt", "adam", 20}, Doc{"c.txt", "mia", 1000}}) {
+    for (const Doc& doc :
+         {Doc{"a.txt", "zoe", 300}, Doc{"b.txt", "adam", 20}, Doc{"c.txt", "mia", 1000}}) {
         WriteFile(server.Root() / "documents" / doc.szName, std::string(doc.iSize, 'x'));
         std::string strLog = doc.szName;
         strLog[1] = '_';
-        WriteFile(server.Root() / "documents" / (strLog + ".log"), Info(doc.szName, doc.szSender, "about it"));
+        WriteFile(server.Root() / "documents" / (strLog + ".log"),
+                  Info(doc.szName, doc.szSender, "about it"));
     }
     auto w = Start();
     DocsActions& docs = w->Docs();
@@ -221,12 +231,14 @@ TEST_F(DocsActionsTest, TheReportHasItsColumnsAndSortsByAHeaderClick) {
 
     auto clickHeader = [&](int iSection) {
         QHeaderView* pHeader = view.header();
-        const QPoint pt(pHeader->sectionViewportPosition(iSection) + pHeader->sectionSize(iSection) / 2,
-                        pHeader->height() / 2);
+        const QPoint pt(
+            pHeader->sectionViewportPosition(iSection) + pHeader->sectionSize(iSection) / 2,
+            pHeader->height() / 2);
         QTest::mouseClick(pHeader->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
     };
     clickHeader(DocDetailsModel::ColSize);
-    EXPECT_EQ(column(0), (QStringList{"b.txt", "a.txt", "c.txt"}));  // 20, 300, 1000: by number, not by text
+    EXPECT_EQ(column(0),
+              (QStringList{"b.txt", "a.txt", "c.txt"}));  // 20, 300, 1000: by number, not by text
     clickHeader(DocDetailsModel::ColSize);
     EXPECT_EQ(column(0), (QStringList{"c.txt", "a.txt", "b.txt"}));
     clickHeader(DocDetailsModel::ColFrom);
@@ -274,7 +286,9 @@ TEST_F(DocsActionsTest, TheViewIsKeptForTheNextStartBesideTheConfiguration) {
 TEST_F(DocsActionsTest, RemoveAsksThenTakesTheEntryOutAndAFailureKeepsIt) {
     auto w = Start();
     DocsActions& docs = w->Docs();
-    auto listed = [&](const std::string& strKey) { return w->inbox().lvDocs().Item(strKey) != nullptr; };
+    auto listed = [&](const std::string& strKey) {
+        return w->inbox().lvDocs().Item(strKey) != nullptr;
+    };
 
     // Asked first; No changes nothing.
     QString strQuestion;
@@ -298,7 +312,8 @@ TEST_F(DocsActionsTest, RemoveAsksThenTakesTheEntryOutAndAFailureKeepsIt) {
     // once from the list; the document stays on the server.
     {
         guitest::ModalDriver driver([&](QWidget* pModal) {
-            if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) pBox->button(QMessageBox::Yes)->click();
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+                pBox->button(QMessageBox::Yes)->click();
         });
         w->lvDocs->setFocus();
         QTest::keyClick(w->lvDocs, Qt::Key_Delete);
@@ -317,7 +332,9 @@ TEST_F(DocsActionsTest, RemoveAsksThenTakesTheEntryOutAndAFailureKeepsIt) {
                 auto* pBox = qobject_cast<QMessageBox*>(pModal);
                 if (!pBox) return;
                 messages << pBox->text();
-                (pBox->button(QMessageBox::Yes) ? pBox->button(QMessageBox::Yes) : pBox->button(QMessageBox::Ok))->click();
+                (pBox->button(QMessageBox::Yes) ? pBox->button(QMessageBox::Yes)
+                                                : pBox->button(QMessageBox::Ok))
+                    ->click();
             },
             10000, true);
         docs.SetView(DocsView::Details);
@@ -328,9 +345,11 @@ TEST_F(DocsActionsTest, RemoveAsksThenTakesTheEntryOutAndAFailureKeepsIt) {
         QTest::keyClick(&view, Qt::Key_Delete);
     }
     ASSERT_EQ(messages.size(), 2) << messages.join("|").toStdString();
-    EXPECT_TRUE(messages[1].contains("could not be removed from your box")) << messages[1].toStdString();
+    EXPECT_TRUE(messages[1].contains("could not be removed from your box"))
+        << messages[1].toStdString();
     EXPECT_TRUE(listed("minutes.2024-05.txt"));
-    EXPECT_NE(ReadFile(server.Root() / "boxes/alice.box").find("minutes.2024-05.txt"), std::string::npos);
+    EXPECT_NE(ReadFile(server.Root() / "boxes/alice.box").find("minutes.2024-05.txt"),
+              std::string::npos);
 }
 
 TEST_F(DocsActionsTest, TheNoticeNamesTheSenderAndTheListComesBeforeAnyDetail) {
@@ -341,21 +360,26 @@ TEST_F(DocsActionsTest, TheNoticeNamesTheSenderAndTheListComesBeforeAnyDetail) {
     // One document arrives: named with its sender.
     WriteFile(server.Root() / "documents/plan.doc", "the plan");
     WriteFile(server.Root() / "documents/plan_doc.log", Info("plan.doc", "bob", "the plan"));
-    WriteBox("<document new=\"yes\">welcome.txt</document><document new=\"no\">minutes.2024-05.txt</document>"
-             "<document new=\"yes\">plan.doc</document>");
+    WriteBox(
+        "<document new=\"yes\">welcome.txt</document><document "
+        "new=\"no\">minutes.2024-05.txt</document>"
+        "<document new=\"yes\">plan.doc</document>");
     w->tmrRefresh->setInterval(20);
     ASSERT_TRUE(guitest::WaitFor([&] { return notices.count() > 0; }, 5000));
     EXPECT_EQ(notices.takeFirst().at(0).toString(), "New document from bob: plan.doc");
 
     // A hundred at once: the list first, their details afterwards, two
     // small requests each at most, and the idle polls after them alone.
-    std::string strDocs = "<document new=\"yes\">welcome.txt</document><document new=\"no\">minutes.2024-05.txt</document>"
-                          "<document new=\"yes\">plan.doc</document>";
+    std::string strDocs =
+        "<document new=\"yes\">welcome.txt</document><document "
+        "new=\"no\">minutes.2024-05.txt</document>"
+        "<document new=\"yes\">plan.doc</document>";
     for (int i = 0; i < 100; ++i) {
         const std::string strName = "n" + std::to_string(i) + ".txt";
         strDocs += "<document new=\"yes\">" + strName + "</document>";
         WriteFile(server.Root() / "documents" / strName, "x");
-        WriteFile(server.Root() / "documents" / ("n" + std::to_string(i) + "_txt.log"), Info(strName, "carol", "one"));
+        WriteFile(server.Root() / "documents" / ("n" + std::to_string(i) + "_txt.log"),
+                  Info(strName, "carol", "one"));
     }
     server.ClearRequestLog();
     // One document a slice still, the slices shorter than a person's.
@@ -369,7 +393,8 @@ TEST_F(DocsActionsTest, TheNoticeNamesTheSenderAndTheListComesBeforeAnyDetail) {
     std::size_t iFirstDetail = requests.size(), iListRead = requests.size();
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const std::string& strLine = requests[i];
-        if (strLine.rfind("GET /boxes/alice.box 200", 0) == 0 && iListRead == requests.size()) iListRead = i;
+        if (strLine.rfind("GET /boxes/alice.box 200", 0) == 0 && iListRead == requests.size())
+            iListRead = i;
         if (strLine.rfind("GET /documents/", 0) == 0) ++nInfo;
         if (strLine.rfind("HEAD /documents/", 0) == 0) ++nHead;
         if (strLine.rfind("GET /documents/", 0) == 0 || strLine.rfind("HEAD ", 0) == 0)
@@ -399,11 +424,15 @@ namespace {
 // (scripts/screenshots).
 TEST_F(DocsActionsTest, BothViewsAsPictures) {
     WriteFile(server.Root() / "documents/plan.doc", std::string(48 * 1024, 'p'));
-    WriteFile(server.Root() / "documents/plan_doc.log", Info("plan.doc", "bob", "The plan for the spring fair"));
+    WriteFile(server.Root() / "documents/plan_doc.log",
+              Info("plan.doc", "bob", "The plan for the spring fair"));
     WriteFile(server.Root() / "documents/budget.xlsx", std::string(12 * 1024, 'b'));
-    WriteFile(server.Root() / "documents/budget_xlsx.log", Info("budget.xlsx", "carol", "Budget, second draft"));
-    WriteBox("<document new=\"yes\">welcome.txt</document><document new=\"no\">minutes.2024-05.txt</document>"
-             "<document new=\"yes\">plan.doc</document><document new=\"no\">budget.xlsx</document>");
+    WriteFile(server.Root() / "documents/budget_xlsx.log",
+              Info("budget.xlsx", "carol", "Budget, second draft"));
+    WriteBox(
+        "<document new=\"yes\">welcome.txt</document><document "
+        "new=\"no\">minutes.2024-05.txt</document>"
+        "<document new=\"yes\">plan.doc</document><document new=\"no\">budget.xlsx</document>");
     auto w = Start();
     w->resize(560, 360);
     ASSERT_TRUE(AllRead(*w));

@@ -10,7 +10,9 @@ namespace parvane::cli {
 
 namespace {
 
-void PrintOut(const std::string& strLine) { std::fwrite(strLine.data(), 1, strLine.size(), stdout); }
+void PrintOut(const std::string& strLine) {
+    std::fwrite(strLine.data(), 1, strLine.size(), stdout);
+}
 
 }  // namespace
 
@@ -55,8 +57,8 @@ int CliCommands::Remove(const std::string& strName) {
     }
     const UpdateResult result = RemoveFromMyBox(m_inbox, strName);
     if (!result.fDone) {
-        PrintError("cannot remove '" + PrintableText(strName) + "' from the box " + m_inbox.strMyBox() + ": " +
-                   PrintableText(result.strWhy));
+        PrintError("cannot remove '" + PrintableText(strName) + "' from the box " +
+                   m_inbox.strMyBox() + ": " + PrintableText(result.strWhy));
         return kExitFailure;
     }
     return kExitOK;
