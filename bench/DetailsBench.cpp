@@ -21,7 +21,8 @@ namespace {
 
 void PumpUntil(const std::function<bool()>& done, double dLimitSeconds) {
     const auto start = Clock::now();
-    while (!done() && SecondsSince(start) < dLimitSeconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done() && SecondsSince(start) < dLimitSeconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 std::string InfoText(const std::string& strName) {
@@ -45,7 +46,8 @@ int RunDetailsBench(const Args& args) {
     ByteCountingProxy proxy(PortOfURL(strURL));
     test::TempDir app;
     test::WriteFile(app.Path() / "ParvaneConfig.xml",
-                    "<config><server_root>" + proxy.URL() + "</server_root><boxname>details</boxname></config>");
+                    "<config><server_root>" + proxy.URL() +
+                        "</server_root><boxname>details</boxname></config>");
 
     std::vector<std::string> docs = {"welcome.txt", "minutes.txt", "plan.doc"};
     for (const std::string& strDoc : docs) {
@@ -71,12 +73,13 @@ int RunDetailsBench(const Args& args) {
     PumpUntil([&] { return iTicks >= iIdlePolls; }, 60);
     w.tmrRefresh->stop();
     PumpUntil([] { return false; }, 0.2);
-    PrintResult({{"bench", "details-idle"},
-                 {"server", strLabel},
-                 {"polls", std::to_string(iTicks)},
-                 {"detail_requests", std::to_string(cache.RequestCount() - iIdleRequests)},
-                 {"up_bytes_per_poll", Fixed(static_cast<double>(proxy.BytesUp()) / iTicks, 1)},
-                 {"down_bytes_per_poll", Fixed(static_cast<double>(proxy.BytesDown()) / iTicks, 1)}});
+    PrintResult(
+        {{"bench", "details-idle"},
+         {"server", strLabel},
+         {"polls", std::to_string(iTicks)},
+         {"detail_requests", std::to_string(cache.RequestCount() - iIdleRequests)},
+         {"up_bytes_per_poll", Fixed(static_cast<double>(proxy.BytesUp()) / iTicks, 1)},
+         {"down_bytes_per_poll", Fixed(static_cast<double>(proxy.BytesDown()) / iTicks, 1)}});
 
     // 100 documents arrive at once.
     const int iAdded = static_cast<int>(args.GetInt("added", 100));

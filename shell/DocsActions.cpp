@@ -16,6 +16,7 @@
 #include <QTreeView>
 
 #include "DocDetailsModel.h"
+#include "DocsReportView.h"
 #include "Inbox.h"
 #include "KeyedListModel.h"
 #include "KeyedListView.h"
@@ -95,7 +96,7 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     m_pProxy->setDynamicSortFilter(true);
 
     // The report, in the place of lvDocs and resized with it.
-    lvDocsDetails = new QTreeView(&window);
+    lvDocsDetails = new DocsReportView(lvDocs, &window);
     lvDocsDetails->setObjectName(QStringLiteral("lvDocsDetails"));
     lvDocsDetails->setProperty("Tag", QStringLiteral("WH"));
     lvDocsDetails->setGeometry(lvDocs.geometry());

@@ -12,13 +12,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
+#include <QUrl>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "DevServer.h"
@@ -450,6 +453,93 @@ TEST_F(DocsActionsTest, BothViewsAsPictures) {
     if (!folder.isEmpty()) {
         EXPECT_TRUE(icons.save(QString::fromLocal8Bit(folder) + "/view-icons.png"));
         EXPECT_TRUE(details.save(QString::fromLocal8Bit(folder) + "/view-details.png"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsActionsTest, TheReportTakesDroppedFilesAsTheIconsDo) {
+    TempDir local;
+    WriteFile(local.Path() / "report.txt", "the report");
+    QMimeData files;
+    files.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString((local.Path() / "report.txt").string()))});
+    QMimeData text;
+    text.setText("not a file");
+    auto w = Start();
+    w->Docs().SetView(DocsView::Details);
+    QWidget* pViewport = w->Docs().lvDocsDetails->viewport();
+    auto send = [&](QEvent::Type type, const QMimeData* pData) {
+        const QPoint pt(5, 5);
+        QDragEnterEvent enter(pt, Qt::CopyAction | Qt::MoveAction, pData, Qt::LeftButton,
+                              Qt::NoModifier);
+        QDropEvent drop(pt, Qt::CopyAction | Qt::MoveAction, pData, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent* pEvent = type == QEvent::DragEnter ? &enter : &drop;
+        QApplication::sendEvent(pViewport, pEvent);
+        return pEvent->isAccepted() ? pEvent->dropAction() : Qt::IgnoreAction;
+    };
+    EXPECT_EQ(send(QEvent::DragEnter, &text), Qt::IgnoreAction);
+    EXPECT_EQ(send(QEvent::Drop, &text), Qt::IgnoreAction);
+    // Every prompt of the send is answered with OK.
+    guitest::ModalDriver driver(
+        [](QWidget* pModal) {
+            QTest::keyClick(pModal->focusWidget() ? pModal->focusWidget() : pModal, Qt::Key_Return);
+        },
+        5000, true);
+    EXPECT_EQ(send(QEvent::DragEnter, &files), Qt::CopyAction);
+    EXPECT_EQ(send(QEvent::Drop, &files), Qt::CopyAction);
+    ASSERT_TRUE(
+        guitest::WaitFor([&] { return w->inbox().lvDocs().Item("report.txt") != nullptr; }, 10000));
+    EXPECT_EQ(ReadFile(server.Root() / "documents/report.txt"), "the report");
+    EXPECT_NE(ReadFile(server.Root() / "boxes/alice.box").find("report.txt"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsActionsTest, WhatTheViewShowsIsReadFirst) {
+    std::string strDocs;
+    for (int i = 0; i < 2000; ++i)
+        strDocs += "<document new=\"no\">d" + std::to_string(i) + ".txt</document>";
+    WriteBox(strDocs);
+    auto w = Start();
+    DocsActions& docs = w->Docs();
+    docs.tmrDetails->stop();
+    auto known = [&] {
+        std::set<std::string> names;
+        for (int i = 0; i < 2000; ++i)
+            if (docs.Cache().Find("d" + std::to_string(i) + ".txt"))
+                names.insert("d" + std::to_string(i) + ".txt");
+        return names;
+    };
+    for (DocsView view : {DocsView::Icons, DocsView::Details}) {
+        docs.SetView(view);
+        docs.tmrDetails->stop();
+        QAbstractItemView* pView = view == DocsView::Icons
+                                       ? static_cast<QAbstractItemView*>(w->lvDocs)
+                                       : static_cast<QAbstractItemView*>(docs.lvDocsDetails);
+        pView->scrollToBottom();
+        QTest::qWait(20);
+        const std::vector<std::string> visible = docs.VisibleNames();
+        ASSERT_FALSE(visible.empty());
+        EXPECT_LT(visible.size(), 2000u);
+        EXPECT_NE(std::find(visible.begin(), visible.end(), "d1999.txt"), visible.end());
+        EXPECT_EQ(std::find(visible.begin(), visible.end(), "d0.txt"), visible.end());
+        for (const std::string& strName : visible) {
+            const QModelIndex index = view == DocsView::Icons ? IconOf(*w, strName) : QModelIndex();
+            if (index.isValid())
+                EXPECT_TRUE(w->lvDocs->viewport()->rect().intersects(w->lvDocs->visualRect(index)));
+        }
+        const std::set<std::string> before = known();
+        ASSERT_TRUE(docs.Cache().FetchNext(visible));
+        std::vector<std::string> added;
+        for (const std::string& strName : known())
+            if (!before.count(strName)) added.push_back(strName);
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_NE(std::find(visible.begin(), visible.end(), added[0]), visible.end()) << added[0];
     }
 }
 
