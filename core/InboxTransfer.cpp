@@ -122,14 +122,6 @@ bool Inbox::ServerDocExists(const std::string& strFName) {
     return CheckDocPresence(strFName) == DocPresence::Present;
 }
 
-void Inbox::PutText(const std::string& strPath, const std::string& strData) {
-    HttpRequest request;
-    request.strMethod = "PUT";
-    request.strURL = strPath;
-    request.strBody = strData;
-    RunWithLogin(request, true, nullptr);  // the outcome is not looked at
-}
-
 HttpResponse Inbox::FetchBoxOf(const std::string& strServerRoot, const std::string& strBoxName) {
     struct RootBack {
         std::string& strRoot;

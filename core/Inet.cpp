@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <vector>
 #include <unistd.h>
 
 #include "Utils.h"
@@ -42,42 +43,6 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool StartsWithNoCase(const std::string& str, const char* szPrefix) {
-    for (std::size_t i = 0; szPrefix[i]; ++i) {
-        if (i >= str.size()) return false;
-        char a = str[i], b = szPrefix[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
-
-std::string Trim(const std::string& str) {
-    std::size_t b = 0, e = str.size();
-    while (b < e && (str[b] == ' ' || str[b] == '\t')) ++b;
-    while (e > b && (str[e - 1] == ' ' || str[e - 1] == '\t' || str[e - 1] == '\r' ||
-                     str[e - 1] == '\n'))
-        --e;
-    return str.substr(b, e - b);
-}
-
-// The value of the first header of that name in a block, trimmed.
-bool FindHeader(const std::string& strBlock, const char* szName, std::string* pstrValue) {
-    std::string strPrefix = std::string(szName) + ":";
-    std::size_t pos = 0;
-    while (pos < strBlock.size()) {
-        std::size_t eol = strBlock.find('\n', pos);
-        if (eol == std::string::npos) eol = strBlock.size();
-        std::string strLine = strBlock.substr(pos, eol - pos);
-        if (StartsWithNoCase(strLine, strPrefix.c_str())) {
-            *pstrValue = Trim(strLine.substr(strPrefix.size()));
-            return true;
-        }
-        pos = eol + 1;
-    }
-    return false;
-}
 
 // scheme://host:port of a URL, for the remembered auth schemes; the host
 // alone for messages. Never the user part.
@@ -136,6 +101,20 @@ struct Inet::Impl {
     std::map<std::string, long> authAvail;
     // When the last request to each server ended.
     std::map<std::string, Clock::time_point> lastEnd;
+    // Handles of finished transfers, kept for the next ones (one each for
+    // a transfer started inside another's wait): a fresh handle per request
+    // costs more than a poll's own work, and a kept one resumes its TLS
+    // session on a new connection instead of a full handshake.
+    std::vector<CURL*> idle;
+
+    CURL* TakeHandle() {
+        if (idle.empty()) return curl_easy_init();
+        CURL* easy = idle.back();
+        idle.pop_back();
+        curl_easy_reset(easy);
+        return easy;
+    }
+    void GiveBack(CURL* easy) { idle.push_back(easy); }
 
     void DrainMessages() {
         int iLeft = 0;
@@ -294,6 +273,7 @@ Inet::Inet(EventPump& pump) : m_pump(pump), m_impl(new Impl) {
 }
 
 Inet::~Inet() {
+    for (CURL* easy : m_impl->idle) curl_easy_cleanup(easy);
     if (m_impl->multi) curl_multi_cleanup(m_impl->multi);
     delete m_impl;
 }
@@ -345,7 +325,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         if (!t.pOut) return fail("cannot write " + request.strOutputFile);
     }
 
-    CURL* easy = curl_easy_init();
+    CURL* easy = m_impl->TakeHandle();
     if (!easy) {
         if (t.pIn) std::fclose(t.pIn);
         if (t.pOut) std::fclose(t.pOut);
@@ -478,7 +458,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     long iAvail = 0;
     if (curl_easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &iAvail) == CURLE_OK && iAvail != 0)
         m_impl->authAvail[strOrigin] = iAvail;
-    curl_easy_cleanup(easy);
+    m_impl->GiveBack(easy);
     curl_slist_free_all(headers);
     if (t.pIn) std::fclose(t.pIn);
     if (t.pOut) {

@@ -20,14 +20,6 @@ namespace parvane {
 
 namespace {
 
-// The folder part of a local path ("." when there is none).
-std::string FolderOf(const std::string& strPath) {
-    const auto iSlash = strPath.find_last_of('/');
-    if (iSlash == std::string::npos) return ".";
-    if (iSlash == 0) return "/";
-    return strPath.substr(0, iSlash);
-}
-
 // A temporary file that is removed unless it was kept.
 class TempDownload {
 public:
@@ -71,15 +63,14 @@ private:
 
 }  // namespace
 
-OpenResult Inbox::DocsDblClick() {
-    const ListItem* pItem = m_lvDocs.SelectedItem();
-    if (pItem == nullptr) return {OpenStatus::NothingSelected, "", false};
+OpenResult Inbox::DocsDblClick(const ListItem* pSelected) {
+    if (pSelected == nullptr) return {OpenStatus::NothingSelected, "", false};
     if (IsBusy()) {
         // Another operation is waiting for the server or for the user.
         m_desktop.face.Beep();
         return {OpenStatus::Busy, "", false};
     }
-    const std::string strKey = pItem->Key;
+    const std::string strKey = pSelected->Key;
     return OpenDocument(strKey);
 }
 
@@ -105,11 +96,11 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
 
     // The download goes into a temporary file beside the target, which
     // replaces the former copy only when it is complete.
-    TempDownload temp(FolderOf(strTarget));
+    TempDownload temp(FolderFromPath(strTarget));
     if (temp.Path().empty()) {
         return fail(OpenStatus::CacheFailed,
                     "The document '" + strKey + "' cannot be opened: the folder '" +
-                        FolderOf(strTarget) + "' cannot be written (" + temp.Why() + ").");
+                        FolderFromPath(strTarget) + "' cannot be written (" + temp.Why() + ").");
     }
     FetchOptions options;
     options.strOutputFile = temp.Path();

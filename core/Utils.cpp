@@ -19,6 +19,29 @@ std::string FileNameFromPath(const std::string& strPath) {
     return strPath.substr(iSep + 1);
 }
 
+std::string FolderFromPath(const std::string& strPath) {
+    const std::size_t iSep = strPath.rfind('/');
+    if (iSep == std::string::npos) return ".";
+    if (iSep == 0) return "/";
+    return strPath.substr(0, iSep);
+}
+
+bool StartsWithNoCase(std::string_view str, std::string_view strPrefix) {
+    if (str.size() < strPrefix.size()) return false;
+    auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+    for (std::size_t i = 0; i < strPrefix.size(); ++i) {
+        if (lower(str[i]) != lower(strPrefix[i])) return false;
+    }
+    return true;
+}
+
+std::string Trim(std::string_view str) {
+    std::size_t b = 0, e = str.size();
+    while (b < e && (str[b] == ' ' || str[b] == '\t')) ++b;
+    while (e > b && (str[e - 1] == ' ' || str[e - 1] == '\t' || str[e - 1] == '\r' || str[e - 1] == '\n')) --e;
+    return std::string(str.substr(b, e - b));
+}
+
 std::string FileNameProblem(const std::string& strName) {
     if (strName.empty()) return "a name must not be empty";
     if (strName == "." || strName == "..") return "a name must not be \".\" or \"..\"";
@@ -58,16 +81,7 @@ std::string EncodePathSegment(const std::string& strName) {
 }
 
 bool IsWebRoot(const std::string& strRoot) {
-    auto startsWithNoCase = [&](const std::string& strPrefix) {
-        if (strRoot.size() < strPrefix.size()) return false;
-        for (std::size_t i = 0; i < strPrefix.size(); ++i) {
-            char ch = strRoot[i];
-            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-            if (ch != strPrefix[i]) return false;
-        }
-        return true;
-    };
-    return startsWithNoCase("http://") || startsWithNoCase("https://");
+    return StartsWithNoCase(strRoot, "http://") || StartsWithNoCase(strRoot, "https://");
 }
 
 }  // namespace parvane

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Inet.h"
+#include "Utils.h"
 
 namespace parvane {
 
@@ -17,6 +18,22 @@ struct DepthRaised {
     ~DepthRaised() { --nPumpDepth; }
 };
 }  // namespace
+
+bool FindHeader(const std::string& strBlock, const char* szName, std::string* pstrValue) {
+    const std::string strPrefix = std::string(szName) + ":";
+    std::size_t pos = 0;
+    while (pos < strBlock.size()) {
+        std::size_t eol = strBlock.find('\n', pos);
+        if (eol == std::string::npos) eol = strBlock.size();
+        const std::string_view strLine = std::string_view(strBlock).substr(pos, eol - pos);
+        if (StartsWithNoCase(strLine, strPrefix)) {
+            *pstrValue = Trim(strLine.substr(strPrefix.size()));
+            return true;
+        }
+        pos = eol + 1;
+    }
+    return false;
+}
 
 int GetStatusCode(const HttpResponse& response) { return GetStatusCode(response.strHeader); }
 

@@ -125,15 +125,15 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     lvDocsDetails->hide();
     connect(lvDocsDetails->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                m_inbox.lvDocs().SetSelectedKey(
-                    current.data(DocDetailsModel::KeyRole).toString().toStdString());
+                const QModelIndex source = m_pProxy->mapToSource(current);
+                if (source.isValid())
+                    m_lvDocs.selectionModel()->setCurrentIndex(m_docsModel.index(source.row()),
+                                                               QItemSelectionModel::ClearAndSelect);
             });
-    connect(lvDocsDetails, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) {
-                m_inbox.lvDocs().SetSelectedKey(
-                    index.data(DocDetailsModel::KeyRole).toString().toStdString());
-                if (m_hooks.open) m_hooks.open();
-            });
+    connect(lvDocsDetails, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const QModelIndex source = m_pProxy->mapToSource(index);
+        if (m_hooks.open && source.isValid()) m_hooks.open(m_docsModel.ItemAt(m_docsModel.index(source.row())));
+    });
     connect(lvDocsDetails, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pt) { ShowMenu(*lvDocsDetails, pt); });
 
@@ -164,7 +164,7 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     }
     mnuViewIcons->setChecked(true);
     connect(mnuOpen, &QAction::triggered, this, [this] {
-        if (m_hooks.open) m_hooks.open();
+        if (m_hooks.open) m_hooks.open(SelectedItem());
     });
     connect(mnuDetails, &QAction::triggered, this, &DocsActions::mnuDetails_Click);
     connect(mnuRemove, &QAction::triggered, this, &DocsActions::mnuRemove_Click);
@@ -268,7 +268,10 @@ std::vector<std::string> DocsActions::VisibleNames() const {
     return names;
 }
 
+parvane::ListItem* DocsActions::SelectedItem() const { return m_lvDocs.SelectedItem(); }
+
 void DocsActions::ShowMenu(QWidget& view, const QPoint& ptViewport) {
+    // The item under the pointer becomes the selection, in both views.
     QModelIndex index;
     if (&view == lvDocsDetails) {
         index = lvDocsDetails->indexAt(ptViewport);
@@ -277,18 +280,15 @@ void DocsActions::ShowMenu(QWidget& view, const QPoint& ptViewport) {
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
         index = m_lvDocs.indexAt(ptViewport);
-        if (index.isValid())
-            m_lvDocs.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        if (index.isValid()) m_lvDocs.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
-    const std::string strKey = index.data(KeyedListModel::KeyRole).toString().toStdString();
-    if (index.isValid()) m_inbox.lvDocs().SetSelectedKey(strKey);
     for (QAction* pAction : {mnuOpen, mnuDetails, mnuRemove}) pAction->setEnabled(index.isValid());
     auto* pView = static_cast<QAbstractItemView*>(&view);
     mnuDocs->popup(pView->viewport()->mapToGlobal(ptViewport));
 }
 
 void DocsActions::mnuDetails_Click() {
-    const parvane::ListItem* pItem = m_inbox.lvDocs().SelectedItem();
+    const parvane::ListItem* pItem = SelectedItem();
     if (!pItem) return;
     const std::string strName = pItem->Key;
     const parvane::DocDetails* pDetails =
@@ -298,7 +298,7 @@ void DocsActions::mnuDetails_Click() {
 }
 
 void DocsActions::mnuRemove_Click() {
-    const parvane::ListItem* pItem = m_inbox.lvDocs().SelectedItem();
+    const parvane::ListItem* pItem = SelectedItem();
     if (!pItem) return;
     if (!IsIdle()) {
         QApplication::beep();

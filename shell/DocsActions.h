@@ -26,15 +26,16 @@ class QWidget;
 
 namespace parvane {
 class Inbox;
+struct ListItem;
 }
 
 class DocsActions : public QObject {
     Q_OBJECT
 public:
-    // open opens the selected document; refreshAfterOwnOperation refreshes
-    // the own box after a change made here.
+    // open opens a document; refreshAfterOwnOperation refreshes the own box
+    // after a change made here.
     struct Hooks {
-        std::function<void()> open;
+        std::function<void(const parvane::ListItem*)> open;
         std::function<void()> refreshAfterOwnOperation;
     };
     // How often the background reading takes one document, while the
@@ -76,6 +77,10 @@ public:
     // The handlers, for the menu, the Delete key and the tests.
     void mnuDetails_Click();
     void mnuRemove_Click();
+
+    // The document selected in the view shown, or nullptr. The report's
+    // selection is lvDocs's too, so that a drag or a key finds it there.
+    parvane::ListItem* SelectedItem() const;
 
 private:
     void ShowMenu(QWidget& view, const QPoint& ptViewport);

@@ -91,16 +91,16 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     connect(lvDocs, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // The item under the double-click is the one to open, even when the
         // click did not change the selection.
-        if (const parvane::ListItem* pItem = m_docsModel->ItemAt(index)) m_inbox->lvDocs().SetSelectedKey(pItem->Key);
-        lvDocs_DblClick();
+        lvDocs_DblClick(m_docsModel->ItemAt(index));
     });
 
-    m_docsActions = new DocsActions(*this, *m_inbox, *lvDocs, *m_docsModel,
-                                    {[this] { lvDocs_DblClick(); }, [this] { RefreshAfterOwnOperation(); }});
+    m_docsActions = new DocsActions(
+        *this, *m_inbox, *lvDocs, *m_docsModel,
+        {[this](const parvane::ListItem* pItem) { lvDocs_DblClick(pItem); }, [this] { RefreshAfterOwnOperation(); }});
 
-    m_drops = std::make_unique<DropQueue>(*m_inbox, [this] { RefreshAfterOwnOperation(); });
-    ConnectDocsDragDrop(*lvDocs, *m_inbox, *m_drops);
-    ConnectBoxesDragDrop(*lvBoxes, *m_inbox, *m_drops);
+    m_drops = std::make_unique<DropQueue>(*m_inbox, liDragged, [this] { RefreshAfterOwnOperation(); });
+    ConnectDocsDragDrop(*lvDocs, *m_inbox, *m_drops, liDragged);
+    ConnectBoxesDragDrop(*lvBoxes, *m_inbox, *m_drops, liDragged);
 
     mnuTaskBar = new QMenu(this);
     mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
@@ -278,8 +278,8 @@ void frmMain::mnuTBExit_Click() {
     Unload();
 }
 
-void frmMain::lvDocs_DblClick() {
-    const parvane::OpenResult result = m_inbox->DocsDblClick();
+void frmMain::lvDocs_DblClick(const parvane::ListItem* pItem) {
+    const parvane::OpenResult result = m_inbox->DocsDblClick(pItem);
     if (result.status != parvane::OpenStatus::NothingSelected && result.status != parvane::OpenStatus::Busy)
         RefreshAfterOwnOperation();
 }

@@ -110,7 +110,8 @@ private:
     void Unload();
     // The first-run set-up, when the configuration is missing or lacks a value.
     void OfferSetup();
-    void lvDocs_DblClick();
+    // pItem: the item under the double-click, or nullptr.
+    void lvDocs_DblClick(const parvane::ListItem* pItem);
     // The tray message for documents the last refresh found unread.
     void NoticeNewDocuments();
     // After the user's own operation: the own box as the server now holds it.
@@ -119,6 +120,8 @@ private:
 
     int iLastWidth = 0;
     int iLastHeight = 0;
+    // The key of the document being dragged out of lvDocs, if one is.
+    std::optional<std::string> liDragged;
     bool fBoxRead = false;  // a refresh has read the box: news can be told
     bool fUnloading = false;  // our own unload or the session's end: let the close through
     bool fUnloaded = false;

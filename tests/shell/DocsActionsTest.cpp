@@ -151,8 +151,8 @@ TEST_F(DocsActionsTest, ContextMenuOpensDetailsAndChangesTheView) {
     EXPECT_EQ(docs.mnuViewDetails->text(), "Details");
     EXPECT_TRUE(docs.mnuViewIcons->isChecked());
     EXPECT_TRUE(docs.mnuDetails->isEnabled());
-    ASSERT_NE(w->inbox().lvDocs().SelectedItem(), nullptr);
-    EXPECT_EQ(w->inbox().lvDocs().SelectedItem()->Key, "welcome.txt");
+    ASSERT_NE(w->Docs().SelectedItem(), nullptr);
+    EXPECT_EQ(w->Docs().SelectedItem()->Key, "welcome.txt");
 
     std::map<std::string, std::string> fields;
     bool fPlain = true;
@@ -251,7 +251,7 @@ TEST_F(DocsActionsTest, TheReportHasItsColumnsAndSortsByAHeaderClick) {
 
     // A double-click opens the row's document; a right click selects it.
     OpenMenuAt(*w, view, view.model()->index(2, 0));
-    EXPECT_EQ(w->inbox().lvDocs().SelectedItem()->Key, "c.txt");
+    EXPECT_EQ(w->Docs().SelectedItem()->Key, "c.txt");
     docs.mnuDocs->hide();
 }
 
@@ -343,7 +343,7 @@ TEST_F(DocsActionsTest, RemoveAsksThenTakesTheEntryOutAndAFailureKeepsIt) {
         docs.SetView(DocsView::Details);
         QTreeView& view = *docs.lvDocsDetails;
         view.setCurrentIndex(view.model()->index(0, 0));
-        ASSERT_EQ(w->inbox().lvDocs().SelectedItem()->Key, "minutes.2024-05.txt");
+        ASSERT_EQ(w->Docs().SelectedItem()->Key, "minutes.2024-05.txt");
         view.setFocus();
         QTest::keyClick(&view, Qt::Key_Delete);
     }
@@ -424,7 +424,7 @@ namespace {
 
 // Both views as a person meets them, grabbed from the window; written as
 // the README's pictures when PARVANE_SCREENSHOTS names a folder
-// (scripts/screenshots).
+// (scripts/screenshots-views).
 TEST_F(DocsActionsTest, BothViewsAsPictures) {
     WriteFile(server.Root() / "documents/plan.doc", std::string(48 * 1024, 'p'));
     WriteFile(server.Root() / "documents/plan_doc.log",
