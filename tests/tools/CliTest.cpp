@@ -269,6 +269,12 @@ TEST_F(CliTest, LongListingInfoAndRemove) {
     EXPECT_EQ(As("alice", {"remove"}).iExit, 1);
     EXPECT_EQ(As("alice", {"info", "a", "b"}).iExit, 1);
     EXPECT_EQ(As("alice", {"remove", "x", "--long"}).iExit, 1);
+
+    // --help names them.
+    const CliRun help = RunCli({"--help"});
+    EXPECT_EQ(help.iExit, 0);
+    for (const char* szLine : {"list [--long] [--json]", "remove NAME", "info NAME"})
+        EXPECT_NE(help.strOut.find(szLine), std::string::npos) << szLine;
 }
 
 TEST_F(CliTest, SendStoresTheDocumentItsInformationAndItsEntry) {
