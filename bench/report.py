@@ -140,6 +140,29 @@ class Report:
                          f"{r['polls']} ({r['not_modified']} × 304)", f"{num(r, 'rss_kib') / 1024:.1f} MiB"])
         self.table(["server", "seconds", "CPU", "of one core", "goal < 0.5 %", "box reads", "RSS"], body)
 
+        idle = self.of("details-idle")
+        if idle:
+            self.lines += ["### 5b. Document details (the real window; idle polls every 100 ms, then 100 documents "
+                           "arriving at once)", ""]
+            body = []
+            for r in idle:
+                added = next((a for a in self.of("details-added") if a["server"] == r["server"]), {})
+                fIdle = r["detail_requests"] == "0"
+                fAdded = added.get("requests_before_shown") == "0" and int(added.get("requests", "999")) <= 2 * int(
+                    added.get("added", "0"))
+                body.append([r["server"], f"{r['polls']} polls: {r['detail_requests']} requests besides the 304s, "
+                             f"{r['up_bytes_per_poll']} B up / {r['down_bytes_per_poll']} B down a poll",
+                             self.goal("5b", f"idle poll with details, {r['server']}", r["detail_requests"],
+                                       "0 more requests", fIdle),
+                             f"{added.get('listed', '?')} listed in {added.get('shown_ms', '?')} ms, "
+                             f"{added.get('requests_before_shown', '?')} requests before",
+                             f"{added.get('requests', '?')} for {added.get('added', '?')} documents "
+                             f"({added.get('detail_down_bytes', '?')} B down), all read after "
+                             f"{added.get('all_read_s', '?')} s",
+                             self.goal("5b", f"details of 100 new, {r['server']}", added.get("requests", "?"),
+                                       "≤ 200, after the list", fAdded)])
+            self.table(["server", "idle", "goal", "100 new: the list", "100 new: details", "goal"], body)
+
         self.lines += ["### 6. Start-up to the first refresh shown (ms, medians of 11, the programs started in turn)", ""]
         minimal = next((r for r in self.of("startup") if r.get("program") == "minimal-qt"), None)
         body = []

@@ -41,6 +41,8 @@ struct FetchOptions {
     TransferProgress* pProgress = nullptr;
     std::string strProgressName;
     bool fMayAskLogin = true;     // false: a 401 is given back without a prompt
+    std::int64_t iMaxBody = -1;   // a longer body is given up (fTooLarge)
+    bool fHeadOnly = false;       // a HEAD: the headers alone
 };
 
 

@@ -77,12 +77,13 @@ HttpResponse Inbox::FetchDocument(const std::string& strPath, int /*iType*/,
                                   const FetchOptions& options) {
     // Text and bytes alike come back unchanged; text is UTF-8.
     HttpRequest request;
-    request.strMethod = "GET";
+    request.strMethod = options.fHeadOnly ? "HEAD" : "GET";
     request.strURL = strPath;
     request.strIfNoneMatch = options.strIfNoneMatch;
     request.strOutputFile = options.strOutputFile;
     request.pProgress = options.pProgress;
     request.strProgressName = options.strProgressName;
+    request.iMaxBody = options.iMaxBody;
     return RunWithLogin(request, options.fMayAskLogin, nullptr);
 }
 

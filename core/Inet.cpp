@@ -79,6 +79,7 @@ struct Transfer {
     FILE* pOut = nullptr;       // the GET body's file
     bool fOutWritten = false;
     bool fWriteFailed = false;
+    bool fTooLarge = false;
     FILE* pIn = nullptr;        // the PUT body's file
     std::size_t iBodyPos = 0;   // read position in strBody
     std::int64_t iBodyBytes = 0;  // of the response's body, kept or streamed
@@ -157,7 +158,10 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
         const std::string strValue = Trim(strLine.substr(15));
         if (!strValue.empty() && strValue.size() < 12 && strValue.find_first_not_of("0123456789") == std::string::npos) {
             const std::int64_t iLength = std::stoll(strValue);
-            if (iLength <= kReserveCap) t->pResponse->strBody.reserve(static_cast<std::size_t>(iLength));
+            // Never more than the request takes: a longer body is given up.
+            const std::int64_t iMax = t->pRequest->iMaxBody;
+            if (iLength <= kReserveCap && (iMax < 0 || iLength <= iMax))
+                t->pResponse->strBody.reserve(static_cast<std::size_t>(iLength));
         }
     }
     t->strBlock += strLine;
@@ -192,6 +196,11 @@ size_t WriteCallback(char* data, size_t size, size_t n, void* user) {
         }
         t->fOutWritten = true;
         return iBytes;
+    }
+    const std::int64_t iMax = t->pRequest->iMaxBody;
+    if (iMax >= 0 && t->pResponse->strBody.size() + iBytes > static_cast<std::size_t>(iMax)) {
+        t->fTooLarge = true;
+        return 0;  // aborts the transfer
     }
     t->pResponse->strBody.append(data, iBytes);
     return iBytes;
@@ -476,6 +485,10 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     } else if (t.result == CURLE_ABORTED_BY_CALLBACK && t.fCancelRequested) {
         response.fCancelled = true;
         response.strError = "cancelled";
+    } else if (t.fTooLarge) {
+        response.fTransportError = true;
+        response.fTooLarge = true;
+        response.strError = "the answer is longer than " + std::to_string(request.iMaxBody) + " bytes";
     } else if (t.fWriteFailed) {
         response.fTransportError = true;
         response.strError = "cannot write " + request.strOutputFile;

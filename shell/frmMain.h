@@ -16,6 +16,7 @@
 #include "QtEventPump.h"
 #include "QtPrompts.h"
 
+class DocsActions;
 class DropQueue;
 class KeyedListModel;
 class KeyedListView;
@@ -79,6 +80,8 @@ public:
 
     // Drops waiting for the inbox to be free.
     DropQueue& Drops() { return *m_drops; }
+    // The details, the context menu and the views of lvDocs.
+    DocsActions& Docs() { return *m_docsActions; }
 
     // The smallest client size at which both lists still show a row of
     // items and a scroll bar.
@@ -139,4 +142,5 @@ private:
     std::unique_ptr<KeyedListModel> m_boxesModel;
     std::unique_ptr<KeyedListModel> m_docsModel;
     std::unique_ptr<DropQueue> m_drops;
+    DocsActions* m_docsActions = nullptr;  // a child of the window
 };

@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include <ctime>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace parvane::devserver {
@@ -347,6 +349,12 @@ bool HttpServer::FinishGet(Request& req, MHD_Connection* pConnection) {
     if (!pResponse) return false;
     MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ETAG, strETag.c_str());
     MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, ContentTypeOf(path));
+    // As a web server dates a file: when it was last written.
+    std::tm tmModified{};
+    char szModified[64];
+    if (gmtime_r(&st.st_mtime, &tmModified) &&
+        std::strftime(szModified, sizeof szModified, "%a, %d %b %Y %H:%M:%S GMT", &tmModified) > 0)
+        MHD_add_response_header(pResponse, MHD_HTTP_HEADER_LAST_MODIFIED, szModified);
     return Queue(req, pConnection, 200, pResponse);
 }
 
