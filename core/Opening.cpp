@@ -106,7 +106,7 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
     options.strOutputFile = temp.Path();
     options.pProgress = m_desktop.pProgress;
     options.strProgressName = strKey;
-    const HttpResponse response = FetchDocument(GetFullDocPath(strKey), kTypeBytes, options);
+    const HttpResponse response = FetchDocument(GetFullDocPath(strKey), options);
     if (!response.IsOK()) {
         return fail(OpenStatus::DownloadFailed,
                     "The document '" + strKey +
