@@ -189,7 +189,10 @@ class Report:
             body = []
             for r in tls:
                 per = num(r, "server_cpu_s") / num(r, "requests")
-                body.append([r["mode"], r["requests"], r["concurrency"], f"{num(r, 'requests') / num(r, 'seconds'):.0f}",
+                mode = {"new-full-handshake": "one per poll, full handshake (ab)",
+                        "new-session-resumed": "one per poll, session resumed (curl)",
+                        "kept-alive": "kept between polls (ab -k)"}.get(r["mode"], r["mode"])
+                body.append([mode, r["requests"], r["concurrency"], f"{num(r, 'requests') / num(r, 'seconds'):.0f}",
                              f"{per * 1000:.2f}", f"{200 * per:.2f}"])
             self.table(["connections", "requests", "clients at once", "requests/s", "server CPU ms per poll",
                         "server cores for 1,000 pollers (200 polls/s)"], body)

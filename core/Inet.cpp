@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <vector>
 #include <unistd.h>
 
 #include "Utils.h"
@@ -99,6 +100,20 @@ struct Inet::Impl {
     std::map<std::string, long> authAvail;
     // When the last request to each server ended.
     std::map<std::string, Clock::time_point> lastEnd;
+    // Handles of finished transfers, kept for the next ones (one each for
+    // a transfer started inside another's wait): a fresh handle per request
+    // costs more than a poll's own work, and a kept one resumes its TLS
+    // session on a new connection instead of a full handshake.
+    std::vector<CURL*> idle;
+
+    CURL* TakeHandle() {
+        if (idle.empty()) return curl_easy_init();
+        CURL* easy = idle.back();
+        idle.pop_back();
+        curl_easy_reset(easy);
+        return easy;
+    }
+    void GiveBack(CURL* easy) { idle.push_back(easy); }
 
     void DrainMessages() {
         int iLeft = 0;
@@ -249,6 +264,7 @@ Inet::Inet(EventPump& pump) : m_pump(pump), m_impl(new Impl) {
 }
 
 Inet::~Inet() {
+    for (CURL* easy : m_impl->idle) curl_easy_cleanup(easy);
     if (m_impl->multi) curl_multi_cleanup(m_impl->multi);
     delete m_impl;
 }
@@ -300,7 +316,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         if (!t.pOut) return fail("cannot write " + request.strOutputFile);
     }
 
-    CURL* easy = curl_easy_init();
+    CURL* easy = m_impl->TakeHandle();
     if (!easy) {
         if (t.pIn) std::fclose(t.pIn);
         if (t.pOut) std::fclose(t.pOut);
@@ -433,7 +449,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     long iAvail = 0;
     if (curl_easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &iAvail) == CURLE_OK && iAvail != 0)
         m_impl->authAvail[strOrigin] = iAvail;
-    curl_easy_cleanup(easy);
+    m_impl->GiveBack(easy);
     curl_slist_free_all(headers);
     if (t.pIn) std::fclose(t.pIn);
     if (t.pOut) {

@@ -229,8 +229,9 @@ Commands:
 
 Options:
   --config FILE        the configuration to use instead of ParvaneConfig.xml
-                       beside the program; the cache folder then lies
-                       beside FILE
+                       beside the program (or, without one there,
+                       ~/.config/parvane/ParvaneConfig.xml); the cache
+                       folder then lies beside FILE
   --netrc-file FILE    take the login from this netrc file (as curl reads
                        it); without it a login is asked on the terminal
   --keyring            take the login the desktop remembered in the keyring
