@@ -28,12 +28,12 @@ public:
         std::string strTemplate = strFolder + "/.parvane-download-XXXXXX";
         std::vector<char> buffer(strTemplate.begin(), strTemplate.end());
         buffer.push_back('\0');
-        const int fd = ::mkstemp(buffer.data());
-        if (fd < 0) {
+        const int hFile = ::mkstemp(buffer.data());
+        if (hFile < 0) {
             m_strWhy = std::generic_category().message(errno);
             return;
         }
-        ::close(fd);
+        ::close(hFile);
         m_strPath = buffer.data();
     }
     ~TempDownload() {

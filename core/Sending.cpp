@@ -32,9 +32,9 @@ std::string LocalFileProblem(const std::string& strPath) {
     }
     if (S_ISDIR(st.st_mode)) return kFolderProblem;
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::generic_category().message(errno);
-    ::close(fd);
+    const int hFile = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (hFile < 0) return std::generic_category().message(errno);
+    ::close(hFile);
     return {};
 }
 
