@@ -190,7 +190,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                               Clause(strWhy) + ")");
         };
         for (;;) {
-            HttpResponse read = m_inbox.FetchDocument(strPath, kTypeText);
+            HttpResponse read = m_inbox.FetchDocument(strPath);
             if (m_policy.IsTransient(read, false)) {
                 if (waitOutTransient(read)) continue;
                 if (fWritten || fMaybe) return unconfirmed(DescribeTransferFailure(read));

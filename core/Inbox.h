@@ -138,8 +138,7 @@ public:
     std::string GetDocument(const std::string& strPath, int iType);
     // The same login loop, with the whole response for callers that must
     // tell "absent" from "failed".
-    HttpResponse FetchDocument(const std::string& strPath, int iType,
-                               const FetchOptions& options = {});
+    HttpResponse FetchDocument(const std::string& strPath, const FetchOptions& options = {});
     bool ServerDocExists(const std::string& strFName);
     // Absent only for a definite answer: 404, or 200 with an empty body.
     DocPresence CheckDocPresence(const std::string& strFName, std::string* pstrWhy = nullptr);

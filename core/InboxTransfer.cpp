@@ -73,8 +73,7 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
     }
 }
 
-HttpResponse Inbox::FetchDocument(const std::string& strPath, int /*iType*/,
-                                  const FetchOptions& options) {
+HttpResponse Inbox::FetchDocument(const std::string& strPath, const FetchOptions& options) {
     // Text and bytes alike come back unchanged; text is UTF-8.
     HttpRequest request;
     request.strMethod = options.fHeadOnly ? "HEAD" : "GET";
@@ -87,8 +86,10 @@ HttpResponse Inbox::FetchDocument(const std::string& strPath, int /*iType*/,
     return RunWithLogin(request, options.fMayAskLogin, nullptr);
 }
 
-std::string Inbox::GetDocument(const std::string& strPath, int iType) {
-    HttpResponse response = FetchDocument(strPath, iType);
+// The type is the caller's word for what it expects: the body comes back
+// unchanged either way.
+std::string Inbox::GetDocument(const std::string& strPath, int /*iType*/) {
+    HttpResponse response = FetchDocument(strPath);
     return response.IsOK() ? response.strBody : std::string();
 }
 
@@ -128,7 +129,7 @@ HttpResponse Inbox::FetchBoxOf(const std::string& strServerRoot, const std::stri
         std::string strOld;
         ~RootBack() { strRoot = std::move(strOld); }
     } back{m_strServerRoot, std::exchange(m_strServerRoot, strServerRoot)};
-    return FetchDocument(GetFullBoxConfigPath(strBoxName), kTypeText);
+    return FetchDocument(GetFullBoxConfigPath(strBoxName));
 }
 
 void Inbox::UseLogin(const std::string& strUserName, const std::string& strPassword) {

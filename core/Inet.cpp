@@ -173,15 +173,15 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
 // file that was truncated and rewritten when it is closed, which made the
 // close of a 1 GiB download take a third of a second or more.
 std::FILE* OpenForWriting(const std::string& strPath) {
-    const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
+    const int hFile = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (hFile < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
-        ::close(fd);
+    if (::fstat(hFile, &st) != 0 || (st.st_size != 0 && ::ftruncate(hFile, 0) != 0)) {
+        ::close(hFile);
         return nullptr;
     }
-    std::FILE* pFile = ::fdopen(fd, "wb");
-    if (!pFile) ::close(fd);
+    std::FILE* pFile = ::fdopen(hFile, "wb");
+    if (!pFile) ::close(hFile);
     return pFile;
 }
 

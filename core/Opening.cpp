@@ -28,12 +28,12 @@ public:
         std::string strTemplate = strFolder + "/.parvane-download-XXXXXX";
         std::vector<char> buffer(strTemplate.begin(), strTemplate.end());
         buffer.push_back('\0');
-        const int fd = ::mkstemp(buffer.data());
-        if (fd < 0) {
+        const int hFile = ::mkstemp(buffer.data());
+        if (hFile < 0) {
             m_strWhy = std::generic_category().message(errno);
             return;
         }
-        ::close(fd);
+        ::close(hFile);
         m_strPath = buffer.data();
     }
     ~TempDownload() {
@@ -106,7 +106,7 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
     options.strOutputFile = temp.Path();
     options.pProgress = m_desktop.pProgress;
     options.strProgressName = strKey;
-    const HttpResponse response = FetchDocument(GetFullDocPath(strKey), kTypeBytes, options);
+    const HttpResponse response = FetchDocument(GetFullDocPath(strKey), options);
     if (!response.IsOK()) {
         return fail(OpenStatus::DownloadFailed,
                     "The document '" + strKey +

@@ -36,10 +36,11 @@ bool StartsWithNoCase(std::string_view str, std::string_view strPrefix) {
 }
 
 std::string Trim(std::string_view str) {
-    std::size_t b = 0, e = str.size();
-    while (b < e && (str[b] == ' ' || str[b] == '\t')) ++b;
-    while (e > b && (str[e - 1] == ' ' || str[e - 1] == '\t' || str[e - 1] == '\r' || str[e - 1] == '\n')) --e;
-    return std::string(str.substr(b, e - b));
+    std::size_t iBegin = 0, iEnd = str.size();
+    while (iBegin < iEnd && (str[iBegin] == ' ' || str[iBegin] == '\t')) ++iBegin;
+    auto isTrailing = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+    while (iEnd > iBegin && isTrailing(str[iEnd - 1])) --iEnd;
+    return std::string(str.substr(iBegin, iEnd - iBegin));
 }
 
 std::string FileNameProblem(const std::string& strName) {

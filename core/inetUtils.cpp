@@ -21,16 +21,16 @@ struct DepthRaised {
 
 bool FindHeader(const std::string& strBlock, const char* szName, std::string* pstrValue) {
     const std::string strPrefix = std::string(szName) + ":";
-    std::size_t pos = 0;
-    while (pos < strBlock.size()) {
-        std::size_t eol = strBlock.find('\n', pos);
-        if (eol == std::string::npos) eol = strBlock.size();
-        const std::string_view strLine = std::string_view(strBlock).substr(pos, eol - pos);
+    std::size_t iPos = 0;
+    while (iPos < strBlock.size()) {
+        std::size_t iEol = strBlock.find('\n', iPos);
+        if (iEol == std::string::npos) iEol = strBlock.size();
+        const std::string_view strLine = std::string_view(strBlock).substr(iPos, iEol - iPos);
         if (StartsWithNoCase(strLine, strPrefix)) {
             *pstrValue = Trim(strLine.substr(strPrefix.size()));
             return true;
         }
-        pos = eol + 1;
+        iPos = iEol + 1;
     }
     return false;
 }

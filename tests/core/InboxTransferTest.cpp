@@ -346,7 +346,7 @@ TEST(InboxTransferScripted, OtherStatusesFailWithoutAPrompt) {
         Inbox inbox(desktop.Services(false), app.Str());
         desktop.prompts.loginAnswers.push_back(Login(kUser, kPassword));
         EXPECT_EQ(inbox.GetDocument(server.URL("/boxes/a.box"), kTypeText), "") << szStatus;
-        HttpResponse r = inbox.FetchDocument(server.URL("/boxes/a.box"), kTypeText);
+        HttpResponse r = inbox.FetchDocument(server.URL("/boxes/a.box"));
         EXPECT_FALSE(r.IsOK()) << szStatus;
         EXPECT_FALSE(r.fTransportError) << szStatus;
         EXPECT_EQ(server.RequestCount(), 2u) << szStatus;
@@ -455,13 +455,13 @@ TEST(InboxTransferScripted, FetchSendsIfNoneMatchAndStreamsToAFile) {
     Inbox inbox(desktop.Services(false), app.Str());
     FetchOptions options;
     options.strOutputFile = (app.Path() / "plan.doc").string();
-    HttpResponse r = inbox.FetchDocument(server.URL("/documents/plan.doc"), kTypeBytes, options);
+    HttpResponse r = inbox.FetchDocument(server.URL("/documents/plan.doc"), options);
     EXPECT_TRUE(r.IsOK());
     EXPECT_EQ(r.strETag, "\"v1\"");
     EXPECT_EQ(ReadFile(app.Path() / "plan.doc"), AllByteValues());
     FetchOptions again;
     again.strIfNoneMatch = r.strETag;
-    HttpResponse r2 = inbox.FetchDocument(server.URL("/boxes/a.box"), kTypeText, again);
+    HttpResponse r2 = inbox.FetchDocument(server.URL("/boxes/a.box"), again);
     EXPECT_EQ(r2.iStatus, 304);
     EXPECT_FALSE(r2.IsOK());
     EXPECT_FALSE(r2.fTransportError);
