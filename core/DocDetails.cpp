@@ -217,7 +217,7 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     const std::string strInfoTag = options.strIfNoneMatch;
     ++m_iRequests;
     const HttpResponse info =
-        m_inbox.FetchDocument(m_inbox.GetFullDocLogPath(strName), kTypeText, options);
+        m_inbox.FetchDocument(m_inbox.GetFullDocLogPath(strName), options);
 
     auto it = m_entries.find(strName);
     if (it == m_entries.end()) return;
@@ -247,7 +247,7 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     head.fHeadOnly = true;
     ++m_iRequests;
     const HttpResponse headers =
-        m_inbox.FetchDocument(m_inbox.GetFullDocPath(strName), kTypeText, head);
+        m_inbox.FetchDocument(m_inbox.GetFullDocPath(strName), head);
     it = m_entries.find(strName);
     if (it == m_entries.end()) return;
     Entry& after = it->second;

@@ -203,7 +203,7 @@ TEST_F(DocDetailsFetch, WhatIsNoInformationFileGivesTheNameAloneWithoutAMessage)
     FetchOptions options;
     options.iMaxBody = kMaxInfoBytes;
     const HttpResponse huge =
-        m_inbox->FetchDocument(m_inbox->GetFullDocLogPath("huge.txt"), kTypeText, options);
+        m_inbox->FetchDocument(m_inbox->GetFullDocLogPath("huge.txt"), options);
     EXPECT_TRUE(huge.fTooLarge);
     EXPECT_LE(huge.strBody.size(), static_cast<std::size_t>(kMaxInfoBytes));
     EXPECT_LE(huge.strBody.capacity(), static_cast<std::size_t>(2 * kMaxInfoBytes));

@@ -530,8 +530,9 @@ TEST_F(DocsActionsTest, WhatTheViewShowsIsReadFirst) {
         EXPECT_EQ(std::find(visible.begin(), visible.end(), "d0.txt"), visible.end());
         for (const std::string& strName : visible) {
             const QModelIndex index = view == DocsView::Icons ? IconOf(*w, strName) : QModelIndex();
-            if (index.isValid())
+            if (index.isValid()) {
                 EXPECT_TRUE(w->lvDocs->viewport()->rect().intersects(w->lvDocs->visualRect(index)));
+            }
         }
         const std::set<std::string> before = known();
         ASSERT_TRUE(docs.Cache().FetchNext(visible));
