@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Env(const char* pszName) {
-    const char* psz = std::getenv(pszName);
+    // The program never changes its environment, so reading it races nothing.
+    const char* psz = std::getenv(pszName);  // NOLINT(concurrency-mt-unsafe)
     return psz ? std::string(psz) : std::string();
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -70,7 +69,7 @@ bool SaveConfig(const std::string& strConfigFile, const std::string& strServerRo
     std::vector<char> name(strTemp.begin(), strTemp.end());
     name.push_back('\0');
     const int hFile = ::mkstemp(name.data());
-    if (hFile < 0) return fail(std::strerror(errno));
+    if (hFile < 0) return fail(std::generic_category().message(errno));
     strTemp = name.data();
     // Readable as any file the user writes: the configuration holds no secret.
     const mode_t mask = ::umask(0);
@@ -94,7 +93,7 @@ bool SaveConfig(const std::string& strConfigFile, const std::string& strServerRo
             *pstrWhy = "The configuration file " + strConfigFile + " exists already and is left as it is.";
             return false;
         }
-        return fail(std::strerror(iError));
+        return fail(std::generic_category().message(iError));
     }
     return true;
 }

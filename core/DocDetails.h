@@ -29,7 +29,7 @@ struct DocDetails {
 
 // An information file is a few hundred bytes; a longer answer is not one
 // and is not read further.
-constexpr std::int64_t kMaxInfoBytes = 64 * 1024;
+constexpr std::int64_t kMaxInfoBytes = std::int64_t{64} * 1024;
 // Characters of a value shown on screen before it is cut.
 constexpr std::size_t kShownChars = 200;
 

@@ -37,7 +37,8 @@ DropEffect Inbox::BoxesDragDrop(const ListItem* pTarget, const DragData& data,
     // Copied: the handlers below may change the list the target lives in.
     const std::string strTarget = pTarget->Key;
     if (liDragged) {
-        const std::string strDoc = *liDragged;
+        // Copied too: the window may end its drag while the move runs.
+        const std::string strDoc = *liDragged;  // NOLINT(performance-unnecessary-copy-initialization)
         MoveDocument(strDoc, strTarget);
         return DROPEFFECT_MOVE;
     }
