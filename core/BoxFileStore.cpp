@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "BoxFile.h"
+#include "BoxFileLock.h"
 #include "Inbox.h"
 #include "S3Policy.h"
 #include "TransferFailure.h"
@@ -131,6 +132,8 @@ std::string ServerPolicy::DescribeRefusal(const HttpResponse&) const { return {}
 
 int ServerPolicy::MaxConflicts() const { return kMaxWrites; }
 
+bool ServerPolicy::MayLock() const { return true; }
+
 const ServerPolicy& BoxFileStore::DefaultPolicy() {
     static const ServerPolicy policy;
     return policy;
@@ -186,6 +189,12 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             return true;
         };
 
+        // Under the lock no other client writes between our read and our
+        // read-back; a server without locks gets the conditional write and
+        // the read-back alone.
+        bool fLocking = m_policy.MayLock() && BoxFileLock::IsOffered(m_inbox, m_inbox.strServerRoot, strPath);
+        BoxFileLock lock(m_inbox, strPath);
+
         Clock::duration weakWaited{};
         // After a write of ours the next read settles what became of it:
         // fWritten after a 2xx, fMaybe after a write whose answer never came.
@@ -208,6 +217,24 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                               Clause(strWhy) + ")");
         };
         for (;;) {
+            if (fLocking && !lock.Held() && !fWritten && !fMaybe) {
+                const HttpResponse locked = lock.Take();
+                if (!lock.Held()) {
+                    // Held by another client: waited out as any "not now".
+                    if (m_policy.IsTransient(locked, true)) {
+                        if (waitOutTransient(locked)) continue;
+                        return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox + ": " +
+                                                                 DescribeTransferFailure(locked) + " every time");
+                    }
+                    if (!Answered(locked)) {
+                        return Result(UpdateOutcome::Failed, "Could not lock the box file of " + strBox + ": " +
+                                                                 DescribeTransferFailure(locked));
+                    }
+                    // Refused for another reason (a server that lists
+                    // locks but cannot keep them): the write goes unlocked.
+                    fLocking = false;
+                }
+            }
             HttpResponse read = m_inbox.FetchDocument(strPath, kTypeText);
             if (m_policy.IsTransient(read, false)) {
                 if (waitOutTransient(read)) continue;
@@ -254,6 +281,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                 // writer's PUT overwrite ours: write again when ours is gone.
                 if (++iConflicts >= m_policy.MaxConflicts()) break;
                 fWritten = false;
+                lock.Release();
                 backOff();
                 continue;
             }
@@ -264,7 +292,8 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             if (verdict == ChangeVerdict::Nothing) return Result(UpdateOutcome::Done);
 
             std::string strIfMatch = m_policy.IfMatchFor(read.strETag);
-            if (strIfMatch.empty() && m_policy.IsWeakTag(read.strETag)) {
+            // Under the lock the tag does not matter: nobody else can write.
+            if (strIfMatch.empty() && !lock.Held() && m_policy.IsWeakTag(read.strETag)) {
                 if (weakWaited < kMaxWeakWait) {
                     const auto started = Clock::now();
                     wait(milliseconds(std::uniform_int_distribution<int>(150, 300)(rng)));
@@ -280,18 +309,22 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             request.strURL = strPath;
             request.strBody = xmlBox.Xml();
             request.strIfMatch = strIfMatch;  // empty: a server without tags gets the plain PUT
+            if (lock.Held()) request.vecHeaders.push_back(lock.IfHeader());
             strTagWrittenOn = read.strETag;
             const auto putStarted = Clock::now();
             HttpResponse written = m_inbox.PutDocument(std::move(request));
             const auto putTook = std::chrono::duration_cast<milliseconds>(Clock::now() - putStarted);
             if (m_policy.IsLostRace(written)) {
+                // Also a lock that expired meanwhile: taken again.
                 if (++iConflicts >= m_policy.MaxConflicts()) break;
+                lock.Release();
                 backOff();
                 continue;
             }
             if (m_policy.IsTransient(written, true)) {
                 // A status line that says it was not done: made again from
-                // a fresh read.
+                // a fresh read, under a fresh lock.
+                lock.Release();
                 if (waitOutTransient(written)) continue;
                 return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox + ": " +
                                                          DescribeTransferFailure(written) + " every time");
@@ -315,7 +348,8 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             // rename wins. A short pause lets such a racing write land before
             // the read-back looks for ours. A racing write takes about as
             // long as ours did, so a loaded server is given longer.
-            wait(std::clamp(putTook, kSettleBeforeReadBack, kMaxSettle));
+            // No other write can be under way while we hold the lock.
+            if (!lock.Held()) wait(std::clamp(putTook, kSettleBeforeReadBack, kMaxSettle));
         }
         return Result(UpdateOutcome::Failed, "The box file of " + strBox +
                                                  " kept changing on the server; the change was not saved. "

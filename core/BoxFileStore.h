@@ -73,6 +73,9 @@ public:
     // How many lost races (and writes found overwritten at read-back) one
     // update takes before it gives up.
     virtual int MaxConflicts() const;
+    // Whether a change is made under a WebDAV write lock on the box file
+    // when the server offers locks (see BoxFileLock).
+    virtual bool MayLock() const;
 };
 
 class BoxFileStore {

@@ -127,6 +127,8 @@ public:
     void PutText(const std::string& strPath, const std::string& strData);
     // A PUT with the same login loop as a read; the whole response.
     HttpResponse PutDocument(HttpRequest request);
+    // Any other request (OPTIONS, LOCK, UNLOCK) with the same login loop.
+    HttpResponse SendRequest(HttpRequest request);
     // The user asked for the login (showed the window, or chose to log in):
     // the refresh may ask again after a cancelled prompt.
     void AllowLoginPrompt();

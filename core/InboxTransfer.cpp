@@ -132,6 +132,8 @@ HttpResponse Inbox::PutDocument(HttpRequest request) {
     return RunWithLogin(request, true, nullptr);
 }
 
+HttpResponse Inbox::SendRequest(HttpRequest request) { return RunWithLogin(request, true, nullptr); }
+
 void Inbox::AllowLoginPrompt() { fLoginDeclined = false; }
 
 bool Inbox::CanRememberLogin() const { return m_pCredentials && m_pCredentials->IsAvailable(); }

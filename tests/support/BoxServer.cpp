@@ -54,9 +54,10 @@ std::unique_ptr<BoxServer> MakeBoxServer(const std::string& strKind) {
     if (strKind == "Nginx") return std::make_unique<On<NginxServer>>();
     if (strKind == "LighttpdUntagged") {
         // Served without tags (as also happens when a file's extension has
-        // no entry in mimetype.assign): the client must do without If-Match.
-        auto server = std::make_unique<On<LighttpdServer>>(
-            LighttpdServer::Options{.strExtraConfig = "static-file.etags = \"disable\"\n"});
+        // no entry in mimetype.assign) and without locks: the client must do
+        // without If-Match and without a lock, by its read-back alone.
+        auto server = std::make_unique<On<LighttpdServer>>(LighttpdServer::Options{
+            .strExtraConfig = "static-file.etags = \"disable\"\n", .fLocks = false});
         return server;
     }
 #ifdef PARVANE_HAVE_DEVSERVER

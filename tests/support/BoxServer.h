@@ -20,7 +20,7 @@ struct BoxServer {
 };
 
 // One of BoxServerKinds(): "DevServer", "Apache", "Lighttpd",
-// "LighttpdUntagged" (lighttpd without ETags on GET), "Nginx".
+// "LighttpdUntagged" (lighttpd without ETags on GET and without locks), "Nginx".
 // Each starts with empty "boxes" and "documents" folders.
 std::unique_ptr<BoxServer> MakeBoxServer(const std::string& strKind);
 

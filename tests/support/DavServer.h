@@ -26,6 +26,9 @@ public:
         std::string strPassword = "wonder land";
         // Lines appended to the configuration.
         std::string strExtraConfig = {};
+        // WebDAV locks (LOCK, UNLOCK, and 423 to a write without the
+        // token): the template's lines marked @LOCK@, left out when false.
+        bool fLocks = true;
     };
     virtual ~DavServer() = default;
     DavServer(const DavServer&) = delete;
