@@ -135,11 +135,12 @@ TEST_P(LostUpdates, ConcurrentWritersKeepEveryEntry) {
 INSTANTIATE_TEST_SUITE_P(Servers, LostUpdates, ::testing::ValuesIn(test::BoxServerKinds()),
                          [](const auto& info) { return info.param; });
 
-// A WebDAV server that locks a file while it is written: a second PUT meets
-// 423 Locked and a GET meanwhile gets a body cut short. Both are "not now"
-// answers, waited out: still every entry, and none reported failed.
+// A WebDAV server without LOCK that locks a file while it is written: a
+// second PUT meets 423 Locked and a GET meanwhile gets a body cut short.
+// Both are "not now" answers, waited out: still every entry, and none
+// reported failed.
 TEST(LostUpdatesWhenLocked, ConcurrentWritersOnALockingServer) {
-    test::DevServer server({.fFaults = true});
+    test::DevServer server({.fFaults = true, .fLocks = false});
     fs::create_directories(server.Root() / "boxes");
     test::WriteFile(server.Root() / "boxes" / "shared.box", kStart);
     server.InjectFault("locked count=all hold=5\ntorn count=all");
