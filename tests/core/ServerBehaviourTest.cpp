@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "ApacheServer.h"
+#include "BoxFileLock.h"
 #include "BoxServer.h"
 #include "FakeDesktop.h"
 #include "Inet.h"
@@ -219,6 +220,70 @@ TEST_P(ServerBehaviour, ConcurrentPutsOfOnePathLeaveOneWholeBody) {
         << during.strBody.size() << " bytes";
     const std::string strEnd = OnDisk("documents/c.bin");
     EXPECT_TRUE(strEnd == strA || strEnd == strB) << strEnd.size() << " bytes";
+}
+
+// WebDAV locks, as the box-file store uses them: what each server says of
+// them in OPTIONS, and whether a write without the lock's token is kept out.
+struct LockBehaviour {
+    std::string strKind;
+    bool fLocks;          // class 2 in the DAV header of OPTIONS, LOCK granted
+    long iLockWithout;    // without locks: the answer to a LOCK
+};
+
+const LockBehaviour kLockBehaviours[] = {
+    {"DevServer", true, 0}, {"Apache", true, 0}, {"Lighttpd", true, 0},
+    {"LighttpdUntagged", false, 500},  // no lock database
+    {"Nginx", true, 0},
+};
+
+TEST_P(ServerBehaviour, LocksKeepOutAWriteWithoutTheToken) {
+    const LockBehaviour* pExpect = nullptr;
+    for (const LockBehaviour& b : kLockBehaviours)
+        if (b.strKind == GetParam()) pExpect = &b;
+    ASSERT_NE(pExpect, nullptr) << "no lock behaviour for " << GetParam();
+    m_server->Write("boxes/l.box", "<box>one</box>");
+    const std::string strBox = URL("boxes/l.box");
+    const HttpResponse options = Run(Request("OPTIONS", strBox));
+    EXPECT_EQ(options.iStatus / 100, 2) << options.strHeader;
+    EXPECT_EQ(BoxFileLock::OffersLocks(options.strHeader), pExpect->fLocks) << options.strHeader;
+
+    auto lock = [&] {
+        HttpRequest req = Request("LOCK", strBox,
+                                  "<?xml version=\"1.0\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/>"
+                                  "</D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>");
+        req.vecHeaders = {"Content-Type: application/xml", "Timeout: Second-30"};
+        return Run(req);
+    };
+    auto put = [&](const std::string& strBody, const std::string& strToken) {
+        HttpRequest req = Request("PUT", strBox, strBody);
+        if (!strToken.empty()) req.vecHeaders = {"If: (<" + strToken + ">)"};
+        return Run(req).iStatus;
+    };
+    auto unlock = [&](const std::string& strToken) {
+        HttpRequest req = Request("UNLOCK", strBox);
+        req.vecHeaders = {"Lock-Token: <" + strToken + ">"};
+        return Run(req).iStatus;
+    };
+    const HttpResponse locked = lock();
+    if (!pExpect->fLocks) {
+        EXPECT_EQ(locked.iStatus, pExpect->iLockWithout) << locked.strHeader;
+        EXPECT_EQ(put("<box>two</box>", ""), 204);
+        EXPECT_EQ(OnDisk("boxes/l.box"), "<box>two</box>");
+        return;
+    }
+    ASSERT_EQ(locked.iStatus, 200) << locked.strHeader;
+    const std::string strToken = BoxFileLock::TokenOf(locked.strHeader);
+    ASSERT_FALSE(strToken.empty()) << locked.strHeader;
+    // Another writer, and another lock, are kept out.
+    EXPECT_EQ(put("<box>other</box>", ""), 423);
+    EXPECT_EQ(OnDisk("boxes/l.box"), "<box>one</box>");
+    EXPECT_EQ(lock().iStatus, 423);
+    // The holder writes.
+    EXPECT_EQ(put("<box>two</box>", strToken), 204);
+    EXPECT_EQ(OnDisk("boxes/l.box"), "<box>two</box>");
+    EXPECT_EQ(unlock(strToken), 204);
+    EXPECT_EQ(put("<box>three</box>", ""), 204);
+    EXPECT_EQ(OnDisk("boxes/l.box"), "<box>three</box>");
 }
 
 // GETs of a file while it is rewritten over and over: each comes back as one
