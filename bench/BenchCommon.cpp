@@ -83,9 +83,9 @@ BenchInbox::BenchInbox(const fs::path& folder, const std::string& strServerRoot,
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<config>\n  <server_root>" << strServerRoot
                           << "</server_root>\n  <boxname>" << strBox << "</boxname>\n</config>\n";
     inbox = std::make_unique<Inbox>(desktop.Services(false), folder.string());
+    inbox->UseConfigLocation(ConfigBesideFile(config.string()));
     std::string strWhy;
     if (!inbox->LoadConfigFrom(config.string(), &strWhy)) throw std::runtime_error("config: " + strWhy);
-    inbox->strCachePath = (folder / "cache").string();
 }
 
 void PrintResult(const std::vector<std::pair<std::string, std::string>>& fields) {

@@ -53,7 +53,7 @@ int RunPollerBench(const Args& args) {
             const double now = SecondsSince(warmStart);
             if (at > now) std::this_thread::sleep_for(std::chrono::duration<double>(at - now));
             Inbox& inbox = *pollers[static_cast<std::size_t>(i)]->inbox;
-            inbox.RefreshBox(inbox.strMyBoxPath);
+            inbox.RefreshBox(inbox.strMyBoxPath());
         }
         const double now = SecondsSince(warmStart);
         if (now < period) std::this_thread::sleep_for(std::chrono::duration<double>(period - now));
@@ -102,7 +102,7 @@ int RunPollerBench(const Args& args) {
         }
         Inbox& inbox = *pollers[static_cast<std::size_t>(due.iPoller)]->inbox;
         const auto t = Clock::now();
-        const RefreshResult result = inbox.RefreshBox(inbox.strMyBoxPath);
+        const RefreshResult result = inbox.RefreshBox(inbox.strMyBoxPath());
         latencies.push_back(SecondsSince(t));
         ++iPolls;
         if (result.status == RefreshStatus::Changed) {

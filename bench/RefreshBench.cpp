@@ -126,8 +126,8 @@ int RunRefreshBench(const Args& args) {
         window.resize(441, 301);
         std::unique_ptr<KeyedListModel> boxesModel, docsModel;
         if (strAttach != "none") {
-            boxesModel = std::make_unique<KeyedListModel>(inbox.lvBoxes, Icons::BoxImages());
-            docsModel = std::make_unique<KeyedListModel>(inbox.lvDocs, Icons::DocImages());
+            boxesModel = std::make_unique<KeyedListModel>(inbox.lvBoxes(), Icons::BoxImages());
+            docsModel = std::make_unique<KeyedListModel>(inbox.lvDocs(), Icons::DocImages());
         }
         if (strAttach == "view") {
             auto* boxesView = new KeyedListView(&window);
@@ -141,11 +141,11 @@ int RunRefreshBench(const Args& args) {
         FlushEvents();
 
         auto start = Clock::now();
-        inbox.RefreshBox(inbox.strMyBoxPath);
+        inbox.RefreshBox(inbox.strMyBoxPath());
         const double firstFill = SecondsSince(start);
         const double firstView = FlushEvents();
-        if (inbox.lvDocs.Count() != iSize) {
-            std::fprintf(stderr, "refresh: %s lists %d of %ld documents\n", strLabel.c_str(), inbox.lvDocs.Count(), iSize);
+        if (inbox.lvDocs().Count() != iSize) {
+            std::fprintf(stderr, "refresh: %s lists %d of %ld documents\n", strLabel.c_str(), inbox.lvDocs().Count(), iSize);
             return 1;
         }
 
@@ -154,7 +154,7 @@ int RunRefreshBench(const Args& args) {
         // turn as each refresh, so that both meet the same load.
         ReferenceClient ref;
         std::string strBody, strHeader;
-        const std::string strFileURL = inbox.strMyBoxPath;
+        const std::string strFileURL = inbox.strMyBoxPath();
         ref.Get(strFileURL, "", strBody, strHeader);  // connect once, as the inbox did
 
         // Changed: 1 % of the names (at least one) leave, as many arrive.
@@ -166,15 +166,15 @@ int RunRefreshBench(const Args& args) {
             }
             ReplaceFile(boxFile, BoxFileText(boxes, docs));
             start = Clock::now();
-            inbox.RefreshBox(inbox.strMyBoxPath);
+            inbox.RefreshBox(inbox.strMyBoxPath());
             changed.push_back(SecondsSince(start));
             changedView.push_back(FlushEvents());
-            if (inbox.lvDocs.Count() != iSize || !inbox.lvDocs.Item(docs[0])) {
+            if (inbox.lvDocs().Count() != iSize || !inbox.lvDocs().Item(docs[0])) {
                 std::fprintf(stderr, "refresh: %s: the list does not follow the box file\n", strLabel.c_str());
                 return 1;
             }
             start = Clock::now();
-            inbox.RefreshBox(inbox.strMyBoxPath);
+            inbox.RefreshBox(inbox.strMyBoxPath());
             unchanged.push_back(SecondsSince(start));
 
             start = Clock::now();
@@ -196,14 +196,14 @@ int RunRefreshBench(const Args& args) {
         // Bytes on the wire of one unchanged and one changed refresh,
         // through the counting relay, by a second inbox.
         BenchInbox counted(temp.Path() / (strBox + "-counted"), proxy.URL(), strBox);
-        counted.inbox->RefreshBox(counted.inbox->strMyBoxPath);
+        counted.inbox->RefreshBox(counted.inbox->strMyBoxPath());
         proxy.ResetCounters();
-        counted.inbox->RefreshBox(counted.inbox->strMyBoxPath);
+        counted.inbox->RefreshBox(counted.inbox->strMyBoxPath());
         const std::int64_t iUnchangedUp = proxy.BytesUp(), iUnchangedDown = proxy.BytesDown();
         docs[0] = DocName(iNext++);
         ReplaceFile(boxFile, BoxFileText(boxes, docs));
         proxy.ResetCounters();
-        counted.inbox->RefreshBox(counted.inbox->strMyBoxPath);
+        counted.inbox->RefreshBox(counted.inbox->strMyBoxPath());
         const std::int64_t iChangedDown = proxy.BytesDown();
 
         PrintResult({{"bench", "refresh"},

@@ -164,6 +164,16 @@ class Report:
                          ms(num(r, "latency_median_s")), ms(num(r, "latency_p99_s")), r["max_late_s"]])
         self.table(["server", "N", "box files", "requests/s", "KiB/s to clients", "KiB/s from clients",
                     "200 / 304 / other", "connections opened", "poll median ms", "p99 ms", "max late s"], body)
+        for r in self.of("pollers"):
+            if r["server"] == "apache" and r["pollers"] == "1000":
+                expected = num(r, "pollers") / 5.0
+                on_time = num(r, "max_late_s") < 1.0 and num(r, "req_per_s") >= 0.99 * expected
+                self.goal("7", f"1000 pollers, Debian-default Apache, {r['mode']} boxes",
+                          f"{r['req_per_s']} requests/s, {r['max_late_s']} s late", "on time (< 1 s late)", on_time)
+            if r["mode"] == "unchanged" and num(r, "req_per_s") > 0:
+                wire = (num(r, "down_bytes_per_s") + num(r, "up_bytes_per_s")) / num(r, "req_per_s")
+                if r["server"] == "apache" and r["pollers"] == "1000":
+                    self.goal("7", "unchanged poll on the wire, Apache", f"{wire:.0f} B", "< 1 KiB", wire < 1024)
         body = []
         for r in self.of("capacity"):
             body.append([r["server"], r["status"], r["concurrency"], r["req_per_s"], r["failed"], r["non2xx"]])
@@ -171,6 +181,19 @@ class Report:
             self.lines += ["What one server answers (ab, keep-alive, 10 s or 50,000 requests on one 100-entry box "
                            "file; the 304 runs send If-None-Match):", ""]
             self.table(["server", "answer", "concurrency", "requests/s", "failed", "non-2xx"], body)
+
+        tls = self.of("tls")
+        if tls:
+            self.lines += ["", "### 8. What a connection per poll costs on TLS (https Apache on loopback, "
+                           "self-signed certificate trusted by the client; 2,000 conditional GETs answered 304)", ""]
+            body = []
+            for r in tls:
+                per = num(r, "server_cpu_s") / num(r, "requests")
+                body.append([r["mode"], r["requests"], r["concurrency"], f"{num(r, 'requests') / num(r, 'seconds'):.0f}",
+                             f"{per * 1000:.2f}", f"{200 * per:.2f}"])
+            self.table(["connections", "requests", "clients at once", "requests/s", "server CPU ms per poll",
+                        "server cores for 1,000 pollers (200 polls/s)"], body)
+            self.lines.append("")
 
         self.lines += ["### Goals", ""]
         missed = [g for g in self.goals if not g[4]]

@@ -29,6 +29,10 @@ constexpr int kMaxTransient = 16; // "not now" answers (423, 429, 503, a short b
 // says "locked" for ever gets a reported failure within a few seconds.
 constexpr milliseconds kTransientBudget(4000);
 constexpr milliseconds kRetryAfterCap(2000);
+// All the waiting for another client's lock on the box file. Eight clients
+// on one box file of a server with slow locks (lighttpd keeps them in
+// SQLite) wait their turn longer than the budget above allows now and then.
+constexpr milliseconds kLockWaitBudget(8000);
 // A server may tag a file written less than a second ago as weak (Apache
 // does), and a weak tag never matches If-Match: the update waits for the tag
 // to turn strong, this long at most in all.
@@ -51,11 +55,11 @@ bool StartsWithNoCase(const std::string& str, std::size_t iPos, const char* szPr
     return true;
 }
 
-UpdateResult Result(UpdateOutcome outcome, std::string strWhy = {}, bool fWritten = false) {
+UpdateResult Result(UpdateOutcome outcome, const std::string& strWhy = {}, bool fWritten = false) {
     UpdateResult result;
     result.outcome = outcome;
     result.fDone = outcome == UpdateOutcome::Done;
-    result.strWhy = strWhy.empty() ? strWhy : Sentence(strWhy);
+    if (!strWhy.empty()) result.strWhy = Sentence(strWhy);
     result.fWritten = fWritten;
     return result;
 }
@@ -134,6 +138,8 @@ int ServerPolicy::MaxConflicts() const { return kMaxWrites; }
 
 bool ServerPolicy::MayLock() const { return true; }
 
+milliseconds ServerPolicy::LockWaitBudget() const { return kLockWaitBudget; }
+
 const ServerPolicy& BoxFileStore::DefaultPolicy() {
     static const ServerPolicy policy;
     return policy;
@@ -141,8 +147,8 @@ const ServerPolicy& BoxFileStore::DefaultPolicy() {
 
 const ServerPolicy& BoxFileStore::PolicyFor(const Inbox& inbox) {
     static const S3Policy s3;
-    if (inbox.pServerPolicy) return *inbox.pServerPolicy;
-    return inbox.strS3Region.empty() ? DefaultPolicy() : s3;
+    if (inbox.pServerPolicy()) return *inbox.pServerPolicy();
+    return inbox.strS3Region().empty() ? DefaultPolicy() : s3;
 }
 
 BoxFileStore::BoxFileStore(Inbox& inbox) : BoxFileStore(inbox, PolicyFor(inbox)) {}
@@ -189,10 +195,29 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             return true;
         };
 
+        // Another client's lock is held for one change at a time, a few
+        // requests long: every 423 to our LOCK means that someone is getting
+        // on, and several clients queue on one box file. They are waited out
+        // with short randomized pauses, within the policy's budget.
+        Clock::duration lockWaited{};
+        int iLockWaits = 0;
+        auto waitOutLock = [&] {
+            const milliseconds budget = m_policy.LockWaitBudget();
+            if (lockWaited >= budget) return false;
+            ++iLockWaits;
+            const int iCeiling = std::min(200, 20 << std::min(iLockWaits, 4));
+            milliseconds span(std::uniform_int_distribution<int>(10, iCeiling)(rng));
+            span = std::min(span, std::chrono::duration_cast<milliseconds>(budget - lockWaited));
+            const auto started = Clock::now();
+            wait(span);
+            lockWaited += Clock::now() - started;
+            return true;
+        };
+
         // Under the lock no other client writes between our read and our
         // read-back; a server without locks gets the conditional write and
         // the read-back alone.
-        bool fLocking = m_policy.MayLock() && BoxFileLock::IsOffered(m_inbox, m_inbox.strServerRoot, strPath);
+        bool fLocking = m_policy.MayLock() && BoxFileLock::IsOffered(m_inbox, m_inbox.strServerRoot(), strPath);
         BoxFileLock lock(m_inbox, strPath);
 
         Clock::duration weakWaited{};
@@ -204,8 +229,9 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
         std::string strTagWrittenOn;
         int iBadReads = 0;
         bool fRead = false;
-        auto Result = [&fRead](UpdateOutcome outcome, std::string strWhy = {}, bool fWritten = false) {
-            UpdateResult result = parvane::Result(outcome, std::move(strWhy), fWritten);
+        auto Result = [&fRead](UpdateOutcome outcome, const std::string& strWhy = {},
+                               bool fWritten = false) {
+            UpdateResult result = parvane::Result(outcome, strWhy, fWritten);
             result.fRead = fRead;
             return result;
         };
@@ -220,7 +246,13 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             if (fLocking && !lock.Held() && !fWritten && !fMaybe) {
                 const HttpResponse locked = lock.Take();
                 if (!lock.Held()) {
-                    // Held by another client: waited out as any "not now".
+                    // Held by another client: waited out as any "not now",
+                    // 423 within a bound of its own.
+                    if (locked.iStatus == 423 && Answered(locked)) {
+                        if (waitOutLock()) continue;
+                        return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox + ": " +
+                                                                 DescribeTransferFailure(locked) + " every time");
+                    }
                     if (m_policy.IsTransient(locked, true)) {
                         if (waitOutTransient(locked)) continue;
                         return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox + ": " +

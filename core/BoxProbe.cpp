@@ -18,13 +18,8 @@ BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot, const st
     result.strSummary = CheckSetupValues(strServerRoot, strBoxName);
     if (!result.strSummary.empty()) return result;
 
-    const std::string strOldRoot = inbox.strServerRoot;
-    inbox.strServerRoot = strServerRoot;
-    const std::string strPath = inbox.GetFullBoxConfigPath(strBoxName);
-    // The root stays set during the read, so that a login remembered at its
-    // prompt is kept for this server.
-    const HttpResponse response = inbox.FetchDocument(strPath, kTypeText);
-    inbox.strServerRoot = strOldRoot;
+    const std::string strPath = BoxConfigPath(strServerRoot, strBoxName);
+    const HttpResponse response = inbox.FetchBoxOf(strServerRoot, strBoxName);
     const std::string strBox = "\"" + strBoxName + "\"";
     if (response.fTransportError || response.fCancelled) {
         result.strSummary = "Could not read " + strPath + ": " + DescribeTransferFailure(response) + ".";

@@ -40,6 +40,8 @@ std::string BaseFolder(const std::string& strXdg, const UserPlaces& places, cons
 
 }  // namespace
 
+std::string UserConfigHome(const UserPlaces& places) { return BaseFolder(places.strConfigHome, places, ".config"); }
+
 UserPlaces UserPlaces::FromEnvironment() {
     return UserPlaces{Env("HOME"), Env("XDG_CONFIG_HOME"), Env("XDG_CACHE_HOME")};
 }
@@ -55,7 +57,7 @@ ConfigLocation LocateConfig(const std::string& strAppPath, const UserPlaces& pla
         return location;
     }
     location.strConfigFile =
-        (fs::path(BaseFolder(places.strConfigHome, places, ".config")) / "parvane" / kConfigFileName).string();
+        (fs::path(UserConfigHome(places)) / "parvane" / kConfigFileName).string();
     location.strCachePath = (fs::path(BaseFolder(places.strCacheHome, places, ".cache")) / "parvane").string();
     return location;
 }

@@ -10,8 +10,8 @@ namespace parvane {
 constexpr const char kConfigFileName[] = "ParvaneConfig.xml";
 
 struct ConfigLocation {
-    std::string strConfigFile;
-    std::string strCachePath;
+    std::string strConfigFile = {};
+    std::string strCachePath = {};
     bool fBesideProgram = false;
 };
 
@@ -23,6 +23,9 @@ struct UserPlaces {
     std::string strCacheHome;   // XDG_CACHE_HOME
     static UserPlaces FromEnvironment();
 };
+
+// The user's own configuration folder: $XDG_CONFIG_HOME, or ~/.config.
+std::string UserConfigHome(const UserPlaces& places = UserPlaces::FromEnvironment());
 
 // The portable rule first: a configuration file (any entry of that name)
 // beside the program; otherwise the user's places.

@@ -7,7 +7,7 @@
 namespace parvane {
 
 DropEffect Inbox::DocsStartDrag() {
-    const ListItem* pItem = lvDocs.SelectedItem();
+    const ListItem* pItem = m_lvDocs.SelectedItem();
     if (pItem == nullptr || IsBusy()) return DROPEFFECT_NONE;
     liDragged = pItem->Key;
     return DROPEFFECT_MOVE;
@@ -24,7 +24,7 @@ DropEffect Inbox::DocsDragOver(const DragData& data) const {
 void Inbox::DocsDragDrop(const DragData& data) {
     if (IsBusy() || !data.fHasFiles) return;
     OperationGuard guard(*this);
-    for (const std::string& strPath : data.files) CreateDocument(strMyBox, strPath);
+    for (const std::string& strPath : data.files) CreateDocument(m_strMyBox, strPath);
 }
 
 DropEffect Inbox::BoxesDragOver(const ListItem* pTarget, const DragData& data) const {
@@ -63,10 +63,10 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
     const std::string strGone = "'" + strDocName +
                                 "' is no longer in your box (it was moved or taken out meanwhile), so nothing "
                                 "was moved";
-    if (strTargetBox == strMyBox) {
+    if (strTargetBox == m_strMyBox) {
         // Onto the own box's own entry: listed again as new, in one update.
-        UpdateResult result = store.Update(strMyBox, changes::StatusOfListed(strDocName, true, strGone));
-        if (result) docsListedHere.insert(strDocName);  // the user's own doing: no news
+        UpdateResult result = store.Update(m_strMyBox, changes::StatusOfListed(strDocName, true, strGone));
+        if (result) m_docsListedHere.insert(strDocName);  // the user's own doing: no news
         if (result.outcome == UpdateOutcome::Refused) {
             tell(strGone);
         } else if (result.outcome == UpdateOutcome::Unknown) {
@@ -77,7 +77,7 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
         }
         return result;
     }
-    UpdateResult listedHere = store.Update(strMyBox, changes::RequireListed(strDocName, strGone));
+    UpdateResult listedHere = store.Update(m_strMyBox, changes::RequireListed(strDocName, strGone));
     if (listedHere.outcome == UpdateOutcome::Refused) {
         tell(strGone);
         return listedHere;
@@ -98,7 +98,7 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
              ". It stays in your box");
         return listed;
     }
-    UpdateResult removed = store.Update(strMyBox, changes::Remove(strDocName));
+    UpdateResult removed = store.Update(m_strMyBox, changes::Remove(strDocName));
     if (removed.outcome == UpdateOutcome::Unknown) {
         tell("'" + strDocName + "' was listed in the box '" + strTargetBox +
              "', but whether it was taken out of your box could not be confirmed" + because(removed));

@@ -6,7 +6,7 @@
 namespace parvane {
 
 Inbox::Inbox(DesktopServices desktop, std::string strAppPath)
-    : inet(desktop.pump), m_desktop(desktop), strAppPath(std::move(strAppPath)) {}
+    : m_inet(desktop.pump), m_desktop(desktop), strAppPath(std::move(strAppPath)) {}
 
 Inbox::~Inbox() = default;
 

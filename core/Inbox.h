@@ -44,6 +44,16 @@ struct FetchOptions {
 };
 
 
+// The values a configuration file gives.
+struct InboxSettings {
+    std::string strServerRoot = {};  // "server_root"
+    std::string strBoxName = {};     // "boxname"
+    std::string strS3Region = {};    // "s3_region": the root is an object store's bucket; empty for a web server
+};
+
+// The title until a refresh has read the box.
+constexpr const char kStartTitle[] = "Parvane Application";
+
 // What LoadConfig found.
 enum class ConfigStatus {
     Loaded,     // both values there
@@ -84,6 +94,9 @@ struct DragData {
     std::vector<std::string> files;
 };
 
+// The server path of a box file under a server root.
+std::string BoxConfigPath(const std::string& strServerRoot, const std::string& strBoxName);
+
 class Inbox {
 public:
     // strAppPath is the folder of the executable: the configuration and the
@@ -101,14 +114,19 @@ public:
     ConfigStatus LoadConfig();
     // Reads the configuration from a file, without a message.
     bool LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWhy);
+    // The values to use as if a configuration file gave them (LoadConfigFrom
+    // reads them from one): the server root and the own box, from which the
+    // server paths follow.
+    void UseSettings(const InboxSettings& settings);
+    // Makes the cache folder unless it is there (LoadConfig does); the
+    // reason for the user when it cannot be made.
+    bool MakeCacheFolder(std::string* pstrWhy);
     // The places to use instead of the ones LoadConfig would decide; sets
     // strCachePath (the folder is not made).
     void UseConfigLocation(const ConfigLocation& location);
     const ConfigLocation& Location() const { return m_location; }
-    // What the last read found, and which of the two elements it lacked.
+    // What the last read found.
     ConfigStatus LastConfigStatus() const { return m_configStatus; }
-    bool fConfigHasServerRoot = false;
-    bool fConfigHasBoxName = false;
     std::string GetFullBoxConfigPath(const std::string& strBoxName) const;
     std::string GetFullDocPath(const std::string& strLocalPath) const;
     std::string GetFullDocLogPath(const std::string& strLocalPath) const;
@@ -125,6 +143,11 @@ public:
     DocPresence CheckDocPresence(const std::string& strFName, std::string* pstrWhy = nullptr);
     // A PUT of a whole text whose outcome is not looked at.
     void PutText(const std::string& strPath, const std::string& strData);
+    // A read of a box file under another server root (the set-up's check),
+    // with the login prompt: the root is this inbox's own meanwhile, so a
+    // login remembered at the prompt is kept for it. The inbox's own root
+    // is back when it returns.
+    HttpResponse FetchBoxOf(const std::string& strServerRoot, const std::string& strBoxName);
     // A PUT with the same login loop as a read; the whole response.
     HttpResponse PutDocument(HttpRequest request);
     // Any other request (OPTIONS, LOCK, UNLOCK) with the same login loop.
@@ -181,26 +204,39 @@ public:
     // transfer wait is in progress; new gestures are refused meanwhile.
     bool IsBusy() const;
 
-    // --- State, as the main window holds it
-    std::string strTitle;
-    std::string strServerRoot;
-    // The region of an S3 root ("s3_region"); empty for a web server.
-    std::string strS3Region;
-    std::string strMyBox;
-    std::string strCachePath;
-    std::string strMyBoxPath;
-    ListItems lvBoxes;
-    ListItems lvDocs;
-    Inet inet;
-    // The key of the document being dragged out of lvDocs, if any.
-    std::optional<std::string> liDragged;
-    // How the server says things, for every box-file change; none: the
-    // usual server (BoxFileStore::DefaultPolicy).
-    const ServerPolicy* pServerPolicy = nullptr;
+    // --- State, as the configuration and the refreshes leave it
+    // kStartTitle, then "Parvane - " and the own box once a refresh read it.
+    const std::string& strTitle() const { return m_strTitle; }
+    const std::string& strServerRoot() const { return m_strServerRoot; }
+    // The region of an S3 root; empty for a web server.
+    const std::string& strS3Region() const { return m_strS3Region; }
+    const std::string& strMyBox() const { return m_strMyBox; }
+    const std::string& strMyBoxPath() const { return m_strMyBoxPath; }
+    const std::string& strCachePath() const { return m_strCachePath; }
+    // The lists the refreshes reconcile; the views show and select in them.
+    ListItems& lvBoxes() { return m_lvBoxes; }
+    const ListItems& lvBoxes() const { return m_lvBoxes; }
+    ListItems& lvDocs() { return m_lvDocs; }
+    const ListItems& lvDocs() const { return m_lvDocs; }
+    // The transfer object, to look at (the login it holds, the last URL).
+    const Inet& inet() const { return m_inet; }
+    // The login to send from now on, as a confirmed login prompt leaves it
+    // (the command line's netrc, tests).
+    void UseLogin(const std::string& strUserName, const std::string& strPassword);
+    // The transfer limits (see Inet::SetTimeouts).
+    void SetTimeouts(long iConnectMs, long iStallSeconds) { m_inet.SetTimeouts(iConnectMs, iStallSeconds); }
+    // How the server says things, for every box-file change; nullptr: the
+    // usual server, or the object store for an S3 root
+    // (BoxFileStore::PolicyFor). For a server with quirks of its own.
+    void UseServerPolicy(const ServerPolicy* pPolicy) { m_pServerPolicy = pPolicy; }
+    const ServerPolicy* pServerPolicy() const { return m_pServerPolicy; }
     // Documents this client itself listed as new in its own box since it
     // started (sent there, or dropped on the own box's entry): no news to its
     // user. Whoever announces arrivals takes a name out once it has seen it.
-    std::unordered_set<std::string> docsListedHere;
+    std::unordered_set<std::string>& docsListedHere() { return m_docsListedHere; }
+
+    // The key of the document being dragged out of lvDocs, if any.
+    std::optional<std::string> liDragged;
 
     DesktopServices& Desktop() { return m_desktop; }
 
@@ -214,11 +250,25 @@ private:
     bool FillDocList(const XmlElement& root, bool fPlainOnly = false);
     void ShowBoxTitle();
 
+    std::string m_strTitle = kStartTitle;
+    std::string m_strServerRoot;
+    std::string m_strS3Region;
+    std::string m_strMyBox;
+    std::string m_strMyBoxPath;
+    std::string m_strCachePath;
+    ListItems m_lvBoxes;
+    ListItems m_lvDocs;
+    Inet m_inet;
+    const ServerPolicy* m_pServerPolicy = nullptr;
+    std::unordered_set<std::string> m_docsListedHere;
+
     DesktopServices m_desktop;
     std::string strAppPath;
     ConfigLocation m_location;
     bool m_fLocationGiven = false;
     ConfigStatus m_configStatus = ConfigStatus::Missing;
+    bool m_fConfigHasServerRoot = false;
+    bool m_fConfigHasBoxName = false;
     XmlDocument xmlConfig;
     XmlElement nodeConfig;
     bool fRefreshing = false;

@@ -62,33 +62,36 @@ std::string LastSegment(const std::string& strServerRoot, const std::string& str
 void Inbox::UseConfigLocation(const ConfigLocation& location) {
     m_location = location;
     m_fLocationGiven = true;
-    strCachePath = location.strCachePath;
+    m_strCachePath = location.strCachePath;
 }
 
 ConfigStatus Inbox::LoadConfig() {
     // The cache goes where the configuration is: both beside the program, or
     // both among the user's places.
     if (!m_fLocationGiven) m_location = LocateConfig(strAppPath);
-    strCachePath = m_location.strCachePath;
+    m_strCachePath = m_location.strCachePath;
     std::string strWhy;
-    if (!EnsureCacheFolder(strCachePath, !m_location.fBesideProgram, &strWhy)) {
-        m_desktop.prompts.MsgBox("The cache folder " + strCachePath + " could not be created (" + strWhy +
+    if (!MakeCacheFolder(&strWhy)) {
+        m_desktop.prompts.MsgBox("The cache folder " + m_strCachePath + " could not be created (" + strWhy +
                                      "). Documents cannot be opened until it can.",
                                  kMsgTitle);
     }
     LoadConfigFrom(m_location.strConfigFile, &strWhy);
     if (m_configStatus != ConfigStatus::Loaded)
-        m_desktop.prompts.MsgBox(ConfigMessage(m_configStatus, fConfigHasServerRoot, fConfigHasBoxName), kMsgTitle);
+        m_desktop.prompts.MsgBox(ConfigMessage(m_configStatus, m_fConfigHasServerRoot, m_fConfigHasBoxName), kMsgTitle);
     return m_configStatus;
 }
 
+bool Inbox::MakeCacheFolder(std::string* pstrWhy) {
+    std::string strWhy;
+    const bool fMade = EnsureCacheFolder(m_strCachePath, !m_location.fBesideProgram, &strWhy);
+    if (pstrWhy) *pstrWhy = strWhy;
+    return fMade;
+}
+
 bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWhy) {
-    strServerRoot.clear();
-    strS3Region.clear();
-    inet.S3Region.clear();
-    strMyBox.clear();
-    strMyBoxPath.clear();
-    fConfigHasServerRoot = fConfigHasBoxName = false;
+    UseSettings({});
+    m_fConfigHasServerRoot = m_fConfigHasBoxName = false;
     nodeConfig = XmlElement();
     std::string strWhy;
     if (!xmlConfig.Load(strConfigFile)) {
@@ -102,32 +105,45 @@ bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWh
     }
     nodeConfig = xmlConfig.DocumentElement();
     // A missing element reads as "", which everything after copes with.
-    strServerRoot = nodeConfig.SelectSingleNode("server_root").Text();
-    strMyBox = nodeConfig.SelectSingleNode("boxname").Text();
-    // Its presence makes the root an object store's bucket (and prefix).
-    strS3Region = nodeConfig.SelectSingleNode("s3_region").Text();
-    inet.S3Region = strS3Region;
-    fConfigHasServerRoot = !strServerRoot.empty();
-    fConfigHasBoxName = !strMyBox.empty();
-    if (fConfigHasServerRoot && fConfigHasBoxName) {
-        strMyBoxPath = GetFullBoxConfigPath(strMyBox);
+    // The region's presence makes the root an object store's bucket (and
+    // prefix).
+    UseSettings({.strServerRoot = nodeConfig.SelectSingleNode("server_root").Text(),
+                 .strBoxName = nodeConfig.SelectSingleNode("boxname").Text(),
+                 .strS3Region = nodeConfig.SelectSingleNode("s3_region").Text()});
+    m_fConfigHasServerRoot = !m_strServerRoot.empty();
+    m_fConfigHasBoxName = !m_strMyBox.empty();
+    if (m_fConfigHasServerRoot && m_fConfigHasBoxName) {
         m_configStatus = ConfigStatus::Loaded;
         return true;
     }
     m_configStatus = ConfigStatus::Lacking;
     if (pstrWhy) {
         *pstrWhy = "the configuration file " + strConfigFile + " names no " +
-                   (strServerRoot.empty() ? "server_root" : "boxname");
+                   (m_strServerRoot.empty() ? "server_root" : "boxname");
     }
     return false;
 }
 
-std::string Inbox::GetFullBoxConfigPath(const std::string& strBoxName) const {
+void Inbox::UseSettings(const InboxSettings& settings) {
+    m_strServerRoot = settings.strServerRoot;
+    m_strMyBox = settings.strBoxName;
+    m_strS3Region = settings.strS3Region;
+    m_inet.S3Region = m_strS3Region;
+    // The own box's path only for a whole configuration.
+    const bool fWhole = !m_strServerRoot.empty() && !m_strMyBox.empty();
+    m_strMyBoxPath = fWhole ? GetFullBoxConfigPath(m_strMyBox) : std::string();
+}
+
+std::string BoxConfigPath(const std::string& strServerRoot, const std::string& strBoxName) {
     return JoinPath(JoinPath(strServerRoot, "boxes"), LastSegment(strServerRoot, strBoxName + ".box"));
 }
 
+std::string Inbox::GetFullBoxConfigPath(const std::string& strBoxName) const {
+    return BoxConfigPath(m_strServerRoot, strBoxName);
+}
+
 std::string Inbox::GetFullDocPath(const std::string& strLocalPath) const {
-    return JoinPath(JoinPath(strServerRoot, "documents"), LastSegment(strServerRoot, strLocalPath));
+    return JoinPath(JoinPath(m_strServerRoot, "documents"), LastSegment(m_strServerRoot, strLocalPath));
 }
 
 std::string Inbox::GetFullDocLogPath(const std::string& strLocalPath) const {
@@ -135,7 +151,7 @@ std::string Inbox::GetFullDocLogPath(const std::string& strLocalPath) const {
     for (char& ch : strName) {
         if (ch == '.') ch = '_';
     }
-    return JoinPath(JoinPath(strServerRoot, "documents"), LastSegment(strServerRoot, strName + ".log"));
+    return JoinPath(JoinPath(m_strServerRoot, "documents"), LastSegment(m_strServerRoot, strName + ".log"));
 }
 
 }  // namespace parvane

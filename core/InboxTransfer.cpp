@@ -1,4 +1,6 @@
 // Reads and writes of server files, with the login prompt on 401.
+#include <utility>
+
 #include "Inbox.h"
 #include "BoxFileStore.h"
 
@@ -24,7 +26,7 @@ std::string Why(const Inbox& inbox, const HttpResponse& response, const std::str
 // never sends one, a 403 (no, unknown or wrong keys all get it).
 bool IsLoginChallenge(const Inbox& inbox, const HttpResponse& response) {
     return response.iStatus == kStatusLogin ||
-           (response.iStatus == kStatusForbidden && !inbox.strS3Region.empty());
+           (response.iStatus == kStatusForbidden && !inbox.strS3Region().empty());
 }
 
 }  // namespace
@@ -39,7 +41,7 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
                                  bool (*onOther)(HttpRequest&, const HttpResponse&)) {
     int iTries = kTries;
     for (;;) {
-        HttpResponse response = inet.Execute(request);
+        HttpResponse response = m_inet.Execute(request);
         if (response.fTransportError || response.fCancelled) return response;
         KeepAcceptedLogin(response);
         if (IsLoginChallenge(*this, response)) {
@@ -59,8 +61,8 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
             fLoginDeclined = !answer.fOK;
             m_pendingLogin.reset();
             if (!answer.fOK) return response;
-            inet.UserName = answer.strUserName;
-            inet.Password = answer.strPassword;
+            m_inet.UserName = answer.strUserName;
+            m_inet.Password = answer.strPassword;
             if (answer.fRemember && m_pCredentials)
                 m_pendingLogin = StoredLogin{answer.strUserName, answer.strPassword};
             if (--iTries <= 0) return response;
@@ -127,6 +129,20 @@ void Inbox::PutText(const std::string& strPath, const std::string& strData) {
     RunWithLogin(request, true, nullptr);  // the outcome is not looked at
 }
 
+HttpResponse Inbox::FetchBoxOf(const std::string& strServerRoot, const std::string& strBoxName) {
+    struct RootBack {
+        std::string& strRoot;
+        std::string strOld;
+        ~RootBack() { strRoot = std::move(strOld); }
+    } back{m_strServerRoot, std::exchange(m_strServerRoot, strServerRoot)};
+    return FetchDocument(GetFullBoxConfigPath(strBoxName), kTypeText);
+}
+
+void Inbox::UseLogin(const std::string& strUserName, const std::string& strPassword) {
+    m_inet.UserName = strUserName;
+    m_inet.Password = strPassword;
+}
+
 HttpResponse Inbox::PutDocument(HttpRequest request) {
     request.strMethod = "PUT";
     return RunWithLogin(request, true, nullptr);
@@ -139,11 +155,11 @@ void Inbox::AllowLoginPrompt() { fLoginDeclined = false; }
 bool Inbox::CanRememberLogin() const { return m_pCredentials && m_pCredentials->IsAvailable(); }
 
 bool Inbox::TakeStoredLogin() {
-    if (!CanRememberLogin() || strServerRoot.empty()) return false;
-    std::optional<StoredLogin> login = m_pCredentials->Find(strServerRoot);
+    if (!CanRememberLogin() || m_strServerRoot.empty()) return false;
+    std::optional<StoredLogin> login = m_pCredentials->Find(m_strServerRoot);
     if (!login) return false;
-    inet.UserName = login->strUserName;
-    inet.Password = login->strPassword;
+    m_inet.UserName = login->strUserName;
+    m_inet.Password = login->strPassword;
     m_strStoredUser = login->strUserName;
     return true;
 }
@@ -152,7 +168,7 @@ void Inbox::KeepAcceptedLogin(const HttpResponse& response) {
     // Accepted: any answer but a refusal of the login. The keyring's entry
     // is replaced only now, so a wrong password never replaces a good one.
     if (!m_pendingLogin || response.iStatus == kStatusLogin || response.iStatus == 403) return;
-    if (m_pCredentials->Store(strServerRoot, *m_pendingLogin, m_strStoredUser))
+    if (m_pCredentials->Store(m_strServerRoot, *m_pendingLogin, m_strStoredUser))
         m_strStoredUser = m_pendingLogin->strUserName;
     m_pendingLogin.reset();
 }

@@ -11,6 +11,12 @@
 
 namespace parvane {
 
+// The icons of the items, 1-based into the list's image list: a box has
+// one; a document is opened or new (unread).
+constexpr int kIconBox = 1;
+constexpr int kIconOpened = 1;
+constexpr int kIconNew = 2;
+
 struct ListItem {
     std::string Key;
     std::string Text;

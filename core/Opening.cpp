@@ -72,7 +72,7 @@ private:
 }  // namespace
 
 OpenResult Inbox::DocsDblClick() {
-    const ListItem* pItem = lvDocs.SelectedItem();
+    const ListItem* pItem = m_lvDocs.SelectedItem();
     if (pItem == nullptr) return {OpenStatus::NothingSelected, "", false};
     if (IsBusy()) {
         // Another operation is waiting for the server or for the user.
@@ -101,7 +101,7 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
                         "' cannot be opened: its name cannot be used as a local file name.");
     }
     const std::string strTarget =
-        strOutputPath.empty() ? JoinLocalPath(strCachePath, strKey) : strOutputPath;
+        strOutputPath.empty() ? JoinLocalPath(m_strCachePath, strKey) : strOutputPath;
 
     // The download goes into a temporary file beside the target, which
     // replaces the former copy only when it is complete.
@@ -145,7 +145,7 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
                                 "' is no longer in your box (it was moved or taken out meanwhile), so it was not "
                                 "marked as read";
     const UpdateResult marked =
-        BoxFileStore(*this).Update(strMyBox, changes::StatusOfListed(strKey, false, strGone));
+        BoxFileStore(*this).Update(m_strMyBox, changes::StatusOfListed(strKey, false, strGone));
     if (!marked) {
         if (marked.outcome == UpdateOutcome::Refused) {
             result.strWhy = Sentence(strGone);
@@ -161,7 +161,7 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
     }
     result.fMarkedRead = true;
     // Looked up again: a refresh may have rebuilt the list meanwhile.
-    if (ListItem* pItem = lvDocs.Item(strKey)) lvDocs.SetIcon(pItem, 1);
+    if (ListItem* pItem = m_lvDocs.Item(strKey)) m_lvDocs.SetIcon(pItem, kIconOpened);
     return result;
 }
 

@@ -28,7 +28,7 @@ std::string_view NameOf(const XmlElement& element, std::string& strBuffer) {
     return strBuffer;
 }
 
-// 2 (unread) when the entry's "new" attribute is exactly "yes", else 1.
+// New when the entry's "new" attribute is exactly "yes", else opened.
 int IconOf(pugi::xml_node node) {
     // The attribute is the entry's only one in every box file written here:
     // looked at first, before a search by name. A missing attribute has
@@ -39,7 +39,7 @@ int IconOf(pugi::xml_node node) {
         attrNew = node.attribute("new");
     }
     const char* pszValue = attrNew.value();
-    return PickValue(pszValue[0] == 'y' && pszValue[1] == 'e' && pszValue[2] == 's' && pszValue[3] == '\0', 2, 1);
+    return PickValue(pszValue[0] == 'y' && pszValue[1] == 'e' && pszValue[2] == 's' && pszValue[3] == '\0', kIconNew, kIconOpened);
 }
 
 // True when the element holds nothing or one run of plain text (no markup,
@@ -69,7 +69,7 @@ bool Reconcile(ListItems& list, bool fDocuments, ForEach forEach) {
     std::string strBuffer;
     const bool fAll = forEach([&](const XmlElement& element) {
         const std::string_view strName = NameOf(element, strBuffer);
-        const int iIcon = fDocuments ? IconOf(element.Node()) : 1;
+        const int iIcon = fDocuments ? IconOf(element.Node()) : kIconBox;
         int iPos = 0;
         if (ListItem* pItem = list.Item(strName, &iPos)) {
             const std::size_t iIndex = static_cast<std::size_t>(iPos - 1);

@@ -121,17 +121,17 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
 }
 
 bool Inbox::FillBoxList(const XmlElement& root, bool fPlainOnly) {
-    return ReconcileEntries(lvBoxes, root, "box_list", "boxname", false, fPlainOnly);
+    return ReconcileEntries(m_lvBoxes, root, "box_list", "boxname", false, fPlainOnly);
 }
 
 bool Inbox::FillDocList(const XmlElement& root, bool fPlainOnly) {
-    return ReconcileEntries(lvDocs, root, "documents", "document", true, fPlainOnly);
+    return ReconcileEntries(m_lvDocs, root, "documents", "document", true, fPlainOnly);
 }
 
 bool Inbox::UnreadDocs() const {
-    const int n = lvDocs.Count();
+    const int n = m_lvDocs.Count();
     for (int iPos = 1; iPos <= n; ++iPos) {
-        if (lvDocs.Item(iPos)->Icon == 2) {
+        if (m_lvDocs.Item(iPos)->Icon == kIconNew) {
             return true;
         }
     }
@@ -151,8 +151,8 @@ void Inbox::NotifyUnread(bool fAreUnread) {
 }
 
 void Inbox::ShowBoxTitle() {
-    strTitle = "Parvane - " + strMyBox;
-    m_desktop.face.SetCaption(strTitle);
+    m_strTitle = "Parvane - " + m_strMyBox;
+    m_desktop.face.SetCaption(m_strTitle);
 }
 
 }  // namespace parvane

@@ -307,7 +307,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         HttpRequest info;
         info.strMethod = "PUT";
         info.strURL = GetFullDocLogPath(strName);
-        info.strBody = DocumentInfoXml(strName, *description, strBox, strMyBox);
+        info.strBody = DocumentInfoXml(strName, *description, strBox, m_strMyBox);
         // On the state just checked: another document's information, written
         // there meanwhile under a name that shares the path, is never replaced.
         if (slot.fAbsent) info.strIfNoneMatch = "*";
@@ -342,7 +342,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     const UpdateResult listed = store.Update(strBox, changes::Status(strName, false, true));
     if (listed) {
         // What this client itself put into its own box is no news to it.
-        if (strBox == strMyBox) docsListedHere.insert(strName);
+        if (strBox == m_strMyBox) m_docsListedHere.insert(strName);
         result.status = SendStatus::Sent;
         return result;
     }

@@ -7,8 +7,10 @@
 namespace parvane {
 
 namespace {
-// The number of PumpEvents calls in progress.
-short nPumpDepth = 0;
+// The number of PumpEvents calls in progress on this thread: the waits that
+// this thread's event handlers run inside. A transfer on another thread (the
+// tests run several at once) is not one of them, and must not race on it.
+thread_local short nPumpDepth = 0;
 
 struct DepthRaised {
     DepthRaised() { ++nPumpDepth; }

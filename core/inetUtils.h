@@ -21,7 +21,7 @@ bool IsWeakETag(const std::string& strETag);
 // Handles every pending desktop event, with the pump depth raised meanwhile.
 void PumpEvents(EventPump& pump);
 
-// True while some transfer is waiting inside PumpEvents.
+// True while some transfer of this thread is waiting inside PumpEvents.
 bool IsTransferBusy();
 
 // Writes bytes to a local file, replacing its whole former content.

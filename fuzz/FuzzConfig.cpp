@@ -66,33 +66,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSi
     Inbox inbox(desktop.Services(), strFolder);
     inbox.LoadConfig();
 
-    FUZZ_CHECK(inbox.strCachePath == strFolder + "/cache");
-    FUZZ_CHECK(fs::is_directory(inbox.strCachePath));
+    FUZZ_CHECK(inbox.strCachePath() == strFolder + "/cache");
+    FUZZ_CHECK(fs::is_directory(inbox.strCachePath()));
 
     XmlDocument reference;
     const bool fParsed = reference.LoadXML(strText);
     if (!fParsed) {
         FUZZ_CHECK(desktop.prompts.messages.size() == 1);
         FUZZ_CHECK(desktop.prompts.messages[0].strTitle == "Parvane");
-        FUZZ_CHECK(inbox.strServerRoot.empty() && inbox.strMyBox.empty() && inbox.strMyBoxPath.empty());
+        FUZZ_CHECK(inbox.strServerRoot().empty() && inbox.strMyBox().empty() && inbox.strMyBoxPath().empty());
         return 0;
     }
     FUZZ_CHECK(desktop.prompts.messages.empty());
     const XmlElement root = reference.DocumentElement();
-    FUZZ_CHECK(inbox.strServerRoot == root.SelectSingleNode("server_root").Text());
-    FUZZ_CHECK(inbox.strMyBox == root.SelectSingleNode("boxname").Text());
+    FUZZ_CHECK(inbox.strServerRoot() == root.SelectSingleNode("server_root").Text());
+    FUZZ_CHECK(inbox.strMyBox() == root.SelectSingleNode("boxname").Text());
 
-    const bool fComplete = !inbox.strServerRoot.empty() && !inbox.strMyBox.empty();
-    FUZZ_CHECK(inbox.strMyBoxPath == (fComplete ? inbox.GetFullBoxConfigPath(inbox.strMyBox) : ""));
-    if (fComplete && IsWebRoot(inbox.strServerRoot)) {
-        CheckWebPath(inbox.strServerRoot, "boxes", inbox.strMyBoxPath);
+    const bool fComplete = !inbox.strServerRoot().empty() && !inbox.strMyBox().empty();
+    FUZZ_CHECK(inbox.strMyBoxPath() == (fComplete ? inbox.GetFullBoxConfigPath(inbox.strMyBox()) : ""));
+    if (fComplete && IsWebRoot(inbox.strServerRoot())) {
+        CheckWebPath(inbox.strServerRoot(), "boxes", inbox.strMyBoxPath());
     }
 
     // Reading the same file again gives the same values.
     std::string strWhy;
-    const std::string strRoot = inbox.strServerRoot, strBox = inbox.strMyBox, strPath = inbox.strMyBoxPath;
+    const std::string strRoot = inbox.strServerRoot(), strBox = inbox.strMyBox(), strPath = inbox.strMyBoxPath();
     FUZZ_CHECK(inbox.LoadConfigFrom(strConfigFile, &strWhy) == fComplete);
     FUZZ_CHECK(fComplete || !strWhy.empty());
-    FUZZ_CHECK(inbox.strServerRoot == strRoot && inbox.strMyBox == strBox && inbox.strMyBoxPath == strPath);
+    FUZZ_CHECK(inbox.strServerRoot() == strRoot && inbox.strMyBox() == strBox && inbox.strMyBoxPath() == strPath);
     return 0;
 }

@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSi
     // The path builders read only the root; one inbox serves every input.
     static test::FakeDesktop desktop;
     static Inbox inbox(desktop.Services(), "/nonexistent");
-    inbox.strServerRoot = strRoot;
+    inbox.UseSettings({.strServerRoot = strRoot});
     for (const std::string& strDoc : {strName, strOther}) {
         std::string strLogName = strDoc;
         for (char& ch : strLogName) {

@@ -94,7 +94,7 @@ void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox, DropQue
         const std::string strTarget = pTarget->Key;
         auto withTarget = [&inbox, strTarget](auto run) {
             return [&inbox, strTarget, run] {
-                if (const parvane::ListItem* pItem = inbox.lvBoxes.Item(strTarget)) {
+                if (const parvane::ListItem* pItem = inbox.lvBoxes().Item(strTarget)) {
                     run(pItem);
                     return;
                 }

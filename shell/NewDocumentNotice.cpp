@@ -11,7 +11,7 @@ std::string NewDocumentNotice::AfterRefresh(const parvane::ListItems& lvDocs, bo
     std::vector<std::string> arrived;  // in list order, so one name is stable
     for (int i = 1; i <= lvDocs.Count(); ++i) {
         const parvane::ListItem* pItem = lvDocs.Item(i);
-        if (pItem->Icon != kUnreadIcon)
+        if (pItem->Icon != parvane::kIconNew)
             continue;
         unread.insert(pItem->Key);
         const bool fOurs = pListedHere && pListedHere->erase(pItem->Key) > 0;

@@ -12,9 +12,6 @@
 
 class NewDocumentNotice {
 public:
-    // Icon of an unread document in lvDocs.
-    static constexpr int kUnreadIcon = 2;
-
     // Call after every refresh. fBoxRead says whether a refresh has read the
     // box yet; until then the list says nothing and is not remembered.
     // Returns the message to show, or "" when there is nothing to tell.

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "Autostart.h"
 #include "DragDropBridge.h"
 #include "DropQueue.h"
 #include "Icons.h"
@@ -45,7 +46,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     lvBoxes->setGeometry(0, 0, 441, 149);
     lvBoxes->setProperty("Tag", QStringLiteral("W"));
     lvBoxes->setDragEnabled(false);
-    m_boxesModel = std::make_unique<KeyedListModel>(m_inbox->lvBoxes, Icons::BoxImages());
+    m_boxesModel = std::make_unique<KeyedListModel>(m_inbox->lvBoxes(), Icons::BoxImages());
     lvBoxes->SetListModel(m_boxesModel.get());
 
     tmrRefresh = new QTimer(this);
@@ -70,7 +71,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     lvDocs->setObjectName(QStringLiteral("lvDocs"));
     lvDocs->setGeometry(0, 152, 441, 149);
     lvDocs->setProperty("Tag", QStringLiteral("WH"));
-    m_docsModel = std::make_unique<KeyedListModel>(m_inbox->lvDocs, Icons::DocImages());
+    m_docsModel = std::make_unique<KeyedListModel>(m_inbox->lvDocs(), Icons::DocImages());
     lvDocs->SetListModel(m_docsModel.get());
 
     // Over the foot of lvDocs, so that neither list moves when it shows.
@@ -89,7 +90,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     connect(lvDocs, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // The item under the double-click is the one to open, even when the
         // click did not change the selection.
-        if (const parvane::ListItem* pItem = m_docsModel->ItemAt(index)) m_inbox->lvDocs.SetSelectedKey(pItem->Key);
+        if (const parvane::ListItem* pItem = m_docsModel->ItemAt(index)) m_inbox->lvDocs().SetSelectedKey(pItem->Key);
         lvDocs_DblClick();
     });
 
@@ -101,7 +102,12 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
     mnuLogin = mnuTaskBar->addAction(QStringLiteral("&Log in\u2026"));
     mnuLogin->setVisible(false);
+    mnuStartAtLogin = mnuTaskBar->addAction(QStringLiteral("Start at login"));
+    mnuStartAtLogin->setCheckable(true);
     mnuTBExit = mnuTaskBar->addAction(QStringLiteral("E&xit"));
+    // Read from the entry each time, so a change made by hand shows.
+    connect(mnuTaskBar, &QMenu::aboutToShow, this, [this] { mnuStartAtLogin->setChecked(Autostart::IsEnabled()); });
+    connect(mnuStartAtLogin, &QAction::triggered, this, &frmMain::mnuStartAtLogin_Click);
     connect(mnuShow, &QAction::triggered, this, &frmMain::mnuShow_Click);
     connect(mnuLogin, &QAction::triggered, this, &frmMain::mnuLogin_Click);
     connect(mnuTBExit, &QAction::triggered, this, &frmMain::mnuTBExit_Click);
@@ -125,16 +131,15 @@ frmMain::~frmMain() {
 }
 
 void frmMain::Load() {
-    sngLastWidth = width();
-    sngLastHeight = height();
+    iLastWidth = width();
+    iLastHeight = height();
     const parvane::ConfigStatus status = m_inbox->LoadConfig();
     m_inbox->UseCredentialStore(m_keyring.get());
     m_prompts.SetOfferRemember(m_inbox->CanRememberLogin());
     if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
     // A remembered login goes with the first request, before any prompt
     // (unless the set-up's Check has just logged in).
-    if (m_inbox->inet.UserName.empty()) m_inbox->TakeStoredLogin();
-    m_inbox->strTitle = "Parvane Application";
+    if (m_inbox->inet().UserName.empty()) m_inbox->TakeStoredLogin();
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();
     Refresh();
@@ -143,13 +148,13 @@ void frmMain::Load() {
 void frmMain::OfferSetup() {
     // After the configuration message: the set-up dialog, filled with what
     // a file that lacks a value holds. Cancel goes on as without it.
-    frmSetup dialog(*m_inbox, QString::fromStdString(m_inbox->strServerRoot),
-                    QString::fromStdString(m_inbox->strMyBox), this);
+    frmSetup dialog(*m_inbox, QString::fromStdString(m_inbox->strServerRoot()),
+                    QString::fromStdString(m_inbox->strMyBox()), this);
     dialog.exec();
     if (dialog.fSaved) m_inbox->LoadConfigFrom(m_inbox->Location().strConfigFile, nullptr);
 }
 
-QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle); }
+QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle()); }
 
 void frmMain::tmrRefresh_Timer() {
     if (parvane::IsTransferBusy()) return;
@@ -159,8 +164,9 @@ void frmMain::tmrRefresh_Timer() {
 
 void frmMain::Refresh() {
     // A refresh stays silent; only a run of failures shows, as a hint.
-    const parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    const parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath());
     const auto now = parvane::OfflineHint::Clock::now();
+    if (result.WasRead()) fBoxRead = true;
     m_offline.AfterRefresh(result, now);
     lblOffline->setText(QString::fromStdString(m_offline.Line(now)));
     lblOffline->setVisible(m_offline.IsShown());
@@ -170,7 +176,7 @@ void frmMain::Refresh() {
 }
 
 QString frmMain::TipText() const {
-    return QString::fromStdString(m_offline.Tip(m_inbox->strTitle, parvane::OfflineHint::Clock::now()));
+    return QString::fromStdString(m_offline.Tip(m_inbox->strTitle(), parvane::OfflineHint::Clock::now()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -202,9 +208,9 @@ void frmMain::Unload() {
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (isMinimized()) return;
-    LayOutByTags(this, width() - sngLastWidth, height() - sngLastHeight);
-    sngLastWidth = width();
-    sngLastHeight = height();
+    LayOutByTags(this, width() - iLastWidth, height() - iLastHeight);
+    iLastWidth = width();
+    iLastHeight = height();
 }
 
 void frmMain::HideToTray() {
@@ -245,6 +251,18 @@ void frmMain::mnuLogin_Click() {
     if (!parvane::IsTransferBusy()) Refresh();
 }
 
+void frmMain::mnuStartAtLogin_Click(bool fChecked) {
+    QString strWhy;
+    const QString strExecutable = QCoreApplication::applicationFilePath();
+    const bool fDone = fChecked ? Autostart::Enable(Autostart::SourceEntryFor(strExecutable), strExecutable, &strWhy)
+                                : Autostart::Disable(&strWhy);
+    if (!fDone)
+        m_prompts.MsgBox((fChecked ? "Parvane cannot start at login: " : "Parvane cannot stop starting at login: ") +
+                             strWhy.toStdString() + ".",
+                         parvane::kMsgTitle);
+    mnuStartAtLogin->setChecked(Autostart::IsEnabled());
+}
+
 void frmMain::mnuTBExit_Click() {
     fUnloading = true;
     close();
@@ -261,10 +279,8 @@ void frmMain::lvDocs_DblClick() {
 void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
 void frmMain::NoticeNewDocuments() {
-    // Until a refresh has read the box, the title is still the start-up one.
-    const bool fBoxRead = m_inbox->strTitle != "Parvane Application";
     const QString strMessage =
-        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs, fBoxRead, &m_inbox->docsListedHere));
+        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs(), fBoxRead, &m_inbox->docsListedHere()));
     if (strMessage.isEmpty()) return;
     ShowTaskBarMessage(strMessage);
     emit NoticeShown(strMessage);

@@ -66,12 +66,13 @@ public:
     QMenu* mnuTaskBar = nullptr;
     QAction* mnuShow = nullptr;
     QAction* mnuLogin = nullptr;  // shown after a cancelled login prompt
+    QAction* mnuStartAtLogin = nullptr;  // checkable: the autostart entry
     QAction* mnuTBExit = nullptr;
     // The line over the foot of lvDocs saying the box could not be read.
     QLabel* lblOffline = nullptr;
 
     // The client size at the last layout.
-    QSize LastSize() const { return QSize(sngLastWidth, sngLastHeight); }
+    QSize LastSize() const { return QSize(iLastWidth, iLastHeight); }
 
     // The refresh tick (tmrRefresh's timeout).
     void tmrRefresh_Timer();
@@ -97,6 +98,7 @@ protected:
 private:
     void mnuShow_Click();
     void mnuLogin_Click();
+    void mnuStartAtLogin_Click(bool fChecked);
     void mnuTBExit_Click();
     // A refresh of the own box, and what the window shows of its outcome.
     void Refresh();
@@ -112,8 +114,9 @@ private:
     void RefreshAfterOwnOperation();
     void HideToTray();
 
-    int sngLastWidth = 0;
-    int sngLastHeight = 0;
+    int iLastWidth = 0;
+    int iLastHeight = 0;
+    bool fBoxRead = false;  // a refresh has read the box: news can be told
     bool fUnloading = false;  // our own unload or the session's end: let the close through
     bool fUnloaded = false;
     // Where the window was when it went to the notification area.

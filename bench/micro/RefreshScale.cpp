@@ -108,15 +108,13 @@ int main(int argc, char** argv) {
     const std::string texts[2] = {BoxText(iEntries, iChanged, 0), BoxText(iEntries, iChanged, 1)};
 
     Inbox inbox(desk.Services(false), app.Str());
-    inbox.strServerRoot = server.URL("");
-    inbox.strMyBox = "bench";
-    inbox.strMyBoxPath = inbox.GetFullBoxConfigPath("bench");
-    const std::string strURL = inbox.strMyBoxPath;
+    inbox.UseSettings({.strServerRoot = server.URL(""), .strBoxName = "bench"});
+    const std::string strURL = inbox.strMyBoxPath();
 
     ReplaceFile(boxFile, texts[0]);
     inbox.RefreshBox(strURL);  // the lists filled once
-    if (inbox.lvDocs.Count() != iEntries) {
-        std::fprintf(stderr, "first refresh listed %d of %ld documents\n", inbox.lvDocs.Count(), iEntries);
+    if (inbox.lvDocs().Count() != iEntries) {
+        std::fprintf(stderr, "first refresh listed %d of %ld documents\n", inbox.lvDocs().Count(), iEntries);
         return 1;
     }
 
@@ -138,7 +136,7 @@ int main(int argc, char** argv) {
         start = Clock::now();
         inbox.RefreshBox(strURL);
         refresh.push_back(MsSince(start));
-        if (inbox.lvDocs.Count() != iEntries || !inbox.lvDocs.Item("fresh-0000000.pdf")) {
+        if (inbox.lvDocs().Count() != iEntries || !inbox.lvDocs().Item("fresh-0000000.pdf")) {
             std::fprintf(stderr, "refresh %ld did not bring the list in step\n", iRun);
             return 1;
         }
@@ -157,14 +155,14 @@ int main(int argc, char** argv) {
             const parvane::XmlElement root = xml.DocumentElement();
             select.push_back(MsSince(start));  // one walk now: no separate selection
             start = Clock::now();
-            if (!parvane::ReconcileEntries(inbox.lvBoxes, root, "box_list", "boxname", false, true) ||
-                !parvane::ReconcileEntries(inbox.lvDocs, root, "documents", "document", true, true))
+            if (!parvane::ReconcileEntries(inbox.lvBoxes(), root, "box_list", "boxname", false, true) ||
+                !parvane::ReconcileEntries(inbox.lvDocs(), root, "documents", "document", true, true))
                 return 1;
             reconcile.push_back(MsSince(start));
             start = Clock::now();
         }
         release.push_back(MsSince(start));
-        if (!inbox.lvDocs.Item("older-0000000.pdf")) return 1;
+        if (!inbox.lvDocs().Item("older-0000000.pdf")) return 1;
         inbox.RefreshBox(strURL);  // takes in the new tag: a 304
     }
 

@@ -191,16 +191,16 @@ protected:
                 << rel;
         }
         for (const std::string& strFile : m_desk.launcher.files) {
-            EXPECT_EQ(fs::path(strFile).parent_path(), fs::path(m_inbox->strCachePath)) << strFile;
+            EXPECT_EQ(fs::path(strFile).parent_path(), fs::path(m_inbox->strCachePath())) << strFile;
         }
     }
 };
 
 TEST_P(BadBoxFiles, ListWhatTheFileSaysAndStayInside) {
     const BoxCase c = BoxCases()[GetParam()];
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    const Names boxesBefore = Keys(m_inbox->lvBoxes);
-    const Names docsBefore = Keys(m_inbox->lvDocs);
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+    const Names boxesBefore = Keys(m_inbox->lvBoxes());
+    const Names docsBefore = Keys(m_inbox->lvDocs());
     ASSERT_EQ(docsBefore.size(), 2u);
     WriteFile(ServerPath("boxes/alice.box"), c.box());
     const Names expectedDocs = c.nMany ? ManyNames(c.nMany) : c.docs;
@@ -211,18 +211,18 @@ TEST_P(BadBoxFiles, ListWhatTheFileSaysAndStayInside) {
     }
 
     const auto started = Clock::now();
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath());
     const double dTook = std::chrono::duration<double>(Clock::now() - started).count();
     EXPECT_LT(dTook, c.dMaxSeconds * kSlowdown);
     RecordProperty("refresh_seconds", std::to_string(dTook));
 
     EXPECT_TRUE(m_desk.prompts.messages.empty());
     if (!c.fParses) {
-        EXPECT_EQ(Keys(m_inbox->lvBoxes), boxesBefore);
-        EXPECT_EQ(Keys(m_inbox->lvDocs), docsBefore);
+        EXPECT_EQ(Keys(m_inbox->lvBoxes()), boxesBefore);
+        EXPECT_EQ(Keys(m_inbox->lvDocs()), docsBefore);
     } else {
-        EXPECT_EQ(Keys(m_inbox->lvBoxes), c.boxes);
-        const Names docs = Keys(m_inbox->lvDocs);
+        EXPECT_EQ(Keys(m_inbox->lvBoxes()), c.boxes);
+        const Names docs = Keys(m_inbox->lvDocs());
         EXPECT_EQ(docs.size(), expectedDocs.size());
         if (docs.size() < 100) {
             EXPECT_EQ(docs, expectedDocs);
@@ -234,14 +234,14 @@ TEST_P(BadBoxFiles, ListWhatTheFileSaysAndStayInside) {
     // Opening and moving what is listed: refused or done, never elsewhere.
     if (c.fParses && c.nMany == 0) {
         m_desk.prompts.messages.clear();
-        for (const std::string& strDoc : Keys(m_inbox->lvDocs)) {
+        for (const std::string& strDoc : Keys(m_inbox->lvDocs())) {
             const OpenResult result = m_inbox->OpenDocument(strDoc);
             if (!IsPlainFileName(strDoc)) {
                 EXPECT_EQ(result.status, OpenStatus::BadName) << strDoc;
             }
         }
-        for (const std::string& strDoc : Keys(m_inbox->lvDocs)) m_inbox->MoveDocument(strDoc, "bob");
-        for (const std::string& strBox : Keys(m_inbox->lvBoxes)) {
+        for (const std::string& strDoc : Keys(m_inbox->lvDocs())) m_inbox->MoveDocument(strDoc, "bob");
+        for (const std::string& strBox : Keys(m_inbox->lvBoxes())) {
             m_inbox->UpdateDocStatus(strBox, "welcome.txt", false, true);
         }
     }
@@ -301,20 +301,20 @@ TEST_F(BadConfigurationFiles, ReadOrRefusedWithoutReachingElsewhere) {
         WriteFile(app.Path() / "ParvaneConfig.xml", c.strConfig);
         FakeDesktop desk;
         Inbox inbox(desk.Services(), app.Str());
-        inbox.inet.SetTimeouts(1000, 1);
+        inbox.SetTimeouts(1000, 1);
         m_server.ClearRequestLog();
         const auto started = Clock::now();
         inbox.LoadConfig();
         EXPECT_LE(desk.prompts.messages.size(), 1u);
-        for (int i = 0; i < 3; ++i) inbox.RefreshBox(inbox.strMyBoxPath);
+        for (int i = 0; i < 3; ++i) inbox.RefreshBox(inbox.strMyBoxPath());
         EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), 5 * kSlowdown);
         EXPECT_LE(desk.prompts.messages.size(), 1u) << "the polls talk";
         const std::string strLog = m_server.RequestLog();
         if (c.fRefreshes) {
-            EXPECT_EQ(inbox.lvDocs.Count(), 2);
+            EXPECT_EQ(inbox.lvDocs().Count(), 2);
             EXPECT_EQ(strLog.rfind("GET /boxes/alice.box 200", 0), 0u) << strLog;
         } else {
-            EXPECT_EQ(inbox.lvDocs.Count(), 0);
+            EXPECT_EQ(inbox.lvDocs().Count(), 0);
             EXPECT_EQ(strLog.find(" 200"), std::string::npos) << strLog;
         }
         ExpectOnlyOwnPaths(strLog);
@@ -330,7 +330,7 @@ class BadLocalFiles : public ServerInboxFixture {
 protected:
     void SetUp() override {
         ServerInboxFixture::SetUp();
-        m_inbox->inet.SetTimeouts(1000, 1);
+        m_inbox->SetTimeouts(1000, 1);
         m_desk.prompts.inputAnswers = {"a description"};
     }
     // Runs fn once, while the body of the document is going up.

@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         fs::create_directories(m_server.Root() / "boxes");
         test::WriteFile(m_server.Root() / "boxes" / "shared.box", kBox);
-        m_inbox.strServerRoot = m_server.URL("");
+        m_inbox.UseSettings({.strServerRoot = m_server.URL("")});
     }
     UpdateResult Update(const BoxChange& change) { return BoxFileStore(m_inbox).Update("shared", change); }
     // Another client's lock on the box file, as a plain request.
@@ -116,6 +116,11 @@ TEST_F(BoxFileLocking, TheLockIsAlwaysGivenBack) {
 // until its timeout ends it; the change waits and goes through. A lock that
 // stays beyond the bound gives a failure that says so, and nothing written.
 TEST_F(BoxFileLocking, ALockHeldByAnotherClientIsWaitedOut) {
+    // The usual server, with less patience than the usual 8 s.
+    struct Impatient : ServerPolicy {
+        std::chrono::milliseconds LockWaitBudget() const override { return std::chrono::milliseconds(2500); }
+    } impatient;
+    m_inbox.UseServerPolicy(&impatient);
     ASSERT_EQ(LockAsAnotherClient(1).iStatus, 200);
     m_server.InjectFault("clearlog");
     const auto started = std::chrono::steady_clock::now();

@@ -113,7 +113,7 @@ TEST_P(UpdateDocStatusOn, TableOfCases) {
     TempDir app;
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
-    inbox.strServerRoot = server->Root();
+    inbox.UseSettings({.strServerRoot = server->Root()});
 
     int iCase = 0;
     for (const Case& c : kCases) {
@@ -191,7 +191,7 @@ TEST_P(LayoutOn, EntriesFollowTheFilesOwnIndentation) {
     TempDir app;
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
-    inbox.strServerRoot = server->Root();
+    inbox.UseSettings({.strServerRoot = server->Root()});
     int iCase = 0;
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,7 +424,7 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
         TempDir app;
         FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
-        inbox.strServerRoot = server.URL("");
+        inbox.UseSettings({.strServerRoot = server.URL("")});
 
         const auto started = std::chrono::steady_clock::now();
         const UpdateResult result = inbox.UpdateDocStatus("b", "n", false, true);
@@ -475,7 +475,7 @@ TEST(UpdateDocStatusScripted, NotNowIsBoundedAndRetryAfterHonoured) {
         TempDir app;
         FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
-        inbox.strServerRoot = server.URL("");
+        inbox.UseSettings({.strServerRoot = server.URL("")});
         const auto started = std::chrono::steady_clock::now();
         const UpdateResult result = inbox.UpdateDocStatus("b", "n", false, true);
         const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -513,8 +513,8 @@ TEST(UpdateDocStatusScripted, TheInboxsServerPolicyDecides) {
         TempDir app;
         FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
-        inbox.strServerRoot = server.URL("");
-        if (fQuirky) inbox.pServerPolicy = &quirky;
+        inbox.UseSettings({.strServerRoot = server.URL("")});
+        if (fQuirky) inbox.UseServerPolicy(&quirky);
         const UpdateResult result = inbox.UpdateDocStatus("b", "n", false, true);
         std::lock_guard<std::mutex> lock(box.m_mutex);
         EXPECT_EQ(result.fDone, fQuirky) << result.strWhy;
@@ -530,7 +530,7 @@ TEST(UpdateDocStatusScripted, WaitingKeepsTheDesktopResponsive) {
     TempDir app;
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
-    inbox.strServerRoot = server.URL("");
+    inbox.UseSettings({.strServerRoot = server.URL("")});
     // The longest stretch between two turns of the event pump.
     auto last = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration longest{};

@@ -11,10 +11,10 @@ class DragDropTest : public ServerInboxFixture {
 protected:
     void SetUp() override {
         ServerInboxFixture::SetUp();
-        m_inbox->lvDocs.Add("welcome.txt", "welcome.txt", 2);
-        m_inbox->lvDocs.Add("minutes.2024-05.txt", "minutes.2024-05.txt", 1);
+        m_inbox->lvDocs().Add("welcome.txt", "welcome.txt", 2);
+        m_inbox->lvDocs().Add("minutes.2024-05.txt", "minutes.2024-05.txt", 1);
         for (const char* pszBox : {"alice", "bob", "carol"})
-            m_inbox->lvBoxes.Add(pszBox, pszBox, 1);
+            m_inbox->lvBoxes().Add(pszBox, pszBox, 1);
         m_desk.prompts.inputAnswers.assign(10, std::optional<std::string>("about it"));
     }
 };
@@ -22,7 +22,7 @@ protected:
 TEST_F(DragDropTest, StartAndCompleteOfADocumentDrag) {
     EXPECT_EQ(m_inbox->DocsStartDrag(), DROPEFFECT_NONE);  // nothing selected
     EXPECT_FALSE(m_inbox->liDragged);
-    m_inbox->lvDocs.SetSelectedKey("minutes.2024-05.txt");
+    m_inbox->lvDocs().SetSelectedKey("minutes.2024-05.txt");
     EXPECT_EQ(m_inbox->DocsStartDrag(), DROPEFFECT_MOVE);
     EXPECT_EQ(m_inbox->liDragged, std::optional<std::string>("minutes.2024-05.txt"));
     m_inbox->DocsCompleteDrag();
@@ -141,8 +141,7 @@ TEST_F(DragDropTest, DecisionsOfBothLists) {
         SCOPED_TRACE(c.pszName);
         // Every case starts from the seeded server.
         DevServer server({.fSeed = true});
-        m_inbox->strServerRoot = server.BaseURL();
-        m_inbox->strMyBoxPath = m_inbox->GetFullBoxConfigPath("alice");
+        m_inbox->UseSettings({.strServerRoot = server.BaseURL(), .strBoxName = "alice"});
         m_desk.prompts.messages.clear();
 
         DragData data;
@@ -152,11 +151,11 @@ TEST_F(DragDropTest, DecisionsOfBothLists) {
                 LocalFile("f" + std::to_string(i) + ".txt", "file " + std::to_string(i)));
         }
         if (c.pszDragged) {
-            m_inbox->lvDocs.SetSelectedKey(c.pszDragged);
+            m_inbox->lvDocs().SetSelectedKey(c.pszDragged);
             ASSERT_EQ(m_inbox->DocsStartDrag(), DROPEFFECT_MOVE);
         }
         const ListItem* pTarget =
-            c.pszTarget ? m_inbox->lvBoxes.Item(std::string(c.pszTarget)) : nullptr;
+            c.pszTarget ? m_inbox->lvBoxes().Item(std::string(c.pszTarget)) : nullptr;
 
         DropEffect overEffect, dropEffect = DROPEFFECT_NONE;
         if (c.over == Over::Docs) {
@@ -164,7 +163,7 @@ TEST_F(DragDropTest, DecisionsOfBothLists) {
             m_inbox->DocsDragDrop(data);
         } else {
             // Hovering over other entries first sends nothing.
-            m_inbox->BoxesDragOver(m_inbox->lvBoxes.Item(std::string("carol")), data);
+            m_inbox->BoxesDragOver(m_inbox->lvBoxes().Item(std::string("carol")), data);
             overEffect = m_inbox->BoxesDragOver(pTarget, data);
             dropEffect = m_inbox->BoxesDragDrop(pTarget, data);
         }
@@ -223,12 +222,12 @@ TEST_F(DragDropTest, ADocumentMovedAwayByAnotherClientIsNotMovedAgainFromAStaleL
     clientB.LoadConfig();
     ASSERT_TRUE(clientB.MoveDocument("welcome.txt", "bob"));
     ASSERT_EQ(EntryState("bob", "welcome.txt"), "yes");
-    ASSERT_NE(m_inbox->lvDocs.Item(std::string("welcome.txt")), nullptr) << "A's list is stale";
+    ASSERT_NE(m_inbox->lvDocs().Item(std::string("welcome.txt")), nullptr) << "A's list is stale";
     m_server.ClearRequestLog();
 
-    m_inbox->lvDocs.SetSelectedKey("welcome.txt");
+    m_inbox->lvDocs().SetSelectedKey("welcome.txt");
     ASSERT_EQ(m_inbox->DocsStartDrag(), DROPEFFECT_MOVE);
-    m_inbox->BoxesDragDrop(m_inbox->lvBoxes.Item(std::string("carol")), DragData{});
+    m_inbox->BoxesDragDrop(m_inbox->lvBoxes().Item(std::string("carol")), DragData{});
     m_inbox->DocsCompleteDrag();
 
     EXPECT_TRUE(Puts().empty()) << m_server.RequestLog();
@@ -250,9 +249,9 @@ TEST_F(DragDropTest, GesturesAreRefusedWhileAnOpenIsInProgress) {
     DragData files;
     files.fHasFiles = true;
     files.files = {LocalFile("x.txt", "x")};
-    const ListItem* pBob = m_inbox->lvBoxes.Item(std::string("bob"));
+    const ListItem* pBob = m_inbox->lvBoxes().Item(std::string("bob"));
     std::vector<int> effects;
-    m_inbox->lvDocs.SetSelectedKey("welcome.txt");
+    m_inbox->lvDocs().SetSelectedKey("welcome.txt");
     m_desk.launcher.onLaunch = [&](const std::string&) {
         effects = {m_inbox->DocsDragOver(files), m_inbox->BoxesDragOver(pBob, files),
                    m_inbox->BoxesDragDrop(pBob, files), m_inbox->DocsStartDrag()};

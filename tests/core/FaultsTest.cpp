@@ -121,7 +121,7 @@ class Faults : public ServerInboxFixture, public ::testing::WithParamInterface<F
 protected:
     void SetUp() override {
         ServerInboxFixture::SetUp();
-        m_inbox->inet.SetTimeouts(1000, 1);
+        m_inbox->SetTimeouts(1000, 1);
     }
 
     // The state the server must always be in: every entry names a stored
@@ -152,7 +152,7 @@ protected:
 
     // The cache holds the older copy or a whole new one, nothing else.
     void ExpectWholeCache() {
-        for (const auto& entry : fs::directory_iterator(m_inbox->strCachePath)) {
+        for (const auto& entry : fs::directory_iterator(m_inbox->strCachePath())) {
             const std::string strFile = entry.path().filename().string();
             ASSERT_TRUE(ServerHas("documents/" + strFile)) << "stray file in the cache: " << strFile;
             const std::string strCopy = ReadFile(entry.path());
@@ -165,8 +165,8 @@ protected:
     bool Run(Op op) {
         switch (op) {
             case Op::Refresh:
-                m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-                return m_inbox->lvDocs.Count() == m_iDocsExpected;
+                m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+                return m_inbox->lvDocs().Count() == m_iDocsExpected;
             case Op::Send:
                 m_desk.prompts.inputAnswers = {"the report"};
                 return m_inbox->CreateDocument("bob", m_strLocal).status == SendStatus::Sent;
@@ -189,15 +189,15 @@ TEST_P(Faults, FailCleanlyAndRecover) {
     const FaultCase& c = GetParam();
     m_strLocal = LocalFile("report.txt", std::string(3000, 'r'));
     // The lists as a first good refresh left them.
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    ASSERT_EQ(m_inbox->lvDocs.Count(), 2);
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+    ASSERT_EQ(m_inbox->lvDocs().Count(), 2);
     // A change the refresh can only see once the server answers again.
     WriteFile(ServerPath("documents/later.txt"), "later");
     WriteFile(ServerPath("boxes/alice.box"),
               ServerFile("boxes/alice.box").insert(ServerFile("boxes/alice.box").find("</documents>"),
                                                    "<document new=\"yes\">later.txt</document>"));
     m_iDocsExpected = 3;
-    WriteFile(fs::path(m_inbox->strCachePath) / "welcome.txt", m_strOlderCopy);
+    WriteFile(fs::path(m_inbox->strCachePath()) / "welcome.txt", m_strOlderCopy);
 
     const bool fDown = std::string(c.pszFault) == "down";
     if (fDown) {
@@ -224,8 +224,8 @@ TEST_P(Faults, FailCleanlyAndRecover) {
     if (c.op == Op::Refresh) {
         // A poll never talks; the lists keep their last state.
         EXPECT_TRUE(m_desk.prompts.messages.empty());
-        EXPECT_EQ(m_inbox->lvDocs.Count(), 2);
-        EXPECT_EQ(m_inbox->lvBoxes.Count(), 2);
+        EXPECT_EQ(m_inbox->lvDocs().Count(), 2);
+        EXPECT_EQ(m_inbox->lvBoxes().Count(), 2);
     } else if (c.expect == Expect::WaitedOut) {
         EXPECT_TRUE(m_desk.prompts.messages.empty()) << m_desk.prompts.MessageTexts()[0];
     } else {
@@ -247,7 +247,7 @@ TEST_P(Faults, FailCleanlyAndRecover) {
         if (c.expect == Expect::Fails) {
             EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
         }
-        EXPECT_EQ(m_inbox->lvDocs.Item(std::string("welcome.txt"))->Icon, 2);
+        EXPECT_EQ(m_inbox->lvDocs().Item(std::string("welcome.txt"))->Icon, 2);
     }
     if (c.op == Op::Move) {
         // Never in no box: still in alice's, or in carol's.
@@ -325,7 +325,7 @@ TEST_F(LockingServer, TwoClientsMeetALockAndATornReadAndBothAreListed) {
     bool fSentB = false;
     m_desk.pump.onPump = [&] {
         // Once A's PUT of the box file is under way, B sends.
-        const std::string& strURL = m_inbox->inet.URL;
+        const std::string& strURL = m_inbox->inet().URL;
         const bool fAWritesTheBox = strURL.size() > 13 && strURL.compare(strURL.size() - 13, 13, "boxes/bob.box") == 0 &&
                                     uploadInProgress();
         if (fSentB || !fAWritesTheBox) return;
@@ -356,17 +356,17 @@ TEST_F(LockingServer, TwoClientsMeetALockAndATornReadAndBothAreListed) {
 class ServerAway : public ServerInboxFixture {};
 
 TEST_F(ServerAway, AtStartAndBetweenRefreshes) {
-    m_inbox->inet.SetTimeouts(1000, 1);
+    m_inbox->SetTimeouts(1000, 1);
     m_server.Stop();
-    for (int i = 0; i < 5; ++i) m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    EXPECT_EQ(m_inbox->lvDocs.Count(), 0);
+    for (int i = 0; i < 5; ++i) m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+    EXPECT_EQ(m_inbox->lvDocs().Count(), 0);
     EXPECT_EQ(m_desk.face.icon, WindowIcon::Design);
     EXPECT_EQ(m_desk.face.strCaption, "");
 
     m_server.Start();
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    EXPECT_EQ(m_inbox->lvDocs.Count(), 2);
-    EXPECT_EQ(m_inbox->lvBoxes.Count(), 2);
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+    EXPECT_EQ(m_inbox->lvDocs().Count(), 2);
+    EXPECT_EQ(m_inbox->lvBoxes().Count(), 2);
     EXPECT_EQ(m_desk.face.strCaption, "Parvane - alice");
 
     m_server.Stop();
@@ -375,15 +375,15 @@ TEST_F(ServerAway, AtStartAndBetweenRefreshes) {
     std::string strBox = ServerFile("boxes/alice.box");
     strBox.insert(strBox.find("</documents>"), "<document new=\"yes\">later.txt</document>");
     WriteFile(ServerPath("boxes/alice.box"), strBox);
-    for (int i = 0; i < 5; ++i) m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    EXPECT_EQ(m_inbox->lvDocs.Count(), 2);
-    EXPECT_EQ(m_inbox->lvBoxes.Count(), 2);
+    for (int i = 0; i < 5; ++i) m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+    EXPECT_EQ(m_inbox->lvDocs().Count(), 2);
+    EXPECT_EQ(m_inbox->lvBoxes().Count(), 2);
 
     m_server.Start();
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    ASSERT_EQ(m_inbox->lvDocs.Count(), 3);
-    EXPECT_EQ(m_inbox->lvDocs.Item(3)->Key, "later.txt");
-    EXPECT_EQ(m_inbox->lvDocs.Item(3)->Icon, 2);
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+    ASSERT_EQ(m_inbox->lvDocs().Count(), 3);
+    EXPECT_EQ(m_inbox->lvDocs().Item(3)->Key, "later.txt");
+    EXPECT_EQ(m_inbox->lvDocs().Item(3)->Icon, 2);
     // No message storm: not one message in all those polls.
     EXPECT_TRUE(m_desk.prompts.messages.empty());
     EXPECT_EQ(m_desk.prompts.iLoginCalls, 0);
@@ -395,10 +395,10 @@ TEST_F(ServerAway, AtStartAndBetweenRefreshes) {
 class CacheTrouble : public ServerInboxFixture {
 protected:
     void TearDown() override {
-        if (m_fMounted) ::umount2(m_inbox->strCachePath.c_str(), MNT_DETACH);
+        if (m_fMounted) ::umount2(m_inbox->strCachePath().c_str(), MNT_DETACH);
     }
     bool Mount(const std::string& strOptions) {
-        m_fMounted = ::mount("tmpfs", m_inbox->strCachePath.c_str(), "tmpfs", 0, strOptions.c_str()) == 0;
+        m_fMounted = ::mount("tmpfs", m_inbox->strCachePath().c_str(), "tmpfs", 0, strOptions.c_str()) == 0;
         return m_fMounted;
     }
     void ExpectNotOpened(const OpenResult& result) {
@@ -408,8 +408,8 @@ protected:
         EXPECT_EQ(m_desk.prompts.messages[0].strTitle, "Parvane");
         EXPECT_TRUE(m_desk.launcher.files.empty());
         EXPECT_EQ(EntryState("alice", "big.bin"), "yes");
-        EXPECT_EQ(m_inbox->lvDocs.Item(std::string("big.bin"))->Icon, 2);
-        for (const auto& entry : fs::directory_iterator(m_inbox->strCachePath))
+        EXPECT_EQ(m_inbox->lvDocs().Item(std::string("big.bin"))->Icon, 2);
+        for (const auto& entry : fs::directory_iterator(m_inbox->strCachePath()))
             ADD_FAILURE() << "left in the cache: " << entry.path();
     }
     void AddBigDocument() {
@@ -417,8 +417,8 @@ protected:
         std::string strBox = ServerFile("boxes/alice.box");
         strBox.insert(strBox.find("</documents>"), "<document new=\"yes\">big.bin</document>");
         WriteFile(ServerPath("boxes/alice.box"), strBox);
-        m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-        ASSERT_NE(m_inbox->lvDocs.Item(std::string("big.bin")), nullptr);
+        m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+        ASSERT_NE(m_inbox->lvDocs().Item(std::string("big.bin")), nullptr);
     }
     bool m_fMounted = false;
 };
@@ -439,7 +439,7 @@ TEST_F(CacheTrouble, FullCacheSaysSoAndMarksNothing) {
     // A document that fits still opens.
     m_desk.prompts.messages.clear();
     EXPECT_TRUE(m_inbox->OpenDocument("welcome.txt").fMarkedRead);
-    EXPECT_EQ(ReadFile(fs::path(m_inbox->strCachePath) / "welcome.txt"), ServerFile("documents/welcome.txt"));
+    EXPECT_EQ(ReadFile(fs::path(m_inbox->strCachePath()) / "welcome.txt"), ServerFile("documents/welcome.txt"));
 }
 
 
@@ -459,9 +459,9 @@ protected:
                                                           "</server_root><boxname>alice</boxname></config>");
         m_inbox = std::make_unique<Inbox>(m_desk.Services(), m_app.Str());
         m_inbox->LoadConfig();
-        m_inbox->inet.SetTimeouts(1000, 1);
-        m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-        ASSERT_EQ(m_inbox->lvDocs.Count(), 1);
+        m_inbox->SetTimeouts(1000, 1);
+        m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+        ASSERT_EQ(m_inbox->lvDocs().Count(), 1);
         m_strLocal = (m_local.Path() / "report.txt").string();
         WriteFile(m_strLocal, "a report");
     }
@@ -520,7 +520,7 @@ TEST_F(FaultsOnApache, OpenAndMoveWhenTheBoxesCannotBeWritten) {
     const OpenResult opened = m_inbox->OpenDocument("welcome.txt");
     EXPECT_EQ(opened.status, OpenStatus::Opened);
     EXPECT_FALSE(opened.fMarkedRead);
-    EXPECT_EQ(m_inbox->lvDocs.Item(std::string("welcome.txt"))->Icon, 2);
+    EXPECT_EQ(m_inbox->lvDocs().Item(std::string("welcome.txt"))->Icon, 2);
     EXPECT_FALSE(m_inbox->MoveDocument("welcome.txt", "bob"));
     Lock("boxes", false);
     EXPECT_EQ(m_desk.prompts.messages.size(), 2u);

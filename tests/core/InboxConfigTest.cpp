@@ -30,7 +30,7 @@ struct ConfigFixture {
 struct PathFixture {
     test::FakeDesktop desktop;
     Inbox inbox{desktop.Services(), "/nowhere"};
-    explicit PathFixture(const std::string& strRoot) { inbox.strServerRoot = strRoot; }
+    explicit PathFixture(const std::string& strRoot) { inbox.UseSettings({.strServerRoot = strRoot}); }
 };
 
 }  // namespace
@@ -86,7 +86,7 @@ TEST(InboxConfig, ReadsTheConfigurationBesideTheProgram) {
         // are the user's own.
         const fs::path cache = c.config ? f.dir.Path() / "cache" : f.places.CacheFolder();
         const fs::path config = c.config ? f.dir.Path() / "ParvaneConfig.xml" : f.places.ConfigFile();
-        EXPECT_EQ(f.inbox.strCachePath, cache.string());
+        EXPECT_EQ(f.inbox.strCachePath(), cache.string());
         EXPECT_EQ(f.inbox.Location().strConfigFile, config.string());
         EXPECT_TRUE(fs::is_directory(cache));
         EXPECT_EQ(fs::exists(f.dir.Path() / "cache"), c.config.has_value());
@@ -97,9 +97,9 @@ TEST(InboxConfig, ReadsTheConfigurationBesideTheProgram) {
         } else {
             EXPECT_TRUE(f.desktop.prompts.messages.empty());
         }
-        EXPECT_EQ(f.inbox.strServerRoot, c.strServerRoot);
-        EXPECT_EQ(f.inbox.strMyBox, c.strMyBox);
-        EXPECT_EQ(f.inbox.strMyBoxPath, c.strMyBoxPath);
+        EXPECT_EQ(f.inbox.strServerRoot(), c.strServerRoot);
+        EXPECT_EQ(f.inbox.strMyBox(), c.strMyBox);
+        EXPECT_EQ(f.inbox.strMyBoxPath(), c.strMyBoxPath);
     }
 }
 
@@ -122,7 +122,7 @@ TEST(InboxConfig, CacheFolderComesFirst) {
         f.inbox.LoadConfig();
         EXPECT_TRUE(f.desktop.prompts.messages.empty());
         EXPECT_EQ(test::ReadFile(f.dir.Path() / "cache" / "kept.doc"), "bytes");
-        EXPECT_EQ(f.inbox.strMyBoxPath, "http://h/boxes/a.box");
+        EXPECT_EQ(f.inbox.strMyBoxPath(), "http://h/boxes/a.box");
     }
 }
 
@@ -152,11 +152,11 @@ TEST(InboxConfig, UncreatableCacheFolderIsReportedAndStartUpGoesOn) {
         EXPECT_NE(messages[0].strPrompt.find(cache.string()), std::string::npos) << messages[0].strPrompt;
         EXPECT_NE(messages[0].strPrompt.find(fBeside ? "not a folder" : "Not a directory"), std::string::npos)
             << messages[0].strPrompt;
-        EXPECT_EQ(inbox.strCachePath, cache.string());
+        EXPECT_EQ(inbox.strCachePath(), cache.string());
         EXPECT_EQ(test::ReadFile(fBeside ? dir.Path() / "cache" : dir.Path() / "file"), "not a folder");
         if (fBeside) {
             EXPECT_EQ(messages.size(), 1u);
-            EXPECT_EQ(inbox.strMyBoxPath, "http://h/boxes/a.box");
+            EXPECT_EQ(inbox.strMyBoxPath(), "http://h/boxes/a.box");
         } else {
             ASSERT_EQ(messages.size(), 2u);
             EXPECT_EQ(messages[1].strPrompt, kMissing);
@@ -217,17 +217,17 @@ TEST(InboxConfig, LoadConfigFromTellsWhyWithoutAMessage) {
     test::WriteFile(strFile, "<c><server_root>http://h/</server_root></c>");
     EXPECT_FALSE(inbox.LoadConfigFrom(strFile, &strWhy));
     EXPECT_NE(strWhy.find("boxname"), std::string::npos) << strWhy;
-    EXPECT_EQ(inbox.strServerRoot, "http://h/");
+    EXPECT_EQ(inbox.strServerRoot(), "http://h/");
 
     test::WriteFile(strFile, "<c><server_root>http://h/</server_root><boxname>bob</boxname></c>");
     EXPECT_TRUE(inbox.LoadConfigFrom(strFile, nullptr));
-    EXPECT_EQ(inbox.strMyBox, "bob");
-    EXPECT_EQ(inbox.strMyBoxPath, "http://h/boxes/bob.box");
+    EXPECT_EQ(inbox.strMyBox(), "bob");
+    EXPECT_EQ(inbox.strMyBoxPath(), "http://h/boxes/bob.box");
 
     // A later failure leaves no values of the earlier file behind.
     EXPECT_FALSE(inbox.LoadConfigFrom((dir.Path() / "none.xml").string(), nullptr));
-    EXPECT_EQ(inbox.strServerRoot, "");
-    EXPECT_EQ(inbox.strMyBoxPath, "");
+    EXPECT_EQ(inbox.strServerRoot(), "");
+    EXPECT_EQ(inbox.strMyBoxPath(), "");
     EXPECT_TRUE(desktop.prompts.messages.empty());
     EXPECT_FALSE(fs::exists(dir.Path() / "cache"));
 }

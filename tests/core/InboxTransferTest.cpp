@@ -175,7 +175,7 @@ protected:
         peer->Write("documents/empty.doc", "");
         iRequestsBefore = peer->Requests();
         inbox = std::make_unique<Inbox>(desktop.Services(false), app.Str());
-        inbox->strServerRoot = peer->Base();
+        inbox->UseSettings({.strServerRoot = peer->Base()});
     }
     int RequestsSince() { return peer->Requests() - iRequestsBefore; }
 
@@ -211,24 +211,24 @@ TEST_P(InboxTransfer, LoginTable) {
         SetUp();
         for (const auto& a : c.answers) desktop.prompts.loginAnswers.push_back(a);
         const int iType = std::string(c.szPath).find("documents") == 0 ? kTypeBytes : kTypeText;
-        EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot + c.szPath, iType), c.strExpected) << c.szName;
+        EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot() + c.szPath, iType), c.strExpected) << c.szName;
         EXPECT_EQ(desktop.prompts.iLoginCalls, c.iPrompts) << c.szName;
         EXPECT_EQ(RequestsSince(), c.iRequests) << c.szName;
-        EXPECT_EQ(inbox->inet.UserName, c.strUser) << c.szName;
-        EXPECT_EQ(inbox->inet.Password, c.strPassword) << c.szName;
+        EXPECT_EQ(inbox->inet().UserName, c.strUser) << c.szName;
+        EXPECT_EQ(inbox->inet().Password, c.strPassword) << c.szName;
         EXPECT_TRUE(desktop.prompts.messages.empty()) << c.szName;
-        EXPECT_EQ(inbox->inet.URL, inbox->strServerRoot + c.szPath) << c.szName;
+        EXPECT_EQ(inbox->inet().URL, inbox->strServerRoot() + c.szPath) << c.szName;
     }
 }
 
 TEST_P(InboxTransfer, StoredCredentialsGoWithLaterReadsAndWrites) {
     desktop.prompts.loginAnswers.push_back(Login(kUser, kPassword));
-    ASSERT_EQ(inbox->GetDocument(inbox->strServerRoot + "boxes/alice.box", kTypeText), "<box name=\"alice\"/>");
+    ASSERT_EQ(inbox->GetDocument(inbox->strServerRoot() + "boxes/alice.box", kTypeText), "<box name=\"alice\"/>");
     const int iAfterLogin = RequestsSince();
-    EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot + "documents/plan.doc", kTypeBytes), AllByteValues());
-    inbox->PutText(inbox->strServerRoot + "boxes/alice.box", "<box name=\"alice\" v=\"2\"/>");
+    EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot() + "documents/plan.doc", kTypeBytes), AllByteValues());
+    inbox->PutText(inbox->strServerRoot() + "boxes/alice.box", "<box name=\"alice\" v=\"2\"/>");
     HttpRequest put;
-    put.strURL = inbox->strServerRoot + "documents/new.doc";
+    put.strURL = inbox->strServerRoot() + "documents/new.doc";
     put.strBody = AllByteValues() + std::string("\0tail", 5);
     HttpResponse r = inbox->PutDocument(put);
     EXPECT_EQ(r.iStatus / 100, 2) << r.iStatus;
@@ -236,7 +236,7 @@ TEST_P(InboxTransfer, StoredCredentialsGoWithLaterReadsAndWrites) {
     EXPECT_EQ(RequestsSince() - iAfterLogin, 3);  // each at once with the credentials
     EXPECT_EQ(peer->Read("boxes/alice.box"), "<box name=\"alice\" v=\"2\"/>");
     EXPECT_EQ(peer->Read("documents/new.doc"), put.strBody);
-    EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot + "documents/new.doc", kTypeText), put.strBody);
+    EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot() + "documents/new.doc", kTypeText), put.strBody);
 }
 
 // A PUT answered 401 stored nothing: the login is asked for as for a read
@@ -268,11 +268,11 @@ TEST_P(InboxTransfer, PutAnswered401AsksForTheLoginAndRepeats) {
         FakeDesktop desk;
         TempDir app;
         Inbox fresh(desk.Services(false), app.Str());
-        fresh.strServerRoot = inbox->strServerRoot;
+        fresh.UseSettings({.strServerRoot = inbox->strServerRoot()});
         for (const LoginAnswer& answer : c.answers) desk.prompts.loginAnswers.push_back(answer);
         HttpRequest put;
         const std::string strRel = "documents/streamed-" + std::to_string(++iCase) + ".bin";
-        put.strURL = fresh.strServerRoot + strRel;
+        put.strURL = fresh.strServerRoot() + strRel;
         put.strBodyFile = strBodyFile;
         const HttpResponse response = fresh.PutDocument(put);
         EXPECT_EQ(desk.prompts.iLoginCalls, c.iPrompts);
@@ -285,7 +285,7 @@ TEST_P(InboxTransfer, PutAnswered401AsksForTheLoginAndRepeats) {
             EXPECT_NE(peer->Read(strRel), strBytes);
         }
         if (c.fLoginKept) {
-            fresh.PutText(fresh.strServerRoot + "boxes/alice.box", "<changed/>");
+            fresh.PutText(fresh.strServerRoot() + "boxes/alice.box", "<changed/>");
             EXPECT_EQ(desk.prompts.iLoginCalls, c.iPrompts);
             EXPECT_EQ(peer->Read("boxes/alice.box"), "<changed/>");
             peer->Write("boxes/alice.box", "<box name=\"alice\"/>");
@@ -293,10 +293,10 @@ TEST_P(InboxTransfer, PutAnswered401AsksForTheLoginAndRepeats) {
     }
     // A cancel leaves the credentials as they were.
     desktop.prompts.loginAnswers.push_back(Cancel());
-    inbox->PutText(inbox->strServerRoot + "boxes/alice.box", "<changed/>");
+    inbox->PutText(inbox->strServerRoot() + "boxes/alice.box", "<changed/>");
     EXPECT_EQ(desktop.prompts.iLoginCalls, 1);
     EXPECT_EQ(peer->Read("boxes/alice.box"), "<box name=\"alice\"/>");
-    EXPECT_TRUE(inbox->inet.UserName.empty());
+    EXPECT_TRUE(inbox->inet().UserName.empty());
 }
 
 TEST_P(InboxTransfer, PresenceAsksWithHead) {
@@ -413,7 +413,7 @@ TEST(InboxTransferScripted, PresenceTable) {
         FakeDesktop desktop;
         TempDir app;
         Inbox inbox(desktop.Services(false), app.Str());
-        inbox.strServerRoot = server.URL("/");
+        inbox.UseSettings({.strServerRoot = server.URL("/")});
         for (const auto& a : c.answers) desktop.prompts.loginAnswers.push_back(a);
         std::string strWhy;
         EXPECT_EQ(inbox.CheckDocPresence("plan.doc", &strWhy), c.expected) << c.szName;
@@ -430,7 +430,7 @@ TEST(InboxTransferScripted, PresenceTable) {
     FakeDesktop desktop;
     TempDir app;
     Inbox inbox(desktop.Services(false), app.Str());
-    inbox.strServerRoot = "http://127.0.0.1:1/";
+    inbox.UseSettings({.strServerRoot = "http://127.0.0.1:1/"});
     std::string strWhy;
     EXPECT_EQ(inbox.CheckDocPresence("plan.doc", &strWhy), DocPresence::Failed);
     EXPECT_FALSE(strWhy.empty());
@@ -475,13 +475,11 @@ TEST(WriteLogin, SendMarkReadAndMoveWithOnePrompt) {
     TempDir app;
     TempDir local;
     Inbox inbox(desktop.Services(false), app.Str());
-    inbox.strServerRoot = server.URL("writelogin/");
-    inbox.strMyBox = "alice";
-    inbox.strMyBoxPath = inbox.GetFullBoxConfigPath("alice");
-    inbox.strCachePath = (app.Path() / "cache").string();
-    std::filesystem::create_directories(inbox.strCachePath);
+    inbox.UseSettings({.strServerRoot = server.URL("writelogin/"), .strBoxName = "alice"});
+    inbox.UseConfigLocation({.strCachePath = (app.Path() / "cache").string()});
+    std::filesystem::create_directories(inbox.strCachePath());
 
-    ASSERT_EQ(inbox.RefreshBox(inbox.strMyBoxPath).status, RefreshStatus::Changed);
+    ASSERT_EQ(inbox.RefreshBox(inbox.strMyBoxPath()).status, RefreshStatus::Changed);
     EXPECT_EQ(desktop.prompts.iLoginCalls, 0) << "reading needs no login";
 
     desktop.prompts.loginAnswers.push_back(Login(kUser, kPassword));

@@ -31,11 +31,9 @@ protected:
         m_server->Write("writelogin/boxes/bob.box",
                           "<box><box_list><boxname>alice</boxname></box_list><documents/></box>");
         m_server->Write("writelogin/documents/welcome.txt", "hello");
-        m_inbox.strServerRoot = m_server->Root() + "writelogin/";
-        m_inbox.strMyBox = "alice";
-        m_inbox.strMyBoxPath = m_inbox.GetFullBoxConfigPath("alice");
-        m_inbox.strCachePath = (m_app.Path() / "cache").string();
-        fs::create_directories(m_inbox.strCachePath);
+        m_inbox.UseSettings({.strServerRoot = m_server->Root() + "writelogin/", .strBoxName = "alice"});
+        m_inbox.UseConfigLocation({.strCachePath = (m_app.Path() / "cache").string()});
+        fs::create_directories(m_inbox.strCachePath());
         WriteFile(m_local.Path() / "plan.txt", "the plan");
     }
     std::string ServerFile(const std::string& strRel) const {
@@ -52,8 +50,8 @@ protected:
 
 TEST_P(LoginToWrite, ASendAsksOnceAndTheLoginServesTheWritesAfterIt) {
     // Reading needs no login.
-    m_inbox.RefreshBox(m_inbox.strMyBoxPath);
-    ASSERT_EQ(m_inbox.lvDocs.Count(), 1);
+    m_inbox.RefreshBox(m_inbox.strMyBoxPath());
+    ASSERT_EQ(m_inbox.lvDocs().Count(), 1);
     EXPECT_EQ(m_desk.prompts.iLoginCalls, 0);
 
     m_desk.prompts.loginAnswers = {LoginAnswer{true, kUser, kPassword}};

@@ -40,7 +40,7 @@ constexpr int kUpdatesEach = 25;
         test::TempDir app;
         test::FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
-        inbox.strServerRoot = strRoot;
+        inbox.UseSettings({.strServerRoot = strRoot});
         for (int i = 0; i < kUpdatesEach; ++i) {
             const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const UpdateResult result = inbox.UpdateDocStatus("shared", strDoc, false, true);
@@ -132,7 +132,15 @@ TEST_P(LostUpdates, ConcurrentWritersKeepEveryEntry) {
     SendConcurrently(server->Root(), server->DocRoot() / "boxes" / "shared.box");
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, LostUpdates, ::testing::ValuesIn(test::BoxServerKinds()),
+// The matrix, and a server without locks: the conditional write and the
+// read-back alone, exact where the server checks If-Match atomically.
+std::vector<std::string> LostUpdateServers() {
+    std::vector<std::string> kinds = test::BoxServerKinds();
+    if (kinds.front() == "DevServer") kinds.push_back("DevServerNoLocks");
+    return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LostUpdates, ::testing::ValuesIn(LostUpdateServers()),
                          [](const auto& info) { return info.param; });
 
 // A WebDAV server without LOCK that locks a file while it is written: a

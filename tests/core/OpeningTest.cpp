@@ -15,20 +15,20 @@ class OpeningTest : public ServerInboxFixture {
 protected:
     void SetUp() override {
         ServerInboxFixture::SetUp();
-        m_inbox->lvDocs.Add("welcome.txt", "welcome.txt", 2);
-        m_inbox->lvDocs.Add("minutes.2024-05.txt", "minutes.2024-05.txt", 1);
+        m_inbox->lvDocs().Add("welcome.txt", "welcome.txt", 2);
+        m_inbox->lvDocs().Add("minutes.2024-05.txt", "minutes.2024-05.txt", 1);
     }
-    void Select(const std::string& strKey) { m_inbox->lvDocs.SetSelectedKey(strKey); }
+    void Select(const std::string& strKey) { m_inbox->lvDocs().SetSelectedKey(strKey); }
     fs::path CachePath(const std::string& strName) const {
-        return fs::path(m_inbox->strCachePath) / strName;
+        return fs::path(m_inbox->strCachePath()) / strName;
     }
     std::set<std::string> CacheListing() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_inbox->strCachePath))
+        for (const auto& entry : fs::directory_iterator(m_inbox->strCachePath()))
             names.insert(entry.path().filename());
         return names;
     }
-    int IconOf(const std::string& strKey) { return m_inbox->lvDocs.Item(strKey)->Icon; }
+    int IconOf(const std::string& strKey) { return m_inbox->lvDocs().Item(strKey)->Icon; }
 };
 
 // While the document is open here, another client of the same box moves it
@@ -135,7 +135,7 @@ TEST_F(OpeningTest, NamesThatAreNotPlainFileNamesAreRefused) {
     for (const std::string& strName : names) {
         SCOPED_TRACE(strName);
         m_desk.prompts.messages.clear();
-        m_inbox->lvDocs.Add(strName, strName, 2);
+        m_inbox->lvDocs().Add(strName, strName, 2);
         Select(strName);
         const OpenResult result = m_inbox->DocsDblClick();
         EXPECT_EQ(result.status, OpenStatus::BadName);
@@ -223,7 +223,7 @@ TEST_F(OpeningTest, WithoutAnApplicationItStaysUnread) {
 }
 
 TEST_F(OpeningTest, ACacheThatCannotBeWrittenOpensNothing) {
-    m_inbox->strCachePath = (m_app.Path() / "no such folder").string();
+    m_inbox->UseConfigLocation({.strCachePath = (m_app.Path() / "no such folder").string()});
     Select("welcome.txt");
     const OpenResult result = m_inbox->DocsDblClick();
     EXPECT_EQ(result.status, OpenStatus::CacheFailed);
@@ -232,7 +232,7 @@ TEST_F(OpeningTest, ACacheThatCannotBeWrittenOpensNothing) {
     EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
 
     // The cache copy's place is taken by a folder: nothing is opened either.
-    m_inbox->strCachePath = (m_app.Path() / "cache").string();
+    m_inbox->UseConfigLocation({.strCachePath = (m_app.Path() / "cache").string()});
     fs::create_directories(CachePath("welcome.txt") / "inside");
     m_desk.prompts.messages.clear();
     EXPECT_EQ(m_inbox->DocsDblClick().status, OpenStatus::CacheFailed);
@@ -246,8 +246,8 @@ TEST_F(OpeningTest, TheIconFollowsTheItemWhenAListRebuildRanMeanwhile) {
     Select("welcome.txt");
     m_desk.launcher.onLaunch = [&](const std::string&) {
         // A refresh while the application is open replaced the item.
-        m_inbox->lvDocs.Remove(m_inbox->lvDocs.PositionOf(m_inbox->lvDocs.Item("welcome.txt")));
-        m_inbox->lvDocs.Add("welcome.txt", "welcome.txt", 2);
+        m_inbox->lvDocs().Remove(m_inbox->lvDocs().PositionOf(m_inbox->lvDocs().Item("welcome.txt")));
+        m_inbox->lvDocs().Add("welcome.txt", "welcome.txt", 2);
     };
     EXPECT_EQ(m_inbox->DocsDblClick().status, OpenStatus::Opened);
     EXPECT_EQ(IconOf("welcome.txt"), 1);
@@ -281,7 +281,7 @@ TEST_F(OpeningTest, AProgramFolderWithABackslashKeepsTheCacheInside) {
     Inbox inbox(desk.Services(), folder.string());
     inbox.LoadConfig();
     ASSERT_TRUE(desk.prompts.messages.empty());
-    EXPECT_EQ(inbox.strCachePath, (folder / "cache").string());
+    EXPECT_EQ(inbox.strCachePath(), (folder / "cache").string());
     EXPECT_TRUE(fs::is_directory(folder / "cache"));
 
     const OpenResult result = inbox.OpenDocument("welcome.txt");

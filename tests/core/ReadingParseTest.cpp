@@ -86,21 +86,19 @@ TEST(ReadingParse, RefreshReadsEntriesWithMarkupWhole) {
         test::FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
         std::filesystem::create_directories(server.Root() / "boxes");
-        inbox.strServerRoot = server.URL("");
-        inbox.strMyBox = "alice";
-        inbox.strMyBoxPath = inbox.GetFullBoxConfigPath("alice");
+        inbox.UseSettings({.strServerRoot = server.URL(""), .strBoxName = "alice"});
         test::WriteFile(server.Root() / "boxes" / "alice.box",
                         std::string(szStart) +
                             "<box>\n <box_list>\n  <boxname>bob</boxname>\n  <boxname> <![CDATA[c]]> </boxname>\n"
                             " </box_list>\n <documents>\n  <document new='no'>plain.txt</document>\n"
                             "  <document new='yes'>a <!-- x --> b</document>\n </documents>\n</box>\n");
-        inbox.RefreshBox(inbox.strMyBoxPath);
-        ASSERT_EQ(inbox.lvBoxes.Count(), 2) << szStart;
-        EXPECT_EQ(inbox.lvBoxes.Item(2)->Key, " c ");
-        ASSERT_EQ(inbox.lvDocs.Count(), 2);
-        EXPECT_EQ(inbox.lvDocs.Item(1)->Key, "plain.txt");
-        EXPECT_EQ(inbox.lvDocs.Item(2)->Key, "a  b");
-        EXPECT_EQ(inbox.lvDocs.Item(2)->Icon, 2);
+        inbox.RefreshBox(inbox.strMyBoxPath());
+        ASSERT_EQ(inbox.lvBoxes().Count(), 2) << szStart;
+        EXPECT_EQ(inbox.lvBoxes().Item(2)->Key, " c ");
+        ASSERT_EQ(inbox.lvDocs().Count(), 2);
+        EXPECT_EQ(inbox.lvDocs().Item(1)->Key, "plain.txt");
+        EXPECT_EQ(inbox.lvDocs().Item(2)->Key, "a  b");
+        EXPECT_EQ(inbox.lvDocs().Item(2)->Icon, 2);
         EXPECT_EQ(desk.face.strCaption, "Parvane - alice");
     }
 }

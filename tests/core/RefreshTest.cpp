@@ -62,10 +62,7 @@ struct AliceOnDevServer {
 
     AliceOnDevServer() {
         fs::create_directories(server.Root() / "boxes");
-        inbox.strServerRoot = server.URL("");
-        inbox.strMyBox = "alice";
-        inbox.strMyBoxPath = inbox.GetFullBoxConfigPath("alice");
-        inbox.strTitle = "Parvane Application";
+        inbox.UseSettings({.strServerRoot = server.URL(""), .strBoxName = "alice"});
         desk.face.strCaption = "Form1";
     }
     void WriteBox(const std::string& strText) {
@@ -75,19 +72,19 @@ struct AliceOnDevServer {
         static int iTick = 0;
         fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::seconds(++iTick));
     }
-    void Refresh() { inbox.RefreshBox(inbox.strMyBoxPath); }
+    void Refresh() { inbox.RefreshBox(inbox.strMyBoxPath()); }
 };
 
 TEST(RefreshBox, FillsTheListsIconAndTitle) {
     AliceOnDevServer alice;
     alice.WriteBox(Box(Name("bob") + Name("carol"), Doc("minutes.txt", "no") + Doc("report.doc", "yes")));
     alice.Refresh();
-    EXPECT_EQ(Describe(alice.inbox.lvBoxes), "bob:1 carol:1");
-    EXPECT_EQ(Describe(alice.inbox.lvDocs), "minutes.txt:1 report.doc:2");
+    EXPECT_EQ(Describe(alice.inbox.lvBoxes()), "bob:1 carol:1");
+    EXPECT_EQ(Describe(alice.inbox.lvDocs()), "minutes.txt:1 report.doc:2");
     EXPECT_TRUE(alice.inbox.UnreadDocs());
     EXPECT_EQ(alice.desk.face.icon, WindowIcon::FullFolder);
     EXPECT_EQ(alice.desk.face.iBeeps, 1);
-    EXPECT_EQ(alice.inbox.strTitle, "Parvane - alice");
+    EXPECT_EQ(alice.inbox.strTitle(), "Parvane - alice");
     EXPECT_EQ(alice.desk.face.strCaption, "Parvane - alice");
     EXPECT_TRUE(alice.desk.prompts.messages.empty());
 }
@@ -124,24 +121,24 @@ TEST(RefreshBox, IconsFollowTheFileOnAChangedRead) {
     AliceOnDevServer alice;
     alice.WriteBox(Box("", Doc("a", "yes") + Doc("b", "no") + Doc("c", "no")));
     alice.Refresh();
-    ASSERT_EQ(Describe(alice.inbox.lvDocs), "a:2 b:1 c:1");
+    ASSERT_EQ(Describe(alice.inbox.lvDocs()), "a:2 b:1 c:1");
     ASSERT_EQ(alice.desk.face.icon, WindowIcon::FullFolder);
     CountingObserver docs;
-    alice.inbox.lvDocs.SetObserver(&docs);
+    alice.inbox.lvDocs().SetObserver(&docs);
 
     alice.WriteBox(Box("", Doc("a", "no") + Doc("b", "no") + Doc("c", "no")));
     alice.Refresh();
-    EXPECT_EQ(Describe(alice.inbox.lvDocs), "a:1 b:1 c:1");
+    EXPECT_EQ(Describe(alice.inbox.lvDocs()), "a:1 b:1 c:1");
     EXPECT_EQ(alice.desk.face.icon, WindowIcon::EmptyFolder);
     EXPECT_EQ(docs.iCalls, 1) << "one notice, for the one item that changed";
 
     alice.WriteBox(Box("", Doc("a", "no") + Doc("b", "yes") + Doc("c", "YES")));
     alice.Refresh();
-    EXPECT_EQ(Describe(alice.inbox.lvDocs), "a:1 b:2 c:1");
+    EXPECT_EQ(Describe(alice.inbox.lvDocs()), "a:1 b:2 c:1");
     EXPECT_EQ(alice.desk.face.icon, WindowIcon::FullFolder);
     EXPECT_EQ(alice.desk.face.iBeeps, 2);
     EXPECT_EQ(docs.iCalls, 2);
-    alice.inbox.lvDocs.SetObserver(nullptr);
+    alice.inbox.lvDocs().SetObserver(nullptr);
 }
 
 TEST(NotifyUnread, SwitchesByThePictureShown) {
@@ -181,8 +178,7 @@ TEST(RefreshBox, EarlyReturnsChangeNothing) {
     TempDir app;
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
-    inbox.strMyBox = "alice";
-    inbox.strTitle = "Parvane Application";
+    inbox.UseSettings({.strBoxName = "alice"});
     desk.face.strCaption = "Form1";
     const std::string strPath = server.URL("/boxes/alice.box");
 
@@ -206,11 +202,11 @@ TEST(RefreshBox, EarlyReturnsChangeNothing) {
             strStatusLine = reply.statusLine;
             strBody = reply.body;
             inbox.RefreshBox(strPath);
-            EXPECT_EQ(Describe(inbox.lvBoxes), strBoxes);
-            EXPECT_EQ(Describe(inbox.lvDocs), strDocs);
+            EXPECT_EQ(Describe(inbox.lvBoxes()), strBoxes);
+            EXPECT_EQ(Describe(inbox.lvDocs()), strDocs);
             EXPECT_EQ(desk.face.icon, icon);
             EXPECT_EQ(desk.face.strCaption, strCaption);
-            EXPECT_EQ(inbox.strTitle, strTitle);
+            EXPECT_EQ(inbox.strTitle(), strTitle);
         }
     };
     {
@@ -223,7 +219,7 @@ TEST(RefreshBox, EarlyReturnsChangeNothing) {
     strStatusLine = "HTTP/1.1 200 OK";
     strBody = Box(Name("bob"), Doc("a", "no"));
     inbox.RefreshBox(strPath);
-    ASSERT_EQ(Describe(inbox.lvDocs), "a:1");
+    ASSERT_EQ(Describe(inbox.lvDocs()), "a:1");
     {
         SCOPED_TRACE("after a refresh worked");
         expectUnchanged("bob:1", "a:1", WindowIcon::EmptyFolder, "Parvane - alice", "Parvane - alice");
@@ -261,13 +257,13 @@ TEST(RefreshBox, NestedRefreshInsideTheTransferWaitReturnsAtOnce) {
     alice.Refresh();
     alice.desk.pump.onPump = nullptr;
     EXPECT_GT(iNested, 0) << "the transfer pumps events while it waits";
-    EXPECT_EQ(Describe(alice.inbox.lvBoxes), "bob:1");
-    EXPECT_EQ(Describe(alice.inbox.lvDocs), "mine:1");
+    EXPECT_EQ(Describe(alice.inbox.lvBoxes()), "bob:1");
+    EXPECT_EQ(Describe(alice.inbox.lvDocs()), "mine:1");
     EXPECT_EQ(alice.server.Log().find("/boxes/other.box"), std::string::npos);
 
     // The flag is down again afterwards.
     alice.inbox.RefreshBox(strOther);
-    EXPECT_EQ(Describe(alice.inbox.lvDocs), "theirs:2");
+    EXPECT_EQ(Describe(alice.inbox.lvDocs()), "theirs:2");
 }
 
 // A window that fails once while the refresh sets its icon.
@@ -291,8 +287,7 @@ TEST(RefreshBox, AFailureInsideDoesNotStopLaterRefreshes) {
     FailingFace face;
     DesktopServices services = desk.Services(false);
     Inbox inbox(DesktopServices{services.prompts, face, services.pump, services.launcher, nullptr}, app.Str());
-    inbox.strServerRoot = server.URL("");
-    inbox.strMyBox = "alice";
+    inbox.UseSettings({.strServerRoot = server.URL(""), .strBoxName = "alice"});
     const std::string strPath = inbox.GetFullBoxConfigPath("alice");
 
     inbox.RefreshBox(strPath);  // throws inside: must not escape
@@ -321,15 +316,14 @@ TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
     TempDir app;
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
-    inbox.strServerRoot = server->Root();
-    inbox.strMyBox = "alice";
+    inbox.UseSettings({.strServerRoot = server->Root(), .strBoxName = "alice"});
     const std::string strPath = inbox.GetFullBoxConfigPath("alice");
     ASSERT_EQ(inbox.RefreshBox(strPath).status, RefreshStatus::Changed);
-    ASSERT_EQ(inbox.lvDocs.Count(), 2000);
+    ASSERT_EQ(inbox.lvDocs().Count(), 2000);
 
     CountingObserver boxes, docs;
-    inbox.lvBoxes.SetObserver(&boxes);
-    inbox.lvDocs.SetObserver(&docs);
+    inbox.lvBoxes().SetObserver(&boxes);
+    inbox.lvDocs().SetObserver(&docs);
     const auto iconsBefore = desk.face.iconHistory;
     for (int iPoll = 0; iPoll < 3; ++iPoll) {
         const RefreshResult result = inbox.RefreshBox(strPath);
@@ -352,13 +346,13 @@ TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
     }
     EXPECT_EQ(boxes.iCalls + docs.iCalls, 0);
     EXPECT_EQ(desk.face.iconHistory, iconsBefore);
-    EXPECT_EQ(inbox.lvDocs.Count(), 2000);
+    EXPECT_EQ(inbox.lvDocs().Count(), 2000);
 
     // Changed on the server (another size, so any kind of tag changes).
     writeBox(Box(Name("bob"), strDocs + Doc("late.doc", "yes")));
     EXPECT_EQ(inbox.RefreshBox(strPath).status, RefreshStatus::Changed);
-    EXPECT_EQ(inbox.lvDocs.Count(), 2001);
-    EXPECT_EQ(inbox.lvDocs.Item(2001)->Key, "late.doc");
+    EXPECT_EQ(inbox.lvDocs().Count(), 2001);
+    EXPECT_EQ(inbox.lvDocs().Item(2001)->Key, "late.doc");
     EXPECT_EQ(docs.iCalls, 2) << "one batch of insertions";
     EXPECT_EQ(boxes.iCalls, 0);
 }
@@ -420,8 +414,8 @@ TEST(RefreshBox, GivesItsOutcomeAsAValue) {
     TempDir app;
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
-    inbox.inet.SetTimeouts(2000, 1);
-    inbox.strMyBox = "alice";
+    inbox.SetTimeouts(2000, 1);
+    inbox.UseSettings({.strBoxName = "alice"});
     const std::string strPath = server.URL("/boxes/alice.box");
     for (iCase = 0; iCase < cases.size(); ++iCase) {
         const Case& c = cases[iCase];
@@ -436,8 +430,8 @@ TEST(RefreshBox, GivesItsOutcomeAsAValue) {
         } else {
             EXPECT_EQ(result.strWhy, "");
         }
-        EXPECT_EQ(Describe(inbox.lvBoxes), "bob:1");
-        EXPECT_EQ(Describe(inbox.lvDocs), "a:1");
+        EXPECT_EQ(Describe(inbox.lvBoxes()), "bob:1");
+        EXPECT_EQ(Describe(inbox.lvDocs()), "a:1");
     }
     EXPECT_TRUE(desk.prompts.messages.empty());
 }
@@ -495,7 +489,7 @@ TEST(RefreshBox, AfterACancelledLoginAsksNoMoreUntilAllowed) {
     EXPECT_EQ(result.status, RefreshStatus::Changed) << result.strWhy;
     EXPECT_EQ(desk.prompts.iLoginCalls, 2);
     EXPECT_FALSE(inbox.IsLoginDeclined());
-    EXPECT_EQ(Describe(inbox.lvDocs), "a:1");
+    EXPECT_EQ(Describe(inbox.lvDocs()), "a:1");
 }
 
 // While any login dialog is open, a refresh (a tick inside the dialog's

@@ -111,12 +111,12 @@ TEST(S3Root, TheRegionElementMakesTheRootAnS3Root) {
         return ScriptedServer::Answer("HTTP/1.1 200 OK", "<box/>");
     };
     ScriptedRoot s3(ok, "<s3_region>eu-central-1</s3_region>");
-    EXPECT_EQ(s3.inbox->strS3Region, "eu-central-1");
-    EXPECT_EQ(s3.inbox->inet.S3Region, "eu-central-1");
-    EXPECT_EQ(s3.inbox->strMyBoxPath, s3.server.URL("/bucket/team/boxes/alice.box"));
+    EXPECT_EQ(s3.inbox->strS3Region(), "eu-central-1");
+    EXPECT_EQ(s3.inbox->inet().S3Region, "eu-central-1");
+    EXPECT_EQ(s3.inbox->strMyBoxPath(), s3.server.URL("/bucket/team/boxes/alice.box"));
     ScriptedRoot web(ok, "");
-    EXPECT_EQ(web.inbox->strS3Region, "");
-    EXPECT_EQ(web.inbox->inet.S3Region, "");
+    EXPECT_EQ(web.inbox->strS3Region(), "");
+    EXPECT_EQ(web.inbox->inet().S3Region, "");
     EXPECT_EQ(&BoxFileStore::PolicyFor(*web.inbox), &BoxFileStore::DefaultPolicy());
     EXPECT_NE(dynamic_cast<const S3Policy*>(&BoxFileStore::PolicyFor(*s3.inbox)), nullptr);
 }
@@ -136,8 +136,7 @@ TEST(S3Root, RequestsAreSignedWithSigV4) {
                                           {"ETag: \"51cdd4ea9f946e884293ab85c1945eba\""});
         },
         "<s3_region>eu-central-1</s3_region>");
-    root.inbox->inet.UserName = "AKIDEXAMPLE";
-    root.inbox->inet.Password = "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY";
+    root.inbox->UseLogin("AKIDEXAMPLE", "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY");
     const test::TempDir local;
     test::WriteFile(local.Path() / "body.bin", std::string(5000, 'b'));
     HttpRequest put;
@@ -174,9 +173,8 @@ TEST(S3Root, ARegionThatIsNoRegionNameIsRefusedBeforeAnyRequest) {
     ScriptedRoot root(
         [](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK"); },
         "<s3_region>us-east-1:evil</s3_region>");
-    root.inbox->inet.UserName = "AKIDEXAMPLE";
-    root.inbox->inet.Password = "secret";
-    const HttpResponse response = root.inbox->FetchDocument(root.inbox->strMyBoxPath, kTypeText);
+    root.inbox->UseLogin("AKIDEXAMPLE", "secret");
+    const HttpResponse response = root.inbox->FetchDocument(root.inbox->strMyBoxPath(), kTypeText);
     EXPECT_TRUE(response.fTransportError);
     EXPECT_NE(response.strError.find("is not a region name"), std::string::npos)
         << response.strError;
@@ -194,8 +192,7 @@ TEST(S3Root, A500ForEveryWriteEndsWithinTheBound) {
                                           {"ETag: \"0123\""});
         },
         "<s3_region>us-east-1</s3_region>");
-    root.inbox->inet.UserName = "AKID";
-    root.inbox->inet.Password = "secret";
+    root.inbox->UseLogin("AKID", "secret");
     const UpdateResult result = root.inbox->UpdateDocStatus("alice", "x.txt", false, true);
     EXPECT_FALSE(result);
     EXPECT_NE(result.strWhy.find("kept changing on the server"), std::string::npos)

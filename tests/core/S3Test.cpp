@@ -113,10 +113,9 @@ protected:
                         Config(Root(iGateway), "alice"));
         auto pInbox = std::make_unique<Inbox>(desk.Services(false), m_apps.back()->Str());
         pInbox->LoadConfig();
-        EXPECT_EQ(pInbox->strS3Region, "us-east-1");
+        EXPECT_EQ(pInbox->strS3Region(), "us-east-1");
         if (fWithKeys) {
-            pInbox->inet.UserName = m_cluster->AccessKey();
-            pInbox->inet.Password = m_cluster->SecretKey();
+            pInbox->UseLogin(m_cluster->AccessKey(), m_cluster->SecretKey());
         }
         return pInbox;
     }
@@ -136,25 +135,25 @@ protected:
 TEST_F(S3Inbox, RefreshListsTheBoxThenAsksOnlyForChanges) {
     test::FakeDesktop desk;
     auto inbox = MakeInbox(desk);
-    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath).status, RefreshStatus::Changed);
-    ASSERT_EQ(inbox->lvDocs.Count(), 2);
-    EXPECT_NE(inbox->lvDocs.Item("welcome.txt"), nullptr);
-    EXPECT_EQ(inbox->lvBoxes.Count(), 2);
+    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath()).status, RefreshStatus::Changed);
+    ASSERT_EQ(inbox->lvDocs().Count(), 2);
+    EXPECT_NE(inbox->lvDocs().Item("welcome.txt"), nullptr);
+    EXPECT_EQ(inbox->lvBoxes().Count(), 2);
     EXPECT_EQ(desk.face.icon, WindowIcon::FullFolder);
 
     // The gateway answers 304 without a tag: the tag already known must
     // stay, or every later poll would read the whole file again.
     for (int i = 0; i < 3; ++i) {
-        const RefreshResult polled = inbox->RefreshBox(inbox->strMyBoxPath);
+        const RefreshResult polled = inbox->RefreshBox(inbox->strMyBoxPath());
         EXPECT_EQ(polled.status, RefreshStatus::Unchanged) << "poll " << i;
         EXPECT_EQ(polled.iStatus, 304) << "poll " << i;
     }
-    EXPECT_EQ(inbox->lvDocs.Count(), 2);
+    EXPECT_EQ(inbox->lvDocs().Count(), 2);
 
     Seed("boxes/alice.box", BoxXml({"alice", "bob"}, {{"old.txt", "no"}, {"news.txt", "no"}}));
-    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath).status, RefreshStatus::Changed);
-    EXPECT_EQ(inbox->lvDocs.Item("welcome.txt"), nullptr);
-    EXPECT_NE(inbox->lvDocs.Item("news.txt"), nullptr);
+    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath()).status, RefreshStatus::Changed);
+    EXPECT_EQ(inbox->lvDocs().Item("welcome.txt"), nullptr);
+    EXPECT_NE(inbox->lvDocs().Item("news.txt"), nullptr);
     EXPECT_EQ(desk.face.icon, WindowIcon::EmptyFolder);
     EXPECT_EQ(desk.prompts.iLoginCalls, 0);
 }
@@ -275,7 +274,7 @@ TEST_F(S3Inbox, SendersRacingForOneNameOverwriteNothing) {
 TEST_F(S3Inbox, OpenDownloadsAndMarksRead) {
     test::FakeDesktop desk;
     auto inbox = MakeInbox(desk);
-    inbox->RefreshBox(inbox->strMyBoxPath);
+    inbox->RefreshBox(inbox->strMyBoxPath());
     const std::string strOut = (m_local.Path() / "welcome.out").string();
     const OpenResult opened = inbox->OpenDocument("welcome.txt", strOut, false);
     ASSERT_EQ(opened.status, OpenStatus::Opened) << opened.strWhy;
@@ -284,7 +283,7 @@ TEST_F(S3Inbox, OpenDownloadsAndMarksRead) {
     EXPECT_EQ(Box("alice").marks,
               (std::map<std::string, std::string>{{"welcome.txt", "no"}, {"old.txt", "no"}}));
     // The next poll sees the change the client made itself.
-    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath).status, RefreshStatus::Changed);
+    EXPECT_EQ(inbox->RefreshBox(inbox->strMyBoxPath()).status, RefreshStatus::Changed);
     EXPECT_EQ(desk.face.icon, WindowIcon::EmptyFolder);
 }
 
@@ -298,15 +297,43 @@ TEST_F(S3Inbox, MoveListsInTargetThenLeavesOwnBox) {
     EXPECT_TRUE(desk.prompts.messages.empty());
 }
 
+// The bucket in the host name (https://BUCKET.host/prefix) is an ordinary
+// root as well: the gateway knows "localhost" as its domain, and
+// BUCKET.localhost is loopback.
+TEST_F(S3Inbox, AVirtualHostStyleRootWorksAsAPathStyleOne) {
+    const std::string strGateway = m_cluster->GatewayURL(0);  // http://127.0.0.1:PORT/
+    const std::string strPort =
+        strGateway.substr(strGateway.rfind(':') + 1, strGateway.size() - strGateway.rfind(':') - 2);
+    const std::string strRoot =
+        "http://" + m_cluster->Bucket() + ".localhost:" + strPort + "/" + m_strPrefix + "/";
+    test::FakeDesktop desk;
+    m_apps.push_back(std::make_unique<test::TempDir>());
+    test::WriteFile(m_apps.back()->Path() / "ParvaneConfig.xml", Config(strRoot, "alice"));
+    Inbox inbox(desk.Services(false), m_apps.back()->Str());
+    inbox.LoadConfig();
+    inbox.UseLogin(m_cluster->AccessKey(), m_cluster->SecretKey());
+    EXPECT_EQ(inbox.RefreshBox(inbox.strMyBoxPath()).status, RefreshStatus::Changed);
+    EXPECT_EQ(inbox.lvDocs().Count(), 2);
+    EXPECT_EQ(inbox.RefreshBox(inbox.strMyBoxPath()).status, RefreshStatus::Unchanged);
+    desk.prompts.inputAnswers = {std::string("virtual")};
+    const SendResult sent = inbox.CreateDocument("bob", LocalFile("vhost.txt", "by host name"));
+    ASSERT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+    EXPECT_EQ(Object("documents/vhost.txt").strBody, "by host name");
+    EXPECT_TRUE(inbox.MoveDocument("old.txt", "bob"));
+    EXPECT_EQ(Box("bob").marks,
+              (std::map<std::string, std::string>{{"vhost.txt", "yes"}, {"old.txt", "yes"}}));
+    EXPECT_EQ(desk.prompts.iLoginCalls, 0);
+}
+
 TEST_F(S3Inbox, NoKeysAskForTheLoginOnce) {
     test::FakeDesktop desk;
     auto inbox = MakeInbox(desk, false);
     desk.prompts.loginAnswers = {LoginAnswer{true, m_cluster->AccessKey(), m_cluster->SecretKey()}};
-    inbox->RefreshBox(inbox->strMyBoxPath);
+    inbox->RefreshBox(inbox->strMyBoxPath());
     EXPECT_EQ(desk.prompts.iLoginCalls, 1);
-    EXPECT_EQ(inbox->lvDocs.Count(), 2);
+    EXPECT_EQ(inbox->lvDocs().Count(), 2);
     // Kept in memory for the next requests, which need no prompt.
-    EXPECT_EQ(inbox->inet.UserName, m_cluster->AccessKey());
+    EXPECT_EQ(inbox->inet().UserName, m_cluster->AccessKey());
     const UpdateResult moved = inbox->MoveDocument("old.txt", "bob");
     EXPECT_TRUE(moved) << moved.strWhy;
     EXPECT_EQ(desk.prompts.iLoginCalls, 1);
@@ -323,12 +350,11 @@ TEST_F(S3Inbox, WrongKeysGiveOnePromptAndAClearMessage) {
         SCOPED_TRACE(c.szName);
         test::FakeDesktop desk;
         auto inbox = MakeInbox(desk, false);
-        inbox->inet.UserName = c.fWrongAccessKey ? "NOSUCHKEY0000000" : m_cluster->AccessKey();
-        inbox->inet.Password = "not the secret";
+        inbox->UseLogin(c.fWrongAccessKey ? "NOSUCHKEY0000000" : m_cluster->AccessKey(), "not the secret");
         // The prompt is cancelled: the refresh stays silent, the send tells.
-        inbox->RefreshBox(inbox->strMyBoxPath);
+        inbox->RefreshBox(inbox->strMyBoxPath());
         EXPECT_EQ(desk.prompts.iLoginCalls, 1);
-        EXPECT_EQ(inbox->lvDocs.Count(), 0);
+        EXPECT_EQ(inbox->lvDocs().Count(), 0);
         EXPECT_TRUE(desk.prompts.messages.empty());
 
         const SendResult sent = inbox->CreateDocument("bob", LocalFile("refused.txt", "x"));
@@ -365,7 +391,8 @@ TEST_F(S3Inbox, FaultsAreReportedAndChangeNothing) {
         SCOPED_TRACE(c.szName);
         test::FakeDesktop desk;
         auto inbox = MakeInbox(desk);
-        if (!c.strRoot.empty()) inbox->strServerRoot = c.strRoot;
+        if (!c.strRoot.empty())
+            inbox->UseSettings({.strServerRoot = c.strRoot, .strBoxName = inbox->strMyBox(), .strS3Region = inbox->strS3Region()});
         const UpdateResult result = inbox->UpdateDocStatus(c.szBox, "x.txt", false, true);
         EXPECT_FALSE(result);
         EXPECT_NE(result.strWhy.find(c.szExpected), std::string::npos) << result.strWhy;
@@ -375,8 +402,75 @@ TEST_F(S3Inbox, FaultsAreReportedAndChangeNothing) {
     EXPECT_EQ(Object("boxes/broken.box").strBody, "<box><documents>");
 }
 
-// The command line with the keys in a netrc file: list, send, open, and
-// keys the store refuses (exit 2, a message that says so).
+// A team in one bucket: bob, a user of his own, sends into alice's box
+// under a bucket policy that grants the team the prefix, and alice (the
+// bucket's owner) opens what he sent. Objects belong to whoever wrote them,
+// so the owner is one of the policy's principals too. Without s3:ListBucket
+// a missing key is answered 403 rather than 404, so the name check cannot
+// tell a free name from a refusal: the send stops and says so.
+TEST_F(S3Inbox, ATeamMemberSendsUnderABucketPolicy) {
+    std::string strBobKey, strBobSecret;
+    ASSERT_TRUE(m_cluster->AddUser("bob", &strBobKey, &strBobSecret));
+    const std::string strGrant =
+        R"({"Effect":"Allow","Principal":{"AWS":["arn:aws:iam:::user/bob",)"
+        R"("arn:aws:iam:::user/)" +
+        CephCluster::OwnerUid() + R"("]},)";
+    const std::string strObjects =
+        strGrant + R"("Action":["s3:GetObject","s3:PutObject"],"Resource":"arn:aws:s3:::)" +
+        m_cluster->Bucket() + "/" + m_strPrefix + R"(/*"})";
+    const std::string strList = strGrant + R"("Action":"s3:ListBucket","Resource":"arn:aws:s3:::)" +
+                                m_cluster->Bucket() + R"("})";
+    struct Case {
+        const char* szName;
+        std::string strStatements;
+        bool fSent;
+    };
+    const Case cases[] = {
+        {"objects only", strObjects, false},
+        {"objects and listing", strObjects + "," + strList, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        ASSERT_EQ(m_cluster->SetBucketPolicy(R"({"Version":"2012-10-17","Statement":[)" +
+                                             c.strStatements + "]}"),
+                  204);
+        test::FakeDesktop desk;
+        m_apps.push_back(std::make_unique<test::TempDir>());
+        test::WriteFile(m_apps.back()->Path() / "ParvaneConfig.xml", Config(Root(), "bob"));
+        Inbox bob(desk.Services(false), m_apps.back()->Str());
+        bob.LoadConfig();
+        bob.UseLogin(strBobKey, strBobSecret);
+        const std::string strName = std::string("team-") + (c.fSent ? "b" : "a") + ".txt";
+        desk.prompts.inputAnswers = {std::string("from bob")};
+        const SendResult sent = bob.CreateDocument("alice", LocalFile(strName, "for alice"));
+        if (c.fSent) {
+            EXPECT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+            EXPECT_EQ(Box("alice").marks.count(strName), 1u);
+            EXPECT_EQ(Object("documents/" + strName).strBody, "for alice");
+            EXPECT_EQ(desk.prompts.iLoginCalls, 0);
+            // Alice opens it: her client reads bob's objects and rewrites
+            // the box file he wrote last.
+            test::FakeDesktop aliceDesk;
+            auto alice = MakeInbox(aliceDesk);
+            const OpenResult opened =
+                alice->OpenDocument(strName, (m_local.Path() / "from-bob").string(), false);
+            EXPECT_EQ(opened.status, OpenStatus::Opened) << opened.strWhy;
+            EXPECT_TRUE(opened.fMarkedRead) << opened.strWhy;
+            EXPECT_EQ(Box("alice").marks[strName], "no");
+        } else {
+            EXPECT_EQ(sent.status, SendStatus::Failed);
+            EXPECT_NE(sent.strWhy.find("could not be checked"), std::string::npos) << sent.strWhy;
+            EXPECT_NE(sent.strWhy.find("object store"), std::string::npos) << sent.strWhy;
+            EXPECT_EQ(desk.prompts.iLoginCalls, 1);  // a 403: asked, cancelled
+            EXPECT_EQ(Object("documents/" + strName).iStatus, 404);
+        }
+    }
+    EXPECT_EQ(m_cluster->SetBucketPolicy(R"({"Version":"2012-10-17","Statement":[]})"), 204);
+}
+
+// The command line with the keys in a netrc file: list, send, open, box
+// administration, and keys the store refuses (exit 2, a message that says
+// so).
 TEST_F(S3Inbox, CommandLineTakesTheKeysFromNetrc) {
     const auto dir = m_local.Path() / "cli";
     std::filesystem::create_directories(dir);
@@ -421,6 +515,17 @@ TEST_F(S3Inbox, CommandLineTakesTheKeysFromNetrc) {
         << strOut;
     EXPECT_EQ(test::ReadFile(dir / "welcome.out"), "Welcome to the object store.\n");
     EXPECT_EQ(Box("alice").marks.at("welcome.txt"), "no");
+
+    // Box administration: a new box only where none is, a changed box list.
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "box create carol --send-to alice", &strOut), 0) << strOut;
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "box create carol", &strOut), 3) << strOut;
+    strOut.clear();
+    EXPECT_EQ(run("netrc", "box allow carol bob", &strOut), 0) << strOut;
+    const std::string strCarol = Object("boxes/carol.box").strBody;
+    EXPECT_NE(strCarol.find("<boxname>alice</boxname>"), std::string::npos) << strCarol;
+    EXPECT_NE(strCarol.find("<boxname>bob</boxname>"), std::string::npos) << strCarol;
 
     strOut.clear();
     EXPECT_EQ(run("bad-netrc", "list", &strOut), 2) << strOut;

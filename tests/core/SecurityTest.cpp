@@ -86,8 +86,8 @@ TEST_F(Credentials, NeverInOutputLogsFilesOrProcessArguments) {
     m_desk.launcher.onLaunch = [&](const std::string&) { ExpectNoSecretInCommandLines(); };
     m_server.InjectFault("delay 50");
 
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath);
-    EXPECT_EQ(m_inbox->lvDocs.Count(), 2);
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+    EXPECT_EQ(m_inbox->lvDocs().Count(), 2);
     EXPECT_EQ(m_desk.prompts.iLoginCalls, 1);
     EXPECT_TRUE(m_inbox->OpenDocument("welcome.txt").fMarkedRead);
     WriteFile(m_local.Path() / "report.txt", "report");
@@ -102,9 +102,9 @@ TEST_F(Credentials, NeverInOutputLogsFilesOrProcessArguments) {
     EXPECT_NE(m_inbox->OpenDocument("welcome.txt").status, OpenStatus::Opened);
     m_server.ClearFaults();
     // A refused login: asked again, then nothing.
-    m_inbox->inet.Password = "not it";
+    m_inbox->UseLogin(m_inbox->inet().UserName, "not it");
     m_desk.prompts.loginAnswers = {LoginAnswer{true, "ann", "wrong " + m_strPassword + "x"}};
-    m_inbox->RefreshBox(m_inbox->strMyBoxPath + "?");
+    m_inbox->RefreshBox(m_inbox->strMyBoxPath() + "?");
 
     const std::string strOut = ::testing::internal::GetCapturedStdout();
     const std::string strErr = ::testing::internal::GetCapturedStderr();
@@ -183,8 +183,8 @@ TEST(Redirects, CredentialsNeverGoToAnotherHost) {
     inbox.LoadConfig();
     desk.prompts.loginAnswers = {LoginAnswer{true, "ann", strSecret}};
 
-    inbox.RefreshBox(inbox.strMyBoxPath);
-    EXPECT_EQ(inbox.lvDocs.Count(), 0);
+    inbox.RefreshBox(inbox.strMyBoxPath());
+    EXPECT_EQ(inbox.lvDocs().Count(), 0);
     EXPECT_EQ(inbox.OpenDocument("welcome.txt").status, OpenStatus::DownloadFailed);
     EXPECT_FALSE(inbox.UpdateDocStatus("bob", "x.txt", false, true));
     EXPECT_EQ(desk.prompts.iLoginCalls, 1);
@@ -301,18 +301,17 @@ TEST(Tls, ABadCertificateIsRefusedBeforeAnyRequest) {
     FakeDesktop desk;
     Inbox inbox(desk.Services(), app.Str());
     inbox.LoadConfig();
-    inbox.inet.UserName = "ann";
-    inbox.inet.Password = RandomSecret();
+    inbox.UseLogin("ann", RandomSecret());
 
-    inbox.RefreshBox(inbox.strMyBoxPath);
-    EXPECT_EQ(inbox.lvDocs.Count(), 0);
+    inbox.RefreshBox(inbox.strMyBoxPath());
+    EXPECT_EQ(inbox.lvDocs().Count(), 0);
     const OpenResult opened = inbox.OpenDocument("welcome.txt");
     EXPECT_EQ(opened.status, OpenStatus::DownloadFailed);
     EXPECT_NE(opened.strWhy.find("certificate"), std::string::npos) << opened.strWhy;
-    EXPECT_EQ(opened.strWhy.find(inbox.inet.Password), std::string::npos);
+    EXPECT_EQ(opened.strWhy.find(inbox.inet().Password), std::string::npos);
     EXPECT_FALSE(inbox.UpdateDocStatus("alice", "welcome.txt", false, false));
     EXPECT_EQ(desk.prompts.iLoginCalls, 0);
-    EXPECT_TRUE(fs::is_empty(inbox.strCachePath));
+    EXPECT_TRUE(fs::is_empty(inbox.strCachePath()));
     // Not one HTTP request got through the handshake.
     EXPECT_EQ(apache.AccessLog(), strLogBefore);
 }
@@ -334,14 +333,14 @@ TEST_F(Downloads, NeverCarryAnExecuteBit) {
     }
     WriteFile(ServerPath("boxes/alice.box"), strBox);
     // An old copy made executable by someone is replaced by a plain one.
-    WriteFile(fs::path(m_inbox->strCachePath) / "tool", "old");
-    fs::permissions(fs::path(m_inbox->strCachePath) / "tool", fs::perms::all);
+    WriteFile(fs::path(m_inbox->strCachePath()) / "tool", "old");
+    fs::permissions(fs::path(m_inbox->strCachePath()) / "tool", fs::perms::all);
 
     const mode_t oldMask = ::umask(0);
     for (const auto& [pszName, strBody] : docs) {
         const OpenResult result = m_inbox->OpenDocument(pszName);
         EXPECT_EQ(result.status, OpenStatus::Opened) << result.strWhy;
-        const fs::path copy = fs::path(m_inbox->strCachePath) / pszName;
+        const fs::path copy = fs::path(m_inbox->strCachePath()) / pszName;
         EXPECT_EQ(ReadFile(copy), strBody);
         struct stat st {};
         ASSERT_EQ(::stat(copy.c_str(), &st), 0);
@@ -350,7 +349,7 @@ TEST_F(Downloads, NeverCarryAnExecuteBit) {
     ::umask(oldMask);
     ASSERT_EQ(m_desk.launcher.files.size(), 3u);
     for (const std::string& strFile : m_desk.launcher.files)
-        EXPECT_EQ(fs::path(strFile).parent_path(), fs::path(m_inbox->strCachePath));
+        EXPECT_EQ(fs::path(strFile).parent_path(), fs::path(m_inbox->strCachePath()));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(fs::exists(marker)) << "something ran a download";
 }

@@ -300,7 +300,7 @@ TEST_F(SendingTest, AnInformationFileTakenMeanwhileIsNeverOverwritten) {
     bool fTaken = false;
     int iPumpsInBody = 0;  // the body's PUT waits long; the checks before it do not
     m_desk.pump.onPump = [&] {
-        const std::string& strURL = m_inbox->inet.URL;
+        const std::string& strURL = m_inbox->inet().URL;
         iPumpsInBody = strURL.size() > 14 && strURL.compare(strURL.size() - 14, 14, "/documents/a.b") == 0
                            ? iPumpsInBody + 1
                            : 0;

@@ -231,12 +231,42 @@ struct LockBehaviour {
 };
 
 const LockBehaviour kLockBehaviours[] = {
-    {"DevServer", true, 0}, {"Apache", true, 0}, {"Lighttpd", true, 0},
-    {"LighttpdUntagged", false, 500},  // no lock database
-    {"Nginx", true, 0},
+    {"DevServer", true, 0}, {"Apache", true, 0},          {"Lighttpd", true, 0},
+    {"LighttpdUntagged", true, 0}, {"Nginx", true, 0},
+    {"LighttpdNoLockDatabase", false, 500},  // no webdav.sqlite-db-name
+    {"NginxNoDavExt", false, 405},           // dav_methods alone
 };
 
-TEST_P(ServerBehaviour, LocksKeepOutAWriteWithoutTheToken) {
+class ServerLocks : public ServerBehaviour {
+protected:
+    void SetUp() override {
+        if (GetParam() == "LighttpdNoLockDatabase") {
+            m_server = std::make_unique<Lighttpd>(DavServer::Options{.fLocks = false});
+        } else if (GetParam() == "NginxNoDavExt") {
+            m_server = std::make_unique<Nginx>(DavServer::Options{.fLocks = false});
+        } else {
+            m_server = MakeBoxServer(GetParam());
+        }
+        ASSERT_TRUE(m_server->IsRunning()) << m_server->Why();
+    }
+    // The two servers as BoxServer does them, without locks.
+    template <class Server>
+    struct Without : BoxServer {
+        explicit Without(DavServer::Options options) : server(std::move(options)) {}
+        Server server;
+        std::string Root() const override { return server.URL(""); }
+        fs::path DocRoot() const override { return server.DocRoot(); }
+        void Write(const std::string& strRel, const std::string& strBytes) const override {
+            server.WriteDoc(strRel, strBytes);
+        }
+        std::string Why() const override { return server.Why(); }
+        bool IsRunning() const override { return server.IsRunning(); }
+    };
+    using Lighttpd = Without<LighttpdServer>;
+    using Nginx = Without<NginxServer>;
+};
+
+TEST_P(ServerLocks, LocksKeepOutAWriteWithoutTheToken) {
     const LockBehaviour* pExpect = nullptr;
     for (const LockBehaviour& b : kLockBehaviours)
         if (b.strKind == GetParam()) pExpect = &b;
@@ -244,7 +274,7 @@ TEST_P(ServerBehaviour, LocksKeepOutAWriteWithoutTheToken) {
     m_server->Write("boxes/l.box", "<box>one</box>");
     const std::string strBox = URL("boxes/l.box");
     const HttpResponse options = Run(Request("OPTIONS", strBox));
-    EXPECT_EQ(options.iStatus / 100, 2) << options.strHeader;
+    if (pExpect->fLocks) EXPECT_EQ(options.iStatus / 100, 2) << options.strHeader;
     EXPECT_EQ(BoxFileLock::OffersLocks(options.strHeader), pExpect->fLocks) << options.strHeader;
 
     auto lock = [&] {
@@ -363,6 +393,10 @@ TEST_P(ServerAreas, AskForALoginRefuseAndRedirect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerBehaviour, ::testing::ValuesIn(BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Servers, ServerLocks,
+                         ::testing::Values("DevServer", "Apache", "Lighttpd", "LighttpdUntagged", "Nginx",
+                                           "LighttpdNoLockDatabase", "NginxNoDavExt"),
                          [](const auto& info) { return info.param; });
 INSTANTIATE_TEST_SUITE_P(Servers, ServerAreas,
                          ::testing::Values("Apache", "Lighttpd", "LighttpdUntagged", "Nginx"),

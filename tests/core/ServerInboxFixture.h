@@ -28,8 +28,8 @@ protected:
                       "</server_root><boxname>alice</boxname></config>");
         m_inbox = std::make_unique<Inbox>(m_desk.Services(), m_app.Str());
         m_inbox->LoadConfig();
-        ASSERT_EQ(m_inbox->strMyBox, "alice");
-        ASSERT_TRUE(std::filesystem::is_directory(m_inbox->strCachePath));
+        ASSERT_EQ(m_inbox->strMyBox(), "alice");
+        ASSERT_TRUE(std::filesystem::is_directory(m_inbox->strCachePath()));
         ASSERT_TRUE(m_desk.prompts.messages.empty());
         m_server.ClearRequestLog();
     }

@@ -58,11 +58,9 @@ protected:
                         InfoText("minutes.2024-05.txt", "alice", "bob"));
 
         m_inbox = std::make_unique<Inbox>(m_desk.Services(false), m_app.Str());
-        m_inbox->strServerRoot = m_server->Root();
-        m_inbox->strMyBox = "alice";
-        m_inbox->strMyBoxPath = m_inbox->GetFullBoxConfigPath("alice");
-        m_inbox->strCachePath = (m_app.Path() / "cache").string();
-        fs::create_directories(m_inbox->strCachePath);
+        m_inbox->UseSettings({.strServerRoot = m_server->Root(), .strBoxName = "alice"});
+        m_inbox->UseConfigLocation({.strCachePath = (m_app.Path() / "cache").string()});
+        fs::create_directories(m_inbox->strCachePath());
     }
 
     std::string ServerFile(const std::string& strRel) const {
@@ -91,7 +89,7 @@ protected:
         return path.string();
     }
 
-    void Refresh() { m_inbox->RefreshBox(m_inbox->strMyBoxPath); }
+    void Refresh() { m_inbox->RefreshBox(m_inbox->strMyBoxPath()); }
 
     std::unique_ptr<BoxServer> m_server;
     TempDir m_app;
@@ -102,30 +100,29 @@ protected:
 
 TEST_P(ServerMatrix, RefreshShowsTheBoxAndLaterChanges) {
     Refresh();
-    ASSERT_EQ(m_inbox->lvDocs.Count(), 2);
-    EXPECT_EQ(m_inbox->lvDocs.Item(1)->Key, "welcome.txt");
-    EXPECT_EQ(m_inbox->lvDocs.Item(1)->Icon, 2);  // new
-    EXPECT_EQ(m_inbox->lvDocs.Item(2)->Key, "minutes.2024-05.txt");
-    EXPECT_EQ(m_inbox->lvDocs.Item(2)->Icon, 1);
-    ASSERT_EQ(m_inbox->lvBoxes.Count(), 2);
-    EXPECT_EQ(m_inbox->lvBoxes.Item(1)->Key, "bob");
-    EXPECT_EQ(m_inbox->lvBoxes.Item(2)->Key, "carol");
+    ASSERT_EQ(m_inbox->lvDocs().Count(), 2);
+    EXPECT_EQ(m_inbox->lvDocs().Item(1)->Key, "welcome.txt");
+    EXPECT_EQ(m_inbox->lvDocs().Item(1)->Icon, 2);  // new
+    EXPECT_EQ(m_inbox->lvDocs().Item(2)->Key, "minutes.2024-05.txt");
+    EXPECT_EQ(m_inbox->lvDocs().Item(2)->Icon, 1);
+    ASSERT_EQ(m_inbox->lvBoxes().Count(), 2);
+    EXPECT_EQ(m_inbox->lvBoxes().Item(1)->Key, "bob");
+    EXPECT_EQ(m_inbox->lvBoxes().Item(2)->Key, "carol");
     EXPECT_EQ(m_desk.face.icon, WindowIcon::FullFolder);
 
     // Another client writes alice's box through the server.
     TempDir otherApp;
     FakeDesktop other;
     Inbox bob(other.Services(false), otherApp.Str());
-    bob.strServerRoot = m_server->Root();
-    bob.strMyBox = "bob";
+    bob.UseSettings({.strServerRoot = m_server->Root(), .strBoxName = "bob"});
     ASSERT_TRUE(bob.UpdateDocStatus("alice", "late.txt", false, true));
     Refresh();
-    ASSERT_EQ(m_inbox->lvDocs.Count(), 3);
-    EXPECT_EQ(m_inbox->lvDocs.Item(3)->Key, "late.txt");
+    ASSERT_EQ(m_inbox->lvDocs().Count(), 3);
+    EXPECT_EQ(m_inbox->lvDocs().Item(3)->Key, "late.txt");
     // And takes it out again.
     ASSERT_TRUE(bob.UpdateDocStatus("alice", "late.txt", true, false));
     Refresh();
-    EXPECT_EQ(m_inbox->lvDocs.Count(), 2);
+    EXPECT_EQ(m_inbox->lvDocs().Count(), 2);
     EXPECT_TRUE(m_desk.prompts.messages.empty());
 }
 
@@ -175,7 +172,7 @@ TEST_P(ServerMatrix, SendReplacesAnEmptyDocumentWithoutAsking) {
 
 TEST_P(ServerMatrix, OpenFetchesTheDocumentAndMarksItRead) {
     Refresh();
-    m_inbox->lvDocs.SetSelectedKey("welcome.txt");
+    m_inbox->lvDocs().SetSelectedKey("welcome.txt");
     std::string strCopy;
     m_desk.launcher.onLaunch = [&](const std::string& strFile) { strCopy = ReadFile(strFile); };
 
@@ -187,7 +184,7 @@ TEST_P(ServerMatrix, OpenFetchesTheDocumentAndMarksItRead) {
     // Its entry is written anew, at the end.
     EXPECT_EQ(Entries("alice"),
               (std::vector<Entry>{{"minutes.2024-05.txt", "no"}, {"welcome.txt", "no"}}));
-    EXPECT_EQ(m_inbox->lvDocs.Item("welcome.txt")->Icon, 1);
+    EXPECT_EQ(m_inbox->lvDocs().Item("welcome.txt")->Icon, 1);
     EXPECT_TRUE(m_desk.prompts.messages.empty());
 }
 

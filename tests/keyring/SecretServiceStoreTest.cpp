@@ -65,8 +65,8 @@ protected:
         return inbox;
     }
     bool Refreshed(Inbox& inbox) {
-        inbox.RefreshBox(inbox.strMyBoxPath);
-        return inbox.lvDocs.Count() == 2;
+        inbox.RefreshBox(inbox.strMyBoxPath());
+        return inbox.lvDocs().Count() == 2;
     }
 
     TempDir m_users;

@@ -275,7 +275,7 @@ TEST_F(ListDrops, AnOwnSendIsListedAtOnceAndNotAnnounced) {
     EXPECT_EQ(Send(w->lvDocs, QEvent::Drop, QPoint(5, 5), &files), Qt::CopyAction);
     ASSERT_TRUE(guitest::WaitFor([&] { return Docs() == QStringList{"report.txt"}; }, 5000)) << Docs().join(",").toStdString();
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
-    EXPECT_EQ(w->inbox().lvDocs.Item(std::string("report.txt"))->Icon, 2);
+    EXPECT_EQ(w->inbox().lvDocs().Item(std::string("report.txt"))->Icon, 2);
     EXPECT_EQ(w->Icon(), parvane::WindowIcon::FullFolder);
     QCoreApplication::processEvents();
     EXPECT_EQ(notices.count(), 0);
@@ -316,7 +316,7 @@ TEST_F(ListDrops, AMovedDocumentLeavesTheListAtOnceAndNothingIsChosen) {
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
     EXPECT_NE(parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">minutes.txt</document>"), std::string::npos);
     // The neighbour did not become the chosen one.
-    EXPECT_EQ(w->inbox().lvDocs.SelectedItem(), nullptr);
+    EXPECT_EQ(w->inbox().lvDocs().SelectedItem(), nullptr);
     EXPECT_TRUE(w->lvDocs->selectionModel()->selectedIndexes().isEmpty());
 }
 

@@ -115,8 +115,8 @@ protected:
                                  "<config><server_root>" + m_server.BaseURL() +
                                      "</server_root><boxname>alice</boxname></config>");
         m_inbox.LoadConfig();
-        m_inbox.lvDocs.Add("welcome.txt", "welcome.txt", 2);
-        m_inbox.lvDocs.SetSelectedKey("welcome.txt");
+        m_inbox.lvDocs().Add("welcome.txt", "welcome.txt", 2);
+        m_inbox.lvDocs().SetSelectedKey("welcome.txt");
     }
 
     std::string WelcomeState() const {
@@ -151,10 +151,10 @@ TEST_F(OpenWithViewerTest, MarkedReadOnlyAfterTheViewerEnds) {
     EXPECT_TRUE(result.fMarkedRead);
     EXPECT_EQ(strStateWhileOpen, "yes");
     EXPECT_EQ(WelcomeState(), "no");
-    EXPECT_EQ(m_inbox.lvDocs.Item(std::string("welcome.txt"))->Icon, 1);
+    EXPECT_EQ(m_inbox.lvDocs().Item(std::string("welcome.txt"))->Icon, 1);
     const auto launches = XdgSandbox::Get().Launches();
     ASSERT_EQ(launches.size(), 1u);
-    EXPECT_EQ(launches[0].strFile, m_inbox.strCachePath + "/welcome.txt");
+    EXPECT_EQ(launches[0].strFile, m_inbox.strCachePath() + "/welcome.txt");
     EXPECT_EQ(ProcessState(launches[0].pid), 0);
     EXPECT_TRUE(m_desk.prompts.messages.empty());
 }

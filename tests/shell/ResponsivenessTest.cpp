@@ -98,7 +98,7 @@ TEST(Responsiveness, SlowServerNeverBlocksTheEventLoop) {
     w.Load();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_EQ(w.inbox().lvDocs.Count(), 2);
+    EXPECT_EQ(w.inbox().lvDocs().Count(), 2);
 
     // A refresh tick of the real timer, then an update of the box file
     // (read, write, read back), each request a second.
@@ -156,7 +156,7 @@ TEST(Responsiveness, ServerAwayNeverPutsUpAMessage) {
     QTest::qWait(600);
     EXPECT_GE(ticks.count(), 10);
     EXPECT_EQ(nModals, 0);
-    EXPECT_EQ(w.inbox().lvDocs.Count(), 0);
+    EXPECT_EQ(w.inbox().lvDocs().Count(), 0);
     EXPECT_LT(beat.LongestGapMs(), kMaxGapMs);
     RemoveTaskBarIcon();
 }

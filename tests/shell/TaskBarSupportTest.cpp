@@ -245,16 +245,17 @@ TEST(TaskBarSupport, FollowsTheMainWindowAndGoesWithExit) {
     EXPECT_EQ(pIcon->toolTip(), "Parvane Application");
     EXPECT_EQ(Picture(pIcon->icon()), Picture(Icons::DesignFolder()));
 
-    // The window's menu is the icon's right-click menu: its two entries, and
-    // one to log in that shows only after a cancelled login prompt.
+    // The window's menu is the icon's right-click menu: its two entries, one
+    // to log in that shows only after a cancelled login prompt, and the
+    // start-at-login switch.
     ASSERT_EQ(pIcon->contextMenu(), form.mnuTaskBar);
     QStringList texts, shown;
     for (QAction* pAction : form.mnuTaskBar->actions()) {
         texts << pAction->text();
         if (pAction->isVisible()) shown << pAction->text();
     }
-    EXPECT_EQ(texts, QStringList({"&Show Parvane", QString::fromUtf8("&Log in\u2026"), "E&xit"}));
-    EXPECT_EQ(shown, QStringList({"&Show Parvane", "E&xit"}));
+    EXPECT_EQ(texts, QStringList({"&Show Parvane", QString::fromUtf8("&Log in\u2026"), "Start at login", "E&xit"}));
+    EXPECT_EQ(shown, QStringList({"&Show Parvane", "Start at login", "E&xit"}));
 
     // A refresh changes the window's icon; the tray follows at the update.
     form.SetIcon(parvane::WindowIcon::FullFolder);

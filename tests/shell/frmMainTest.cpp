@@ -102,14 +102,17 @@ TEST_F(frmMainTest, ControlsAsDesigned) {
 
     EXPECT_EQ(w.tmrRefresh->interval(), 5000);
     EXPECT_TRUE(w.tmrRefresh->isActive());
-    // The two entries as designed, and between them one to log in that
-    // shows only after a cancelled login prompt.
-    ASSERT_EQ(w.mnuTaskBar->actions().size(), 3);
+    // The two entries as designed, one to log in that shows only after a
+    // cancelled login prompt, and the start-at-login switch.
+    ASSERT_EQ(w.mnuTaskBar->actions().size(), 4);
     EXPECT_EQ(w.mnuShow->text(), "&Show Parvane");
+    EXPECT_EQ(w.mnuStartAtLogin->text(), "Start at login");
+    EXPECT_TRUE(w.mnuStartAtLogin->isCheckable());
     EXPECT_EQ(w.mnuTBExit->text(), "E&xit");
     EXPECT_EQ(w.mnuTaskBar->actions()[0], w.mnuShow);
     EXPECT_EQ(w.mnuTaskBar->actions()[1], w.mnuLogin);
-    EXPECT_EQ(w.mnuTaskBar->actions()[2], w.mnuTBExit);
+    EXPECT_EQ(w.mnuTaskBar->actions()[2], w.mnuStartAtLogin);
+    EXPECT_EQ(w.mnuTaskBar->actions()[3], w.mnuTBExit);
     EXPECT_FALSE(w.mnuLogin->isVisible());
 
     // The offline line lies over lvDocs' foot, hidden, and follows the window.
@@ -184,8 +187,8 @@ TEST_F(frmMainTest, DoubleClickOpensTheDocumentUnderThePointer) {
     const QPoint pt = w->lvDocs->visualRect(plan).center();
     QTest::mouseClick(w->lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
     QTest::mouseDClick(w->lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
-    ASSERT_NE(w->inbox().lvDocs.SelectedItem(), nullptr);
-    EXPECT_EQ(w->inbox().lvDocs.SelectedItem()->Key, "plan.doc");
+    ASSERT_NE(w->inbox().lvDocs().SelectedItem(), nullptr);
+    EXPECT_EQ(w->inbox().lvDocs().SelectedItem()->Key, "plan.doc");
     bool fAsked = false;
     for (const auto& request : server.Requests()) fAsked |= request.strPath == "/documents/plan.doc";
     EXPECT_TRUE(fAsked);
@@ -585,7 +588,7 @@ TEST_F(frmMainServerTurns, NoSecondLoginDialogWhileOneIsOpen) {
             QTest::keyClick(pModal, Qt::Key_Escape);
         },
         5000, true);
-    w->inbox().lvDocs.SetSelectedKey("plan.doc");
+    w->inbox().lvDocs().SetSelectedKey("plan.doc");
     w->inbox().DocsDblClick();
     EXPECT_EQ(iLogins, 1);
     EXPECT_GT(iTicksInDialog, 5) << "the timer kept firing";

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 #ifdef PARVANE_HAVE_DEVSERVER
 struct OnDevServer : BoxServer {
     DevServer server;
-    OnDevServer() {
+    explicit OnDevServer(bool fLocks = true) : server({.fLocks = fLocks}) {
         fs::create_directories(server.Root() / "boxes");
         fs::create_directories(server.Root() / "documents");
     }
@@ -54,13 +54,13 @@ std::unique_ptr<BoxServer> MakeBoxServer(const std::string& strKind) {
     if (strKind == "Nginx") return std::make_unique<On<NginxServer>>();
     if (strKind == "LighttpdUntagged") {
         // Served without tags (as also happens when a file's extension has
-        // no entry in mimetype.assign) and without locks: the client must do
-        // without If-Match and without a lock, by its read-back alone.
-        auto server = std::make_unique<On<LighttpdServer>>(LighttpdServer::Options{
-            .strExtraConfig = "static-file.etags = \"disable\"\n", .fLocks = false});
+        // no entry in mimetype.assign): the client must do without If-Match.
+        auto server = std::make_unique<On<LighttpdServer>>(
+            LighttpdServer::Options{.strExtraConfig = "static-file.etags = \"disable\"\n"});
         return server;
     }
 #ifdef PARVANE_HAVE_DEVSERVER
+    if (strKind == "DevServerNoLocks") return std::make_unique<OnDevServer>(false);
     return std::make_unique<OnDevServer>();
 #else
     throw std::invalid_argument("no such server in this build: " + strKind);

@@ -20,8 +20,10 @@ struct BoxServer {
 };
 
 // One of BoxServerKinds(): "DevServer", "Apache", "Lighttpd",
-// "LighttpdUntagged" (lighttpd without ETags on GET and without locks), "Nginx".
-// Each starts with empty "boxes" and "documents" folders.
+// "LighttpdUntagged" (lighttpd without ETags on GET), "Nginx".
+// Also "DevServerNoLocks": the dev server offering no WebDAV locks, for the
+// tests of the path without them. Each starts with empty "boxes" and
+// "documents" folders.
 std::unique_ptr<BoxServer> MakeBoxServer(const std::string& strKind);
 
 // Every server the matrix runs against, for INSTANTIATE_TEST_SUITE_P.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -86,8 +87,8 @@ void CephCluster::Start() {
         m_strAccessKey.clear();
         m_strSecretKey.clear();
         const std::string strName = "cluster-" + std::to_string(iAttempt);
-        if (StartOnce((m_dir.Path() / strName).string(),
-                      (m_dir.Path() / (strName + ".log")).string())) {
+        m_strClusterDir = (m_dir.Path() / strName).string();
+        if (StartOnce(m_strClusterDir, (m_dir.Path() / (strName + ".log")).string())) {
             m_dStartSeconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             return;
@@ -191,6 +192,38 @@ std::string CephCluster::Root(const std::string& strPrefix, int iGateway) const 
 CephCluster::Answer CephCluster::Put(const std::string& strKey, const std::string& strBytes,
                                      bool fWithLength) const {
     return Request("PUT", strKey, &strBytes, fWithLength);
+}
+
+bool CephCluster::AddUser(const std::string& strUid, std::string* pstrAccessKey,
+                          std::string* pstrSecretKey) const {
+    if (!IsRunning()) return false;
+    // The uid is the test's own word: letters only, nothing for the shell.
+    for (char ch : strUid)
+        if (!std::isalpha(static_cast<unsigned char>(ch))) return false;
+    const std::string strCommand = "timeout 20 radosgw-admin -c " + m_strClusterDir +
+                                   "/ceph.conf user create --uid " + strUid + " --display-name " +
+                                   strUid + " 2>/dev/null";
+    FILE* pipe = ::popen(strCommand.c_str(), "r");
+    if (!pipe) return false;
+    std::string strOut;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) strOut.append(buf, n);
+    if (::pclose(pipe) != 0) return false;
+    auto value = [&](const std::string& strName) {
+        const std::string strKey = "\"" + strName + "\": \"";
+        const std::size_t iStart = strOut.find(strKey);
+        if (iStart == std::string::npos) return std::string();
+        const std::size_t iFrom = iStart + strKey.size();
+        return strOut.substr(iFrom, strOut.find('"', iFrom) - iFrom);
+    };
+    *pstrAccessKey = value("access_key");
+    *pstrSecretKey = value("secret_key");
+    return !pstrAccessKey->empty() && !pstrSecretKey->empty();
+}
+
+long CephCluster::SetBucketPolicy(const std::string& strJson) const {
+    // "policy=": libcurl 7.88 signs a bare "?policy" wrongly.
+    return Request("PUT", "?policy=", &strJson).iStatus;
 }
 
 CephCluster::Answer CephCluster::Get(const std::string& strKey) const {

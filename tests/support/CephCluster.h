@@ -34,6 +34,8 @@ public:
     // http://127.0.0.1:PORT/ of gateway 0 or 1 (same cluster).
     std::string GatewayURL(int iGateway = 0) const;
     const std::string& Bucket() const { return m_strBucket; }
+    // The user whose keys AccessKey() and SecretKey() are; owns the bucket.
+    static std::string OwnerUid() { return "parvane"; }
     // http://127.0.0.1:PORT/BUCKET/PREFIX/ : a root of its own per test.
     std::string Root(const std::string& strPrefix, int iGateway = 0) const;
     const std::string& AccessKey() const { return m_strAccessKey; }
@@ -53,6 +55,13 @@ public:
                bool fWithLength = true) const;
     Answer Get(const std::string& strKey) const;
 
+    // Another S3 user, with keys the gateway makes; false when it could
+    // not be made.
+    bool AddUser(const std::string& strUid, std::string* pstrAccessKey,
+                 std::string* pstrSecretKey) const;
+    // Replaces the bucket's policy (JSON); the HTTP status.
+    long SetBucketPolicy(const std::string& strJson) const;
+
     ~CephCluster();
     CephCluster(const CephCluster&) = delete;
     CephCluster& operator=(const CephCluster&) = delete;
@@ -71,6 +80,7 @@ private:
     int m_fdControl = -1;  // the script's standard input; closing it stops the cluster
     std::vector<std::string> m_gateways;
     std::string m_strBucket;
+    std::string m_strClusterDir;
     std::string m_strAccessKey;
     std::string m_strSecretKey;
     std::string m_strWhy;

@@ -30,6 +30,16 @@ TEST(CliOptionsTest, UsageErrors) {
         {"move", "a"},
         {"move", "a", "b", "c"},
         {"list", "--json=yes"},
+        {"box"},
+        {"box", "erase", "a"},
+        {"box", "create"},
+        {"box", "create", "a", "b"},
+        {"box", "allow", "a"},
+        {"box", "deny", "a"},
+        {"box", "show"},
+        {"box", "allow", "a", "b", "--send-to", "c"},
+        {"send", "a", "--send-to", "b"},
+        {"list", "--keyring=yes"},
     };
     for (const auto& argv : kBad) {
         std::string strWhy;
@@ -49,6 +59,26 @@ TEST(CliOptionsTest, OptionsBeforeOrAfterTheCommand) {
     EXPECT_EQ(options->strDescription, "");
     EXPECT_FALSE(options->strAs);
     EXPECT_EQ(options->args, (std::vector<std::string>{"a.txt", "b.txt", "--odd"}));
+}
+
+TEST(CliOptionsTest, BoxCommandsAndTheirOptions) {
+    auto created = Parse({"--keyring", "box", "create", "team", "--send-to", "a,b", "--send-to=c"});
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->command, Command::Box);
+    EXPECT_TRUE(created->fKeyring);
+    EXPECT_EQ(created->args, (std::vector<std::string>{"create", "team"}));
+    EXPECT_EQ(created->sendTo, (std::vector<std::string>{"a", "b", "c"}));
+    // An empty part stays, so that it is refused as a name rather than
+    // dropped unseen.
+    auto empty = Parse({"box", "create", "team", "--send-to", "a,,b,"});
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->sendTo, (std::vector<std::string>{"a", "", "b", ""}));
+    auto allowed = Parse({"box", "allow", "team", "x", "y"});
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(allowed->args, (std::vector<std::string>{"allow", "team", "x", "y"}));
+    EXPECT_FALSE(allowed->fKeyring);
+    EXPECT_NE(UsageText().find("box create NAME [--send-to A,B,...]"), std::string::npos);
+    EXPECT_NE(UsageText().find("--keyring"), std::string::npos);
 }
 
 TEST(CliOptionsTest, HelpWinsOverEverythingElse) {

@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kIconNew = 2;
-
 void PrintOut(const std::string& strLine) {
     std::fwrite(strLine.data(), 1, strLine.size(), stdout);
 }
@@ -31,9 +29,9 @@ std::string AbsolutePath(const std::string& strPath) {
 
 bool CliCommands::Refresh() {
     // The refresh keeps its failures quiet; its result says what happened.
-    const RefreshResult result = m_inbox.RefreshBox(m_inbox.strMyBoxPath);
+    const RefreshResult result = m_inbox.RefreshBox(m_inbox.strMyBoxPath());
     if (result.WasRead()) return true;
-    PrintError("cannot read the box file of " + PrintableText(m_inbox.strMyBox) + ": " +
+    PrintError("cannot read the box file of " + PrintableText(m_inbox.strMyBox()) + ": " +
                (result.strWhy.empty() ? std::string("no reason given") : result.strWhy));
     return false;
 }
@@ -42,25 +40,25 @@ int CliCommands::List(bool fJson) {
     if (!Refresh()) return kExitFailure;
     std::string strOut;
     if (fJson) {
-        strOut = "{\"box\":" + JsonString(m_inbox.strMyBox) + ",\"boxes\":[";
-        for (int i = 1; i <= m_inbox.lvBoxes.Count(); ++i) {
+        strOut = "{\"box\":" + JsonString(m_inbox.strMyBox()) + ",\"boxes\":[";
+        for (int i = 1; i <= m_inbox.lvBoxes().Count(); ++i) {
             if (i > 1) strOut += ",";
-            strOut += JsonString(m_inbox.lvBoxes.Item(i)->Key);
+            strOut += JsonString(m_inbox.lvBoxes().Item(i)->Key);
         }
         strOut += "],\"documents\":[";
-        for (int i = 1; i <= m_inbox.lvDocs.Count(); ++i) {
-            const ListItem* pItem = m_inbox.lvDocs.Item(i);
+        for (int i = 1; i <= m_inbox.lvDocs().Count(); ++i) {
+            const ListItem* pItem = m_inbox.lvDocs().Item(i);
             if (i > 1) strOut += ",";
             strOut += "{\"name\":" + JsonString(pItem->Key) +
                       ",\"new\":" + (pItem->Icon == kIconNew ? "true" : "false") + "}";
         }
         strOut += "]}\n";
     } else {
-        for (int i = 1; i <= m_inbox.lvBoxes.Count(); ++i) {
-            strOut += "box\t" + PrintableText(m_inbox.lvBoxes.Item(i)->Key) + "\n";
+        for (int i = 1; i <= m_inbox.lvBoxes().Count(); ++i) {
+            strOut += "box\t" + PrintableText(m_inbox.lvBoxes().Item(i)->Key) + "\n";
         }
-        for (int i = 1; i <= m_inbox.lvDocs.Count(); ++i) {
-            const ListItem* pItem = m_inbox.lvDocs.Item(i);
+        for (int i = 1; i <= m_inbox.lvDocs().Count(); ++i) {
+            const ListItem* pItem = m_inbox.lvDocs().Item(i);
             strOut += std::string(pItem->Icon == kIconNew ? "new" : "read") + "\t" +
                       PrintableText(pItem->Key) + "\n";
         }
@@ -90,10 +88,10 @@ int CliCommands::Send(const CliOptions& options) {
             return kExitUsage;
         }
     }
-    const std::string strBox = options.strTo.value_or(m_inbox.strMyBox);
+    const std::string strBox = options.strTo.value_or(m_inbox.strMyBox());
     // As on the desktop: into the own box, or into a box of the box list.
-    if (strBox != m_inbox.strMyBox && !m_inbox.lvBoxes.Item(strBox)) {
-        PrintError("'" + PrintableText(strBox) + "' is not in the box list of " + m_inbox.strMyBox);
+    if (strBox != m_inbox.strMyBox() && !m_inbox.lvBoxes().Item(strBox)) {
+        PrintError("'" + PrintableText(strBox) + "' is not in the box list of " + m_inbox.strMyBox());
         return kExitUsage;
     }
     int iExit = kExitOK;
@@ -120,8 +118,8 @@ int CliCommands::Send(const CliOptions& options) {
 int CliCommands::Open(const CliOptions& options) {
     const std::string& strName = options.args[0];
     if (!Refresh()) return kExitFailure;
-    if (!m_inbox.lvDocs.Item(strName)) {
-        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox);
+    if (!m_inbox.lvDocs().Item(strName)) {
+        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox());
         return kExitUsage;
     }
     std::string strOutput;
@@ -134,15 +132,14 @@ int CliCommands::Open(const CliOptions& options) {
             strOutput = (fs::path(strOutput) / strName).string();
         }
     } else {
-        std::error_code ec;
-        fs::create_directories(m_inbox.strCachePath, ec);  // a failure is told by the download
+        m_inbox.MakeCacheFolder(nullptr);  // a failure is told by the download
     }
     // A failure of the inbox's operations has been told through its prompts.
     OpenResult result = m_inbox.OpenDocument(strName, strOutput, /*fLaunch=*/false);
     if (result.status != OpenStatus::Opened) {
         return result.status == OpenStatus::BadName ? kExitUsage : kExitFailure;
     }
-    PrintOut((strOutput.empty() ? JoinLocalPath(m_inbox.strCachePath, strName) : strOutput) + "\n");
+    PrintOut((strOutput.empty() ? JoinLocalPath(m_inbox.strCachePath(), strName) : strOutput) + "\n");
     std::fflush(stdout);
     if (!result.fMarkedRead) return kExitFailure;
     return kExitOK;
@@ -152,12 +149,12 @@ int CliCommands::Move(const CliOptions& options) {
     const std::string& strName = options.args[0];
     const std::string& strBox = options.args[1];
     if (!Refresh()) return kExitFailure;
-    if (!m_inbox.lvDocs.Item(strName)) {
-        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox);
+    if (!m_inbox.lvDocs().Item(strName)) {
+        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox());
         return kExitUsage;
     }
-    if (!m_inbox.lvBoxes.Item(strBox)) {
-        PrintError("'" + PrintableText(strBox) + "' is not in the box list of " + m_inbox.strMyBox);
+    if (!m_inbox.lvBoxes().Item(strBox)) {
+        PrintError("'" + PrintableText(strBox) + "' is not in the box list of " + m_inbox.strMyBox());
         return kExitUsage;
     }
     if (!m_inbox.MoveDocument(strName, strBox)) return kExitFailure;

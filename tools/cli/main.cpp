@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         PrintError(strWhy.empty() ? "cannot read the configuration " + strConfigFile : strWhy);
         return kExitUsage;
     }
-    prompts.SetServerHost(HostOfURL(inbox.strServerRoot));
+    prompts.SetServerHost(HostOfURL(inbox.strServerRoot()));
 #ifdef PARVANE_HAVE_KEYRING
     SecretServiceStore keyring;
     if (options->fKeyring) {
