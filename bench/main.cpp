@@ -15,12 +15,13 @@ int RunNameCheckBench(const Args& args);
 int RunPollerBench(const Args& args);
 int RunApacheHost(const Args& args);
 int RunCaptionWait(const Args& args);
+int RunDetailsBench(const Args& args);
 }  // namespace parvane::bench
 
 int main(int argc, char** argv) {
     using namespace parvane::bench;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: parvane-bench refresh|namecheck|pollers|serve-apache|startup --option value...\n");
+        std::fprintf(stderr, "usage: parvane-bench refresh|namecheck|pollers|serve-apache|startup|details --option value...\n");
         return 1;
     }
     const std::string strCommand = argv[1];
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
         if (strCommand == "pollers") return RunPollerBench(args);
         if (strCommand == "serve-apache") return RunApacheHost(args);
         if (strCommand == "startup") return RunCaptionWait(args);
+        if (strCommand == "details") {
+            int iQtArgc = 1;
+            QApplication app(iQtArgc, argv);
+            return RunDetailsBench(args);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "parvane-bench %s: %s\n", strCommand.c_str(), e.what());
         return 1;

@@ -140,6 +140,29 @@ class Report:
                          f"{r['polls']} ({r['not_modified']} × 304)", f"{num(r, 'rss_kib') / 1024:.1f} MiB"])
         self.table(["server", "seconds", "CPU", "of one core", "goal < 0.5 %", "box reads", "RSS"], body)
 
+        idle = self.of("details-idle")
+        if idle:
+            self.lines += ["### 5b. Document details (the real window; idle polls every 100 ms, then 100 documents "
+                           "arriving at once)", ""]
+            body = []
+            for r in idle:
+                added = next((a for a in self.of("details-added") if a["server"] == r["server"]), {})
+                fIdle = r["detail_requests"] == "0"
+                fAdded = added.get("requests_before_shown") == "0" and int(added.get("requests", "999")) <= 2 * int(
+                    added.get("added", "0"))
+                body.append([r["server"], f"{r['polls']} polls: {r['detail_requests']} requests besides the 304s, "
+                             f"{r['up_bytes_per_poll']} B up / {r['down_bytes_per_poll']} B down a poll",
+                             self.goal("5b", f"idle poll with details, {r['server']}", r["detail_requests"],
+                                       "0 more requests", fIdle),
+                             f"{added.get('listed', '?')} listed in {added.get('shown_ms', '?')} ms, "
+                             f"{added.get('requests_before_shown', '?')} requests before",
+                             f"{added.get('requests', '?')} for {added.get('added', '?')} documents "
+                             f"({added.get('detail_down_bytes', '?')} B down), all read after "
+                             f"{added.get('all_read_s', '?')} s",
+                             self.goal("5b", f"details of 100 new, {r['server']}", added.get("requests", "?"),
+                                       "≤ 200, after the list", fAdded)])
+            self.table(["server", "idle", "goal", "100 new: the list", "100 new: details", "goal"], body)
+
         self.lines += ["### 6. Start-up to the first refresh shown (ms, medians of 11, the programs started in turn)", ""]
         minimal = next((r for r in self.of("startup") if r.get("program") == "minimal-qt"), None)
         body = []
@@ -189,7 +212,10 @@ class Report:
             body = []
             for r in tls:
                 per = num(r, "server_cpu_s") / num(r, "requests")
-                body.append([r["mode"], r["requests"], r["concurrency"], f"{num(r, 'requests') / num(r, 'seconds'):.0f}",
+                mode = {"new-full-handshake": "one per poll, full handshake (ab)",
+                        "new-session-resumed": "one per poll, session resumed (curl)",
+                        "kept-alive": "kept between polls (ab -k)"}.get(r["mode"], r["mode"])
+                body.append([mode, r["requests"], r["concurrency"], f"{num(r, 'requests') / num(r, 'seconds'):.0f}",
                              f"{per * 1000:.2f}", f"{200 * per:.2f}"])
             self.table(["connections", "requests", "clients at once", "requests/s", "server CPU ms per poll",
                         "server cores for 1,000 pollers (200 polls/s)"], body)

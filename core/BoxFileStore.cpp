@@ -45,16 +45,6 @@ std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
 
 bool Answered(const HttpResponse& response) { return !response.fTransportError && !response.fCancelled; }
 
-bool StartsWithNoCase(const std::string& str, std::size_t iPos, const char* szPrefix) {
-    for (std::size_t i = 0; szPrefix[i]; ++i) {
-        if (iPos + i >= str.size()) return false;
-        char a = str[iPos + i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != szPrefix[i]) return false;
-    }
-    return true;
-}
-
 UpdateResult Result(UpdateOutcome outcome, const std::string& strWhy = {}, bool fWritten = false) {
     UpdateResult result;
     result.outcome = outcome;
@@ -110,26 +100,17 @@ std::string ServerPolicy::IfMatchFor(const std::string& strETag) const {
 }
 
 milliseconds ServerPolicy::RetryAfter(const HttpResponse& response) const {
-    const std::string& strBlock = response.strHeader;
-    for (std::size_t iPos = 0; iPos < strBlock.size();) {
-        std::size_t iEnd = strBlock.find('\n', iPos);
-        if (iEnd == std::string::npos) iEnd = strBlock.size();
-        if (StartsWithNoCase(strBlock, iPos, "retry-after:")) {
-            std::size_t i = iPos + 12;
-            while (i < iEnd && (strBlock[i] == ' ' || strBlock[i] == '\t')) ++i;
-            long iSeconds = 0;
-            bool fDigits = false;
-            // Seconds only; a date is taken as "as long as allowed".
-            for (; i < iEnd && strBlock[i] >= '0' && strBlock[i] <= '9'; ++i) {
-                fDigits = true;
-                iSeconds = std::min(iSeconds * 10 + (strBlock[i] - '0'), 3600L);
-            }
-            if (!fDigits) return kRetryAfterCap;
-            return std::min(milliseconds(iSeconds * 1000), kRetryAfterCap);
-        }
-        iPos = iEnd + 1;
+    std::string strValue;
+    if (!FindHeader(response.strHeader, "Retry-After", &strValue)) return milliseconds(0);
+    long iSeconds = 0;
+    bool fDigits = false;
+    // Seconds only; a date is taken as "as long as allowed".
+    for (std::size_t i = 0; i < strValue.size() && strValue[i] >= '0' && strValue[i] <= '9'; ++i) {
+        fDigits = true;
+        iSeconds = std::min(iSeconds * 10 + (strValue[i] - '0'), 3600L);
     }
-    return milliseconds(0);
+    if (!fDigits) return kRetryAfterCap;
+    return std::min(milliseconds(iSeconds * 1000), kRetryAfterCap);
 }
 
 std::string ServerPolicy::DescribeRefusal(const HttpResponse&) const { return {}; }
@@ -267,7 +248,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                     fLocking = false;
                 }
             }
-            HttpResponse read = m_inbox.FetchDocument(strPath, kTypeText);
+            HttpResponse read = m_inbox.FetchDocument(strPath);
             if (m_policy.IsTransient(read, false)) {
                 if (waitOutTransient(read)) continue;
                 if (fWritten || fMaybe) return unconfirmed(DescribeTransferFailure(read));

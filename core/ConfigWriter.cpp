@@ -28,13 +28,13 @@ void SetChildText(XmlElement& root, const char* pszName, const std::string& strT
     child.SetText(strText);
 }
 
-bool WriteAll(int fd, const std::string& str) {
+bool WriteAll(int hFile, const std::string& str) {
     size_t iDone = 0;
     while (iDone < str.size()) {
-        const ssize_t n = ::write(fd, str.data() + iDone, str.size() - iDone);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        iDone += static_cast<size_t>(n);
+        const ssize_t iWritten = ::write(hFile, str.data() + iDone, str.size() - iDone);
+        if (iWritten < 0 && errno == EINTR) continue;
+        if (iWritten <= 0) return false;
+        iDone += static_cast<size_t>(iWritten);
     }
     return true;
 }
@@ -69,15 +69,15 @@ bool SaveConfig(const std::string& strConfigFile, const std::string& strServerRo
     std::string strTemp = (fs::path(strFolder) / (std::string(".") + kConfigFileName + ".XXXXXX")).string();
     std::vector<char> name(strTemp.begin(), strTemp.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return fail(std::strerror(errno));
+    const int hFile = ::mkstemp(name.data());
+    if (hFile < 0) return fail(std::strerror(errno));
     strTemp = name.data();
     // Readable as any file the user writes: the configuration holds no secret.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    bool fOK = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, strText) && ::fsync(fd) == 0;
+    bool fOK = ::fchmod(hFile, 0666 & ~mask) == 0 && WriteAll(hFile, strText) && ::fsync(hFile) == 0;
     int iError = errno;
-    if (::close(fd) != 0 && fOK) {
+    if (::close(hFile) != 0 && fOK) {
         fOK = false;
         iError = errno;
     }

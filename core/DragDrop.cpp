@@ -6,14 +6,10 @@
 
 namespace parvane {
 
-DropEffect Inbox::DocsStartDrag() {
-    const ListItem* pItem = m_lvDocs.SelectedItem();
-    if (pItem == nullptr || IsBusy()) return DROPEFFECT_NONE;
-    liDragged = pItem->Key;
+DropEffect Inbox::DocsStartDrag(const ListItem* pSelected) const {
+    if (pSelected == nullptr || IsBusy()) return DROPEFFECT_NONE;
     return DROPEFFECT_MOVE;
 }
-
-void Inbox::DocsCompleteDrag() { liDragged.reset(); }
 
 DropEffect Inbox::DocsDragOver(const DragData& data) const {
     // A document dragged back onto its own list is not taken.
@@ -27,14 +23,16 @@ void Inbox::DocsDragDrop(const DragData& data) {
     for (const std::string& strPath : data.files) CreateDocument(m_strMyBox, strPath);
 }
 
-DropEffect Inbox::BoxesDragOver(const ListItem* pTarget, const DragData& data) const {
+DropEffect Inbox::BoxesDragOver(const ListItem* pTarget, const DragData& data,
+                                const std::optional<std::string>& liDragged) const {
     if (pTarget == nullptr || IsBusy()) return DROPEFFECT_NONE;
     if (liDragged) return DROPEFFECT_MOVE;
     if (data.fHasFiles) return DROPEFFECT_COPY;
     return DROPEFFECT_NONE;
 }
 
-DropEffect Inbox::BoxesDragDrop(const ListItem* pTarget, const DragData& data) {
+DropEffect Inbox::BoxesDragDrop(const ListItem* pTarget, const DragData& data,
+                                const std::optional<std::string>& liDragged) {
     if (pTarget == nullptr || IsBusy()) return DROPEFFECT_NONE;
     // Copied: the handlers below may change the list the target lives in.
     const std::string strTarget = pTarget->Key;

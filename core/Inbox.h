@@ -41,6 +41,8 @@ struct FetchOptions {
     TransferProgress* pProgress = nullptr;
     std::string strProgressName;
     bool fMayAskLogin = true;     // false: a 401 is given back without a prompt
+    std::int64_t iMaxBody = -1;   // a longer body is given up (fTooLarge)
+    bool fHeadOnly = false;       // a HEAD: the headers alone
 };
 
 
@@ -136,13 +138,10 @@ public:
     std::string GetDocument(const std::string& strPath, int iType);
     // The same login loop, with the whole response for callers that must
     // tell "absent" from "failed".
-    HttpResponse FetchDocument(const std::string& strPath, int iType,
-                               const FetchOptions& options = {});
+    HttpResponse FetchDocument(const std::string& strPath, const FetchOptions& options = {});
     bool ServerDocExists(const std::string& strFName);
     // Absent only for a definite answer: 404, or 200 with an empty body.
     DocPresence CheckDocPresence(const std::string& strFName, std::string* pstrWhy = nullptr);
-    // A PUT of a whole text whose outcome is not looked at.
-    void PutText(const std::string& strPath, const std::string& strData);
     // A read of a box file under another server root (the set-up's check),
     // with the login prompt: the root is this inbox's own meanwhile, so a
     // login remembered at the prompt is kept for it. The inbox's own root
@@ -181,22 +180,27 @@ public:
     SendResult CreateDocument(const std::string& strBox, const std::string& strFName);
 
     // --- Opening (Opening.cpp)
-    // The double-click on lvDocs: opens the selected document.
-    OpenResult DocsDblClick();
+    // The double-click on lvDocs: opens pSelected, the item of lvDocs the
+    // window has selected (nullptr: none).
+    OpenResult DocsDblClick(const ListItem* pSelected);
     // Downloads a document into the cache (or to strOutputPath), opens it
     // with its application unless fLaunch is false, and marks it read.
     OpenResult OpenDocument(const std::string& strKey, const std::string& strOutputPath = "",
                             bool fLaunch = true);
 
     // --- Drag and drop (DragDrop.cpp)
-    // A document drag out of lvDocs: returns the allowed effects.
-    DropEffect DocsStartDrag();
-    void DocsCompleteDrag();
+    // A document drag out of lvDocs, of pSelected (nullptr: nothing is
+    // selected): the allowed effects. While it lasts, the window holds the
+    // dragged document's key (liDragged) and hands it to the box list's calls.
+    DropEffect DocsStartDrag(const ListItem* pSelected) const;
     DropEffect DocsDragOver(const DragData& data) const;
     void DocsDragDrop(const DragData& data);
-    // pTarget is the lvBoxes item under the pointer, or nullptr.
-    DropEffect BoxesDragOver(const ListItem* pTarget, const DragData& data) const;
-    DropEffect BoxesDragDrop(const ListItem* pTarget, const DragData& data);
+    // pTarget is the lvBoxes item under the pointer, or nullptr; liDragged
+    // the key of the document being dragged out of lvDocs, if one is.
+    DropEffect BoxesDragOver(const ListItem* pTarget, const DragData& data,
+                             const std::optional<std::string>& liDragged) const;
+    DropEffect BoxesDragDrop(const ListItem* pTarget, const DragData& data,
+                             const std::optional<std::string>& liDragged);
     // Moves a document of the own box into another box.
     UpdateResult MoveDocument(const std::string& strDocName, const std::string& strTargetBox);
 
@@ -234,9 +238,6 @@ public:
     // started (sent there, or dropped on the own box's entry): no news to its
     // user. Whoever announces arrivals takes a name out once it has seen it.
     std::unordered_set<std::string>& docsListedHere() { return m_docsListedHere; }
-
-    // The key of the document being dragged out of lvDocs, if any.
-    std::optional<std::string> liDragged;
 
     DesktopServices& Desktop() { return m_desktop; }
 

@@ -73,21 +73,23 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
     }
 }
 
-HttpResponse Inbox::FetchDocument(const std::string& strPath, int /*iType*/,
-                                  const FetchOptions& options) {
+HttpResponse Inbox::FetchDocument(const std::string& strPath, const FetchOptions& options) {
     // Text and bytes alike come back unchanged; text is UTF-8.
     HttpRequest request;
-    request.strMethod = "GET";
+    request.strMethod = options.fHeadOnly ? "HEAD" : "GET";
     request.strURL = strPath;
     request.strIfNoneMatch = options.strIfNoneMatch;
     request.strOutputFile = options.strOutputFile;
     request.pProgress = options.pProgress;
     request.strProgressName = options.strProgressName;
+    request.iMaxBody = options.iMaxBody;
     return RunWithLogin(request, options.fMayAskLogin, nullptr);
 }
 
-std::string Inbox::GetDocument(const std::string& strPath, int iType) {
-    HttpResponse response = FetchDocument(strPath, iType);
+// The type is the caller's word for what it expects: the body comes back
+// unchanged either way.
+std::string Inbox::GetDocument(const std::string& strPath, int /*iType*/) {
+    HttpResponse response = FetchDocument(strPath);
     return response.IsOK() ? response.strBody : std::string();
 }
 
@@ -121,21 +123,13 @@ bool Inbox::ServerDocExists(const std::string& strFName) {
     return CheckDocPresence(strFName) == DocPresence::Present;
 }
 
-void Inbox::PutText(const std::string& strPath, const std::string& strData) {
-    HttpRequest request;
-    request.strMethod = "PUT";
-    request.strURL = strPath;
-    request.strBody = strData;
-    RunWithLogin(request, true, nullptr);  // the outcome is not looked at
-}
-
 HttpResponse Inbox::FetchBoxOf(const std::string& strServerRoot, const std::string& strBoxName) {
     struct RootBack {
         std::string& strRoot;
         std::string strOld;
         ~RootBack() { strRoot = std::move(strOld); }
     } back{m_strServerRoot, std::exchange(m_strServerRoot, strServerRoot)};
-    return FetchDocument(GetFullBoxConfigPath(strBoxName), kTypeText);
+    return FetchDocument(GetFullBoxConfigPath(strBoxName));
 }
 
 void Inbox::UseLogin(const std::string& strUserName, const std::string& strPassword) {

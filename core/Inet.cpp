@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <vector>
 #include <unistd.h>
 
 #include "Utils.h"
@@ -42,42 +43,6 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool StartsWithNoCase(const std::string& str, const char* szPrefix) {
-    for (std::size_t i = 0; szPrefix[i]; ++i) {
-        if (i >= str.size()) return false;
-        char a = str[i], b = szPrefix[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
-
-std::string Trim(const std::string& str) {
-    std::size_t b = 0, e = str.size();
-    while (b < e && (str[b] == ' ' || str[b] == '\t')) ++b;
-    while (e > b && (str[e - 1] == ' ' || str[e - 1] == '\t' || str[e - 1] == '\r' ||
-                     str[e - 1] == '\n'))
-        --e;
-    return str.substr(b, e - b);
-}
-
-// The value of the first header of that name in a block, trimmed.
-bool FindHeader(const std::string& strBlock, const char* szName, std::string* pstrValue) {
-    std::string strPrefix = std::string(szName) + ":";
-    std::size_t pos = 0;
-    while (pos < strBlock.size()) {
-        std::size_t eol = strBlock.find('\n', pos);
-        if (eol == std::string::npos) eol = strBlock.size();
-        std::string strLine = strBlock.substr(pos, eol - pos);
-        if (StartsWithNoCase(strLine, strPrefix.c_str())) {
-            *pstrValue = Trim(strLine.substr(strPrefix.size()));
-            return true;
-        }
-        pos = eol + 1;
-    }
-    return false;
-}
 
 // scheme://host:port of a URL, for the remembered auth schemes; the host
 // alone for messages. Never the user part.
@@ -114,6 +79,7 @@ struct Transfer {
     FILE* pOut = nullptr;       // the GET body's file
     bool fOutWritten = false;
     bool fWriteFailed = false;
+    bool fTooLarge = false;
     FILE* pIn = nullptr;        // the PUT body's file
     std::size_t iBodyPos = 0;   // read position in strBody
     std::int64_t iBodyBytes = 0;  // of the response's body, kept or streamed
@@ -135,6 +101,20 @@ struct Inet::Impl {
     std::map<std::string, long> authAvail;
     // When the last request to each server ended.
     std::map<std::string, Clock::time_point> lastEnd;
+    // Handles of finished transfers, kept for the next ones (one each for
+    // a transfer started inside another's wait): a fresh handle per request
+    // costs more than a poll's own work, and a kept one resumes its TLS
+    // session on a new connection instead of a full handshake.
+    std::vector<CURL*> idle;
+
+    CURL* TakeHandle() {
+        if (idle.empty()) return curl_easy_init();
+        CURL* easy = idle.back();
+        idle.pop_back();
+        curl_easy_reset(easy);
+        return easy;
+    }
+    void GiveBack(CURL* easy) { idle.push_back(easy); }
 
     void DrainMessages() {
         int iLeft = 0;
@@ -178,7 +158,10 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
         const std::string strValue = Trim(strLine.substr(15));
         if (!strValue.empty() && strValue.size() < 12 && strValue.find_first_not_of("0123456789") == std::string::npos) {
             const std::int64_t iLength = std::stoll(strValue);
-            if (iLength <= kReserveCap) t->pResponse->strBody.reserve(static_cast<std::size_t>(iLength));
+            // Never more than the request takes: a longer body is given up.
+            const std::int64_t iMax = t->pRequest->iMaxBody;
+            if (iLength <= kReserveCap && (iMax < 0 || iLength <= iMax))
+                t->pResponse->strBody.reserve(static_cast<std::size_t>(iLength));
         }
     }
     t->strBlock += strLine;
@@ -190,15 +173,15 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
 // file that was truncated and rewritten when it is closed, which made the
 // close of a 1 GiB download take a third of a second or more.
 std::FILE* OpenForWriting(const std::string& strPath) {
-    const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
+    const int hFile = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (hFile < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
-        ::close(fd);
+    if (::fstat(hFile, &st) != 0 || (st.st_size != 0 && ::ftruncate(hFile, 0) != 0)) {
+        ::close(hFile);
         return nullptr;
     }
-    std::FILE* pFile = ::fdopen(fd, "wb");
-    if (!pFile) ::close(fd);
+    std::FILE* pFile = ::fdopen(hFile, "wb");
+    if (!pFile) ::close(hFile);
     return pFile;
 }
 
@@ -213,6 +196,11 @@ size_t WriteCallback(char* data, size_t size, size_t n, void* user) {
         }
         t->fOutWritten = true;
         return iBytes;
+    }
+    const std::int64_t iMax = t->pRequest->iMaxBody;
+    if (iMax >= 0 && t->pResponse->strBody.size() + iBytes > static_cast<std::size_t>(iMax)) {
+        t->fTooLarge = true;
+        return 0;  // aborts the transfer
     }
     t->pResponse->strBody.append(data, iBytes);
     return iBytes;
@@ -285,6 +273,7 @@ Inet::Inet(EventPump& pump) : m_pump(pump), m_impl(new Impl) {
 }
 
 Inet::~Inet() {
+    for (CURL* easy : m_impl->idle) curl_easy_cleanup(easy);
     if (m_impl->multi) curl_multi_cleanup(m_impl->multi);
     delete m_impl;
 }
@@ -342,7 +331,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         if (!t.pOut) return fail("cannot write " + request.strOutputFile);
     }
 
-    CURL* easy = curl_easy_init();
+    CURL* easy = m_impl->TakeHandle();
     if (!easy) {
         if (t.pIn) std::fclose(t.pIn);
         if (t.pOut) std::fclose(t.pOut);
@@ -477,7 +466,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     long iAvail = 0;
     if (curl_easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &iAvail) == CURLE_OK && iAvail != 0)
         m_impl->authAvail[strOrigin] = iAvail;
-    curl_easy_cleanup(easy);
+    m_impl->GiveBack(easy);
     curl_slist_free_all(headers);
     if (t.pIn) std::fclose(t.pIn);
     if (t.pOut) {
@@ -504,6 +493,10 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     } else if (t.result == CURLE_ABORTED_BY_CALLBACK && t.fCancelRequested) {
         response.fCancelled = true;
         response.strError = "cancelled";
+    } else if (t.fTooLarge) {
+        response.fTransportError = true;
+        response.fTooLarge = true;
+        response.strError = "the answer is longer than " + std::to_string(request.iMaxBody) + " bytes";
     } else if (t.fWriteFailed) {
         response.fTransportError = true;
         response.strError = "cannot write " + request.strOutputFile;

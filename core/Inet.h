@@ -23,6 +23,9 @@ struct HttpRequest {
     std::string strIfNoneMatch;  // sent as If-None-Match when not empty
     // More header lines ("Name: value"), for the WebDAV lock requests.
     std::vector<std::string> vecHeaders;
+    // A body kept in memory longer than this aborts the transfer
+    // (fTooLarge); -1: no limit.
+    std::int64_t iMaxBody = -1;
     // Shown for a long transfer; Cancel aborts it (fCancelled).
     TransferProgress* pProgress = nullptr;
     std::string strProgressName;
@@ -38,6 +41,7 @@ struct HttpResponse {
     bool fTimedOut = false;
     bool fShortBody = false;       // the body ended before its Content-Length
     bool fCancelled = false;       // the user cancelled the progress
+    bool fTooLarge = false;        // the body passed the request's iMaxBody
     std::string strError;          // why, for the user
 
     bool IsOK() const { return !fTransportError && !fCancelled && iStatus == 200; }

@@ -451,6 +451,5 @@ void ListItems::SetIconAt(int iPos, int iIcon) {
     if (m_pObserver) m_pObserver->ItemChanged(iPos);
 }
 
-ListItem* ListItems::SelectedItem() { return Item(m_strSelectedKey); }
 
 }  // namespace parvane

@@ -90,17 +90,12 @@ public:
     // The same for the item at a 1-based position.
     void SetIconAt(int iPos, int iIcon);
 
-    // The selection, kept by key: set by the view, read by the inbox.
-    void SetSelectedKey(const std::string& strKey) { m_strSelectedKey = strKey; }
-    ListItem* SelectedItem();
-
 private:
     struct Impl;
     // Removes runs of neighbouring items, 0-based and inclusive, in order.
     void RemoveRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs);
     std::unique_ptr<Impl> m_impl;
     ListObserver* m_pObserver = nullptr;
-    std::string m_strSelectedKey;
 };
 
 }  // namespace parvane

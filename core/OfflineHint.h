@@ -22,7 +22,6 @@ public:
     bool AfterRefresh(const RefreshResult& result, Clock::time_point now);
 
     bool IsShown() const { return iFailuresInRow >= kFailuresBeforeHint; }
-    int FailuresInRow() const { return iFailuresInRow; }
 
     // "14:05", or "2026-12-20 14:05" when that was another day than now.
     std::string SinceText(Clock::time_point now) const;

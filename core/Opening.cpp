@@ -20,14 +20,6 @@ namespace parvane {
 
 namespace {
 
-// The folder part of a local path ("." when there is none).
-std::string FolderOf(const std::string& strPath) {
-    const auto iSlash = strPath.find_last_of('/');
-    if (iSlash == std::string::npos) return ".";
-    if (iSlash == 0) return "/";
-    return strPath.substr(0, iSlash);
-}
-
 // A temporary file that is removed unless it was kept.
 class TempDownload {
 public:
@@ -36,12 +28,12 @@ public:
         std::string strTemplate = strFolder + "/.parvane-download-XXXXXX";
         std::vector<char> buffer(strTemplate.begin(), strTemplate.end());
         buffer.push_back('\0');
-        const int fd = ::mkstemp(buffer.data());
-        if (fd < 0) {
+        const int hFile = ::mkstemp(buffer.data());
+        if (hFile < 0) {
             m_strWhy = std::generic_category().message(errno);
             return;
         }
-        ::close(fd);
+        ::close(hFile);
         m_strPath = buffer.data();
     }
     ~TempDownload() {
@@ -71,15 +63,14 @@ private:
 
 }  // namespace
 
-OpenResult Inbox::DocsDblClick() {
-    const ListItem* pItem = m_lvDocs.SelectedItem();
-    if (pItem == nullptr) return {OpenStatus::NothingSelected, "", false};
+OpenResult Inbox::DocsDblClick(const ListItem* pSelected) {
+    if (pSelected == nullptr) return {OpenStatus::NothingSelected, "", false};
     if (IsBusy()) {
         // Another operation is waiting for the server or for the user.
         m_desktop.face.Beep();
         return {OpenStatus::Busy, "", false};
     }
-    const std::string strKey = pItem->Key;
+    const std::string strKey = pSelected->Key;
     return OpenDocument(strKey);
 }
 
@@ -105,17 +96,17 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
 
     // The download goes into a temporary file beside the target, which
     // replaces the former copy only when it is complete.
-    TempDownload temp(FolderOf(strTarget));
+    TempDownload temp(FolderFromPath(strTarget));
     if (temp.Path().empty()) {
         return fail(OpenStatus::CacheFailed,
                     "The document '" + strKey + "' cannot be opened: the folder '" +
-                        FolderOf(strTarget) + "' cannot be written (" + temp.Why() + ").");
+                        FolderFromPath(strTarget) + "' cannot be written (" + temp.Why() + ").");
     }
     FetchOptions options;
     options.strOutputFile = temp.Path();
     options.pProgress = m_desktop.pProgress;
     options.strProgressName = strKey;
-    const HttpResponse response = FetchDocument(GetFullDocPath(strKey), kTypeBytes, options);
+    const HttpResponse response = FetchDocument(GetFullDocPath(strKey), options);
     if (!response.IsOK()) {
         return fail(OpenStatus::DownloadFailed,
                     "The document '" + strKey +

@@ -47,7 +47,7 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
         }
         // After a cancelled login the refresh waits until the user asks.
         options.fMayAskLogin = !fLoginDeclined;
-        HttpResponse response = FetchDocument(strPath, kTypeText, options);
+        HttpResponse response = FetchDocument(strPath, options);
         result.iStatus = response.iStatus;
         if (!response.fTransportError && !response.fCancelled && response.iStatus == 304 &&
             !options.strIfNoneMatch.empty()) {
@@ -93,7 +93,7 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
         if (!FillBoxList(root, true) || !FillDocList(root, true)) {
             // The text went into the reading parse: the whole parse reads
             // the file again.
-            if (response.strBody.empty()) response = FetchDocument(strPath, kTypeText);
+            if (response.strBody.empty()) response = FetchDocument(strPath);
             if (!response.IsOK() || !xmlBox.LoadXML(response.strBody)) {
                 remember();
                 return fail(ReadFault::NotABoxFile, "the box file is not well-formed XML");

@@ -32,9 +32,9 @@ std::string LocalFileProblem(const std::string& strPath) {
     }
     if (S_ISDIR(st.st_mode)) return kFolderProblem;
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::generic_category().message(errno);
-    ::close(fd);
+    const int hFile = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (hFile < 0) return std::generic_category().message(errno);
+    ::close(hFile);
     return {};
 }
 
@@ -79,7 +79,7 @@ std::string InfoFileName(const std::string& strText) {
 
 InfoSlot CheckInfoSlot(Inbox& inbox, const std::string& strName) {
     InfoSlot slot;
-    const HttpResponse read = inbox.FetchDocument(inbox.GetFullDocLogPath(strName), kTypeText);
+    const HttpResponse read = inbox.FetchDocument(inbox.GetFullDocLogPath(strName));
     const bool fAnswered = !read.fTransportError && !read.fCancelled;
     if (fAnswered && read.iStatus == 404) {
         slot.state = InfoSlot::Free;
@@ -137,7 +137,7 @@ std::string EmptyStoredBody(Inbox& inbox, const std::string& strName, const std:
 // own information: another document may share its path.
 void EmptyOwnInfoFile(Inbox& inbox, const std::string& strName) {
     const std::string strPath = inbox.GetFullDocLogPath(strName);
-    const HttpResponse read = inbox.FetchDocument(strPath, kTypeText);
+    const HttpResponse read = inbox.FetchDocument(strPath);
     if (!read.IsOK() || InfoFileName(read.strBody) != strName) return;
     HttpRequest info;
     info.strMethod = "PUT";

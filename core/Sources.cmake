@@ -7,6 +7,7 @@ set(PARVANE_CORE_SOURCES
   BoxProbe.cpp
   ConfigLocation.cpp
   ConfigWriter.cpp
+  DocDetails.cpp
   DragDrop.cpp
   Inbox.cpp
   InboxConfig.cpp
@@ -17,6 +18,7 @@ set(PARVANE_CORE_SOURCES
   OfflineHint.cpp
   Reconcile.cpp
   Refresh.cpp
+  Removing.cpp
   RefreshResult.cpp
   Sending.cpp
   S3Policy.cpp

@@ -19,6 +19,30 @@ std::string FileNameFromPath(const std::string& strPath) {
     return strPath.substr(iSep + 1);
 }
 
+std::string FolderFromPath(const std::string& strPath) {
+    const std::size_t iSep = strPath.rfind('/');
+    if (iSep == std::string::npos) return ".";
+    if (iSep == 0) return "/";
+    return strPath.substr(0, iSep);
+}
+
+bool StartsWithNoCase(std::string_view str, std::string_view strPrefix) {
+    if (str.size() < strPrefix.size()) return false;
+    auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+    for (std::size_t i = 0; i < strPrefix.size(); ++i) {
+        if (lower(str[i]) != lower(strPrefix[i])) return false;
+    }
+    return true;
+}
+
+std::string Trim(std::string_view str) {
+    std::size_t iBegin = 0, iEnd = str.size();
+    while (iBegin < iEnd && (str[iBegin] == ' ' || str[iBegin] == '\t')) ++iBegin;
+    auto isTrailing = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+    while (iEnd > iBegin && isTrailing(str[iEnd - 1])) --iEnd;
+    return std::string(str.substr(iBegin, iEnd - iBegin));
+}
+
 std::string FileNameProblem(const std::string& strName) {
     if (strName.empty()) return "a name must not be empty";
     if (strName == "." || strName == "..") return "a name must not be \".\" or \"..\"";
@@ -58,16 +82,7 @@ std::string EncodePathSegment(const std::string& strName) {
 }
 
 bool IsWebRoot(const std::string& strRoot) {
-    auto startsWithNoCase = [&](const std::string& strPrefix) {
-        if (strRoot.size() < strPrefix.size()) return false;
-        for (std::size_t i = 0; i < strPrefix.size(); ++i) {
-            char ch = strRoot[i];
-            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-            if (ch != strPrefix[i]) return false;
-        }
-        return true;
-    };
-    return startsWithNoCase("http://") || startsWithNoCase("https://");
+    return StartsWithNoCase(strRoot, "http://") || StartsWithNoCase(strRoot, "https://");
 }
 
 }  // namespace parvane

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace parvane {
 
@@ -24,6 +25,15 @@ inline std::string PickValue(bool fFlag, const char* a, const char* b) {
 
 // The last component of a local path: after the last "/".
 std::string FileNameFromPath(const std::string& strPath);
+// The folder part of a local path: before the last "/" ("." when there is
+// none, "/" for an entry of the root).
+std::string FolderFromPath(const std::string& strPath);
+
+// True when str begins with strPrefix, ASCII letters in either case.
+bool StartsWithNoCase(std::string_view str, std::string_view strPrefix);
+// str without the blanks and tabs before it, nor the blanks, tabs and line
+// ends after it (a header line's value).
+std::string Trim(std::string_view str);
 
 // Why a name cannot be a document's name, in words for the user; "" when it
 // can. A name must stand as one file inside a folder (not empty, not "." or

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Inet.h"
+#include "Utils.h"
 
 namespace parvane {
 
@@ -17,6 +18,22 @@ struct DepthRaised {
     ~DepthRaised() { --nPumpDepth; }
 };
 }  // namespace
+
+bool FindHeader(const std::string& strBlock, const char* szName, std::string* pstrValue) {
+    const std::string strPrefix = std::string(szName) + ":";
+    std::size_t iPos = 0;
+    while (iPos < strBlock.size()) {
+        std::size_t iEol = strBlock.find('\n', iPos);
+        if (iEol == std::string::npos) iEol = strBlock.size();
+        const std::string_view strLine = std::string_view(strBlock).substr(iPos, iEol - iPos);
+        if (StartsWithNoCase(strLine, strPrefix)) {
+            *pstrValue = Trim(strLine.substr(strPrefix.size()));
+            return true;
+        }
+        iPos = iEol + 1;
+    }
+    return false;
+}
 
 int GetStatusCode(const HttpResponse& response) { return GetStatusCode(response.strHeader); }
 

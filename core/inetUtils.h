@@ -15,6 +15,10 @@ struct HttpResponse;
 int GetStatusCode(const HttpResponse& response);
 int GetStatusCode(const std::string& strHeaderBlock);
 
+// The value of the first header of that name (any letter case) in a
+// header block, trimmed; false when there is none.
+bool FindHeader(const std::string& strBlock, const char* szName, std::string* pstrValue);
+
 // True for a weak entity tag ("W/..."), which never matches If-Match.
 bool IsWeakETag(const std::string& strETag);
 

@@ -53,11 +53,17 @@ struct DragMemory {
 
 }  // namespace
 
-void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox, DropQueue& queue) {
+void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox, DropQueue& queue,
+                         std::optional<std::string>& liDragged) {
     auto memory = std::make_shared<DragMemory>();
     lvDocs.SetDropsOnItems(false);
-    lvDocs.onStartDrag = [&inbox] { return ToDropActions(inbox.DocsStartDrag()); };
-    lvDocs.onCompleteDrag = [&inbox] { inbox.DocsCompleteDrag(); };
+    lvDocs.onStartDrag = [&inbox, &lvDocs, &liDragged] {
+        const parvane::ListItem* pSelected = lvDocs.SelectedItem();
+        const parvane::DropEffect effects = inbox.DocsStartDrag(pSelected);
+        if (effects != parvane::DROPEFFECT_NONE) liDragged = pSelected->Key;
+        return ToDropActions(effects);
+    };
+    lvDocs.onCompleteDrag = [&liDragged] { liDragged.reset(); };
     lvDocs.onDragEntered = [memory] { *memory = {}; };
     lvDocs.onDragOver = [&inbox, memory](const QMimeData* pData, const QPoint&) {
         if (!inbox.IsBusy()) memory->action = ToDropAction(inbox.DocsDragOver(DragDataFrom(pData)));
@@ -72,20 +78,21 @@ void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox, DropQueue
     };
 }
 
-void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox, DropQueue& queue) {
+void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox, DropQueue& queue,
+                          const std::optional<std::string>& liDragged) {
     auto memory = std::make_shared<DragMemory>();
     lvBoxes.SetDropsOnItems(true);
     lvBoxes.onDragEntered = [memory] { *memory = {}; };
-    lvBoxes.onDragOver = [&inbox, &lvBoxes, memory](const QMimeData* pData, const QPoint& pt) {
+    lvBoxes.onDragOver = [&inbox, &lvBoxes, &liDragged, memory](const QMimeData* pData, const QPoint& pt) {
         const parvane::ListItem* pTarget = lvBoxes.HitTest(pt);
         if (inbox.IsBusy()) {
             return pTarget && pTarget->Key == memory->strTarget ? memory->action : Qt::IgnoreAction;
         }
-        memory->action = ToDropAction(inbox.BoxesDragOver(pTarget, DragDataFrom(pData)));
+        memory->action = ToDropAction(inbox.BoxesDragOver(pTarget, DragDataFrom(pData), liDragged));
         memory->strTarget = pTarget ? pTarget->Key : std::string();
         return memory->action;
     };
-    lvBoxes.onDrop = [&inbox, &lvBoxes, &queue](const QMimeData* pData, const QPoint& pt, bool fLater) {
+    lvBoxes.onDrop = [&inbox, &lvBoxes, &queue, &liDragged](const QMimeData* pData, const QPoint& pt, bool fLater) {
         const Qt::DropAction action = lvBoxes.onDragOver(pData, pt);
         const parvane::ListItem* pTarget = lvBoxes.HitTest(pt);
         if (action == Qt::IgnoreAction || !pTarget) return Qt::IgnoreAction;
@@ -103,10 +110,10 @@ void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox, DropQue
                                                parvane::kMsgTitle);
             };
         };
-        if (inbox.liDragged) {
+        if (liDragged) {
             // A document of lvDocs: moved inside the drag when the inbox is
             // free, else as soon as it is.
-            const std::string strDoc = *inbox.liDragged;
+            const std::string strDoc = *liDragged;
             queue.RunOrAdd(withTarget([&inbox, strDoc](const parvane::ListItem* pItem) {
                                inbox.MoveDocument(strDoc, pItem->Key);
                            }),
@@ -114,7 +121,7 @@ void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox, DropQue
             return action;
         }
         queue.Add(withTarget([&inbox, data = DragDataFrom(pData)](const parvane::ListItem* pItem) {
-            inbox.BoxesDragDrop(pItem, data);
+            inbox.BoxesDragDrop(pItem, data, std::nullopt);  // files: no document drag
         }));
         return action;
     };

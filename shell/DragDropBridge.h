@@ -4,6 +4,8 @@
 
 #include <QMimeData>
 #include <QString>
+#include <optional>
+#include <string>
 
 #include "Inbox.h"
 
@@ -23,8 +25,12 @@ parvane::DragData DragDataFrom(const QMimeData* pData);
 Qt::DropAction ToDropAction(parvane::DropEffect effect);
 Qt::DropActions ToDropActions(int iEffects);
 
-// lvDocs: a drag source for its selected document and a drop target.
-// Accepted drops are carried out through queue.
-void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox, DropQueue& queue);
-// lvBoxes: a drop target whose target is the item under the pointer.
-void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox, DropQueue& queue);
+// lvDocs: a drag source for its selected document, whose key liDragged holds
+// while the drag lasts, and a drop target. Accepted drops are carried out
+// through queue.
+void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox, DropQueue& queue,
+                         std::optional<std::string>& liDragged);
+// lvBoxes: a drop target whose target is the item under the pointer; a
+// document of lvDocs (liDragged) is moved there.
+void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox, DropQueue& queue,
+                          const std::optional<std::string>& liDragged);

@@ -1,7 +1,8 @@
 #include "DropQueue.h"
 
-DropQueue::DropQueue(parvane::Inbox& inbox, std::function<void()> afterEach, QObject* pParent)
-    : QObject(pParent), m_inbox(inbox), m_afterEach(std::move(afterEach)) {
+DropQueue::DropQueue(parvane::Inbox& inbox, const std::optional<std::string>& liDragged,
+                     std::function<void()> afterEach, QObject* pParent)
+    : QObject(pParent), m_inbox(inbox), m_liDragged(liDragged), m_afterEach(std::move(afterEach)) {
     // A busy inbox is free again when a transfer or a dialog ends, which no
     // signal tells: look again shortly.
     m_tmrRetry.setInterval(20);
@@ -9,7 +10,7 @@ DropQueue::DropQueue(parvane::Inbox& inbox, std::function<void()> afterEach, QOb
     connect(&m_tmrRetry, &QTimer::timeout, this, &DropQueue::RunPending);
 }
 
-bool DropQueue::InboxIsFree() const { return !m_inbox.IsBusy() && !m_inbox.liDragged; }
+bool DropQueue::InboxIsFree() const { return !m_inbox.IsBusy() && !m_liDragged; }
 
 void DropQueue::Add(std::function<void()> run) {
     m_pending.push_back(std::move(run));

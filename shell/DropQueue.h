@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "Inbox.h"
 
@@ -14,7 +16,9 @@ class DropQueue : public QObject {
     Q_OBJECT
 public:
     // afterEach runs after every drop carried out (the own box is read again).
-    DropQueue(parvane::Inbox& inbox, std::function<void()> afterEach, QObject* pParent = nullptr);
+    // liDragged is the window's document drag out of lvDocs.
+    DropQueue(parvane::Inbox& inbox, const std::optional<std::string>& liDragged, std::function<void()> afterEach,
+              QObject* pParent = nullptr);
 
     void Add(std::function<void()> run);
     int Pending() const { return static_cast<int>(m_pending.size()); }
@@ -31,6 +35,7 @@ private:
     void RunPending();
 
     parvane::Inbox& m_inbox;
+    const std::optional<std::string>& m_liDragged;
     std::function<void()> m_afterEach;
     std::deque<std::function<void()>> m_pending;
     QTimer m_tmrRetry;

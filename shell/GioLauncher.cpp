@@ -7,14 +7,10 @@
 #include <cerrno>
 #include <thread>
 
+#include "Utils.h"
 #include "frmWaitForProcess.h"
 
 namespace {
-
-std::string BaseName(const std::string& strFile) {
-    const auto iSlash = strFile.find_last_of('/');
-    return iSlash == std::string::npos ? strFile : strFile.substr(iSlash + 1);
-}
 
 // The content type from the file's name and first bytes.
 std::string ContentTypeOf(GFile* pFile, const std::string& strFile) {
@@ -56,7 +52,7 @@ void ReleaseProcess(GPid pid) {
 
 parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) {
     parvane::LaunchResult result;
-    const std::string strName = BaseName(strFile);
+    const std::string strName = parvane::FileNameFromPath(strFile);
     GFile* pFile = g_file_new_for_path(strFile.c_str());
     const std::string strType = ContentTypeOf(pFile, strFile);
 

@@ -156,12 +156,12 @@ KeyedListView::KeyedListView(QWidget* parent) : QListView(parent) {
 void KeyedListView::SetListModel(KeyedListModel* pModel) {
     m_pModel = pModel;
     setModel(pModel);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_pModel) return;
-        const QModelIndexList selected = selectionModel()->selectedIndexes();
-        const parvane::ListItem* pItem = selected.isEmpty() ? nullptr : m_pModel->ItemAt(selected.first());
-        m_pModel->List().SetSelectedKey(pItem ? pItem->Key : std::string());
-    });
+}
+
+parvane::ListItem* KeyedListView::SelectedItem() const {
+    if (!m_pModel || !selectionModel()) return nullptr;
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? nullptr : m_pModel->ItemAt(selected.first());
 }
 
 parvane::ListItem* KeyedListView::HitTest(const QPoint& ptViewport) const {

@@ -20,6 +20,8 @@ public:
 
     // The item under a point of the viewport, or nullptr.
     parvane::ListItem* HitTest(const QPoint& ptViewport) const;
+    // The selected item, or nullptr.
+    parvane::ListItem* SelectedItem() const;
 
     // Whether a drop goes to the item under the pointer (lvBoxes) rather
     // than to the list as a whole (lvDocs): what a drag-over highlights.

@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "DocDetails.h"
+
 std::string NewDocumentNotice::AfterRefresh(const parvane::ListItems& lvDocs, bool fBoxRead,
-                                            std::unordered_set<std::string>* pListedHere) {
+                                            std::unordered_set<std::string>* pListedHere,
+                                            const std::function<std::string(const std::string&)>& senderOf) {
     if (!fBoxRead)
         return "";
 
@@ -30,7 +33,11 @@ std::string NewDocumentNotice::AfterRefresh(const parvane::ListItems& lvDocs, bo
             return "Unread document: " + arrived.front();
         return std::to_string(arrived.size()) + " unread documents";
     }
-    if (arrived.size() == 1)
+    if (arrived.size() == 1) {
+        constexpr std::size_t kSenderChars = 40;
+        const std::string strSender = senderOf ? parvane::ShownValue(senderOf(arrived.front()), kSenderChars) : "";
+        if (!strSender.empty()) return "New document from " + strSender + ": " + arrived.front();
         return "New document: " + arrived.front();
+    }
     return std::to_string(arrived.size()) + " new documents";
 }

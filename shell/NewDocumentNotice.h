@@ -1,9 +1,11 @@
 // Decides the tray message for documents that a refresh found unread: after
-// start-up each newly arrived document is named ("New document: plan.doc")
-// or counted when several came at once; the documents already waiting when
+// start-up each newly arrived document is named ("New document: plan.doc",
+// "New document from bob: plan.doc" when the sender is known in time) or
+// counted when several came at once; the documents already waiting when
 // the box is first read get one summary and no notice of their own.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -17,8 +19,11 @@ public:
     // Returns the message to show, or "" when there is nothing to tell.
     // Documents named in pListedHere were put there by this client itself:
     // they are not news; each is taken out of it once seen unread.
+    // senderOf gives the sender of one newly arrived document when known
+    // ("" when not): the notice then names it.
     std::string AfterRefresh(const parvane::ListItems& lvDocs, bool fBoxRead,
-                             std::unordered_set<std::string>* pListedHere = nullptr);
+                             std::unordered_set<std::string>* pListedHere = nullptr,
+                             const std::function<std::string(const std::string&)>& senderOf = {});
 
 private:
     bool fStarted = false;

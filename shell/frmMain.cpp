@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "Autostart.h"
+#include "DocsActions.h"
 #include "DragDropBridge.h"
 #include "DropQueue.h"
 #include "Icons.h"
@@ -90,13 +91,16 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     connect(lvDocs, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // The item under the double-click is the one to open, even when the
         // click did not change the selection.
-        if (const parvane::ListItem* pItem = m_docsModel->ItemAt(index)) m_inbox->lvDocs().SetSelectedKey(pItem->Key);
-        lvDocs_DblClick();
+        lvDocs_DblClick(m_docsModel->ItemAt(index));
     });
 
-    m_drops = std::make_unique<DropQueue>(*m_inbox, [this] { RefreshAfterOwnOperation(); });
-    ConnectDocsDragDrop(*lvDocs, *m_inbox, *m_drops);
-    ConnectBoxesDragDrop(*lvBoxes, *m_inbox, *m_drops);
+    m_docsActions = new DocsActions(
+        *this, *m_inbox, *lvDocs, *m_docsModel,
+        {[this](const parvane::ListItem* pItem) { lvDocs_DblClick(pItem); }, [this] { RefreshAfterOwnOperation(); }});
+
+    m_drops = std::make_unique<DropQueue>(*m_inbox, liDragged, [this] { RefreshAfterOwnOperation(); });
+    ConnectDocsDragDrop(*lvDocs, *m_inbox, *m_drops, liDragged);
+    ConnectBoxesDragDrop(*lvBoxes, *m_inbox, *m_drops, liDragged);
 
     mnuTaskBar = new QMenu(this);
     mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
@@ -125,6 +129,8 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
 frmMain::~frmMain() {
     // The views go before the models they show, the models before the
     // inbox's lists.
+    delete m_docsActions;
+    m_docsActions = nullptr;
     delete lvDocs;
     delete lvBoxes;
     lvDocs = lvBoxes = nullptr;
@@ -137,6 +143,7 @@ void frmMain::Load() {
     m_inbox->UseCredentialStore(m_keyring.get());
     m_prompts.SetOfferRemember(m_inbox->CanRememberLogin());
     if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
+    m_docsActions->LoadSettings(m_inbox->Location().strConfigFile);
     // A remembered login goes with the first request, before any prompt
     // (unless the set-up's Check has just logged in).
     if (m_inbox->inet().UserName.empty()) m_inbox->TakeStoredLogin();
@@ -172,6 +179,7 @@ void frmMain::Refresh() {
     lblOffline->setVisible(m_offline.IsShown());
     if (m_offline.IsShown()) lblOffline->raise();
     mnuLogin->setVisible(m_inbox->IsLoginDeclined());
+    m_docsActions->AfterRefresh(result);
     NoticeNewDocuments();
 }
 
@@ -270,8 +278,8 @@ void frmMain::mnuTBExit_Click() {
     Unload();
 }
 
-void frmMain::lvDocs_DblClick() {
-    const parvane::OpenResult result = m_inbox->DocsDblClick();
+void frmMain::lvDocs_DblClick(const parvane::ListItem* pItem) {
+    const parvane::OpenResult result = m_inbox->DocsDblClick(pItem);
     if (result.status != parvane::OpenStatus::NothingSelected && result.status != parvane::OpenStatus::Busy)
         RefreshAfterOwnOperation();
 }
@@ -280,7 +288,10 @@ void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
 void frmMain::NoticeNewDocuments() {
     const QString strMessage =
-        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs(), fBoxRead, &m_inbox->docsListedHere()));
+        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs(), fBoxRead, &m_inbox->docsListedHere(),
+                                                     [this](const std::string& strName) {
+                                                         return m_docsActions->SenderNow(strName);
+                                                     }));
     if (strMessage.isEmpty()) return;
     ShowTaskBarMessage(strMessage);
     emit NoticeShown(strMessage);

@@ -16,6 +16,7 @@
 #include "QtEventPump.h"
 #include "QtPrompts.h"
 
+class DocsActions;
 class DropQueue;
 class KeyedListModel;
 class KeyedListView;
@@ -79,6 +80,8 @@ public:
 
     // Drops waiting for the inbox to be free.
     DropQueue& Drops() { return *m_drops; }
+    // The details, the context menu and the views of lvDocs.
+    DocsActions& Docs() { return *m_docsActions; }
 
     // The smallest client size at which both lists still show a row of
     // items and a scroll bar.
@@ -107,7 +110,8 @@ private:
     void Unload();
     // The first-run set-up, when the configuration is missing or lacks a value.
     void OfferSetup();
-    void lvDocs_DblClick();
+    // pItem: the item under the double-click, or nullptr.
+    void lvDocs_DblClick(const parvane::ListItem* pItem);
     // The tray message for documents the last refresh found unread.
     void NoticeNewDocuments();
     // After the user's own operation: the own box as the server now holds it.
@@ -116,6 +120,8 @@ private:
 
     int iLastWidth = 0;
     int iLastHeight = 0;
+    // The key of the document being dragged out of lvDocs, if one is.
+    std::optional<std::string> liDragged;
     bool fBoxRead = false;  // a refresh has read the box: news can be told
     bool fUnloading = false;  // our own unload or the session's end: let the close through
     bool fUnloaded = false;
@@ -136,4 +142,5 @@ private:
     std::unique_ptr<KeyedListModel> m_boxesModel;
     std::unique_ptr<KeyedListModel> m_docsModel;
     std::unique_ptr<DropQueue> m_drops;
+    DocsActions* m_docsActions = nullptr;  // a child of the window
 };

@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         // The same steps one by one, back to the first file.
         ReplaceFile(boxFile, texts[0]);
         start = Clock::now();
-        parvane::HttpResponse response = inbox.FetchDocument(strURL, parvane::kTypeText);
+        parvane::HttpResponse response = inbox.FetchDocument(strURL);
         inetFetch.push_back(MsSince(start));
         {
             XmlDocument xml;

@@ -98,7 +98,9 @@ TEST_F(BoxFileLocking, TheLockIsAlwaysGivenBack) {
         ExpectReleased(strLog);
         // Every write went with the lock (never one refused for the lack of it).
         EXPECT_EQ(Count(strLog, "PUT /boxes/shared.box 423"), 0) << strLog;
-        if (c.outcome != UpdateOutcome::Done) EXPECT_EQ(OnDisk(), strBefore);
+        if (c.outcome != UpdateOutcome::Done) {
+            EXPECT_EQ(OnDisk(), strBefore);
+        }
         // Nothing left behind: another client locks at once.
         const HttpResponse other = LockAsAnotherClient(30);
         EXPECT_EQ(other.iStatus, 200) << other.strHeader;

@@ -19,14 +19,9 @@ protected:
     }
 };
 
-TEST_F(DragDropTest, StartAndCompleteOfADocumentDrag) {
-    EXPECT_EQ(m_inbox->DocsStartDrag(), DROPEFFECT_NONE);  // nothing selected
-    EXPECT_FALSE(m_inbox->liDragged);
-    m_inbox->lvDocs().SetSelectedKey("minutes.2024-05.txt");
-    EXPECT_EQ(m_inbox->DocsStartDrag(), DROPEFFECT_MOVE);
-    EXPECT_EQ(m_inbox->liDragged, std::optional<std::string>("minutes.2024-05.txt"));
-    m_inbox->DocsCompleteDrag();
-    EXPECT_FALSE(m_inbox->liDragged);
+TEST_F(DragDropTest, StartOfADocumentDrag) {
+    EXPECT_EQ(m_inbox->DocsStartDrag(nullptr), DROPEFFECT_NONE);  // nothing selected
+    EXPECT_EQ(m_inbox->DocsStartDrag(m_inbox->lvDocs().Item(std::string("minutes.2024-05.txt"))), DROPEFFECT_MOVE);
 }
 
 // One gesture each: what the pointer shows while over the list, what the
@@ -150,9 +145,11 @@ TEST_F(DragDropTest, DecisionsOfBothLists) {
             data.files.push_back(
                 LocalFile("f" + std::to_string(i) + ".txt", "file " + std::to_string(i)));
         }
+        // The window's drag state, as lvDocs keeps it.
+        std::optional<std::string> liDragged;
         if (c.pszDragged) {
-            m_inbox->lvDocs().SetSelectedKey(c.pszDragged);
-            ASSERT_EQ(m_inbox->DocsStartDrag(), DROPEFFECT_MOVE);
+            ASSERT_EQ(m_inbox->DocsStartDrag(m_inbox->lvDocs().Item(std::string(c.pszDragged))), DROPEFFECT_MOVE);
+            liDragged = c.pszDragged;
         }
         const ListItem* pTarget =
             c.pszTarget ? m_inbox->lvBoxes().Item(std::string(c.pszTarget)) : nullptr;
@@ -163,15 +160,13 @@ TEST_F(DragDropTest, DecisionsOfBothLists) {
             m_inbox->DocsDragDrop(data);
         } else {
             // Hovering over other entries first sends nothing.
-            m_inbox->BoxesDragOver(m_inbox->lvBoxes().Item(std::string("carol")), data);
-            overEffect = m_inbox->BoxesDragOver(pTarget, data);
-            dropEffect = m_inbox->BoxesDragDrop(pTarget, data);
+            m_inbox->BoxesDragOver(m_inbox->lvBoxes().Item(std::string("carol")), data, liDragged);
+            overEffect = m_inbox->BoxesDragOver(pTarget, data, liDragged);
+            dropEffect = m_inbox->BoxesDragDrop(pTarget, data, liDragged);
         }
-        if (c.pszDragged) m_inbox->DocsCompleteDrag();
 
         EXPECT_EQ(overEffect, c.over_effect);
         EXPECT_EQ(dropEffect, c.drop_effect);
-        EXPECT_FALSE(m_inbox->liDragged);
         EXPECT_TRUE(m_desk.prompts.messages.empty());
         for (const auto& [strBox, strDoc, strNew] : c.expect) {
             XmlDocument doc;
@@ -225,10 +220,9 @@ TEST_F(DragDropTest, ADocumentMovedAwayByAnotherClientIsNotMovedAgainFromAStaleL
     ASSERT_NE(m_inbox->lvDocs().Item(std::string("welcome.txt")), nullptr) << "A's list is stale";
     m_server.ClearRequestLog();
 
-    m_inbox->lvDocs().SetSelectedKey("welcome.txt");
-    ASSERT_EQ(m_inbox->DocsStartDrag(), DROPEFFECT_MOVE);
-    m_inbox->BoxesDragDrop(m_inbox->lvBoxes().Item(std::string("carol")), DragData{});
-    m_inbox->DocsCompleteDrag();
+    const ListItem* pDragged = m_inbox->lvDocs().Item(std::string("welcome.txt"));
+    ASSERT_EQ(m_inbox->DocsStartDrag(pDragged), DROPEFFECT_MOVE);
+    m_inbox->BoxesDragDrop(m_inbox->lvBoxes().Item(std::string("carol")), DragData{}, pDragged->Key);
 
     EXPECT_TRUE(Puts().empty()) << m_server.RequestLog();
     ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
@@ -251,18 +245,18 @@ TEST_F(DragDropTest, GesturesAreRefusedWhileAnOpenIsInProgress) {
     files.files = {LocalFile("x.txt", "x")};
     const ListItem* pBob = m_inbox->lvBoxes().Item(std::string("bob"));
     std::vector<int> effects;
-    m_inbox->lvDocs().SetSelectedKey("welcome.txt");
+    const ListItem* pWelcome = m_inbox->lvDocs().Item(std::string("welcome.txt"));
     m_desk.launcher.onLaunch = [&](const std::string&) {
-        effects = {m_inbox->DocsDragOver(files), m_inbox->BoxesDragOver(pBob, files),
-                   m_inbox->BoxesDragDrop(pBob, files), m_inbox->DocsStartDrag()};
+        effects = {m_inbox->DocsDragOver(files), m_inbox->BoxesDragOver(pBob, files, std::nullopt),
+                   m_inbox->BoxesDragDrop(pBob, files, std::nullopt), m_inbox->DocsStartDrag(pWelcome)};
         m_inbox->DocsDragDrop(files);
     };
-    ASSERT_EQ(m_inbox->DocsDblClick().status, OpenStatus::Opened);
+    ASSERT_EQ(m_inbox->DocsDblClick(pWelcome).status, OpenStatus::Opened);
     EXPECT_EQ(effects, (std::vector<int>{DROPEFFECT_NONE, DROPEFFECT_NONE, DROPEFFECT_NONE,
                                          DROPEFFECT_NONE}));
     EXPECT_FALSE(ServerHas("documents/x.txt"));
     // Free again afterwards.
-    EXPECT_EQ(m_inbox->BoxesDragOver(pBob, files), DROPEFFECT_COPY);
+    EXPECT_EQ(m_inbox->BoxesDragOver(pBob, files, std::nullopt), DROPEFFECT_COPY);
 }
 
 }  // namespace

@@ -23,6 +23,14 @@ using namespace parvane::test;
 
 namespace {
 
+// A PUT of a whole text.
+HttpRequest PutOf(const std::string& strURL, const std::string& strBody) {
+    HttpRequest request;
+    request.strURL = strURL;
+    request.strBody = strBody;
+    return request;
+}
+
 const char kUser[] = "alice";
 const char kPassword[] = "wonder land";
 const char kGoodAuth[] = "Basic YWxpY2U6d29uZGVyIGxhbmQ=";  // alice:wonder land
@@ -226,7 +234,7 @@ TEST_P(InboxTransfer, StoredCredentialsGoWithLaterReadsAndWrites) {
     ASSERT_EQ(inbox->GetDocument(inbox->strServerRoot() + "boxes/alice.box", kTypeText), "<box name=\"alice\"/>");
     const int iAfterLogin = RequestsSince();
     EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot() + "documents/plan.doc", kTypeBytes), AllByteValues());
-    inbox->PutText(inbox->strServerRoot() + "boxes/alice.box", "<box name=\"alice\" v=\"2\"/>");
+    inbox->PutDocument(PutOf(inbox->strServerRoot() + "boxes/alice.box", "<box name=\"alice\" v=\"2\"/>"));
     HttpRequest put;
     put.strURL = inbox->strServerRoot() + "documents/new.doc";
     put.strBody = AllByteValues() + std::string("\0tail", 5);
@@ -285,7 +293,7 @@ TEST_P(InboxTransfer, PutAnswered401AsksForTheLoginAndRepeats) {
             EXPECT_NE(peer->Read(strRel), strBytes);
         }
         if (c.fLoginKept) {
-            fresh.PutText(fresh.strServerRoot() + "boxes/alice.box", "<changed/>");
+            fresh.PutDocument(PutOf(fresh.strServerRoot() + "boxes/alice.box", "<changed/>"));
             EXPECT_EQ(desk.prompts.iLoginCalls, c.iPrompts);
             EXPECT_EQ(peer->Read("boxes/alice.box"), "<changed/>");
             peer->Write("boxes/alice.box", "<box name=\"alice\"/>");
@@ -293,7 +301,7 @@ TEST_P(InboxTransfer, PutAnswered401AsksForTheLoginAndRepeats) {
     }
     // A cancel leaves the credentials as they were.
     desktop.prompts.loginAnswers.push_back(Cancel());
-    inbox->PutText(inbox->strServerRoot() + "boxes/alice.box", "<changed/>");
+    inbox->PutDocument(PutOf(inbox->strServerRoot() + "boxes/alice.box", "<changed/>"));
     EXPECT_EQ(desktop.prompts.iLoginCalls, 1);
     EXPECT_EQ(peer->Read("boxes/alice.box"), "<box name=\"alice\"/>");
     EXPECT_TRUE(inbox->inet().UserName.empty());
@@ -338,7 +346,7 @@ TEST(InboxTransferScripted, OtherStatusesFailWithoutAPrompt) {
         Inbox inbox(desktop.Services(false), app.Str());
         desktop.prompts.loginAnswers.push_back(Login(kUser, kPassword));
         EXPECT_EQ(inbox.GetDocument(server.URL("/boxes/a.box"), kTypeText), "") << szStatus;
-        HttpResponse r = inbox.FetchDocument(server.URL("/boxes/a.box"), kTypeText);
+        HttpResponse r = inbox.FetchDocument(server.URL("/boxes/a.box"));
         EXPECT_FALSE(r.IsOK()) << szStatus;
         EXPECT_FALSE(r.fTransportError) << szStatus;
         EXPECT_EQ(server.RequestCount(), 2u) << szStatus;
@@ -364,7 +372,7 @@ TEST(InboxTransferScripted, RefusedPutsShowNoMessage) {
         TempDir app;
         Inbox inbox(desktop.Services(false), app.Str());
         desktop.prompts.loginAnswers.push_back(Login(kUser, kPassword));
-        inbox.PutText(server.URL("/boxes/a.box"), "<box/>");
+        inbox.PutDocument(PutOf(server.URL("/boxes/a.box"), "<box/>"));
         ASSERT_EQ(server.RequestCount(), c.iRequests) << c.szStatus;
         for (const auto& request : server.Requests()) EXPECT_EQ(request.strBody, "<box/>");
         EXPECT_EQ(desktop.prompts.iLoginCalls, c.iPrompts) << c.szStatus;
@@ -447,13 +455,13 @@ TEST(InboxTransferScripted, FetchSendsIfNoneMatchAndStreamsToAFile) {
     Inbox inbox(desktop.Services(false), app.Str());
     FetchOptions options;
     options.strOutputFile = (app.Path() / "plan.doc").string();
-    HttpResponse r = inbox.FetchDocument(server.URL("/documents/plan.doc"), kTypeBytes, options);
+    HttpResponse r = inbox.FetchDocument(server.URL("/documents/plan.doc"), options);
     EXPECT_TRUE(r.IsOK());
     EXPECT_EQ(r.strETag, "\"v1\"");
     EXPECT_EQ(ReadFile(app.Path() / "plan.doc"), AllByteValues());
     FetchOptions again;
     again.strIfNoneMatch = r.strETag;
-    HttpResponse r2 = inbox.FetchDocument(server.URL("/boxes/a.box"), kTypeText, again);
+    HttpResponse r2 = inbox.FetchDocument(server.URL("/boxes/a.box"), again);
     EXPECT_EQ(r2.iStatus, 304);
     EXPECT_FALSE(r2.IsOK());
     EXPECT_FALSE(r2.fTransportError);

@@ -280,19 +280,16 @@ TEST(ListItems, LookupGivesThePositionInAnyOrder) {
     }
 }
 
-TEST(ListItems, SetIconNotifiesAndSelectionFollowsTheKey) {
+TEST(ListItems, SetIconNotifiesAndFindsByKey) {
     ListItems list;
     Fill(list, {{"a", ""}, {"b", ""}, {"c", ""}});
     RecordingObserver observer(list);
-    EXPECT_EQ(list.SelectedItem(), nullptr);
-    list.SetSelectedKey("c");
-    EXPECT_EQ(list.SelectedItem(), list.Item("c"));
     list.Remove(1);
     list.SetIcon(list.Item("c"), 2);
     EXPECT_EQ(list.Item(2)->Icon, 2);
-    EXPECT_EQ(list.SelectedItem()->Icon, 2);
+    EXPECT_EQ(list.Item("c")->Icon, 2);
     list.Remove(2);
-    EXPECT_EQ(list.SelectedItem(), nullptr);  // the selected key is gone
+    EXPECT_EQ(list.Item("c"), nullptr);
     list.SetIcon(nullptr, 2);
     EXPECT_EQ(observer.calls, (std::vector<std::string>{"remove 1-1: a", "removed", "changed 2: c",
                                                          "remove 2-2: c", "removed"}));

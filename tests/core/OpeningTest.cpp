@@ -18,7 +18,10 @@ protected:
         m_inbox->lvDocs().Add("welcome.txt", "welcome.txt", 2);
         m_inbox->lvDocs().Add("minutes.2024-05.txt", "minutes.2024-05.txt", 1);
     }
-    void Select(const std::string& strKey) { m_inbox->lvDocs().SetSelectedKey(strKey); }
+    // The window's selection in lvDocs.
+    void Select(const std::string& strKey) { m_selected = strKey; }
+    const ListItem* Selected() { return m_selected ? m_inbox->lvDocs().Item(*m_selected) : nullptr; }
+    std::optional<std::string> m_selected;
     fs::path CachePath(const std::string& strName) const {
         return fs::path(m_inbox->strCachePath()) / strName;
     }
@@ -43,7 +46,7 @@ TEST_F(OpeningTest, AMarkReadRacingAnotherClientsMoveDoesNotBringItBack) {
     };
     Select("welcome.txt");
 
-    const OpenResult result = m_inbox->DocsDblClick();
+    const OpenResult result = m_inbox->DocsDblClick(Selected());
 
     ASSERT_TRUE(fMovedMeanwhile);
     EXPECT_EQ(result.status, OpenStatus::Opened);
@@ -69,7 +72,7 @@ TEST_F(OpeningTest, OpensTheSelectedDocumentAndMarksItReadAfterwards) {
         strStateWhileOpen = EntryState("alice", "welcome.txt");
     };
 
-    const OpenResult result = m_inbox->DocsDblClick();
+    const OpenResult result = m_inbox->DocsDblClick(Selected());
 
     EXPECT_EQ(result.status, OpenStatus::Opened) << result.strWhy;
     EXPECT_TRUE(result.fMarkedRead);
@@ -85,7 +88,7 @@ TEST_F(OpeningTest, OpensTheSelectedDocumentAndMarksItReadAfterwards) {
 }
 
 TEST_F(OpeningTest, NothingSelectedSendsNothing) {
-    const OpenResult result = m_inbox->DocsDblClick();
+    const OpenResult result = m_inbox->DocsDblClick(Selected());
     EXPECT_EQ(result.status, OpenStatus::NothingSelected);
     EXPECT_TRUE(m_server.RequestLog().empty());
     EXPECT_TRUE(m_desk.launcher.files.empty());
@@ -96,9 +99,9 @@ TEST_F(OpeningTest, ADoubleClickDuringAnotherOpenIsRefused) {
     OpenResult inner;
     m_desk.launcher.onLaunch = [&](const std::string&) {
         Select("minutes.2024-05.txt");
-        inner = m_inbox->DocsDblClick();
+        inner = m_inbox->DocsDblClick(Selected());
     };
-    const OpenResult outer = m_inbox->DocsDblClick();
+    const OpenResult outer = m_inbox->DocsDblClick(Selected());
     EXPECT_EQ(outer.status, OpenStatus::Opened);
     EXPECT_EQ(inner.status, OpenStatus::Busy);
     EXPECT_EQ(m_desk.face.iBeeps, 1);
@@ -137,7 +140,7 @@ TEST_F(OpeningTest, NamesThatAreNotPlainFileNamesAreRefused) {
         m_desk.prompts.messages.clear();
         m_inbox->lvDocs().Add(strName, strName, 2);
         Select(strName);
-        const OpenResult result = m_inbox->DocsDblClick();
+        const OpenResult result = m_inbox->DocsDblClick(Selected());
         EXPECT_EQ(result.status, OpenStatus::BadName);
         EXPECT_FALSE(result.fMarkedRead);
         EXPECT_EQ(m_desk.prompts.messages.size(), 1u);
@@ -171,7 +174,7 @@ TEST_F(OpeningTest, AFailedDownloadLeavesItUnreadAndTheOldCopyIntact) {
         WriteFile(CachePath("welcome.txt"), "the old copy");
         Select("welcome.txt");
 
-        const OpenResult result = m_inbox->DocsDblClick();
+        const OpenResult result = m_inbox->DocsDblClick(Selected());
 
         EXPECT_EQ(result.status, OpenStatus::DownloadFailed);
         EXPECT_FALSE(result.fMarkedRead);
@@ -213,7 +216,7 @@ TEST_F(OpeningTest, WithoutAnApplicationItStaysUnread) {
         m_desk.prompts.messages.clear();
         m_desk.launcher.result = LaunchResult{false, c.strError};
         Select("welcome.txt");
-        const OpenResult result = m_inbox->DocsDblClick();
+        const OpenResult result = m_inbox->DocsDblClick(Selected());
         EXPECT_EQ(result.status, OpenStatus::LaunchFailed);
         EXPECT_FALSE(result.fMarkedRead);
         EXPECT_EQ(m_desk.prompts.MessageTexts(), std::vector<std::string>{c.strMessage});
@@ -225,7 +228,7 @@ TEST_F(OpeningTest, WithoutAnApplicationItStaysUnread) {
 TEST_F(OpeningTest, ACacheThatCannotBeWrittenOpensNothing) {
     m_inbox->UseConfigLocation({.strCachePath = (m_app.Path() / "no such folder").string()});
     Select("welcome.txt");
-    const OpenResult result = m_inbox->DocsDblClick();
+    const OpenResult result = m_inbox->DocsDblClick(Selected());
     EXPECT_EQ(result.status, OpenStatus::CacheFailed);
     EXPECT_EQ(m_desk.prompts.messages.size(), 1u);
     EXPECT_TRUE(m_desk.launcher.files.empty());
@@ -235,7 +238,7 @@ TEST_F(OpeningTest, ACacheThatCannotBeWrittenOpensNothing) {
     m_inbox->UseConfigLocation({.strCachePath = (m_app.Path() / "cache").string()});
     fs::create_directories(CachePath("welcome.txt") / "inside");
     m_desk.prompts.messages.clear();
-    EXPECT_EQ(m_inbox->DocsDblClick().status, OpenStatus::CacheFailed);
+    EXPECT_EQ(m_inbox->DocsDblClick(Selected()).status, OpenStatus::CacheFailed);
     EXPECT_EQ(m_desk.prompts.messages.size(), 1u);
     EXPECT_TRUE(m_desk.launcher.files.empty());
     EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
@@ -249,7 +252,7 @@ TEST_F(OpeningTest, TheIconFollowsTheItemWhenAListRebuildRanMeanwhile) {
         m_inbox->lvDocs().Remove(m_inbox->lvDocs().PositionOf(m_inbox->lvDocs().Item("welcome.txt")));
         m_inbox->lvDocs().Add("welcome.txt", "welcome.txt", 2);
     };
-    EXPECT_EQ(m_inbox->DocsDblClick().status, OpenStatus::Opened);
+    EXPECT_EQ(m_inbox->DocsDblClick(Selected()).status, OpenStatus::Opened);
     EXPECT_EQ(IconOf("welcome.txt"), 1);
 }
 

@@ -174,7 +174,7 @@ TEST(S3Root, ARegionThatIsNoRegionNameIsRefusedBeforeAnyRequest) {
         [](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK"); },
         "<s3_region>us-east-1:evil</s3_region>");
     root.inbox->UseLogin("AKIDEXAMPLE", "secret");
-    const HttpResponse response = root.inbox->FetchDocument(root.inbox->strMyBoxPath(), kTypeText);
+    const HttpResponse response = root.inbox->FetchDocument(root.inbox->strMyBoxPath());
     EXPECT_TRUE(response.fTransportError);
     EXPECT_NE(response.strError.find("is not a region name"), std::string::npos)
         << response.strError;

@@ -274,7 +274,9 @@ TEST_P(ServerLocks, LocksKeepOutAWriteWithoutTheToken) {
     m_server->Write("boxes/l.box", "<box>one</box>");
     const std::string strBox = URL("boxes/l.box");
     const HttpResponse options = Run(Request("OPTIONS", strBox));
-    if (pExpect->fLocks) EXPECT_EQ(options.iStatus / 100, 2) << options.strHeader;
+    if (pExpect->fLocks) {
+        EXPECT_EQ(options.iStatus / 100, 2) << options.strHeader;
+    }
     EXPECT_EQ(BoxFileLock::OffersLocks(options.strHeader), pExpect->fLocks) << options.strHeader;
 
     auto lock = [&] {

@@ -172,11 +172,11 @@ TEST_P(ServerMatrix, SendReplacesAnEmptyDocumentWithoutAsking) {
 
 TEST_P(ServerMatrix, OpenFetchesTheDocumentAndMarksItRead) {
     Refresh();
-    m_inbox->lvDocs().SetSelectedKey("welcome.txt");
+    const ListItem* pWelcome = m_inbox->lvDocs().Item(std::string("welcome.txt"));
     std::string strCopy;
     m_desk.launcher.onLaunch = [&](const std::string& strFile) { strCopy = ReadFile(strFile); };
 
-    const OpenResult result = m_inbox->DocsDblClick();
+    const OpenResult result = m_inbox->DocsDblClick(pWelcome);
 
     EXPECT_EQ(result.status, OpenStatus::Opened) << result.strWhy;
     EXPECT_TRUE(result.fMarkedRead);

@@ -41,6 +41,33 @@ TEST(Utils, FileNameFromPathSplitsAtTheSlashOnly) {
     for (const auto& [pszPath, pszName] : cases) EXPECT_EQ(FileNameFromPath(pszPath), pszName) << pszPath;
 }
 
+TEST(Utils, FolderFromPathIsWhatComesBeforeTheLastSlash) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/ann/Q3\\report.txt", "/home/ann"},
+        {"docs/sub/a.txt", "docs/sub"},
+        {"docs/", "docs"},
+        {"/a.txt", "/"},
+        {"plain.txt", "."},
+        {"", "."},
+    };
+    for (const auto& [pszPath, pszFolder] : cases) EXPECT_EQ(FolderFromPath(pszPath), pszFolder) << pszPath;
+}
+
+TEST(Utils, StartsWithNoCaseAndTrim) {
+    EXPECT_TRUE(StartsWithNoCase("Retry-After: 3", "retry-after:"));
+    EXPECT_TRUE(StartsWithNoCase("content-length: 3", "Content-Length:"));
+    EXPECT_TRUE(StartsWithNoCase("abc", ""));
+    EXPECT_FALSE(StartsWithNoCase("ETa", "etag"));
+    EXPECT_FALSE(StartsWithNoCase("X-ETag:", "etag"));
+    // Only ASCII letters fold: "[" is not "{" nor "@" "`".
+    EXPECT_FALSE(StartsWithNoCase("[", "{"));
+    EXPECT_FALSE(StartsWithNoCase("@", "`"));
+    const std::pair<const char*, const char*> trims[] = {
+        {" \t 42\r\n", "42"}, {"a b", "a b"}, {" \r\n", ""}, {"", ""}, {"\r\nx", "\r\nx"},
+    };
+    for (const auto& [pszIn, pszOut] : trims) EXPECT_EQ(Trim(pszIn), pszOut) << pszIn;
+}
+
 TEST(Utils, JoinLocalPathUsesTheSlash) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"/opt/a\\b/cache", "x.txt", "/opt/a\\b/cache/x.txt"},

@@ -43,6 +43,11 @@ int RunInsideASession(const std::vector<std::string>& args) {
         ::setenv("XDG_DATA_HOME", (session.Path() / "data").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (session.Path() / "run").c_str(), 1);
         ::setenv("HOME", (session.Path() / "home").c_str(), 1);
+        // Under AddressSanitizer: GLib has no frame pointers, so only the
+        // slow unwinder reaches the library function that a leak
+        // suppression names (tests/sanitizer/lsan.supp).
+        if (const char* pszAsan = std::getenv("ASAN_OPTIONS"))
+            ::setenv("ASAN_OPTIONS", (std::string(pszAsan) + ":fast_unwind_on_malloc=0").c_str(), 1);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +69,7 @@ TEST(frmLoginWithAKeyring, OffersTheCheckBoxOffAndKeepsTheDesign) {
 }
 
 TEST(frmMainWithAKeyring, ALoginKeptAtTheFirstStartSparesThePromptAtTheNext) {
+    const auto since = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
     TempDir users;
     const std::string strPassword = RandomSecret();
     RunWithInput({"htpasswd", "-ciB", (users.Path() / "users").string(), "ann"}, strPassword + "\n");
@@ -109,4 +113,14 @@ TEST(frmMainWithAKeyring, ALoginKeptAtTheFirstStartSparesThePromptAtTheNext) {
     EXPECT_EQ(w.windowTitle(), "Parvane - alice");
     EXPECT_EQ(w.lvDocs->model()->rowCount(), 2);
     RemoveTaskBarIcon();
+
+    // Through the windows too, the password went into the keyring only, and
+    // there encrypted: no file of the session (keyrings, home, runtime
+    // folder), the program's folder or the server holds it in the clear.
+    const std::vector<std::string> secrets = {strPassword, Base64("ann:" + strPassword)};
+    for (const std::filesystem::path& root :
+         {std::filesystem::path(std::getenv("PARVANE_KEYRING_SESSION")), app.Path(), server.Root()}) {
+        for (const std::string& strFile : FilesHolding(root, secrets, since))
+            ADD_FAILURE() << "the password is in the clear in " << strFile;
+    }
 }

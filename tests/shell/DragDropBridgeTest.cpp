@@ -305,18 +305,18 @@ TEST_F(ListDrops, AMovedDocumentLeavesTheListAtOnceAndNothingIsChosen) {
     w->lvDocs->setFocus();
     w->lvDocs->selectionModel()->setCurrentIndex(w->lvDocs->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     // The drag as the list starts and ends it; the drop as Qt delivers it.
-    ASSERT_EQ(w->inbox().DocsStartDrag(), parvane::DROPEFFECT_MOVE);
+    ASSERT_EQ(w->lvDocs->onStartDrag(), Qt::DropActions(Qt::MoveAction));
     std::unique_ptr<QMimeData> doc(DocumentMimeData("minutes.txt"));
     EXPECT_EQ(Send(w->lvBoxes, QEvent::DragEnter, BoxPoint(0), doc.get()), Qt::MoveAction);
     EXPECT_EQ(w->lvBoxes->DropTargetIndex(), w->lvBoxes->model()->index(0, 0));
     EXPECT_EQ(Send(w->lvBoxes, QEvent::Drop, BoxPoint(0), doc.get()), Qt::MoveAction);
-    w->inbox().DocsCompleteDrag();
+    w->lvDocs->onCompleteDrag();
 
     ASSERT_TRUE(guitest::WaitFor([&] { return Docs() == QStringList{"plan.doc"}; }, 5000)) << Docs().join(",").toStdString();
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
     EXPECT_NE(parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">minutes.txt</document>"), std::string::npos);
     // The neighbour did not become the chosen one.
-    EXPECT_EQ(w->inbox().lvDocs().SelectedItem(), nullptr);
+    EXPECT_EQ(w->lvDocs->SelectedItem(), nullptr);
     EXPECT_TRUE(w->lvDocs->selectionModel()->selectedIndexes().isEmpty());
 }
 

@@ -116,7 +116,6 @@ protected:
                                      "</server_root><boxname>alice</boxname></config>");
         m_inbox.LoadConfig();
         m_inbox.lvDocs().Add("welcome.txt", "welcome.txt", 2);
-        m_inbox.lvDocs().SetSelectedKey("welcome.txt");
     }
 
     std::string WelcomeState() const {
@@ -145,7 +144,7 @@ TEST_F(OpenWithViewerTest, MarkedReadOnlyAfterTheViewerEnds) {
         strStateWhileOpen = WelcomeState();
         XdgSandbox::Get().Release();
     });
-    const parvane::OpenResult result = m_inbox.DocsDblClick();
+    const parvane::OpenResult result = m_inbox.DocsDblClick(m_inbox.lvDocs().Item(std::string("welcome.txt")));
 
     EXPECT_EQ(result.status, parvane::OpenStatus::Opened) << result.strWhy;
     EXPECT_TRUE(result.fMarkedRead);
@@ -162,7 +161,7 @@ TEST_F(OpenWithViewerTest, MarkedReadOnlyAfterTheViewerEnds) {
 TEST_F(OpenWithViewerTest, DoneMarksReadAtOnceWhileTheViewerRuns) {
     XdgSandbox::Get().Reset(true);
     WhenDialogUp([](frmWaitForProcess& dlg) { dlg.btnDone->click(); });
-    const parvane::OpenResult result = m_inbox.DocsDblClick();
+    const parvane::OpenResult result = m_inbox.DocsDblClick(m_inbox.lvDocs().Item(std::string("welcome.txt")));
 
     EXPECT_EQ(result.status, parvane::OpenStatus::Opened) << result.strWhy;
     EXPECT_EQ(WelcomeState(), "no");

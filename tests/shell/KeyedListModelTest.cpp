@@ -106,17 +106,17 @@ TEST(KeyedListView, SelectionAndHitTestSpeakInItems) {
     EXPECT_EQ(view.iconSize(), QSize(32, 32));
     EXPECT_EQ(view.viewMode(), QListView::IconMode);
 
-    EXPECT_EQ(list.SelectedItem(), nullptr);
+    EXPECT_EQ(view.SelectedItem(), nullptr);
     const QRect rcBob = view.visualRect(model.index(1));
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, rcBob.center());
-    ASSERT_NE(list.SelectedItem(), nullptr);
-    EXPECT_EQ(list.SelectedItem()->Key, "bob");
+    ASSERT_NE(view.SelectedItem(), nullptr);
+    EXPECT_EQ(view.SelectedItem()->Key, "bob");
 
     EXPECT_EQ(view.HitTest(view.visualRect(model.index(2)).center()), list.Item("carol"));
     EXPECT_EQ(view.HitTest(QPoint(view.viewport()->width() - 2, view.viewport()->height() - 2)), nullptr);
 
     view.clearSelection();
-    EXPECT_EQ(list.SelectedItem(), nullptr);
+    EXPECT_EQ(view.SelectedItem(), nullptr);
 }
 
 TEST(KeyedListView, LargeBoxStaysQuick) {

@@ -149,15 +149,15 @@ TEST_F(KeyedListViewTest, WhenTheSelectedItemLeavesNothingIsSelected) {
         view.setFocus();
         view.selectionModel()->setCurrentIndex(model.index(c.iSelected), QItemSelectionModel::ClearAndSelect);
         const std::string strChosen = list.Item(c.iSelected + 1)->Key;
-        ASSERT_NE(list.SelectedItem(), nullptr);
+        ASSERT_NE(view.SelectedItem(), nullptr);
         list.Remove(c.iRemoved);
         QCoreApplication::processEvents();
         if (c.fStaysSelected) {
-            ASSERT_NE(list.SelectedItem(), nullptr);
-            EXPECT_EQ(list.SelectedItem()->Key, strChosen);
+            ASSERT_NE(view.SelectedItem(), nullptr);
+            EXPECT_EQ(view.SelectedItem()->Key, strChosen);
             EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 1);
         } else {
-            EXPECT_EQ(list.SelectedItem(), nullptr);
+            EXPECT_EQ(view.SelectedItem(), nullptr);
             EXPECT_TRUE(view.selectionModel()->selectedIndexes().isEmpty());
             EXPECT_FALSE(view.currentIndex().isValid());
         }

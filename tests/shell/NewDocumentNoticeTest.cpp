@@ -71,3 +71,33 @@ TEST(NewDocumentNotice, FollowsTheRefreshes) {
         }
     }
 }
+
+TEST(NewDocumentNotice, NamesTheSenderWhenKnown) {
+    struct Case {
+        std::string strSender;  // what the lookup gives for plan.doc
+        std::string strNotice;
+    } cases[] = {
+        {"bob", "New document from bob: plan.doc"},
+        {"", "New document: plan.doc"},
+        {"b\x1b[2Jo\nb", "New document from b[2Jo b: plan.doc"},
+        {std::string(100, 'x'), "New document from " + std::string(40, 'x') + "\u2026: plan.doc"},
+    };
+    for (const Case& c : cases) {
+        parvane::ListItems lvDocs;
+        NewDocumentNotice notice;
+        std::vector<std::string> asked;
+        auto senderOf = [&](const std::string& strName) {
+            asked.push_back(strName);
+            return c.strSender;
+        };
+        Fill(lvDocs, {{"minutes.txt", 1}});
+        EXPECT_EQ(notice.AfterRefresh(lvDocs, true, nullptr, senderOf), "");
+        Fill(lvDocs, {{"minutes.txt", 1}, {"plan.doc", 2}});
+        EXPECT_EQ(notice.AfterRefresh(lvDocs, true, nullptr, senderOf), c.strNotice) << c.strSender;
+        // Only the one arrival is looked up; a count names nobody.
+        EXPECT_EQ(asked, std::vector<std::string>{"plan.doc"});
+        Fill(lvDocs, {{"minutes.txt", 1}, {"plan.doc", 2}, {"a", 2}, {"b", 2}});
+        EXPECT_EQ(notice.AfterRefresh(lvDocs, true, nullptr, senderOf), "2 new documents");
+        EXPECT_EQ(asked.size(), 1u);
+    }
+}

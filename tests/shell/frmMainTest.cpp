@@ -187,8 +187,8 @@ TEST_F(frmMainTest, DoubleClickOpensTheDocumentUnderThePointer) {
     const QPoint pt = w->lvDocs->visualRect(plan).center();
     QTest::mouseClick(w->lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
     QTest::mouseDClick(w->lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
-    ASSERT_NE(w->inbox().lvDocs().SelectedItem(), nullptr);
-    EXPECT_EQ(w->inbox().lvDocs().SelectedItem()->Key, "plan.doc");
+    ASSERT_NE(w->lvDocs->SelectedItem(), nullptr);
+    EXPECT_EQ(w->lvDocs->SelectedItem()->Key, "plan.doc");
     bool fAsked = false;
     for (const auto& request : server.Requests()) fAsked |= request.strPath == "/documents/plan.doc";
     EXPECT_TRUE(fAsked);
@@ -588,8 +588,7 @@ TEST_F(frmMainServerTurns, NoSecondLoginDialogWhileOneIsOpen) {
             QTest::keyClick(pModal, Qt::Key_Escape);
         },
         5000, true);
-    w->inbox().lvDocs().SetSelectedKey("plan.doc");
-    w->inbox().DocsDblClick();
+    w->inbox().DocsDblClick(w->inbox().lvDocs().Item(std::string("plan.doc")));
     EXPECT_EQ(iLogins, 1);
     EXPECT_GT(iTicksInDialog, 5) << "the timer kept firing";
     EXPECT_EQ(iReadsInDialog, 0u);

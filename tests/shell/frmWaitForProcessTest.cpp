@@ -235,15 +235,17 @@ TEST(frmWaitForProcess, NullProcessEndsOnlyWithDone) {
 }
 
 TEST(frmWaitForProcess, ClosesWithinATickWhenTheProcessEnds) {
+    QElapsedTimer sinceSpawn;
+    sinceSpawn.start();
     const pid_t pid = SpawnSleep("0.3");
     ASSERT_GT(pid, 0);
     frmWaitForProcess dlg;
     dlg.StartWait(pid);
     const qint64 iMs = RunModal(dlg);
-    // Ends 300 ms after it was spawned (a little before the dialog ran);
-    // no tick comes before 250 ms, and the one polling then or the next
-    // sees the end.
-    EXPECT_GE(iMs, 240);
+    // The process ends 300 ms after it was spawned: the dialog never
+    // closes before that (however long the set-up before it took), and the
+    // end is seen within a tick.
+    EXPECT_GE(sinceSpawn.elapsed(), 300);
     EXPECT_LT(iMs, 300 + 250 + 62 + 200);
     EXPECT_FALSE(dlg.tmrWait.isActive());
     // The dialog only watched: the process is still there to be reaped.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,12 @@ CliRun RunCliOnTerminal(const std::vector<std::string>& args,
     return run;
 }
 
+// The times of a listing made comparable: each ISO 8601 time becomes "TIME".
+std::string WithoutTimes(const std::string& strText) {
+    static const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
+    return std::regex_replace(strText, time, "TIME");
+}
+
 const char kSeededAliceList[] =
     "box\tbob\nbox\tcarol\nnew\twelcome.txt\nread\tminutes.2024-05.txt\n";
 
@@ -198,10 +205,14 @@ TEST_F(CliTest, ListsBoxesAndDocumentsAsTextAndJson) {
 
     CliRun json = As("alice", {"list", "--json"});
     EXPECT_EQ(json.iExit, 0) << json.strErr;
-    EXPECT_EQ(json.strOut,
+    const std::string strWelcomeSize = std::to_string(ServerFile("documents/welcome.txt").size());
+    const std::string strMinutesSize = std::to_string(ServerFile("documents/minutes.2024-05.txt").size());
+    EXPECT_EQ(WithoutTimes(json.strOut),
               "{\"box\":\"alice\",\"boxes\":[\"bob\",\"carol\"],\"documents\":["
-              "{\"name\":\"welcome.txt\",\"new\":true},{\"name\":\"minutes.2024-05.txt\",\"new\":"
-              "false}]}\n");
+              "{\"name\":\"welcome.txt\",\"new\":true,\"from\":\"carol\",\"size\":" + strWelcomeSize +
+              ",\"received\":\"TIME\",\"description\":\"Welcome to Parvane\"},"
+              "{\"name\":\"minutes.2024-05.txt\",\"new\":false,\"from\":\"bob\",\"size\":" + strMinutesSize +
+              ",\"received\":\"TIME\",\"description\":\"Minutes of the May meeting\"}]}\n");
 
     // Names from the server cannot break either form.
     WriteFile(server.Root() / "boxes/alice.box",
@@ -212,7 +223,58 @@ TEST_F(CliTest, ListsBoxesAndDocumentsAsTextAndJson) {
     json = As("alice", {"list", "--json"});
     EXPECT_EQ(json.strOut,
               "{\"box\":\"alice\",\"boxes\":[\"b\\\"o\\\\b\"],\"documents\":["
-              "{\"name\":\"two\\nlines\\u001b[2J\",\"new\":true}]}\n");
+              "{\"name\":\"two\\nlines\\u001b[2J\",\"new\":true,\"from\":\"\",\"size\":null,"
+              "\"received\":null,\"description\":\"\"}]}\n");
+}
+
+TEST_F(CliTest, LongListingInfoAndRemove) {
+    const std::string strWelcomeSize = std::to_string(ServerFile("documents/welcome.txt").size());
+    const std::string strMinutesSize = std::to_string(ServerFile("documents/minutes.2024-05.txt").size());
+    CliRun run = As("alice", {"list", "--long"});
+    EXPECT_EQ(run.iExit, 0) << run.strErr;
+    EXPECT_EQ(WithoutTimes(run.strOut), "box\tbob\nbox\tcarol\n"
+                                        "new\twelcome.txt\tcarol\t" + strWelcomeSize + "\tTIME\tWelcome to Parvane\n"
+                                        "read\tminutes.2024-05.txt\tbob\t" + strMinutesSize +
+                                        "\tTIME\tMinutes of the May meeting\n");
+
+    // Text from an information file stays on its line and sends the
+    // terminal nothing; a document without one has empty fields.
+    WriteFile(server.Root() / "documents/welcome_txt.log",
+              "<document_info><file_name>welcome.txt</file_name><description>line\nbreak\x1b[2J\tand tab"
+              "</description><owner>alice</owner><sender>ca\trol</sender></document_info>");
+    fs::remove(server.Root() / "documents/minutes_2024-05_txt.log");
+    run = As("alice", {"list", "--long"});
+    EXPECT_EQ(WithoutTimes(run.strOut), "box\tbob\nbox\tcarol\n"
+                                        "new\twelcome.txt\tca?rol\t" + strWelcomeSize + "\tTIME\tline?break?[2J?and tab\n"
+                                        "read\tminutes.2024-05.txt\t\t" + strMinutesSize + "\tTIME\t\n");
+
+    run = As("alice", {"info", "welcome.txt"});
+    EXPECT_EQ(run.iExit, 0) << run.strErr;
+    EXPECT_EQ(WithoutTimes(run.strOut), "name:\twelcome.txt\nfrom:\tca?rol\nowner:\talice\n"
+                                        "description:\tline?break?[2J?and tab\nsize:\t" + strWelcomeSize +
+                                        "\nreceived:\tTIME\npath:\t" + server.URL("documents/welcome.txt") + "\n");
+    run = As("alice", {"info", "plan.final.txt"});
+    EXPECT_EQ(run.iExit, 1);
+    EXPECT_NE(run.strErr.find("no document 'plan.final.txt' in the box alice"), std::string::npos) << run.strErr;
+
+    // Out of the own box; the document stays on the server.
+    run = As("alice", {"remove", "welcome.txt"});
+    EXPECT_EQ(run.iExit, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, "");
+    EXPECT_EQ(As("alice", {"list"}).strOut, "box\tbob\nbox\tcarol\nread\tminutes.2024-05.txt\n");
+    EXPECT_TRUE(ServerHas("documents/welcome.txt"));
+    run = As("alice", {"remove", "welcome.txt"});
+    EXPECT_EQ(run.iExit, 1);
+    EXPECT_NE(run.strErr.find("no document 'welcome.txt' in the box alice"), std::string::npos) << run.strErr;
+    EXPECT_EQ(As("alice", {"remove"}).iExit, 1);
+    EXPECT_EQ(As("alice", {"info", "a", "b"}).iExit, 1);
+    EXPECT_EQ(As("alice", {"remove", "x", "--long"}).iExit, 1);
+
+    // --help names them.
+    const CliRun help = RunCli({"--help"});
+    EXPECT_EQ(help.iExit, 0);
+    for (const char* szLine : {"list [--long] [--json]", "remove NAME", "info NAME"})
+        EXPECT_NE(help.strOut.find(szLine), std::string::npos) << szLine;
 }
 
 TEST_F(CliTest, SendStoresTheDocumentItsInformationAndItsEntry) {
@@ -386,6 +448,15 @@ class CliFaultTest : public CliTest {
 protected:
     CliFaultTest() : CliTest(ServerOptions(true)) {}
 };
+
+TEST_F(CliFaultTest, FailedRemovalExitsTwoAndKeepsTheEntry) {
+    server.InjectFault("status 500 count=all method=PUT prefix=/boxes/");
+    CliRun run = As("alice", {"remove", "welcome.txt"});
+    EXPECT_EQ(run.iExit, 2);
+    EXPECT_NE(run.strErr.find("cannot remove 'welcome.txt' from the box alice"), std::string::npos) << run.strErr;
+    server.ClearFaults();
+    EXPECT_EQ(As("alice", {"list"}).strOut, kSeededAliceList);
+}
 
 TEST_F(CliFaultTest, FailedUploadExitsTwoAndListsNothing) {
     server.InjectFault(FaultRule(Fault::Status, 507, "/documents/", "PUT"));

@@ -137,7 +137,7 @@ int BoxAdmin::ChangeBoxList(const std::string& strName, const std::vector<std::s
 int BoxAdmin::Show(const std::string& strName) {
     if (!NamesUsable(strName, {})) return kExitUsage;
     const std::string strPath = m_inbox.GetFullBoxConfigPath(strName);
-    const HttpResponse response = m_inbox.FetchDocument(strPath, kTypeText);
+    const HttpResponse response = m_inbox.FetchDocument(strPath);
     if (!response.fTransportError && !response.fCancelled && response.iStatus == kStatusNotFound) {
         PrintError("there is no box " + Quoted(strName) + " on the server");
         return kExitFailure;

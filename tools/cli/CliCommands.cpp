@@ -36,8 +36,14 @@ bool CliCommands::Refresh() {
     return false;
 }
 
-int CliCommands::List(bool fJson) {
+int CliCommands::List(bool fJson, bool fLong) {
     if (!Refresh()) return kExitFailure;
+    DocDetailsCache details(m_inbox);
+    if (fJson || fLong) ReadDetails(details);
+    auto detailsOf = [&](const ListItem* pItem) {
+        const DocDetails* pDetails = details.Find(pItem->Key);
+        return pDetails ? *pDetails : DocDetails{};
+    };
     std::string strOut;
     if (fJson) {
         strOut = "{\"box\":" + JsonString(m_inbox.strMyBox()) + ",\"boxes\":[";
@@ -48,9 +54,15 @@ int CliCommands::List(bool fJson) {
         strOut += "],\"documents\":[";
         for (int i = 1; i <= m_inbox.lvDocs().Count(); ++i) {
             const ListItem* pItem = m_inbox.lvDocs().Item(i);
+            const DocDetails doc = detailsOf(pItem);
             if (i > 1) strOut += ",";
             strOut += "{\"name\":" + JsonString(pItem->Key) +
-                      ",\"new\":" + (pItem->Icon == kIconNew ? "true" : "false") + "}";
+                      ",\"new\":" + (pItem->Icon == kIconNew ? "true" : "false") +
+                      ",\"from\":" + JsonString(doc.strSender) +
+                      ",\"size\":" + (doc.iSize >= 0 ? std::to_string(doc.iSize) : std::string("null")) +
+                      ",\"received\":" +
+                      (doc.iReceived >= 0 ? JsonString(FormatTimeUtc(doc.iReceived)) : std::string("null")) +
+                      ",\"description\":" + JsonString(doc.strDescription) + "}";
         }
         strOut += "]}\n";
     } else {
@@ -60,7 +72,14 @@ int CliCommands::List(bool fJson) {
         for (int i = 1; i <= m_inbox.lvDocs().Count(); ++i) {
             const ListItem* pItem = m_inbox.lvDocs().Item(i);
             strOut += std::string(pItem->Icon == kIconNew ? "new" : "read") + "\t" +
-                      PrintableText(pItem->Key) + "\n";
+                      PrintableText(pItem->Key);
+            if (fLong) {
+                const DocDetails doc = detailsOf(pItem);
+                strOut += "\t" + PrintableText(doc.strSender) + "\t" +
+                          (doc.iSize >= 0 ? std::to_string(doc.iSize) : std::string()) + "\t" +
+                          FormatTimeUtc(doc.iReceived) + "\t" + PrintableText(doc.strDescription);
+            }
+            strOut += "\n";
         }
     }
     PrintOut(strOut);

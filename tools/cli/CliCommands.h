@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CliOptions.h"
+#include "DocDetails.h"
 #include "Inbox.h"
 
 namespace parvane::cli {
@@ -18,15 +19,21 @@ class CliCommands {
 public:
     explicit CliCommands(Inbox& inbox) : m_inbox(inbox) {}
 
-    int List(bool fJson);
+    // fLong, or fJson: with each document's details (DocCommands.cpp).
+    int List(bool fJson, bool fLong = false);
     int Send(const CliOptions& options);
     int Open(const CliOptions& options);
     int Move(const CliOptions& options);
+    // DocCommands.cpp
+    int Remove(const std::string& strName);
+    int Info(const std::string& strName);
 
 private:
     // Reads the own box into the lists; false (with a message) when the
     // box file could not be read.
     bool Refresh();
+    // The details of every document of the own box, read once.
+    void ReadDetails(DocDetailsCache& cache);
 
     Inbox& m_inbox;
 };

@@ -19,6 +19,7 @@ const std::vector<OptionSpec>& Options() {
         {"--netrc-file", true, {}},
         {"--keyring", false, {}},
         {"--json", false, {Command::List}},
+        {"--long", false, {Command::List}},
         {"--to", true, {Command::Send}},
         {"--description", true, {Command::Send}},
         {"--as", true, {Command::Send}},
@@ -34,6 +35,8 @@ std::optional<Command> CommandNamed(const std::string& strName) {
     if (strName == "open") return Command::Open;
     if (strName == "move") return Command::Move;
     if (strName == "box") return Command::Box;
+    if (strName == "remove") return Command::Remove;
+    if (strName == "info") return Command::Info;
     if (strName == "help") return Command::Help;
     return std::nullopt;
 }
@@ -50,6 +53,10 @@ const char* CommandName(Command command) {
             return "move";
         case Command::Box:
             return "box";
+        case Command::Remove:
+            return "remove";
+        case Command::Info:
+            return "info";
         default:
             return "";
     }
@@ -64,6 +71,8 @@ void SetOption(CliOptions& options, const std::string& strName, const std::strin
         options.fKeyring = true;
     else if (strName == "--json")
         options.fJson = true;
+    else if (strName == "--long")
+        options.fLong = true;
     else if (strName == "--to")
         options.strTo = strValue;
     else if (strName == "--description")
@@ -182,6 +191,12 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
         case Command::Move:
             if (nArgs != 2) strWhy = "move takes a document NAME and a BOX";
             break;
+        case Command::Remove:
+            if (nArgs != 1) strWhy = "remove takes one document NAME";
+            break;
+        case Command::Info:
+            if (nArgs != 1) strWhy = "info takes one document NAME";
+            break;
         case Command::Box: {
             const std::string strSub = nArgs ? options.args[0] : "";
             if (strSub == "create" || strSub == "show") {
@@ -206,9 +221,14 @@ std::string UsageText() {
     return R"(Usage: parvane-cli [OPTIONS] COMMAND [ARGS]
 
 Commands:
-  list [--json]        the boxes you may send to and the documents of your
+  list [--long] [--json]
+                       the boxes you may send to and the documents of your
                        own box, one per line: "box NAME", "new NAME" or
-                       "read NAME" (tab-separated); --json for machines
+                       "read NAME" (tab-separated); --long adds who sent
+                       each document, its size, when it came and its
+                       description: "STATE NAME FROM SIZE RECEIVED
+                       DESCRIPTION" (tab-separated); --json for machines,
+                       with the same fields
   send FILE... [--to BOX] [--description TEXT] [--as NAME]
                        sends files into BOX (default: your own box);
                        --as NAME is the name to store FILE under when its
@@ -217,6 +237,10 @@ Commands:
                        downloads a document of your box to PATH (default:
                        the cache folder), prints where, and marks it read
   move NAME BOX        moves a document of your box into BOX
+  remove NAME          takes a document out of your box; the document stays
+                       on the server (another box may list it)
+  info NAME            who sent a document of your box, its description,
+                       size, time and server path
   box create NAME [--send-to A,B,...]
                        writes a new box file for NAME that may send to the
                        boxes given; an existing box is left as it is (exit 3)
@@ -229,8 +253,9 @@ Commands:
 
 Options:
   --config FILE        the configuration to use instead of ParvaneConfig.xml
-                       beside the program; the cache folder then lies
-                       beside FILE
+                       beside the program (or, without one there,
+                       ~/.config/parvane/ParvaneConfig.xml); the cache
+                       folder then lies beside FILE
   --netrc-file FILE    take the login from this netrc file (as curl reads
                        it); without it a login is asked on the terminal
   --keyring            take the login the desktop remembered in the keyring

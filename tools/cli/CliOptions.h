@@ -7,7 +7,7 @@
 
 namespace parvane::cli {
 
-enum class Command { None, Help, List, Send, Open, Move, Box };
+enum class Command { None, Help, List, Send, Open, Move, Box, Remove, Info };
 
 struct CliOptions {
     Command command = Command::None;
@@ -16,6 +16,7 @@ struct CliOptions {
     std::string strNetrcFile;                   // --netrc-file
     bool fKeyring = false;                      // --keyring
     bool fJson = false;                         // list --json
+    bool fLong = false;                         // list --long
     std::optional<std::string> strTo;           // send --to
     std::optional<std::string> strDescription;  // send --description
     std::optional<std::string> strAs;           // send --as

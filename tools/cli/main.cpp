@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     CliCommands commands(inbox);
     switch (options->command) {
         case Command::List:
-            return commands.List(options->fJson);
+            return commands.List(options->fJson, options->fLong);
         case Command::Send:
             return commands.Send(*options);
         case Command::Open:
@@ -120,6 +120,10 @@ int main(int argc, char** argv) {
         }
         case Command::Move:
             return commands.Move(*options);
+        case Command::Remove:
+            return commands.Remove(options->args[0]);
+        case Command::Info:
+            return commands.Info(options->args[0]);
         default:
             return kExitUsage;
     }

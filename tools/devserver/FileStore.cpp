@@ -99,11 +99,11 @@ int FileStore::BeginPut(const std::filesystem::path& path, Upload& upload) {
     if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 409;
 
     std::string strTemplate = (parent / ("." + path.filename().string() + ".upload-XXXXXX")).string();
-    int fd = mkostemp(strTemplate.data(), O_CLOEXEC);
-    if (fd < 0) return errno == EACCES ? 403 : 500;
-    fchmod(fd, m_iFileMode);
+    int hFile = mkostemp(strTemplate.data(), O_CLOEXEC);
+    if (hFile < 0) return errno == EACCES ? 403 : 500;
+    fchmod(hFile, m_iFileMode);
     upload.m_pStore = this;
-    upload.m_fd = fd;
+    upload.m_fd = hFile;
     upload.m_target = path;
     upload.m_temp = strTemplate;
     return 0;

@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include <ctime>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace parvane::devserver {
@@ -71,12 +73,12 @@ size_t KeepEscaped(void*, MHD_Connection*, char* psz) { return std::strlen(psz);
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
     std::string strBody;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return strBody;
+    int hFile = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (hFile < 0) return strBody;
     char buf[65536];
     ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) strBody.append(buf, static_cast<size_t>(n));
-    close(fd);
+    while ((n = read(hFile, buf, sizeof buf)) > 0) strBody.append(buf, static_cast<size_t>(n));
+    close(hFile);
     return strBody;
 }
 
@@ -318,40 +320,46 @@ bool HttpServer::FinishGet(Request& req, MHD_Connection* pConnection) {
         return Queue(req, pConnection, 200, MakeSpoiledResponse(req.fault->kind, ReadWholeFile(path), pConnection, m_stop));
     }
 
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    int hFile = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (hFile < 0) {
         int iStatus = errno == ENOENT || errno == ENOTDIR ? 404 : 403;
         return Queue(req, pConnection, iStatus, StatusResponse(iStatus));
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(hFile, &st) != 0 || !S_ISREG(st.st_mode)) {
         bool fFolder = S_ISDIR(st.st_mode);
-        close(fd);
+        close(hFile);
         return Queue(req, pConnection, fFolder ? 405 : 403, StatusResponse(fFolder ? 405 : 403));
     }
     std::string strETag = FileStore::ETagOf(st);
     std::string strIfMatch = Header(pConnection, MHD_HTTP_HEADER_IF_MATCH);
     std::string strIfNoneMatch = Header(pConnection, MHD_HTTP_HEADER_IF_NONE_MATCH);
     if (!strIfMatch.empty() && !ETagListMatches(strIfMatch, strETag, false)) {
-        close(fd);
+        close(hFile);
         return Queue(req, pConnection, 412, StatusResponse(412));
     }
     if (!strIfNoneMatch.empty() && ETagListMatches(strIfNoneMatch, strETag, true)) {
-        close(fd);
+        close(hFile);
         MHD_Response* pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
         MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ETAG, strETag.c_str());
         return Queue(req, pConnection, 304, pResponse);
     }
     MHD_Response* pResponse;
     if (st.st_size == 0) {
-        close(fd);
+        close(hFile);
         pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
     } else {
-        pResponse = MHD_create_response_from_fd64(static_cast<uint64_t>(st.st_size), fd);  // takes the fd
+        pResponse = MHD_create_response_from_fd64(static_cast<uint64_t>(st.st_size), hFile);  // takes the file
     }
     if (!pResponse) return false;
     MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ETAG, strETag.c_str());
     MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, ContentTypeOf(path));
+    // As a web server dates a file: when it was last written.
+    std::tm tmModified{};
+    char szModified[64];
+    if (gmtime_r(&st.st_mtime, &tmModified) &&
+        std::strftime(szModified, sizeof szModified, "%a, %d %b %Y %H:%M:%S GMT", &tmModified) > 0)
+        MHD_add_response_header(pResponse, MHD_HTTP_HEADER_LAST_MODIFIED, szModified);
     return Queue(req, pConnection, 200, pResponse);
 }
 

@@ -80,14 +80,14 @@ std::string InfoFileName(const std::string& strDocName) {
 
 // Writes the file only when it does not exist yet.
 bool WriteNew(const std::filesystem::path& path, const std::string& strText, std::string& strError) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    int hFile = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (hFile < 0) {
         if (errno == EEXIST) return true;
         strError = path.string() + ": " + std::generic_category().message(errno);
         return false;
     }
-    bool fOK = write(fd, strText.data(), strText.size()) == static_cast<ssize_t>(strText.size());
-    if (close(fd) != 0) fOK = false;
+    bool fOK = write(hFile, strText.data(), strText.size()) == static_cast<ssize_t>(strText.size());
+    if (close(hFile) != 0) fOK = false;
     if (!fOK) strError = path.string() + ": write failed";
     return fOK;
 }

@@ -1,0 +1,28 @@
+#include "Removing.h"
+
+#include "BoxFile.h"
+#include "Inbox.h"
+#include "OperationGuard.h"
+
+namespace parvane {
+
+UpdateResult RemoveFromMyBox(Inbox& inbox, const std::string& strDocName) {
+    OperationGuard guard(inbox);
+    BoxChange change;
+    // Decided on the file as the store reads it, not on the list: another
+    // client may have moved the document away since the last refresh.
+    change.apply = [strDocName](XmlElement& documents, std::string& strWhy) {
+        if (!ListsDocument(documents, strDocName)) {
+            strWhy = "'" + strDocName + "' is no longer in your box.";
+            return ChangeVerdict::Refuse;
+        }
+        ApplyStatus(documents, strDocName, true, false);
+        return ChangeVerdict::Write;
+    };
+    change.holds = [strDocName](const XmlElement& documents) {
+        return !ListsDocument(documents, strDocName);
+    };
+    return BoxFileStore(inbox).Update(inbox.strMyBox(), change);
+}
+
+}  // namespace parvane

@@ -1,0 +1,103 @@
+// What lvDocs offers beyond the icons: the details of each document (read
+// in the background, shown in tooltips, a dialog and a report view), the
+// context menu, the Delete key, and the choice between the two views, kept
+// for the next start.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DocDetails.h"
+#include "RefreshResult.h"
+#include "ViewSettings.h"
+
+class DocDetailsModel;
+class KeyedListModel;
+class KeyedListView;
+class QAction;
+class QMenu;
+class QSortFilterProxyModel;
+class QTimer;
+class QTreeView;
+class QWidget;
+
+namespace parvane {
+class Inbox;
+struct ListItem;
+}
+
+class DocsActions : public QObject {
+    Q_OBJECT
+public:
+    // open opens a document; refreshAfterOwnOperation refreshes the own box
+    // after a change made here.
+    struct Hooks {
+        std::function<void(const parvane::ListItem*)> open;
+        std::function<void()> refreshAfterOwnOperation;
+    };
+    // How often the background reading takes one document, while the
+    // inbox is idle.
+    static constexpr int kFetchEveryMs = 50;
+
+    DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& lvDocs,
+                KeyedListModel& docsModel, Hooks hooks);
+    ~DocsActions() override;
+
+    // Shows the view kept beside this configuration file.
+    void LoadSettings(const std::string& strConfigFile);
+    void SetView(DocsView view);
+    DocsView View() const { return m_view; }
+
+    // After every refresh of the own box.
+    void AfterRefresh(const parvane::RefreshResult& result);
+    // The sender of a listed document, read now when it waits and the inbox
+    // is free; "" when not known.
+    std::string SenderNow(const std::string& strName);
+
+    parvane::DocDetailsCache& Cache() { return m_cache; }
+    // The names the current view shows, first to be read.
+    std::vector<std::string> VisibleNames() const;
+
+    // The report view, in lvDocs's place when chosen.
+    QTreeView* lvDocsDetails = nullptr;
+    QSortFilterProxyModel* DetailsProxy() const { return m_pProxy; }
+    // The context menu of both views.
+    QMenu* mnuDocs = nullptr;
+    QAction* mnuOpen = nullptr;
+    QAction* mnuDetails = nullptr;
+    QAction* mnuRemove = nullptr;
+    QMenu* mnuView = nullptr;
+    QAction* mnuViewIcons = nullptr;
+    QAction* mnuViewDetails = nullptr;
+    QTimer* tmrDetails = nullptr;
+
+    // The handlers, for the menu, the Delete key and the tests.
+    void mnuDetails_Click();
+    void mnuRemove_Click();
+
+    // The document selected in the view shown, or nullptr. The report's
+    // selection is lvDocs's too, so that a drag or a key finds it there.
+    parvane::ListItem* SelectedItem() const;
+
+private:
+    void ShowMenu(QWidget& view, const QPoint& ptViewport);
+    void tmrDetails_Timer();
+    // Whether reading may start now: no transfer waits, no operation runs,
+    // no dialog or menu has a loop of its own running.
+    bool IsIdle() const;
+    QWidget* CurrentView() const;
+
+    QWidget& m_window;
+    parvane::Inbox& m_inbox;
+    KeyedListView& m_lvDocs;
+    KeyedListModel& m_docsModel;
+    Hooks m_hooks;
+    parvane::DocDetailsCache m_cache;
+    std::unique_ptr<DocDetailsModel> m_pModel;
+    QSortFilterProxyModel* m_pProxy = nullptr;
+    std::unique_ptr<ViewSettings> m_settings;
+    DocsView m_view = DocsView::Icons;
+};

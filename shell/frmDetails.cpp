@@ -1,0 +1,51 @@
+#include "frmDetails.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "DocDetailsModel.h"
+
+namespace {
+
+// Text from the server, shown as text: never markup, never a link, cut when
+// very long, and selectable for copying.
+QLabel* ValueLabel(const QString& strText, QWidget* parent, const char* szName) {
+    auto* pLabel = new QLabel(parent);
+    pLabel->setObjectName(QString::fromLatin1(szName));
+    pLabel->setTextFormat(Qt::PlainText);
+    pLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pLabel->setWordWrap(true);
+    pLabel->setText(strText);
+    return pLabel;
+}
+
+}  // namespace
+
+frmDetails::frmDetails(const std::string& strName, const parvane::DocDetails* pDetails,
+                       const std::string& strServerPath, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Details"));
+    const parvane::DocDetails none;
+    const parvane::DocDetails& doc = pDetails ? *pDetails : none;
+    auto* pForm = new QFormLayout;
+    lblFileName =
+        ValueLabel(ShownText(doc.fHasInfo ? doc.strFileName : strName), this, "lblFileName");
+    lblDescription = ValueLabel(ShownText(doc.strDescription), this, "lblDescription");
+    lblOwner = ValueLabel(ShownText(doc.strOwner), this, "lblOwner");
+    lblSender = ValueLabel(ShownText(doc.strSender), this, "lblSender");
+    lblPath = ValueLabel(ShownText(strServerPath), this, "lblPath");
+    pForm->addRow(QStringLiteral("File name:"), lblFileName);
+    pForm->addRow(QStringLiteral("Description:"), lblDescription);
+    pForm->addRow(QStringLiteral("Owner:"), lblOwner);
+    pForm->addRow(QStringLiteral("Sender:"), lblSender);
+    pForm->addRow(QStringLiteral("On the server:"), lblPath);
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addLayout(pForm);
+    pLayout->addWidget(pButtons);
+    setMinimumWidth(360);
+    setMaximumWidth(640);
+}

@@ -1,0 +1,24 @@
+// The details of one document, read-only: the four fields of its
+// information file and its path on the server.
+#pragma once
+
+#include <QDialog>
+
+#include "DocDetails.h"
+
+class QLabel;
+
+class frmDetails : public QDialog {
+    Q_OBJECT
+public:
+    // pDetails: none while they are not read (or there are none): the name
+    // and the path alone.
+    frmDetails(const std::string& strName, const parvane::DocDetails* pDetails,
+               const std::string& strServerPath, QWidget* parent = nullptr);
+
+    QLabel* lblFileName = nullptr;
+    QLabel* lblDescription = nullptr;
+    QLabel* lblOwner = nullptr;
+    QLabel* lblSender = nullptr;
+    QLabel* lblPath = nullptr;
+};

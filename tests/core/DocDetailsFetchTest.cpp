@@ -1,0 +1,345 @@
+// Reading the details of the own box's documents from a real server: once
+// per arrival, again only when sent anew, a bounded number of requests for
+// a large box, and a name alone for whatever is no information file.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "BoxServer.h"
+#include "DocDetails.h"
+#include "OperationGuard.h"
+#include "Removing.h"
+#include "ServerInboxFixture.h"
+
+namespace parvane::test {
+namespace {
+
+std::string Info(const std::string& strName, const std::string& strSender,
+                 const std::string& strDescription) {
+    return "<document_info><file_name>" + strName + "</file_name><description>" + strDescription +
+           "</description><owner>alice</owner><sender>" + strSender + "</sender></document_info>";
+}
+
+class DocDetailsFetch : public ServerInboxFixture {
+protected:
+    void SetUp() override {
+        ServerInboxFixture::SetUp();
+        m_cache = std::make_unique<DocDetailsCache>(*m_inbox);
+        m_cache->onChanged = [this](const std::string& strName) { m_changed.push_back(strName); };
+    }
+    // A refresh as the window makes it, and the cache told of it.
+    void Refresh() {
+        ASSERT_TRUE(m_inbox->RefreshBox(m_inbox->strMyBoxPath()).WasRead());
+        m_cache->AfterRefresh(m_inbox->lvDocs());
+    }
+    int FetchAll() {
+        int n = 0;
+        while (m_cache->FetchNext()) ++n;
+        return n;
+    }
+    // The request lines of the server's log since the last clear.
+    std::vector<std::string> Requests() {
+        std::vector<std::string> lines;
+        std::istringstream in(m_server.RequestLog());
+        for (std::string strLine; std::getline(in, strLine);)
+            if (!strLine.empty()) lines.push_back(strLine);
+        m_server.ClearRequestLog();
+        return lines;
+    }
+    void WriteBox(const std::string& strDocs) {
+        WriteFile(ServerPath("boxes/alice.box"),
+                  "<box><box_list><boxname>bob</boxname></box_list><documents>" + strDocs +
+                      "</documents></box>");
+    }
+
+    std::unique_ptr<DocDetailsCache> m_cache;
+    std::vector<std::string> m_changed;
+};
+
+TEST_F(DocDetailsFetch, ReadOnceAfterTheListIsShownAndKeptAcrossPolls) {
+    Refresh();
+    // The refresh itself asks for the box file alone.
+    EXPECT_EQ(Requests(), std::vector<std::string>{"GET /boxes/alice.box 200"});
+    EXPECT_EQ(m_cache->PendingCount(), 2u);
+    EXPECT_EQ(m_cache->Find("welcome.txt"), nullptr);
+
+    EXPECT_EQ(FetchAll(), 2);
+    const std::vector<std::string> requests = Requests();
+    EXPECT_EQ(requests, (std::vector<std::string>{"GET /documents/welcome_txt.log 200",
+                                                  "HEAD /documents/welcome.txt 200",
+                                                  "GET /documents/minutes_2024-05_txt.log 200",
+                                                  "HEAD /documents/minutes.2024-05.txt 200"}));
+    const DocDetails* pWelcome = m_cache->Find("welcome.txt");
+    ASSERT_NE(pWelcome, nullptr);
+    EXPECT_TRUE(pWelcome->fHasInfo);
+    EXPECT_EQ(pWelcome->strSender, "carol");
+    EXPECT_EQ(pWelcome->strDescription, "Welcome to Parvane");
+    EXPECT_EQ(pWelcome->iSize,
+              static_cast<std::int64_t>(ServerFile("documents/welcome.txt").size()));
+    EXPECT_GT(pWelcome->iReceived, 1600000000);
+    EXPECT_EQ(m_changed, (std::vector<std::string>{"welcome.txt", "minutes.2024-05.txt"}));
+
+    // An idle poll: the 304 and nothing else, however often.
+    for (int i = 0; i < 3; ++i) {
+        Refresh();
+        EXPECT_EQ(FetchAll(), 0);
+    }
+    EXPECT_EQ(Requests(), std::vector<std::string>(3, "GET /boxes/alice.box 304"));
+    EXPECT_TRUE(m_desk.prompts.messages.empty());
+}
+
+TEST_F(DocDetailsFetch, ReadAgainOnlyWhenSentAnewOrBackAfterLeaving) {
+    Refresh();
+    FetchAll();
+    // Opened: marked read. Not a reason to read again.
+    ASSERT_TRUE(m_inbox->UpdateDocStatus("alice", "welcome.txt", false, false));
+    Refresh();
+    EXPECT_EQ(m_cache->PendingCount(), 0u);
+
+    // Sent anew by dave, with a new information file: read again.
+    WriteFile(ServerPath("documents/welcome_txt.log"), Info("welcome.txt", "dave", "second try"));
+    ASSERT_TRUE(m_inbox->UpdateDocStatus("alice", "welcome.txt", false, true));
+    Refresh();
+    EXPECT_TRUE(m_cache->IsPending("welcome.txt"));
+    m_server.ClearRequestLog();
+    EXPECT_EQ(FetchAll(), 1);
+    EXPECT_EQ(m_cache->Find("welcome.txt")->strSender, "dave");
+
+    // Sent anew with the same information file: the read is conditional.
+    ASSERT_TRUE(m_inbox->UpdateDocStatus("alice", "welcome.txt", false, false));
+    Refresh();
+    ASSERT_TRUE(m_inbox->UpdateDocStatus("alice", "welcome.txt", false, true));
+    Refresh();
+    m_server.ClearRequestLog();
+    EXPECT_EQ(FetchAll(), 1);
+    const std::vector<std::string> requests = Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), "GET /documents/welcome_txt.log 304");
+    EXPECT_EQ(m_cache->Find("welcome.txt")->strSender, "dave");
+    EXPECT_EQ(m_cache->Find("welcome.txt")->strDescription, "second try");
+
+    // Gone from the box: forgotten; back: read again.
+    ASSERT_TRUE(RemoveFromMyBox(*m_inbox, "welcome.txt"));
+    Refresh();
+    EXPECT_EQ(m_cache->Find("welcome.txt"), nullptr);
+    EXPECT_FALSE(m_cache->IsPending("welcome.txt"));
+    WriteFile(ServerPath("documents/welcome_txt.log"), Info("welcome.txt", "erin", "third"));
+    ASSERT_TRUE(m_inbox->UpdateDocStatus("alice", "welcome.txt", false, false));
+    Refresh();
+    EXPECT_TRUE(m_cache->IsPending("welcome.txt"));
+    EXPECT_EQ(FetchAll(), 1);
+    EXPECT_EQ(m_cache->Find("welcome.txt")->strSender, "erin");
+}
+
+TEST_F(DocDetailsFetch, ALargeBoxCostsTwoRequestsPerFetchAndWhatIsShownGoesFirst) {
+    std::string strDocs;
+    for (int i = 0; i < 10000; ++i)
+        strDocs += "<document new=\"no\">d" + std::to_string(i) + ".txt</document>";
+    WriteBox(strDocs);
+    WriteFile(ServerPath("documents/d7777.txt"), "seven");
+    WriteFile(ServerPath("documents/d7777_txt.log"), Info("d7777.txt", "bob", "the shown one"));
+    Refresh();
+    EXPECT_EQ(Requests(), std::vector<std::string>{"GET /boxes/alice.box 200"});
+    EXPECT_EQ(m_cache->PendingCount(), 10000u);
+
+    // What the view shows comes first, whatever the order of the box.
+    ASSERT_TRUE(m_cache->FetchNext({"d7777.txt", "d7778.txt"}));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"GET /documents/d7777_txt.log 200",
+                                                    "HEAD /documents/d7777.txt 200"}));
+    EXPECT_EQ(m_cache->Find("d7777.txt")->strSender, "bob");
+    EXPECT_EQ(m_cache->Find("d7777.txt")->iSize, 5);
+    // Then the longest waiting, one document per call.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_cache->FetchNext());
+    EXPECT_EQ(Requests().size(), 10u);
+    EXPECT_EQ(m_cache->PendingCount(), 10000u - 6u);
+    // Without information files: the name alone, no message.
+    ASSERT_NE(m_cache->Find("d0.txt"), nullptr);
+    EXPECT_FALSE(m_cache->Find("d0.txt")->fHasInfo);
+    EXPECT_TRUE(m_desk.prompts.messages.empty());
+
+    // A refresh that finds the box as it was asks for nothing more.
+    Refresh();
+    EXPECT_EQ(Requests(), std::vector<std::string>{"GET /boxes/alice.box 304"});
+    EXPECT_EQ(m_cache->PendingCount(), 10000u - 6u);
+}
+
+TEST_F(DocDetailsFetch, WhatIsNoInformationFileGivesTheNameAloneWithoutAMessage) {
+    struct Case {
+        const char* szName;
+        std::optional<std::string> info;  // none: no information file at all
+    };
+    const Case cases[] = {
+        {"missing.txt", std::nullopt},
+        {"empty.txt", std::string()},
+        {"notxml.txt", std::string("this is { not xml")},
+        {"otherroot.txt", std::string("<box><documents/></box>")},
+        {"huge.txt", "<document_info><description>" + std::string(10 * 1024 * 1024, 'x') +
+                         "</description><sender>mallory</sender></document_info>"},
+    };
+    std::string strDocs;
+    for (const Case& c : cases) {
+        strDocs += std::string("<document new=\"no\">") + c.szName + "</document>";
+        WriteFile(ServerPath(std::string("documents/") + c.szName), "body");
+        if (c.info) {
+            std::string strLog = c.szName;
+            strLog.replace(strLog.find('.'), 1, "_");
+            WriteFile(ServerPath("documents/" + strLog + ".log"), *c.info);
+        }
+    }
+    WriteBox(strDocs);
+    Refresh();
+    EXPECT_EQ(FetchAll(), static_cast<int>(std::size(cases)));
+    for (const Case& c : cases) {
+        const DocDetails* pDetails = m_cache->Find(c.szName);
+        ASSERT_NE(pDetails, nullptr) << c.szName;
+        EXPECT_FALSE(pDetails->fHasInfo) << c.szName;
+        EXPECT_EQ(pDetails->strSender, "") << c.szName;
+        // The document's own headers still give its size.
+        EXPECT_EQ(pDetails->iSize, 4) << c.szName;
+    }
+    EXPECT_TRUE(m_desk.prompts.messages.empty());
+
+    // The 10 MB file is given up after a small part, never held whole.
+    FetchOptions options;
+    options.iMaxBody = kMaxInfoBytes;
+    const HttpResponse huge =
+        m_inbox->FetchDocument(m_inbox->GetFullDocLogPath("huge.txt"), options);
+    EXPECT_TRUE(huge.fTooLarge);
+    EXPECT_LE(huge.strBody.size(), static_cast<std::size_t>(kMaxInfoBytes));
+    EXPECT_LE(huge.strBody.capacity(), static_cast<std::size_t>(2 * kMaxInfoBytes));
+}
+
+TEST_F(DocDetailsFetch, HostileTextIsKeptAsTextForTheScreenToShowPlainly) {
+    WriteBox("<document new=\"yes\">evil.txt</document>");
+    WriteFile(ServerPath("documents/evil.txt"), "x");
+    WriteFile(ServerPath("documents/evil_txt.log"),
+              "<document_info><file_name>evil.txt</file_name><description>&lt;b&gt;bold&lt;/b&gt; "
+              "&lt;a href=\"http://x\"&gt;click&lt;/a&gt;\x1b[31m</description><owner>alice</owner>"
+              "<sender>bob\x07</sender></document_info>");
+    Refresh();
+    ASSERT_EQ(FetchAll(), 1);
+    const DocDetails* pDetails = m_cache->Find("evil.txt");
+    ASSERT_NE(pDetails, nullptr);
+    ASSERT_TRUE(pDetails->fHasInfo);
+    EXPECT_EQ(pDetails->strDescription, "<b>bold</b> <a href=\"http://x\">click</a>\x1b[31m");
+    EXPECT_EQ(ShownValue(pDetails->strDescription),
+              "<b>bold</b> <a href=\"http://x\">click</a>[31m");
+    EXPECT_EQ(ShownValue(pDetails->strSender), "bob");
+}
+
+TEST_F(DocDetailsFetch, PassingFailuresAreTriedAgainAFewTimesThenGiveTheNameAlone) {
+    m_server.InjectFault({.kind = Fault::Status,
+                          .iStatus = 503,
+                          .iCount = 1,
+                          .strPrefix = "/documents/welcome_txt"});
+    Refresh();
+    EXPECT_EQ(FetchAll(), 3);  // welcome.txt after minutes, the second time
+    EXPECT_EQ(m_cache->Find("welcome.txt")->strSender, "carol");
+
+    // A server that keeps failing: given up after three reads.
+    WriteBox("<document new=\"no\">a.txt</document>");
+    m_server.InjectFault(
+        {.kind = Fault::Status, .iStatus = 503, .iCount = 0, .strPrefix = "/documents/a_txt"});
+    Refresh();
+    m_server.ClearRequestLog();
+    EXPECT_EQ(FetchAll(), 3);
+    ASSERT_NE(m_cache->Find("a.txt"), nullptr);
+    EXPECT_FALSE(m_cache->Find("a.txt")->fHasInfo);
+    EXPECT_EQ(m_cache->PendingCount(), 0u);
+    EXPECT_TRUE(m_desk.prompts.messages.empty());
+}
+
+TEST_F(DocDetailsFetch, NothingIsFetchedWhileAnOperationRuns) {
+    Refresh();
+    {
+        // A user operation in progress (a send's prompt, say).
+        OperationGuard busy(*m_inbox);
+        EXPECT_FALSE(m_cache->FetchNext());
+        EXPECT_EQ(m_cache->FetchNow("welcome.txt"), nullptr);
+    }
+    EXPECT_TRUE(m_cache->FetchNext());
+}
+
+// --- Taking a document out of the own box
+
+using RemoveFromMyBoxTest = ServerInboxFixture;
+
+TEST_F(RemoveFromMyBoxTest, TheEntryLeavesTheDocumentStays) {
+    const UpdateResult result = RemoveFromMyBox(*m_inbox, "welcome.txt");
+    EXPECT_TRUE(result.fDone) << result.strWhy;
+    EXPECT_EQ(result.outcome, UpdateOutcome::Done);
+    EXPECT_EQ(EntryState("alice", "welcome.txt"), "");
+    EXPECT_EQ(EntryState("alice", "minutes.2024-05.txt"), "no");
+    EXPECT_TRUE(ServerHas("documents/welcome.txt"));
+    EXPECT_TRUE(ServerHas("documents/welcome_txt.log"));
+    // Written conditionally.
+    EXPECT_EQ(Puts(), std::vector<std::string>{"PUT /boxes/alice.box 204"});
+}
+
+TEST_F(RemoveFromMyBoxTest, RefusedWhenAlreadyGoneAndFailedKeepsTheEntry) {
+    // Another client moved it away since the list was read.
+    ASSERT_TRUE(m_inbox->MoveDocument("welcome.txt", "bob"));
+    m_server.ClearRequestLog();
+    UpdateResult result = RemoveFromMyBox(*m_inbox, "welcome.txt");
+    EXPECT_EQ(result.outcome, UpdateOutcome::Refused);
+    EXPECT_NE(result.strWhy.find("no longer in your box"), std::string::npos) << result.strWhy;
+    EXPECT_TRUE(Puts().empty());
+    EXPECT_EQ(EntryState("bob", "welcome.txt"), "yes");
+
+    // A server that refuses every write: the entry stays.
+    m_server.InjectFault({.kind = Fault::Status, .iStatus = 500, .iCount = 0, .strMethod = "PUT"});
+    result = RemoveFromMyBox(*m_inbox, "minutes.2024-05.txt");
+    EXPECT_FALSE(result.fDone);
+    EXPECT_EQ(result.outcome, UpdateOutcome::Failed);
+    EXPECT_FALSE(result.strWhy.empty());
+    EXPECT_EQ(EntryState("alice", "minutes.2024-05.txt"), "no");
+}
+
+// --- The same against the real web servers
+
+class DocDetailsOnServers : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DocDetailsOnServers, SenderSizeAndTimeFromTheServer) {
+    std::unique_ptr<BoxServer> server = MakeBoxServer(GetParam());
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    server->Write("boxes/alice.box",
+                  "<box><box_list><boxname>bob</boxname></box_list><documents>"
+                  "<document new=\"yes\">plan.doc</document><document "
+                  "new=\"no\">bare.doc</document></documents></box>");
+    server->Write("documents/plan.doc", "twelve bytes");
+    server->Write("documents/plan_doc.log", Info("plan.doc", "bob", "the plan"));
+    server->Write("documents/bare.doc", "");
+    TempDir app;
+    WriteFile(app.Path() / "ParvaneConfig.xml",
+              "<config><server_root>" + server->Root() +
+                  "</server_root><boxname>alice</boxname></config>");
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.LoadConfig();
+    ASSERT_TRUE(inbox.RefreshBox(inbox.strMyBoxPath()).WasRead());
+    DocDetailsCache cache(inbox);
+    cache.AfterRefresh(inbox.lvDocs());
+    while (cache.FetchNext()) {
+    }
+    const DocDetails* pPlan = cache.Find("plan.doc");
+    ASSERT_NE(pPlan, nullptr);
+    EXPECT_EQ(pPlan->strSender, "bob");
+    EXPECT_EQ(pPlan->strDescription, "the plan");
+    EXPECT_EQ(pPlan->iSize, 12);
+    EXPECT_GT(pPlan->iReceived, 1600000000);
+    const DocDetails* pBare = cache.Find("bare.doc");
+    ASSERT_NE(pBare, nullptr);
+    EXPECT_FALSE(pBare->fHasInfo);
+
+    ASSERT_TRUE(RemoveFromMyBox(inbox, "plan.doc"));
+    ASSERT_TRUE(inbox.RefreshBox(inbox.strMyBoxPath()).WasRead());
+    EXPECT_EQ(inbox.lvDocs().Item("plan.doc"), nullptr);
+    EXPECT_NE(inbox.lvDocs().Item("bare.doc"), nullptr);
+    EXPECT_TRUE(desk.prompts.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DocDetailsOnServers, ::testing::Values("DevServer", "Apache"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace parvane::test

@@ -1,0 +1,547 @@
+// The details of the documents in the real window on the test display,
+// against the development server: tooltips, the context menu, the details
+// dialog, the report view and its sorting, the view kept across a restart,
+// removal from the own box, the sender in the notice, and the background
+// reading that never delays the list.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeView>
+#include <QUrl>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "DevServer.h"
+#include "DocDetailsModel.h"
+#include "DocsActions.h"
+#include "GuiTest.h"
+#include "KeyedListView.h"
+#include "TaskBarSupport.h"
+#include "TempDir.h"
+#include "frmDetails.h"
+#include "frmMain.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using parvane::test::DevServer;
+using parvane::test::ReadFile;
+using parvane::test::TempDir;
+using parvane::test::WriteFile;
+
+std::string Info(const std::string& strName, const std::string& strSender,
+                 const std::string& strDescription) {
+    return "<document_info><file_name>" + strName + "</file_name><description>" + strDescription +
+           "</description><owner>alice</owner><sender>" + strSender + "</sender></document_info>";
+}
+
+class DocsActionsTest : public ::testing::Test {
+protected:
+    DocsActionsTest() {
+        WriteFile(dir.Path() / "ParvaneConfig.xml",
+                  "<config><server_root>" + server.BaseURL() +
+                      "</server_root><boxname>alice</boxname></config>");
+    }
+    ~DocsActionsTest() override { RemoveTaskBarIcon(); }
+
+    std::unique_ptr<frmMain> Start() {
+        auto w = std::make_unique<frmMain>(QString::fromStdString(dir.Str()));
+        w->Load();
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+    // Until the window has read every waiting document's details.
+    static bool AllRead(frmMain& w) {
+        return guitest::WaitFor([&] { return w.Docs().Cache().PendingCount() == 0; }, 20000);
+    }
+    void WriteBox(const std::string& strDocs) {
+        WriteFile(server.Root() / "boxes/alice.box",
+                  "<box><box_list><boxname>bob</boxname></box_list><documents>" + strDocs +
+                      "</documents></box>");
+    }
+    std::vector<std::string> Requests() {
+        std::vector<std::string> lines;
+        std::istringstream in(server.RequestLog());
+        for (std::string strLine; std::getline(in, strLine);)
+            if (!strLine.empty()) lines.push_back(strLine);
+        return lines;
+    }
+    static QModelIndex IconOf(frmMain& w, const std::string& strKey) {
+        int iPos = 0;
+        w.inbox().lvDocs().Item(strKey, &iPos);
+        return w.lvDocs->model()->index(iPos - 1, 0);
+    }
+    // The context menu as a right click at that item of the shown view opens it.
+    static void OpenMenuAt(frmMain& w, QAbstractItemView& view, const QModelIndex& index) {
+        emit view.customContextMenuRequested(view.visualRect(index).center());
+        ASSERT_TRUE(guitest::WaitFor([&] { return w.Docs().mnuDocs->isVisible(); }));
+    }
+
+    DevServer server{{.fSeed = true, .fFaults = true}};
+    TempDir dir;
+};
+
+TEST_F(DocsActionsTest, TooltipsShowTheDetailsAsPlainText) {
+    WriteBox("<document new=\"no\">evil.txt</document><document new=\"no\">bare.txt</document>");
+    WriteFile(server.Root() / "documents/evil.txt", "12345");
+    WriteFile(server.Root() / "documents/bare.txt", "1");
+    WriteFile(server.Root() / "documents/evil_txt.log",
+              Info("evil.txt", "bob&lt;i&gt;\x07",
+                   "&lt;b&gt;bold&lt;/b&gt; &lt;a href='http://x'&gt;link&lt;/a&gt;\x1b[2J"));
+    auto w = Start();
+    ASSERT_TRUE(AllRead(*w));
+
+    const QModelIndex evil = IconOf(*w, "evil.txt");
+    QHelpEvent help(QEvent::ToolTip, w->lvDocs->visualRect(evil).center(),
+                    w->lvDocs->viewport()->mapToGlobal(w->lvDocs->visualRect(evil).center()));
+    QApplication::sendEvent(w->lvDocs->viewport(), &help);
+    ASSERT_TRUE(guitest::WaitFor([] { return QToolTip::isVisible(); }));
+    // What a person reads: the characters as typed, no tag taken as markup,
+    // no control character.
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    const QString strShown = shown.toPlainText();
+    EXPECT_TRUE(strShown.contains("evil.txt")) << strShown.toStdString();
+    EXPECT_TRUE(strShown.contains("From: bob<i>")) << strShown.toStdString();
+    EXPECT_TRUE(strShown.contains("Description: <b>bold</b> <a href='http://x'>link</a>[2J"))
+        << strShown.toStdString();
+    EXPECT_TRUE(strShown.contains("Size: 5 bytes")) << strShown.toStdString();
+    EXPECT_TRUE(strShown.contains("Received: ")) << strShown.toStdString();
+    EXPECT_FALSE(strShown.contains(QChar(0x1b)));
+    EXPECT_FALSE(strShown.contains(QChar(0x07)));
+    QToolTip::hideText();
+
+    // Without an information file: the name, and the size the server gives.
+    QTextDocument bare;
+    bare.setHtml(DocToolTip("bare.txt", w->Docs().Cache().Find("bare.txt")));
+    EXPECT_EQ(bare.toPlainText().toStdString(),
+              "bare.txt\nSize: 1 bytes\nReceived: " +
+                  ShownTime(w->Docs().Cache().Find("bare.txt")->iReceived).toStdString());
+    // The report shows the same tip.
+    const QString strReportTip =
+        w->Docs().DetailsProxy()->index(0, 2).data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(strReportTip, DocToolTip("evil.txt", w->Docs().Cache().Find("evil.txt")));
+}
+
+TEST_F(DocsActionsTest, ContextMenuOpensDetailsAndChangesTheView) {
+    auto w = Start();
+    ASSERT_TRUE(AllRead(*w));
+    DocsActions& docs = w->Docs();
+    OpenMenuAt(*w, *w->lvDocs, IconOf(*w, "welcome.txt"));
+    QStringList captions;
+    for (QAction* pAction : docs.mnuDocs->actions())
+        if (!pAction->isSeparator()) captions << pAction->text();
+    EXPECT_EQ(captions, (QStringList{"Open", "Details\u2026", "Remove from my box\u2026", "View"}));
+    EXPECT_EQ(docs.mnuView->actions().size(), 2);
+    EXPECT_EQ(docs.mnuViewIcons->text(), "Icons");
+    EXPECT_EQ(docs.mnuViewDetails->text(), "Details");
+    EXPECT_TRUE(docs.mnuViewIcons->isChecked());
+    EXPECT_TRUE(docs.mnuDetails->isEnabled());
+    ASSERT_NE(w->Docs().SelectedItem(), nullptr);
+    EXPECT_EQ(w->Docs().SelectedItem()->Key, "welcome.txt");
+
+    std::map<std::string, std::string> fields;
+    bool fPlain = true;
+    guitest::ModalDriver driver([&](QWidget* pModal) {
+        if (auto* pDialog = qobject_cast<frmDetails*>(pModal)) {
+            for (QLabel* pLabel : {pDialog->lblFileName, pDialog->lblDescription, pDialog->lblOwner,
+                                   pDialog->lblSender, pDialog->lblPath}) {
+                fields[pLabel->objectName().toStdString()] = pLabel->text().toStdString();
+                fPlain = fPlain && pLabel->textFormat() == Qt::PlainText;
+            }
+        }
+        QTest::keyClick(pModal, Qt::Key_Escape);
+    });
+    docs.mnuDocs->hide();
+    docs.mnuDetails->trigger();
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_TRUE(fPlain);
+    EXPECT_EQ(fields["lblFileName"], "welcome.txt");
+    EXPECT_EQ(fields["lblDescription"], "Welcome to Parvane");
+    EXPECT_EQ(fields["lblOwner"], "alice");
+    EXPECT_EQ(fields["lblSender"], "carol");
+    EXPECT_EQ(fields["lblPath"], server.URL("documents/welcome.txt"));
+
+    // Over no item: only the view can be chosen.
+    emit w->lvDocs->customContextMenuRequested(
+        QPoint(w->lvDocs->viewport()->width() - 2, w->lvDocs->viewport()->height() - 2));
+    ASSERT_TRUE(guitest::WaitFor([&] { return docs.mnuDocs->isVisible(); }));
+    EXPECT_FALSE(docs.mnuOpen->isEnabled());
+    EXPECT_FALSE(docs.mnuDetails->isEnabled());
+    EXPECT_FALSE(docs.mnuRemove->isEnabled());
+    EXPECT_TRUE(docs.mnuView->menuAction()->isEnabled());
+    docs.mnuDocs->hide();
+
+    docs.mnuViewDetails->trigger();
+    EXPECT_TRUE(docs.lvDocsDetails->isVisible());
+    EXPECT_FALSE(w->lvDocs->isVisible());
+    EXPECT_EQ(docs.lvDocsDetails->geometry(), w->lvDocs->geometry());
+    docs.mnuViewIcons->trigger();
+    EXPECT_FALSE(docs.lvDocsDetails->isVisible());
+    EXPECT_TRUE(w->lvDocs->isVisible());
+}
+
+TEST_F(DocsActionsTest, TheReportHasItsColumnsAndSortsByAHeaderClick) {
+    WriteBox(
+        "<document new=\"no\">b.txt</document><document new=\"yes\">a.txt</document>"
+        "<document new=\"no\">c.txt</document>");
+    struct Doc {
+        const char* szName;
+        const char* szSender;
+        std::size_t iSize;
+    };
+    for (const Doc& doc :
+         {Doc{"a.txt", "zoe", 300}, Doc{"b.txt", "adam", 20}, Doc{"c.txt", "mia", 1000}}) {
+        WriteFile(server.Root() / "documents" / doc.szName, std::string(doc.iSize, 'x'));
+        std::string strLog = doc.szName;
+        strLog[1] = '_';
+        WriteFile(server.Root() / "documents" / (strLog + ".log"),
+                  Info(doc.szName, doc.szSender, "about it"));
+    }
+    auto w = Start();
+    DocsActions& docs = w->Docs();
+    docs.SetView(DocsView::Details);
+    ASSERT_TRUE(AllRead(*w));
+    QTreeView& view = *docs.lvDocsDetails;
+    QStringList headers;
+    for (int i = 0; i < view.model()->columnCount(); ++i)
+        headers << view.model()->headerData(i, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{"Name", "From", "Description", "Size", "Received"}));
+    auto column = [&](int iColumn) {
+        QStringList values;
+        for (int iRow = 0; iRow < view.model()->rowCount(); ++iRow)
+            values << view.model()->index(iRow, iColumn).data().toString();
+        return values;
+    };
+    // In the box's order at first.
+    EXPECT_EQ(column(0), (QStringList{"b.txt", "a.txt", "c.txt"}));
+    EXPECT_EQ(column(1), (QStringList{"adam", "zoe", "mia"}));
+    EXPECT_EQ(column(3)[0], "20 bytes");
+
+    auto clickHeader = [&](int iSection) {
+        QHeaderView* pHeader = view.header();
+        const QPoint pt(
+            pHeader->sectionViewportPosition(iSection) + pHeader->sectionSize(iSection) / 2,
+            pHeader->height() / 2);
+        QTest::mouseClick(pHeader->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
+    };
+    clickHeader(DocDetailsModel::ColSize);
+    EXPECT_EQ(column(0),
+              (QStringList{"b.txt", "a.txt", "c.txt"}));  // 20, 300, 1000: by number, not by text
+    clickHeader(DocDetailsModel::ColSize);
+    EXPECT_EQ(column(0), (QStringList{"c.txt", "a.txt", "b.txt"}));
+    clickHeader(DocDetailsModel::ColFrom);
+    EXPECT_EQ(column(1), (QStringList{"adam", "mia", "zoe"}));
+    clickHeader(DocDetailsModel::ColName);
+    EXPECT_EQ(column(0), (QStringList{"a.txt", "b.txt", "c.txt"}));
+
+    // A double-click opens the row's document; a right click selects it.
+    OpenMenuAt(*w, view, view.model()->index(2, 0));
+    EXPECT_EQ(w->Docs().SelectedItem()->Key, "c.txt");
+    docs.mnuDocs->hide();
+}
+
+TEST_F(DocsActionsTest, TheViewIsKeptForTheNextStartBesideTheConfiguration) {
+    const std::string strConfig = ReadFile(dir.Path() / "ParvaneConfig.xml");
+    {
+        auto w = Start();
+        EXPECT_EQ(w->Docs().View(), DocsView::Icons);
+        EXPECT_TRUE(w->lvDocs->isVisible());
+        w->Docs().mnuViewDetails->trigger();
+        RemoveTaskBarIcon();
+    }
+    EXPECT_TRUE(fs::exists(dir.Path() / "ParvaneView.ini"));
+    EXPECT_EQ(ReadFile(dir.Path() / "ParvaneConfig.xml"), strConfig);
+    {
+        auto w = Start();
+        EXPECT_EQ(w->Docs().View(), DocsView::Details);
+        EXPECT_TRUE(w->Docs().lvDocsDetails->isVisible());
+        EXPECT_FALSE(w->lvDocs->isVisible());
+        EXPECT_TRUE(w->Docs().mnuViewDetails->isChecked());
+        w->Docs().mnuViewIcons->trigger();
+        RemoveTaskBarIcon();
+    }
+    {
+        auto w = Start();
+        EXPECT_EQ(w->Docs().View(), DocsView::Icons);
+        RemoveTaskBarIcon();
+    }
+    // A file that says something else: the icons.
+    WriteFile(dir.Path() / "ParvaneView.ini", "[lvDocs]\nView=<b>odd</b>\n");
+    auto w = Start();
+    EXPECT_EQ(w->Docs().View(), DocsView::Icons);
+}
+
+TEST_F(DocsActionsTest, RemoveAsksThenTakesTheEntryOutAndAFailureKeepsIt) {
+    auto w = Start();
+    DocsActions& docs = w->Docs();
+    auto listed = [&](const std::string& strKey) {
+        return w->inbox().lvDocs().Item(strKey) != nullptr;
+    };
+
+    // Asked first; No changes nothing.
+    QString strQuestion;
+    {
+        guitest::ModalDriver driver([&](QWidget* pModal) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
+                strQuestion = pBox->text();
+                pBox->button(QMessageBox::No)->click();
+            }
+        });
+        OpenMenuAt(*w, *w->lvDocs, IconOf(*w, "welcome.txt"));
+        docs.mnuDocs->hide();
+        docs.mnuRemove->trigger();
+        EXPECT_TRUE(driver.Ran());
+    }
+    EXPECT_TRUE(strQuestion.contains("welcome.txt")) << strQuestion.toStdString();
+    EXPECT_TRUE(listed("welcome.txt"));
+    EXPECT_NE(ReadFile(server.Root() / "boxes/alice.box").find("welcome.txt"), std::string::npos);
+
+    // Yes, by the Delete key on the selection: gone from the box file and at
+    // once from the list; the document stays on the server.
+    {
+        guitest::ModalDriver driver([&](QWidget* pModal) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+                pBox->button(QMessageBox::Yes)->click();
+        });
+        w->lvDocs->setFocus();
+        QTest::keyClick(w->lvDocs, Qt::Key_Delete);
+        EXPECT_TRUE(driver.Ran());
+    }
+    EXPECT_FALSE(listed("welcome.txt"));
+    EXPECT_EQ(ReadFile(server.Root() / "boxes/alice.box").find("welcome.txt"), std::string::npos);
+    EXPECT_TRUE(fs::exists(server.Root() / "documents/welcome.txt"));
+
+    // The server refuses the write: said so, and the entry stays.
+    server.InjectFault("status 500 count=all method=PUT prefix=/boxes/");
+    QStringList messages;
+    {
+        guitest::ModalDriver driver(
+            [&](QWidget* pModal) {
+                auto* pBox = qobject_cast<QMessageBox*>(pModal);
+                if (!pBox) return;
+                messages << pBox->text();
+                (pBox->button(QMessageBox::Yes) ? pBox->button(QMessageBox::Yes)
+                                                : pBox->button(QMessageBox::Ok))
+                    ->click();
+            },
+            10000, true);
+        docs.SetView(DocsView::Details);
+        QTreeView& view = *docs.lvDocsDetails;
+        view.setCurrentIndex(view.model()->index(0, 0));
+        ASSERT_EQ(w->Docs().SelectedItem()->Key, "minutes.2024-05.txt");
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_Delete);
+    }
+    ASSERT_EQ(messages.size(), 2) << messages.join("|").toStdString();
+    EXPECT_TRUE(messages[1].contains("could not be removed from your box"))
+        << messages[1].toStdString();
+    EXPECT_TRUE(listed("minutes.2024-05.txt"));
+    EXPECT_NE(ReadFile(server.Root() / "boxes/alice.box").find("minutes.2024-05.txt"),
+              std::string::npos);
+}
+
+TEST_F(DocsActionsTest, TheNoticeNamesTheSenderAndTheListComesBeforeAnyDetail) {
+    auto w = Start();
+    ASSERT_TRUE(AllRead(*w));
+    QSignalSpy notices(w.get(), &frmMain::NoticeShown);
+
+    // One document arrives: named with its sender.
+    WriteFile(server.Root() / "documents/plan.doc", "the plan");
+    WriteFile(server.Root() / "documents/plan_doc.log", Info("plan.doc", "bob", "the plan"));
+    WriteBox(
+        "<document new=\"yes\">welcome.txt</document><document "
+        "new=\"no\">minutes.2024-05.txt</document>"
+        "<document new=\"yes\">plan.doc</document>");
+    w->tmrRefresh->setInterval(20);
+    ASSERT_TRUE(guitest::WaitFor([&] { return notices.count() > 0; }, 5000));
+    EXPECT_EQ(notices.takeFirst().at(0).toString(), "New document from bob: plan.doc");
+
+    // A hundred at once: the list first, their details afterwards, two
+    // small requests each at most, and the idle polls after them alone.
+    std::string strDocs =
+        "<document new=\"yes\">welcome.txt</document><document "
+        "new=\"no\">minutes.2024-05.txt</document>"
+        "<document new=\"yes\">plan.doc</document>";
+    for (int i = 0; i < 100; ++i) {
+        const std::string strName = "n" + std::to_string(i) + ".txt";
+        strDocs += "<document new=\"yes\">" + strName + "</document>";
+        WriteFile(server.Root() / "documents" / strName, "x");
+        WriteFile(server.Root() / "documents" / ("n" + std::to_string(i) + "_txt.log"),
+                  Info(strName, "carol", "one"));
+    }
+    server.ClearRequestLog();
+    // One document a slice still, the slices shorter than a person's.
+    w->Docs().tmrDetails->setInterval(5);
+    WriteBox(strDocs);
+    ASSERT_TRUE(guitest::WaitFor([&] { return w->inbox().lvDocs().Count() == 103; }, 5000));
+    ASSERT_TRUE(AllRead(*w));
+    w->tmrRefresh->stop();
+    const std::vector<std::string> requests = Requests();
+    int nInfo = 0, nHead = 0;
+    std::size_t iFirstDetail = requests.size(), iListRead = requests.size();
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const std::string& strLine = requests[i];
+        if (strLine.rfind("GET /boxes/alice.box 200", 0) == 0 && iListRead == requests.size())
+            iListRead = i;
+        if (strLine.rfind("GET /documents/", 0) == 0) ++nInfo;
+        if (strLine.rfind("HEAD /documents/", 0) == 0) ++nHead;
+        if (strLine.rfind("GET /documents/", 0) == 0 || strLine.rfind("HEAD ", 0) == 0)
+            iFirstDetail = std::min(iFirstDetail, i);
+    }
+    EXPECT_EQ(nInfo, 100);
+    EXPECT_EQ(nHead, 100);
+    EXPECT_LT(iListRead, iFirstDetail);
+    ASSERT_GE(notices.count(), 1);
+    EXPECT_EQ(notices.last().at(0).toString(), "100 new documents");
+    EXPECT_EQ(w->Docs().Cache().Find("n99.txt")->strSender, "carol");
+
+    // Idle: the box's 304 and nothing else.
+    server.ClearRequestLog();
+    w->tmrRefresh->start();
+    ASSERT_TRUE(guitest::WaitFor([&] { return Requests().size() >= 3; }, 5000));
+    w->tmrRefresh->stop();
+    for (const std::string& strLine : Requests()) EXPECT_EQ(strLine, "GET /boxes/alice.box 304");
+}
+
+}  // namespace
+
+namespace {
+
+// Both views as a person meets them, grabbed from the window; written as
+// the README's pictures when PARVANE_SCREENSHOTS names a folder
+// (scripts/screenshots-views).
+TEST_F(DocsActionsTest, BothViewsAsPictures) {
+    WriteFile(server.Root() / "documents/plan.doc", std::string(48 * 1024, 'p'));
+    WriteFile(server.Root() / "documents/plan_doc.log",
+              Info("plan.doc", "bob", "The plan for the spring fair"));
+    WriteFile(server.Root() / "documents/budget.xlsx", std::string(12 * 1024, 'b'));
+    WriteFile(server.Root() / "documents/budget_xlsx.log",
+              Info("budget.xlsx", "carol", "Budget, second draft"));
+    WriteBox(
+        "<document new=\"yes\">welcome.txt</document><document "
+        "new=\"no\">minutes.2024-05.txt</document>"
+        "<document new=\"yes\">plan.doc</document><document new=\"no\">budget.xlsx</document>");
+    auto w = Start();
+    w->resize(560, 360);
+    ASSERT_TRUE(AllRead(*w));
+    QTest::qWait(50);
+    const QImage icons = w->grab().toImage();
+    w->Docs().SetView(DocsView::Details);
+    w->Docs().lvDocsDetails->resizeColumnToContents(DocDetailsModel::ColName);
+    QTest::qWait(50);
+    const QImage details = w->grab().toImage();
+    ASSERT_FALSE(icons.isNull());
+    ASSERT_FALSE(details.isNull());
+    EXPECT_EQ(icons.size(), details.size());
+    EXPECT_NE(icons, details);
+    const QByteArray folder = qgetenv("PARVANE_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(icons.save(QString::fromLocal8Bit(folder) + "/view-icons.png"));
+        EXPECT_TRUE(details.save(QString::fromLocal8Bit(folder) + "/view-details.png"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsActionsTest, TheReportTakesDroppedFilesAsTheIconsDo) {
+    TempDir local;
+    WriteFile(local.Path() / "report.txt", "the report");
+    QMimeData files;
+    files.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString((local.Path() / "report.txt").string()))});
+    QMimeData text;
+    text.setText("not a file");
+    auto w = Start();
+    w->Docs().SetView(DocsView::Details);
+    QWidget* pViewport = w->Docs().lvDocsDetails->viewport();
+    auto send = [&](QEvent::Type type, const QMimeData* pData) {
+        const QPoint pt(5, 5);
+        QDragEnterEvent enter(pt, Qt::CopyAction | Qt::MoveAction, pData, Qt::LeftButton,
+                              Qt::NoModifier);
+        QDropEvent drop(pt, Qt::CopyAction | Qt::MoveAction, pData, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent* pEvent = type == QEvent::DragEnter ? &enter : &drop;
+        QApplication::sendEvent(pViewport, pEvent);
+        return pEvent->isAccepted() ? pEvent->dropAction() : Qt::IgnoreAction;
+    };
+    EXPECT_EQ(send(QEvent::DragEnter, &text), Qt::IgnoreAction);
+    EXPECT_EQ(send(QEvent::Drop, &text), Qt::IgnoreAction);
+    // Every prompt of the send is answered with OK.
+    guitest::ModalDriver driver(
+        [](QWidget* pModal) {
+            QTest::keyClick(pModal->focusWidget() ? pModal->focusWidget() : pModal, Qt::Key_Return);
+        },
+        5000, true);
+    EXPECT_EQ(send(QEvent::DragEnter, &files), Qt::CopyAction);
+    EXPECT_EQ(send(QEvent::Drop, &files), Qt::CopyAction);
+    ASSERT_TRUE(
+        guitest::WaitFor([&] { return w->inbox().lvDocs().Item("report.txt") != nullptr; }, 10000));
+    EXPECT_EQ(ReadFile(server.Root() / "documents/report.txt"), "the report");
+    EXPECT_NE(ReadFile(server.Root() / "boxes/alice.box").find("report.txt"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsActionsTest, WhatTheViewShowsIsReadFirst) {
+    std::string strDocs;
+    for (int i = 0; i < 2000; ++i)
+        strDocs += "<document new=\"no\">d" + std::to_string(i) + ".txt</document>";
+    WriteBox(strDocs);
+    auto w = Start();
+    DocsActions& docs = w->Docs();
+    docs.tmrDetails->stop();
+    auto known = [&] {
+        std::set<std::string> names;
+        for (int i = 0; i < 2000; ++i)
+            if (docs.Cache().Find("d" + std::to_string(i) + ".txt"))
+                names.insert("d" + std::to_string(i) + ".txt");
+        return names;
+    };
+    for (DocsView view : {DocsView::Icons, DocsView::Details}) {
+        docs.SetView(view);
+        docs.tmrDetails->stop();
+        QAbstractItemView* pView = view == DocsView::Icons
+                                       ? static_cast<QAbstractItemView*>(w->lvDocs)
+                                       : static_cast<QAbstractItemView*>(docs.lvDocsDetails);
+        pView->scrollToBottom();
+        QTest::qWait(20);
+        const std::vector<std::string> visible = docs.VisibleNames();
+        ASSERT_FALSE(visible.empty());
+        EXPECT_LT(visible.size(), 2000u);
+        EXPECT_NE(std::find(visible.begin(), visible.end(), "d1999.txt"), visible.end());
+        EXPECT_EQ(std::find(visible.begin(), visible.end(), "d0.txt"), visible.end());
+        for (const std::string& strName : visible) {
+            const QModelIndex index = view == DocsView::Icons ? IconOf(*w, strName) : QModelIndex();
+            if (index.isValid()) {
+                EXPECT_TRUE(w->lvDocs->viewport()->rect().intersects(w->lvDocs->visualRect(index)));
+            }
+        }
+        const std::set<std::string> before = known();
+        ASSERT_TRUE(docs.Cache().FetchNext(visible));
+        std::vector<std::string> added;
+        for (const std::string& strName : known())
+            if (!before.count(strName)) added.push_back(strName);
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_NE(std::find(visible.begin(), visible.end(), added[0]), visible.end()) << added[0];
+    }
+}
+
+}  // namespace

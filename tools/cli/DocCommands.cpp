@@ -1,0 +1,67 @@
+// The commands about one document's details and taking it out of the box.
+#include <cstdio>
+
+#include "CliCommands.h"
+#include "CliPrompts.h"
+#include "OutputText.h"
+#include "Removing.h"
+
+namespace parvane::cli {
+
+namespace {
+
+void PrintOut(const std::string& strLine) {
+    std::fwrite(strLine.data(), 1, strLine.size(), stdout);
+}
+
+}  // namespace
+
+void CliCommands::ReadDetails(DocDetailsCache& cache) {
+    // One document at a time on the one transfer object, as the desktop
+    // reads them in the background.
+    cache.AfterRefresh(m_inbox.lvDocs());
+    while (cache.FetchNext()) {
+    }
+}
+
+int CliCommands::Info(const std::string& strName) {
+    if (!Refresh()) return kExitFailure;
+    if (!m_inbox.lvDocs().Item(strName)) {
+        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox());
+        return kExitUsage;
+    }
+    DocDetailsCache cache(m_inbox);
+    cache.AfterRefresh(m_inbox.lvDocs());
+    const DocDetails* pDetails = cache.FetchNow(strName);
+    const DocDetails doc = pDetails ? *pDetails : DocDetails{};
+    std::string strOut;
+    auto line = [&](const char* szField, const std::string& strValue) {
+        strOut += std::string(szField) + ":\t" + PrintableText(strValue) + "\n";
+    };
+    line("name", strName);
+    line("from", doc.strSender);
+    line("owner", doc.strOwner);
+    line("description", doc.strDescription);
+    line("size", doc.iSize >= 0 ? std::to_string(doc.iSize) : std::string());
+    line("received", FormatTimeUtc(doc.iReceived));
+    line("path", m_inbox.GetFullDocPath(strName));
+    PrintOut(strOut);
+    return kExitOK;
+}
+
+int CliCommands::Remove(const std::string& strName) {
+    if (!Refresh()) return kExitFailure;
+    if (!m_inbox.lvDocs().Item(strName)) {
+        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox());
+        return kExitUsage;
+    }
+    const UpdateResult result = RemoveFromMyBox(m_inbox, strName);
+    if (!result.fDone) {
+        PrintError("cannot remove '" + PrintableText(strName) + "' from the box " +
+                   m_inbox.strMyBox() + ": " + PrintableText(result.strWhy));
+        return kExitFailure;
+    }
+    return kExitOK;
+}
+
+}  // namespace parvane::cli
