@@ -1,7 +1,6 @@
 #include "BoxFileLock.h"
 
-#include <map>
-#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Inbox.h"
@@ -45,10 +44,6 @@ std::vector<std::string> HeaderValues(const std::string& strBlock, const std::st
     return values;
 }
 
-// Per server root: whether it offers locks, as its OPTIONS answer said.
-std::mutex g_mutex;
-std::map<std::string, bool> g_offered;
-
 }  // namespace
 
 BoxFileLock::BoxFileLock(Inbox& inbox, std::string strURL) : m_inbox(inbox), m_strURL(std::move(strURL)) {}
@@ -89,12 +84,10 @@ bool BoxFileLock::OffersLocks(const std::string& strHeader) {
     return false;
 }
 
-bool BoxFileLock::IsOffered(Inbox& inbox, const std::string& strRoot, const std::string& strURL) {
-    {
-        std::lock_guard<std::mutex> guard(g_mutex);
-        const auto it = g_offered.find(strRoot);
-        if (it != g_offered.end()) return it->second;
-    }
+bool BoxFileLock::IsOffered(Inbox& inbox, const std::string& strURL) {
+    if (!inbox.strS3Region().empty()) return false;
+    const std::string strRoot = inbox.strServerRoot();
+    if (const std::optional<bool> offered = inbox.LocksOffered(strRoot)) return *offered;
     HttpRequest request;
     request.strMethod = "OPTIONS";
     request.strURL = strURL;
@@ -102,8 +95,7 @@ bool BoxFileLock::IsOffered(Inbox& inbox, const std::string& strRoot, const std:
     // Only a definite answer is kept.
     if (response.fTransportError || response.fCancelled || response.iStatus == 0) return false;
     const bool fOffered = response.IsSuccess() && OffersLocks(response.strHeader);
-    std::lock_guard<std::mutex> guard(g_mutex);
-    g_offered[strRoot] = fOffered;
+    inbox.NoteLocksOffered(strRoot, fOffered);
     return fOffered;
 }
 

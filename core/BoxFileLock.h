@@ -25,10 +25,11 @@ public:
     BoxFileLock(const BoxFileLock&) = delete;
     BoxFileLock& operator=(const BoxFileLock&) = delete;
 
-    // Whether the server of strURL offers locks (class 2 in the DAV header
-    // of its OPTIONS answer). Asked once per server root; a server that
-    // could not be asked is taken as one without, and asked again next time.
-    static bool IsOffered(Inbox& inbox, const std::string& strRoot, const std::string& strURL);
+    // Whether the inbox's server offers locks (class 2 in the DAV header of
+    // the OPTIONS answer for strURL). Asked once per server root and kept by
+    // the inbox; never on an S3 root; a server that could not be asked is
+    // taken as one without, and asked again next time.
+    static bool IsOffered(Inbox& inbox, const std::string& strURL);
 
     // Asks for the lock; the server's answer. Held() tells whether it was
     // granted (a 2xx with a usable Lock-Token).

@@ -1,6 +1,7 @@
 #include "BoxFileStore.h"
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -197,8 +198,11 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
 
         // Under the lock no other client writes between our read and our
         // read-back; a server without locks gets the conditional write and
-        // the read-back alone.
-        bool fLocking = m_policy.MayLock() && BoxFileLock::IsOffered(m_inbox, m_inbox.strServerRoot(), strPath);
+        // the read-back alone. Whether to lock is settled when the first
+        // write is due, so that a change with nothing to write costs one
+        // read, and a server without locks is asked once per root.
+        bool fLockSettled = !m_policy.MayLock() || !m_inbox.strS3Region().empty();
+        bool fLocking = false;  // take the lock before each read
         BoxFileLock lock(m_inbox, strPath);
 
         Clock::duration weakWaited{};
@@ -223,30 +227,33 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                                         : " may have been saved, but that could not be confirmed (") +
                               Clause(strWhy) + ")");
         };
+        // Takes the lock, waiting out another client's (423); nothing when
+        // held or when the write is to go without it, the failure otherwise.
+        auto takeLock = [&]() -> std::optional<UpdateResult> {
+            for (;;) {
+                const HttpResponse locked = lock.Take();
+                if (lock.Held()) return std::nullopt;
+                if (locked.iStatus == 423 && Answered(locked)) {
+                    if (waitOutLock()) continue;
+                } else if (m_policy.IsTransient(locked, true)) {
+                    if (waitOutTransient(locked)) continue;
+                } else if (!Answered(locked)) {
+                    return Result(UpdateOutcome::Failed,
+                                  "Could not lock the box file of " + strBox + ": " + DescribeTransferFailure(locked));
+                } else {
+                    // Refused for another reason (405, 501: a server that
+                    // lists locks but cannot keep them): the write goes
+                    // unlocked, as on a server without locks.
+                    fLocking = false;
+                    return std::nullopt;
+                }
+                return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox + ": " +
+                                                         DescribeTransferFailure(locked) + " every time");
+            }
+        };
         for (;;) {
             if (fLocking && !lock.Held() && !fWritten && !fMaybe) {
-                const HttpResponse locked = lock.Take();
-                if (!lock.Held()) {
-                    // Held by another client: waited out as any "not now",
-                    // 423 within a bound of its own.
-                    if (locked.iStatus == 423 && Answered(locked)) {
-                        if (waitOutLock()) continue;
-                        return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox + ": " +
-                                                                 DescribeTransferFailure(locked) + " every time");
-                    }
-                    if (m_policy.IsTransient(locked, true)) {
-                        if (waitOutTransient(locked)) continue;
-                        return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox + ": " +
-                                                                 DescribeTransferFailure(locked) + " every time");
-                    }
-                    if (!Answered(locked)) {
-                        return Result(UpdateOutcome::Failed, "Could not lock the box file of " + strBox + ": " +
-                                                                 DescribeTransferFailure(locked));
-                    }
-                    // Refused for another reason (a server that lists
-                    // locks but cannot keep them): the write goes unlocked.
-                    fLocking = false;
-                }
+                if (std::optional<UpdateResult> failed = takeLock()) return *failed;
             }
             HttpResponse read = m_inbox.FetchDocument(strPath);
             if (m_policy.IsTransient(read, false)) {
@@ -303,6 +310,16 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             const ChangeVerdict verdict = change.apply(documents, strWhyNot);
             if (verdict == ChangeVerdict::Refuse) return Result(UpdateOutcome::Refused, strWhyNot);
             if (verdict == ChangeVerdict::Nothing) return Result(UpdateOutcome::Done);
+
+            if (!fLockSettled) {
+                fLockSettled = true;
+                fLocking = BoxFileLock::IsOffered(m_inbox, strPath);
+                if (fLocking) {
+                    if (std::optional<UpdateResult> failed = takeLock()) return *failed;
+                    // Read again under the lock: that read is the one written on.
+                    if (lock.Held()) continue;
+                }
+            }
 
             std::string strIfMatch = m_policy.IfMatchFor(read.strETag);
             // Under the lock the tag does not matter: nobody else can write.

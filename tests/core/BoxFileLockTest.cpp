@@ -1,10 +1,12 @@
 // The box-file store under a WebDAV write lock, on the dev server: the lock
-// is taken before the read, its token goes with the write, and it is given
+// is taken once a write is due, before the read written on, its token goes
+// with the write, and it is given
 // back on every way out; a lock held by another client is waited out, and a
 // server without locks gets the plain conditional write.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,10 +34,10 @@ int Count(const std::string& strLog, const std::string& strLine) {
     return n;
 }
 
-// Every LOCK that was granted was given back.
-void ExpectReleased(const std::string& strLog) {
+// Every LOCK that was granted was given back; iMin at least were granted.
+void ExpectReleased(const std::string& strLog, int iMin = 1) {
     const int iTaken = Count(strLog, "LOCK /boxes/shared.box 200");
-    EXPECT_GE(iTaken, 1) << strLog;
+    EXPECT_GE(iTaken, iMin) << strLog;
     EXPECT_EQ(Count(strLog, "UNLOCK /boxes/shared.box 204"), iTaken) << strLog;
 }
 
@@ -69,23 +71,42 @@ protected:
 };
 
 // Whatever the end (written, a failed write, a refused change, a change
-// that throws, nothing to write), the lock is given back.
+// that throws, nothing to write), the lock is given back. It is taken only
+// once a write is due: a change settled by the first read takes none; one
+// that turns out refused or throws on the read under the lock gives it back.
 TEST_F(BoxFileLocking, TheLockIsAlwaysGivenBack) {
     struct Case {
         const char* szWhat;
         const char* szFault;  // for the dev server, "" for none
         BoxChange change;
         UpdateOutcome outcome;
+        int iLocks;  // granted at least (and exactly as many given back)
     };
     BoxChange throwing;
     throwing.apply = [](XmlElement&, std::string&) -> ChangeVerdict { throw std::runtime_error("out of memory"); };
     throwing.holds = [](const XmlElement&) { return true; };
+    // A write due on the first read, then the second (under the lock) ends
+    // the change as the given one does.
+    auto secondRead = [](BoxChange then) {
+        auto iCalls = std::make_shared<int>(0);
+        BoxChange change;
+        change.apply = [iCalls, then](XmlElement& documents, std::string& strWhy) {
+            return ++*iCalls == 1 ? ChangeVerdict::Write : then.apply(documents, strWhy);
+        };
+        change.holds = then.holds;
+        return change;
+    };
     const Case cases[] = {
-        {"written", "", changes::Status("new.doc", false, true), UpdateOutcome::Done},
-        {"a failed write", "status 500 method=PUT", changes::Status("other.doc", false, true), UpdateOutcome::Failed},
-        {"a refused change", "", changes::StatusOfListed("gone.doc", false, "It is gone."), UpdateOutcome::Refused},
-        {"a change that throws", "", throwing, UpdateOutcome::Failed},
-        {"nothing to write", "", changes::Remove("absent.doc"), UpdateOutcome::Done},
+        {"written", "", changes::Status("new.doc", false, true), UpdateOutcome::Done, 1},
+        {"a failed write", "status 500 method=PUT", changes::Status("other.doc", false, true), UpdateOutcome::Failed,
+         1},
+        {"a refused change", "", changes::StatusOfListed("gone.doc", false, "It is gone."), UpdateOutcome::Refused, 0},
+        {"a change that throws", "", throwing, UpdateOutcome::Failed, 0},
+        {"nothing to write", "", changes::Remove("absent.doc"), UpdateOutcome::Done, 0},
+        {"refused under the lock", "", secondRead(changes::StatusOfListed("gone.doc", false, "It is gone.")),
+         UpdateOutcome::Refused, 1},
+        {"throws under the lock", "", secondRead(throwing), UpdateOutcome::Failed, 1},
+        {"nothing to write under the lock", "", secondRead(changes::Remove("absent.doc")), UpdateOutcome::Done, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szWhat);
@@ -95,7 +116,11 @@ TEST_F(BoxFileLocking, TheLockIsAlwaysGivenBack) {
         const UpdateResult result = Update(c.change);
         EXPECT_EQ(result.outcome, c.outcome) << result.strWhy;
         const std::string strLog = m_server.RequestLog();
-        ExpectReleased(strLog);
+        ExpectReleased(strLog, c.iLocks);
+        if (c.iLocks == 0) {
+            EXPECT_EQ(Count(strLog, "LOCK /boxes/shared.box"), 0) << strLog;
+            EXPECT_EQ(Count(strLog, "GET /boxes/shared.box"), 1) << "the read only: " << strLog;
+        }
         // Every write went with the lock (never one refused for the lack of it).
         EXPECT_EQ(Count(strLog, "PUT /boxes/shared.box 423"), 0) << strLog;
         if (c.outcome != UpdateOutcome::Done) {
