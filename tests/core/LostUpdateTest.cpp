@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,28 @@ TEST_P(LostUpdates, ConcurrentWritersKeepEveryEntry) {
     ASSERT_TRUE(server->IsRunning()) << server->Why();
     server->Write("boxes/shared.box", kStart);
     SendConcurrently(server->Root(), server->DocRoot() / "boxes" / "shared.box");
+
+    // Each writer asked about locks once; where they are offered every change
+    // was made under one, each given back, and no write went without it.
+    std::map<std::string, int> counts;  // "METHOD STATUS"
+    std::istringstream log(server->FinalRequestLog());
+    for (std::string strLine; std::getline(log, strLine);) {
+        std::istringstream line(strLine);
+        std::string strMethod, strPath, strStatus, strMore;
+        if (line >> strMethod >> strPath >> strStatus && !(line >> strMore)) ++counts[strMethod + " " + strStatus];
+    }
+    const int iGranted = counts["LOCK 200"] + counts["LOCK 201"];
+    const int iReleased = counts["UNLOCK 200"] + counts["UNLOCK 204"];
+    std::printf("OPTIONS %d, LOCK granted %d, LOCK 423 %d, UNLOCK %d, PUT 423 %d\n", counts["OPTIONS 200"], iGranted,
+                counts["LOCK 423"], iReleased, counts["PUT 423"]);
+    EXPECT_EQ(counts["OPTIONS 200"], kWriters);
+    if (GetParam() == "DevServerNoLocks") {
+        EXPECT_EQ(iGranted + counts["LOCK 423"], 0);
+    } else {
+        EXPECT_GE(iGranted, kWriters * kUpdatesEach);
+        EXPECT_EQ(iReleased, iGranted);
+        EXPECT_EQ(counts["PUT 423"], 0);
+    }
 }
 
 // The matrix, and a server without locks: the conditional write and the

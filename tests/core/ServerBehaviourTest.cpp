@@ -261,6 +261,10 @@ protected:
         }
         std::string Why() const override { return server.Why(); }
         bool IsRunning() const override { return server.IsRunning(); }
+        std::string FinalRequestLog() override {
+            server.Stop();
+            return server.AccessLog();
+        }
     };
     using Lighttpd = Without<LighttpdServer>;
     using Nginx = Without<NginxServer>;

@@ -28,6 +28,10 @@ struct OnDevServer : BoxServer {
     void Write(const std::string& strRel, const std::string& strBytes) const override {
         WriteFile(server.Root() / strRel, strBytes);
     }
+    std::string FinalRequestLog() override {
+        server.Stop();
+        return server.Log();
+    }
 };
 #endif
 
@@ -44,6 +48,10 @@ struct On : BoxServer {
     }
     std::string Why() const override { return server.Why(); }
     bool IsRunning() const override { return server.IsRunning(); }
+    std::string FinalRequestLog() override {
+        if constexpr (requires { server.Stop(); }) server.Stop();
+        return server.AccessLog();
+    }
 };
 
 }  // namespace

@@ -17,6 +17,9 @@ struct BoxServer {
     virtual void Write(const std::string& strRel, const std::string& strBytes) const = 0;
     virtual std::string Why() const { return {}; }
     virtual bool IsRunning() const { return true; }
+    // "METHOD PATH STATUS" per request served, oldest first, once the
+    // server has ended: lighttpd writes its log out only then.
+    virtual std::string FinalRequestLog() = 0;
 };
 
 // One of BoxServerKinds(): "DevServer", "Apache", "Lighttpd",

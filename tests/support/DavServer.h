@@ -52,6 +52,8 @@ public:
     std::string AccessLog() const;
     // The process group the server runs in (-1 when it does not run).
     pid_t Group() const { return m_process.Group(); }
+    // Ends the server (which writes out a log it buffers: lighttpd's).
+    void Stop() { m_process.Stop(); }
 
 protected:
     struct Program {
