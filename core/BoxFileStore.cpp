@@ -1,10 +1,12 @@
 #include "BoxFileStore.h"
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "BoxFile.h"
+#include "BoxFileLock.h"
 #include "Inbox.h"
 #include "S3Policy.h"
 #include "TransferFailure.h"
@@ -28,6 +30,10 @@ constexpr int kMaxTransient = 16; // "not now" answers (423, 429, 503, a short b
 // says "locked" for ever gets a reported failure within a few seconds.
 constexpr milliseconds kTransientBudget(4000);
 constexpr milliseconds kRetryAfterCap(2000);
+// All the waiting for another client's lock on the box file. Eight clients
+// on one box file of a server with slow locks (lighttpd keeps them in
+// SQLite) wait their turn longer than the budget above allows now and then.
+constexpr milliseconds kLockWaitBudget(8000);
 // A server may tag a file written less than a second ago as weak (Apache
 // does), and a weak tag never matches If-Match: the update waits for the tag
 // to turn strong, this long at most in all.
@@ -112,6 +118,10 @@ std::string ServerPolicy::DescribeRefusal(const HttpResponse&) const { return {}
 
 int ServerPolicy::MaxConflicts() const { return kMaxWrites; }
 
+bool ServerPolicy::MayLock() const { return true; }
+
+milliseconds ServerPolicy::LockWaitBudget() const { return kLockWaitBudget; }
+
 const ServerPolicy& BoxFileStore::DefaultPolicy() {
     static const ServerPolicy policy;
     return policy;
@@ -167,6 +177,34 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             return true;
         };
 
+        // Another client's lock is held for one change at a time, a few
+        // requests long: every 423 to our LOCK means that someone is getting
+        // on, and several clients queue on one box file. They are waited out
+        // with short randomized pauses, within the policy's budget.
+        Clock::duration lockWaited{};
+        int iLockWaits = 0;
+        auto waitOutLock = [&] {
+            const milliseconds budget = m_policy.LockWaitBudget();
+            if (lockWaited >= budget) return false;
+            ++iLockWaits;
+            const int iCeiling = std::min(200, 20 << std::min(iLockWaits, 4));
+            milliseconds span(std::uniform_int_distribution<int>(10, iCeiling)(rng));
+            span = std::min(span, std::chrono::duration_cast<milliseconds>(budget - lockWaited));
+            const auto started = Clock::now();
+            wait(span);
+            lockWaited += Clock::now() - started;
+            return true;
+        };
+
+        // Under the lock no other client writes between our read and our
+        // read-back; a server without locks gets the conditional write and
+        // the read-back alone. Whether to lock is settled when the first
+        // write is due, so that a change with nothing to write costs one
+        // read, and a server without locks is asked once per root.
+        bool fLockSettled = !m_policy.MayLock() || !m_inbox.strS3Region().empty();
+        bool fLocking = false;  // take the lock before each read
+        BoxFileLock lock(m_inbox, strPath);
+
         Clock::duration weakWaited{};
         // After a write of ours the next read settles what became of it:
         // fWritten after a 2xx, fMaybe after a write whose answer never came.
@@ -189,7 +227,34 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                                         : " may have been saved, but that could not be confirmed (") +
                               Clause(strWhy) + ")");
         };
+        // Takes the lock, waiting out another client's (423); nothing when
+        // held or when the write is to go without it, the failure otherwise.
+        auto takeLock = [&]() -> std::optional<UpdateResult> {
+            for (;;) {
+                const HttpResponse locked = lock.Take();
+                if (lock.Held()) return std::nullopt;
+                if (locked.iStatus == 423 && Answered(locked)) {
+                    if (waitOutLock()) continue;
+                } else if (m_policy.IsTransient(locked, true)) {
+                    if (waitOutTransient(locked)) continue;
+                } else if (!Answered(locked)) {
+                    return Result(UpdateOutcome::Failed,
+                                  "Could not lock the box file of " + strBox + ": " + DescribeTransferFailure(locked));
+                } else {
+                    // Refused for another reason (405, 501: a server that
+                    // lists locks but cannot keep them): the write goes
+                    // unlocked, as on a server without locks.
+                    fLocking = false;
+                    return std::nullopt;
+                }
+                return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox + ": " +
+                                                         DescribeTransferFailure(locked) + " every time");
+            }
+        };
         for (;;) {
+            if (fLocking && !lock.Held() && !fWritten && !fMaybe) {
+                if (std::optional<UpdateResult> failed = takeLock()) return *failed;
+            }
             HttpResponse read = m_inbox.FetchDocument(strPath);
             if (m_policy.IsTransient(read, false)) {
                 if (waitOutTransient(read)) continue;
@@ -236,6 +301,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                 // writer's PUT overwrite ours: write again when ours is gone.
                 if (++iConflicts >= m_policy.MaxConflicts()) break;
                 fWritten = false;
+                lock.Release();
                 backOff();
                 continue;
             }
@@ -245,8 +311,19 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             if (verdict == ChangeVerdict::Refuse) return Result(UpdateOutcome::Refused, strWhyNot);
             if (verdict == ChangeVerdict::Nothing) return Result(UpdateOutcome::Done);
 
+            if (!fLockSettled) {
+                fLockSettled = true;
+                fLocking = BoxFileLock::IsOffered(m_inbox, strPath);
+                if (fLocking) {
+                    if (std::optional<UpdateResult> failed = takeLock()) return *failed;
+                    // Read again under the lock: that read is the one written on.
+                    if (lock.Held()) continue;
+                }
+            }
+
             std::string strIfMatch = m_policy.IfMatchFor(read.strETag);
-            if (strIfMatch.empty() && m_policy.IsWeakTag(read.strETag)) {
+            // Under the lock the tag does not matter: nobody else can write.
+            if (strIfMatch.empty() && !lock.Held() && m_policy.IsWeakTag(read.strETag)) {
                 if (weakWaited < kMaxWeakWait) {
                     const auto started = Clock::now();
                     wait(milliseconds(std::uniform_int_distribution<int>(150, 300)(rng)));
@@ -262,18 +339,22 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             request.strURL = strPath;
             request.strBody = xmlBox.Xml();
             request.strIfMatch = strIfMatch;  // empty: a server without tags gets the plain PUT
+            if (lock.Held()) request.vecHeaders.push_back(lock.IfHeader());
             strTagWrittenOn = read.strETag;
             const auto putStarted = Clock::now();
             HttpResponse written = m_inbox.PutDocument(std::move(request));
             const auto putTook = std::chrono::duration_cast<milliseconds>(Clock::now() - putStarted);
             if (m_policy.IsLostRace(written)) {
+                // Also a lock that expired meanwhile: taken again.
                 if (++iConflicts >= m_policy.MaxConflicts()) break;
+                lock.Release();
                 backOff();
                 continue;
             }
             if (m_policy.IsTransient(written, true)) {
                 // A status line that says it was not done: made again from
-                // a fresh read.
+                // a fresh read, under a fresh lock.
+                lock.Release();
                 if (waitOutTransient(written)) continue;
                 return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox + ": " +
                                                          DescribeTransferFailure(written) + " every time");
@@ -297,7 +378,8 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             // rename wins. A short pause lets such a racing write land before
             // the read-back looks for ours. A racing write takes about as
             // long as ours did, so a loaded server is given longer.
-            wait(std::clamp(putTook, kSettleBeforeReadBack, kMaxSettle));
+            // No other write can be under way while we hold the lock.
+            if (!lock.Held()) wait(std::clamp(putTook, kSettleBeforeReadBack, kMaxSettle));
         }
         return Result(UpdateOutcome::Failed, "The box file of " + strBox +
                                                  " kept changing on the server; the change was not saved. "

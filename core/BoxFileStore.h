@@ -73,6 +73,12 @@ public:
     // How many lost races (and writes found overwritten at read-back) one
     // update takes before it gives up.
     virtual int MaxConflicts() const;
+    // Whether a change is made under a WebDAV write lock on the box file
+    // when the server offers locks (see BoxFileLock).
+    virtual bool MayLock() const;
+    // How long one change waits in all for a lock another client holds
+    // (423 to its LOCK) before it gives up.
+    virtual std::chrono::milliseconds LockWaitBudget() const;
 };
 
 class BoxFileStore {

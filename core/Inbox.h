@@ -149,6 +149,12 @@ public:
     HttpResponse FetchBoxOf(const std::string& strServerRoot, const std::string& strBoxName);
     // A PUT with the same login loop as a read; the whole response.
     HttpResponse PutDocument(HttpRequest request);
+    // Any other request (OPTIONS, LOCK, UNLOCK) with the same login loop.
+    HttpResponse SendRequest(HttpRequest request);
+    // Whether a server root offers WebDAV locks, once its answer said so
+    // (BoxFileLock asks); nothing before.
+    std::optional<bool> LocksOffered(const std::string& strRoot) const;
+    void NoteLocksOffered(const std::string& strRoot, bool fOffered) { m_locksOffered[strRoot] = fOffered; }
     // The user asked for the login (showed the window, or chose to log in):
     // the refresh may ask again after a cancelled prompt.
     void AllowLoginPrompt();
@@ -282,6 +288,7 @@ private:
     int nOperationDepth = 0;  // user operations in progress
     // The ETag of the last box file read per path, for If-None-Match.
     std::unordered_map<std::string, std::string> m_lastBoxETag;
+    std::unordered_map<std::string, bool> m_locksOffered;
 
     friend class OperationGuard;
 };

@@ -142,6 +142,14 @@ HttpResponse Inbox::PutDocument(HttpRequest request) {
     return RunWithLogin(request, true, nullptr);
 }
 
+HttpResponse Inbox::SendRequest(HttpRequest request) { return RunWithLogin(request, true, nullptr); }
+
+std::optional<bool> Inbox::LocksOffered(const std::string& strRoot) const {
+    const auto it = m_locksOffered.find(strRoot);
+    if (it == m_locksOffered.end()) return std::nullopt;
+    return it->second;
+}
+
 void Inbox::AllowLoginPrompt() { fLoginDeclined = false; }
 
 bool Inbox::CanRememberLogin() const { return m_pCredentials && m_pCredentials->IsAvailable(); }

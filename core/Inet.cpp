@@ -296,9 +296,15 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     Transfer t;
     t.pRequest = &request;
     t.pResponse = &response;
-    const bool fPut = request.strMethod == "PUT";
+    // A LOCK carries its body as a PUT does; OPTIONS and UNLOCK carry none.
+    const bool fPut = request.strMethod == "PUT" || request.strMethod == "LOCK";
     const bool fHead = request.strMethod == "HEAD";
-    if (!fPut && !fHead && request.strMethod != "GET") return fail("unsupported method " + request.strMethod);
+    const bool fCustom = request.strMethod == "LOCK" || request.strMethod == "UNLOCK" || request.strMethod == "OPTIONS";
+    if (!fPut && !fHead && !fCustom && request.strMethod != "GET")
+        return fail("unsupported method " + request.strMethod);
+    for (const std::string& strLine : request.vecHeaders) {
+        if (strLine.find_first_of("\r\n") != std::string::npos) return fail("a header line holds a line break");
+    }
     // libcurl would guess http for an address without a scheme, and names
     // are encoded as one segment only under a web root: such a path could
     // reach another resource once libcurl resolves its dot segments.
@@ -383,6 +389,8 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         headers = curl_slist_append(headers, ("If-Match: " + request.strIfMatch).c_str());
     if (!request.strIfNoneMatch.empty())
         headers = curl_slist_append(headers, ("If-None-Match: " + request.strIfNoneMatch).c_str());
+    for (const std::string& strLine : request.vecHeaders) headers = curl_slist_append(headers, strLine.c_str());
+    if (fCustom) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.strMethod.c_str());
     if (fHead) {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (fPut) {

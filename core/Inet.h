@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Desktop.h"
 
 namespace parvane {
 
 struct HttpRequest {
-    std::string strMethod = "GET";  // GET, HEAD or PUT
+    std::string strMethod = "GET";  // GET, HEAD, PUT; OPTIONS, LOCK (with strBody) or UNLOCK
     std::string strURL;
     // PUT body: the text below, or the file named by strBodyFile, streamed.
     std::string strBody;
@@ -20,6 +21,8 @@ struct HttpRequest {
     std::string strOutputFile;
     std::string strIfMatch;      // sent as If-Match when not empty
     std::string strIfNoneMatch;  // sent as If-None-Match when not empty
+    // More header lines ("Name: value"), for the WebDAV lock requests.
+    std::vector<std::string> vecHeaders;
     // A body kept in memory longer than this aborts the transfer
     // (fTooLarge); -1: no limit.
     std::int64_t iMaxBody = -1;

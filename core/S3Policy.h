@@ -30,6 +30,8 @@ public:
     // take longer than a web server's, and with eight clients writing one
     // box file at once a client lost eight races in a row now and then.
     int MaxConflicts() const override;
+    // An object store has no LOCK; its conditional writes are atomic.
+    bool MayLock() const override { return false; }
 };
 
 }  // namespace parvane

@@ -2,6 +2,7 @@
 # compiles them again with its own instrumentation. New files go here.
 set(PARVANE_CORE_SOURCES
   BoxFile.cpp
+  BoxFileLock.cpp
   BoxFileStore.cpp
   BoxProbe.cpp
   ConfigLocation.cpp

@@ -242,8 +242,33 @@ public:
             }
             return ScriptedServer::Answer("HTTP/1.1 200 OK", strFile, headers);
         }
+        if (request.strMethod != "PUT") {
+            // The lock requests: a plain web server lists no locks in its
+            // OPTIONS and refuses the rest; one that offers them answers
+            // as scripted, then grants.
+            others.push_back(request.strMethod);
+            if (request.strMethod == "OPTIONS") {
+                return ScriptedServer::Answer("HTTP/1.1 200 OK", "",
+                                              fOffersLocks ? std::vector<std::string>{"DAV: 1,2", "Allow: GET, PUT, LOCK"}
+                                                           : std::vector<std::string>{"Allow: GET, HEAD, PUT"});
+            }
+            if (!fOffersLocks) return ScriptedServer::Answer("HTTP/1.1 405 Method Not Allowed");
+            if (request.strMethod == "LOCK") {
+                if (!lockAnswers.empty()) {
+                    const std::string strStatus = lockAnswers.front();
+                    lockAnswers.pop_front();
+                    return ScriptedServer::Answer(strStatus);
+                }
+                fLocked = true;
+                return ScriptedServer::Answer("HTTP/1.1 200 OK", "", {"Lock-Token: <urn:uuid:scripted>"});
+            }
+            fLocked = false;
+            unlockTokens.push_back(request.Header("Lock-Token"));
+            return ScriptedServer::Answer("HTTP/1.1 204 No Content");
+        }
         ++iPuts;
         ifMatches.push_back(request.HasHeader("If-Match") ? request.Header("If-Match") : "<none>");
+        ifHeaders.push_back(request.HasHeader("If") ? request.Header("If") : "<none>");
         if (!putAnswers.empty()) {
             const Scripted answer = putAnswers.front();
             putAnswers.pop_front();
@@ -285,6 +310,12 @@ public:
     int iOverwrites = 0;         // PUTs immediately overwritten by another writer
     std::string strOtherWriter;
     std::vector<std::string> ifMatches;
+    std::vector<std::string> ifHeaders;  // the If header of each PUT (a lock's token)
+    std::vector<std::string> others;     // methods other than GET and PUT, in order
+    bool fOffersLocks = false;           // DAV class 2 in the OPTIONS answer
+    std::deque<std::string> lockAnswers; // status lines given to the next LOCKs instead of the lock
+    bool fLocked = false;                // a lock granted and not yet given back
+    std::vector<std::string> unlockTokens;
     // Answers given instead, in order, to the next GETs and PUTs (a PUT
     // answered so stores nothing; an empty status line closes without one).
     struct Scripted {
@@ -438,8 +469,75 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
         }
         std::lock_guard<std::mutex> lock(box.m_mutex);
         c.check(box, result);
+        // Asked about locks once, when a write was due; none offered, none taken.
+        EXPECT_EQ(box.others, box.iPuts > 0 ? std::vector<std::string>{"OPTIONS"} : std::vector<std::string>{});
         EXPECT_LT(elapsed, std::chrono::seconds(5));
     }
+}
+
+// A server that offers locks: the change is read, then made under the lock
+// from a fresh read, its write carrying the token; another client's lock
+// (423) is waited out; a LOCK refused outright (405, 501) leaves the write to
+// go without, as on a server without locks; and a lock taken is given back
+// on every way out, a failed write included.
+TEST(UpdateDocStatusScripted, ALockOfferedIsTakenWaitedForOrDoneWithout) {
+    const std::string strToken = "(<urn:uuid:scripted>)";
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedBox&)> setUp;
+        bool fDone;
+        std::vector<std::string> others;
+        std::vector<std::string> ifHeaders;
+        int iGets;
+    };
+    const Case cases[] = {
+        {"GrantedAndTheWriteCarriesTheToken", [](ScriptedBox&) {}, true, {"OPTIONS", "LOCK", "UNLOCK"}, {strToken}, 3},
+        {"HeldByAnotherClientIsWaitedOut",
+         [](ScriptedBox& box) { box.lockAnswers = {"HTTP/1.1 423 Locked", "HTTP/1.1 423 Locked"}; }, true,
+         {"OPTIONS", "LOCK", "LOCK", "LOCK", "UNLOCK"}, {strToken}, 3},
+        {"MethodNotAllowedWritesWithout", [](ScriptedBox& box) { box.lockAnswers = {"HTTP/1.1 405 Method Not Allowed"}; },
+         true, {"OPTIONS", "LOCK"}, {"<none>"}, 2},
+        {"NotImplementedWritesWithout", [](ScriptedBox& box) { box.lockAnswers = {"HTTP/1.1 501 Not Implemented"}; },
+         true, {"OPTIONS", "LOCK"}, {"<none>"}, 2},
+        {"ARefusedWriteGivesItBack", [](ScriptedBox& box) { box.iPutStatus = 403; }, false,
+         {"OPTIONS", "LOCK", "UNLOCK"}, {strToken}, 2},
+        {"AWriteWithoutAnswerGivesItBack", [](ScriptedBox& box) { box.putAnswers = {{""}}; }, false,
+         {"OPTIONS", "LOCK", "UNLOCK"}, {strToken}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedBox box(ScriptedBox::Tags::Strong);
+        box.fOffersLocks = true;
+        c.setUp(box);
+        ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+        TempDir app;
+        FakeDesktop desk;
+        Inbox inbox(desk.Services(false), app.Str());
+        inbox.UseSettings({.strServerRoot = server.URL("")});
+        const UpdateResult result = inbox.UpdateDocStatus("b", "n", false, true);
+        std::lock_guard<std::mutex> lock(box.m_mutex);
+        EXPECT_EQ(result.fDone, c.fDone) << result.strWhy;
+        EXPECT_EQ(box.others, c.others);
+        EXPECT_EQ(box.ifHeaders, c.ifHeaders);
+        EXPECT_EQ(box.iGets, c.iGets);
+        EXPECT_FALSE(box.fLocked) << "the lock was given back";
+        for (const std::string& strUnlock : box.unlockTokens) EXPECT_EQ(strUnlock, "<urn:uuid:scripted>");
+        if (c.fDone) {
+            EXPECT_EQ(Describe(box.strFile), "parvane_box|ann Ben|document=old:no document=n:yes");
+        }
+    }
+    // The answer about locks is kept for the root: a second change asks no more.
+    ScriptedBox box(ScriptedBox::Tags::Strong);
+    ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+    TempDir app;
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.UseSettings({.strServerRoot = server.URL("")});
+    EXPECT_TRUE(inbox.UpdateDocStatus("b", "n", false, true));
+    EXPECT_TRUE(inbox.UpdateDocStatus("b", "m", false, true));
+    std::lock_guard<std::mutex> lock(box.m_mutex);
+    EXPECT_EQ(box.others, std::vector<std::string>{"OPTIONS"});
+    EXPECT_EQ(box.iPuts, 2);
 }
 
 // A server that says "not now" for ever: a reported failure within a few

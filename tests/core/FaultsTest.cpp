@@ -302,12 +302,16 @@ std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Faults, ::testing::ValuesIn(kCases), CaseName);
 
-// The two field behaviours of a locking WebDAV server, met by two clients of
-// the same box: while A's write of bob's box file is in progress, B sends to
-// bob. B's read of the box file comes back cut short and its write meets
-// 423 Locked; both are waited out, so both documents are listed, nothing is
-// said and nothing is taken back.
-class LockingServer : public ServerInboxFixture {};
+// The two field behaviours of a server that locks a file while it is being
+// written but offers no WebDAV locks to take (under a lock of its own, B would
+// only wait for A's), met by two clients of the same box: while A's write of
+// bob's box file is in progress, B sends to bob. B's read of the box file
+// comes back cut short and its write meets 423 Locked; both are waited out,
+// so both documents are listed, nothing is said and nothing is taken back.
+class LockingServer : public ServerInboxFixture {
+protected:
+    LockingServer() : ServerInboxFixture(false) {}
+};
 
 TEST_F(LockingServer, TwoClientsMeetALockAndATornReadAndBothAreListed) {
     m_server.InjectFault("locked count=all hold=300 prefix=/boxes/bob.box\ntorn count=1 prefix=/boxes/bob.box");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,16 +131,47 @@ TEST_P(LostUpdates, ConcurrentWritersKeepEveryEntry) {
     ASSERT_TRUE(server->IsRunning()) << server->Why();
     server->Write("boxes/shared.box", kStart);
     SendConcurrently(server->Root(), server->DocRoot() / "boxes" / "shared.box");
+
+    // Each writer asked about locks once; where they are offered every change
+    // was made under one, each given back, and no write went without it.
+    std::map<std::string, int> counts;  // "METHOD STATUS"
+    std::istringstream log(server->FinalRequestLog());
+    for (std::string strLine; std::getline(log, strLine);) {
+        std::istringstream line(strLine);
+        std::string strMethod, strPath, strStatus, strMore;
+        if (line >> strMethod >> strPath >> strStatus && !(line >> strMore)) ++counts[strMethod + " " + strStatus];
+    }
+    const int iGranted = counts["LOCK 200"] + counts["LOCK 201"];
+    const int iReleased = counts["UNLOCK 200"] + counts["UNLOCK 204"];
+    std::printf("OPTIONS %d, LOCK granted %d, LOCK 423 %d, UNLOCK %d, PUT 423 %d\n", counts["OPTIONS 200"], iGranted,
+                counts["LOCK 423"], iReleased, counts["PUT 423"]);
+    EXPECT_EQ(counts["OPTIONS 200"], kWriters);
+    if (GetParam() == "DevServerNoLocks") {
+        EXPECT_EQ(iGranted + counts["LOCK 423"], 0);
+    } else {
+        EXPECT_GE(iGranted, kWriters * kUpdatesEach);
+        EXPECT_EQ(iReleased, iGranted);
+        EXPECT_EQ(counts["PUT 423"], 0);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, LostUpdates, ::testing::ValuesIn(test::BoxServerKinds()),
+// The matrix, and a server without locks: the conditional write and the
+// read-back alone, exact where the server checks If-Match atomically.
+std::vector<std::string> LostUpdateServers() {
+    std::vector<std::string> kinds = test::BoxServerKinds();
+    if (kinds.front() == "DevServer") kinds.push_back("DevServerNoLocks");
+    return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LostUpdates, ::testing::ValuesIn(LostUpdateServers()),
                          [](const auto& info) { return info.param; });
 
-// A WebDAV server that locks a file while it is written: a second PUT meets
-// 423 Locked and a GET meanwhile gets a body cut short. Both are "not now"
-// answers, waited out: still every entry, and none reported failed.
+// A WebDAV server without LOCK that locks a file while it is written: a
+// second PUT meets 423 Locked and a GET meanwhile gets a body cut short.
+// Both are "not now" answers, waited out: still every entry, and none
+// reported failed.
 TEST(LostUpdatesWhenLocked, ConcurrentWritersOnALockingServer) {
-    test::DevServer server({.fFaults = true});
+    test::DevServer server({.fFaults = true, .fLocks = false});
     fs::create_directories(server.Root() / "boxes");
     test::WriteFile(server.Root() / "boxes" / "shared.box", kStart);
     server.InjectFault("locked count=all hold=5\ntorn count=all");

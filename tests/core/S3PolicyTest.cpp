@@ -198,7 +198,11 @@ TEST(S3Root, A500ForEveryWriteEndsWithinTheBound) {
     EXPECT_NE(result.strWhy.find("kept changing on the server"), std::string::npos)
         << result.strWhy;
     std::size_t iPuts = 0;
-    for (const auto& req : root.server.Requests()) iPuts += req.strMethod == "PUT" ? 1 : 0;
+    for (const auto& req : root.server.Requests()) {
+        iPuts += req.strMethod == "PUT" ? 1 : 0;
+        // An object store is never asked for WebDAV locks.
+        EXPECT_TRUE(req.strMethod == "GET" || req.strMethod == "HEAD" || req.strMethod == "PUT") << req.strMethod;
+    }
     EXPECT_EQ(iPuts, static_cast<std::size_t>(S3Policy().MaxConflicts()));
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "ApacheServer.h"
+#include "BoxFileLock.h"
 #include "BoxServer.h"
 #include "FakeDesktop.h"
 #include "Inet.h"
@@ -221,6 +222,106 @@ TEST_P(ServerBehaviour, ConcurrentPutsOfOnePathLeaveOneWholeBody) {
     EXPECT_TRUE(strEnd == strA || strEnd == strB) << strEnd.size() << " bytes";
 }
 
+// WebDAV locks, as the box-file store uses them: what each server says of
+// them in OPTIONS, and whether a write without the lock's token is kept out.
+struct LockBehaviour {
+    std::string strKind;
+    bool fLocks;          // class 2 in the DAV header of OPTIONS, LOCK granted
+    long iLockWithout;    // without locks: the answer to a LOCK
+};
+
+const LockBehaviour kLockBehaviours[] = {
+    {"DevServer", true, 0}, {"Apache", true, 0},          {"Lighttpd", true, 0},
+    {"LighttpdUntagged", true, 0}, {"Nginx", true, 0},
+    {"LighttpdNoLockDatabase", false, 500},  // no webdav.sqlite-db-name
+    {"NginxNoDavExt", false, 405},           // dav_methods alone
+};
+
+class ServerLocks : public ServerBehaviour {
+protected:
+    void SetUp() override {
+        if (GetParam() == "LighttpdNoLockDatabase") {
+            m_server = std::make_unique<Lighttpd>(DavServer::Options{.fLocks = false});
+        } else if (GetParam() == "NginxNoDavExt") {
+            m_server = std::make_unique<Nginx>(DavServer::Options{.fLocks = false});
+        } else {
+            m_server = MakeBoxServer(GetParam());
+        }
+        ASSERT_TRUE(m_server->IsRunning()) << m_server->Why();
+    }
+    // The two servers as BoxServer does them, without locks.
+    template <class Server>
+    struct Without : BoxServer {
+        explicit Without(DavServer::Options options) : server(std::move(options)) {}
+        Server server;
+        std::string Root() const override { return server.URL(""); }
+        fs::path DocRoot() const override { return server.DocRoot(); }
+        void Write(const std::string& strRel, const std::string& strBytes) const override {
+            server.WriteDoc(strRel, strBytes);
+        }
+        std::string Why() const override { return server.Why(); }
+        bool IsRunning() const override { return server.IsRunning(); }
+        std::string FinalRequestLog() override {
+            server.Stop();
+            return server.AccessLog();
+        }
+    };
+    using Lighttpd = Without<LighttpdServer>;
+    using Nginx = Without<NginxServer>;
+};
+
+TEST_P(ServerLocks, LocksKeepOutAWriteWithoutTheToken) {
+    const LockBehaviour* pExpect = nullptr;
+    for (const LockBehaviour& b : kLockBehaviours)
+        if (b.strKind == GetParam()) pExpect = &b;
+    ASSERT_NE(pExpect, nullptr) << "no lock behaviour for " << GetParam();
+    m_server->Write("boxes/l.box", "<box>one</box>");
+    const std::string strBox = URL("boxes/l.box");
+    const HttpResponse options = Run(Request("OPTIONS", strBox));
+    if (pExpect->fLocks) {
+        EXPECT_EQ(options.iStatus / 100, 2) << options.strHeader;
+    }
+    EXPECT_EQ(BoxFileLock::OffersLocks(options.strHeader), pExpect->fLocks) << options.strHeader;
+
+    auto lock = [&] {
+        HttpRequest req = Request("LOCK", strBox,
+                                  "<?xml version=\"1.0\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/>"
+                                  "</D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>");
+        req.vecHeaders = {"Content-Type: application/xml", "Timeout: Second-30"};
+        return Run(req);
+    };
+    auto put = [&](const std::string& strBody, const std::string& strToken) {
+        HttpRequest req = Request("PUT", strBox, strBody);
+        if (!strToken.empty()) req.vecHeaders = {"If: (<" + strToken + ">)"};
+        return Run(req).iStatus;
+    };
+    auto unlock = [&](const std::string& strToken) {
+        HttpRequest req = Request("UNLOCK", strBox);
+        req.vecHeaders = {"Lock-Token: <" + strToken + ">"};
+        return Run(req).iStatus;
+    };
+    const HttpResponse locked = lock();
+    if (!pExpect->fLocks) {
+        EXPECT_EQ(locked.iStatus, pExpect->iLockWithout) << locked.strHeader;
+        EXPECT_EQ(put("<box>two</box>", ""), 204);
+        EXPECT_EQ(OnDisk("boxes/l.box"), "<box>two</box>");
+        return;
+    }
+    ASSERT_EQ(locked.iStatus, 200) << locked.strHeader;
+    const std::string strToken = BoxFileLock::TokenOf(locked.strHeader);
+    ASSERT_FALSE(strToken.empty()) << locked.strHeader;
+    // Another writer, and another lock, are kept out.
+    EXPECT_EQ(put("<box>other</box>", ""), 423);
+    EXPECT_EQ(OnDisk("boxes/l.box"), "<box>one</box>");
+    EXPECT_EQ(lock().iStatus, 423);
+    // The holder writes.
+    EXPECT_EQ(put("<box>two</box>", strToken), 204);
+    EXPECT_EQ(OnDisk("boxes/l.box"), "<box>two</box>");
+    EXPECT_EQ(unlock(strToken), 204);
+    EXPECT_EQ(put("<box>three</box>", ""), 204);
+    EXPECT_EQ(OnDisk("boxes/l.box"), "<box>three</box>");
+}
+
 // GETs of a file while it is rewritten over and over: each comes back as one
 // of the versions whole; on a server that sizes its answer before it opens
 // the file (Apache) one may instead end short (a transport error) or come
@@ -298,6 +399,10 @@ TEST_P(ServerAreas, AskForALoginRefuseAndRedirect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerBehaviour, ::testing::ValuesIn(BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Servers, ServerLocks,
+                         ::testing::Values("DevServer", "Apache", "Lighttpd", "LighttpdUntagged", "Nginx",
+                                           "LighttpdNoLockDatabase", "NginxNoDavExt"),
                          [](const auto& info) { return info.param; });
 INSTANTIATE_TEST_SUITE_P(Servers, ServerAreas,
                          ::testing::Values("Apache", "Lighttpd", "LighttpdUntagged", "Nginx"),

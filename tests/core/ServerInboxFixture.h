@@ -22,6 +22,8 @@ namespace parvane::test {
 
 class ServerInboxFixture : public ::testing::Test {
 protected:
+    // fLocks false: a server that offers no WebDAV locks (--no-locks).
+    explicit ServerInboxFixture(bool fLocks = true) : m_server({.fSeed = true, .fFaults = true, .fLocks = fLocks}) {}
     void SetUp() override {
         WriteFile(m_app.Path() / "ParvaneConfig.xml",
                   "<config><server_root>" + m_server.BaseURL() +
@@ -86,7 +88,7 @@ protected:
         return puts;
     }
 
-    DevServer m_server{{.fSeed = true, .fFaults = true}};
+    DevServer m_server;
     TempDir m_app;
     TempDir m_local;
     FakeDesktop m_desk;

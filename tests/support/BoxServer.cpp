@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 #ifdef PARVANE_HAVE_DEVSERVER
 struct OnDevServer : BoxServer {
     DevServer server;
-    OnDevServer() {
+    explicit OnDevServer(bool fLocks = true) : server({.fLocks = fLocks}) {
         fs::create_directories(server.Root() / "boxes");
         fs::create_directories(server.Root() / "documents");
     }
@@ -27,6 +27,10 @@ struct OnDevServer : BoxServer {
     fs::path DocRoot() const override { return server.Root(); }
     void Write(const std::string& strRel, const std::string& strBytes) const override {
         WriteFile(server.Root() / strRel, strBytes);
+    }
+    std::string FinalRequestLog() override {
+        server.Stop();
+        return server.Log();
     }
 };
 #endif
@@ -44,6 +48,10 @@ struct On : BoxServer {
     }
     std::string Why() const override { return server.Why(); }
     bool IsRunning() const override { return server.IsRunning(); }
+    std::string FinalRequestLog() override {
+        if constexpr (requires { server.Stop(); }) server.Stop();
+        return server.AccessLog();
+    }
 };
 
 }  // namespace
@@ -60,6 +68,7 @@ std::unique_ptr<BoxServer> MakeBoxServer(const std::string& strKind) {
         return server;
     }
 #ifdef PARVANE_HAVE_DEVSERVER
+    if (strKind == "DevServerNoLocks") return std::make_unique<OnDevServer>(false);
     return std::make_unique<OnDevServer>();
 #else
     throw std::invalid_argument("no such server in this build: " + strKind);

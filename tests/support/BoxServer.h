@@ -17,11 +17,16 @@ struct BoxServer {
     virtual void Write(const std::string& strRel, const std::string& strBytes) const = 0;
     virtual std::string Why() const { return {}; }
     virtual bool IsRunning() const { return true; }
+    // "METHOD PATH STATUS" per request served, oldest first, once the
+    // server has ended: lighttpd writes its log out only then.
+    virtual std::string FinalRequestLog() = 0;
 };
 
 // One of BoxServerKinds(): "DevServer", "Apache", "Lighttpd",
 // "LighttpdUntagged" (lighttpd without ETags on GET), "Nginx".
-// Each starts with empty "boxes" and "documents" folders.
+// Also "DevServerNoLocks": the dev server offering no WebDAV locks, for the
+// tests of the path without them. Each starts with empty "boxes" and
+// "documents" folders.
 std::unique_ptr<BoxServer> MakeBoxServer(const std::string& strKind);
 
 // Every server the matrix runs against, for INSTANTIATE_TEST_SUITE_P.

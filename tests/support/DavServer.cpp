@@ -109,6 +109,23 @@ void DavServer::Start() {
         return;
     }
     strTemplate += m_options.strExtraConfig;
+    {
+        std::string strKept;
+        std::size_t iPos = 0;
+        while (iPos < strTemplate.size()) {
+            std::size_t iEnd = strTemplate.find('\n', iPos);
+            iEnd = iEnd == std::string::npos ? strTemplate.size() : iEnd + 1;
+            std::string strLine = strTemplate.substr(iPos, iEnd - iPos);
+            iPos = iEnd;
+            const std::size_t iMark = strLine.find("@LOCK@");
+            if (iMark != std::string::npos) {
+                if (!m_options.fLocks) continue;
+                strLine.erase(iMark, 6);
+            }
+            strKept += strLine;
+        }
+        strTemplate = std::move(strKept);
+    }
     // A free port may be taken between the look-up and the server's bind:
     // then once more on another.
     for (int iTry = 0; iTry < 3; ++iTry) {

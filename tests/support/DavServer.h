@@ -26,6 +26,9 @@ public:
         std::string strPassword = "wonder land";
         // Lines appended to the configuration.
         std::string strExtraConfig = {};
+        // WebDAV locks (LOCK, UNLOCK, and 423 to a write without the
+        // token): the template's lines marked @LOCK@, left out when false.
+        bool fLocks = true;
     };
     virtual ~DavServer() = default;
     DavServer(const DavServer&) = delete;
@@ -49,6 +52,8 @@ public:
     std::string AccessLog() const;
     // The process group the server runs in (-1 when it does not run).
     pid_t Group() const { return m_process.Group(); }
+    // Ends the server (which writes out a log it buffers: lighttpd's).
+    void Stop() { m_process.Stop(); }
 
 protected:
     struct Program {

@@ -46,6 +46,7 @@ void DevServer::Launch() {
     if (!m_options.usersFile.empty()) args.insert(args.end(), {"--users", m_options.usersFile.string()});
     if (m_options.fSeed && !m_fLaunched) args.push_back("--seed");
     if (m_options.fFaults) args.push_back("--faults");
+    if (!m_options.fLocks) args.push_back("--no-locks");
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = SpawnServer(args, {.iStdoutFd = fds[1], .strStderrPath = m_logPath.string()});

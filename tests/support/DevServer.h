@@ -28,6 +28,7 @@ struct DevServerOptions {
     std::filesystem::path usersFile = {};  // an htpasswd file; empty: no login asked
     bool fSeed = false;                    // write the sample boxes and documents first
     bool fFaults = false;                  // accept fault rules at /__faults
+    bool fLocks = true;                    // offer WebDAV locks (else --no-locks)
     int iPort = 0;                         // 0: a free port
 };
 

@@ -250,7 +250,7 @@ TEST_F(DevServerTest, StatusesForMissingFilesFoldersAndOtherMethods) {
         EXPECT_EQ(reply.iCode, CURLE_OK);
         EXPECT_EQ(reply.iStatus, c.iStatus);
         if (c.iStatus == 405) {
-            EXPECT_EQ(reply.Header("allow"), "GET, HEAD, PUT");
+            EXPECT_EQ(reply.Header("allow"), "GET, HEAD, PUT, OPTIONS, LOCK, UNLOCK");
         }
     }
     EXPECT_FALSE(fs::exists(m_server.Root() / "nofolder"));
@@ -382,6 +382,70 @@ TEST_F(DevServerTest, IfMatchLetsOnlyOneOfConcurrentWritersThrough) {
     for (std::thread& t : writers) t.join();
     EXPECT_EQ(iWon, 1);
     EXPECT_EQ(iRefused, 7);
+}
+
+// --- Locks ---------------------------------------------------------------
+
+Reply Lock(const std::string& strURL, const std::string& strTimeout = "Second-30") {
+    return Perform({.strMethod = "LOCK",
+                    .strURL = strURL,
+                    .headers = {"Timeout: " + strTimeout, "Content-Type: application/xml"}});
+}
+std::string TokenOf(const Reply& reply) {
+    const std::string str = reply.Header("lock-token");
+    return str.size() > 2 && str.front() == '<' && str.back() == '>' ? str.substr(1, str.size() - 2) : "";
+}
+Reply Unlock(const std::string& strURL, const std::string& strToken) {
+    return Perform({.strMethod = "UNLOCK", .strURL = strURL, .headers = {"Lock-Token: <" + strToken + ">"}});
+}
+
+// One exclusive write lock per file: a write needs its token, a second lock
+// waits, UNLOCK needs the token too, and a lock ends by its timeout.
+TEST_F(DevServerTest, LocksAreExclusiveAndEndByUnlockOrTimeout) {
+    const std::string strURL = m_server.URL("boxes/carol.box");
+    ASSERT_EQ(Put(strURL, "start").iStatus, 201);
+    const Reply options = Perform({.strMethod = "OPTIONS", .strURL = strURL});
+    EXPECT_EQ(options.iStatus, 200);
+    EXPECT_EQ(options.Header("dav"), "1,2");
+
+    const Reply locked = Lock(strURL);
+    ASSERT_EQ(locked.iStatus, 200);
+    const std::string strToken = TokenOf(locked);
+    ASSERT_EQ(strToken.rfind("opaquelocktoken:", 0), 0u) << strToken;
+    EXPECT_NE(locked.strBody.find("<D:href>" + strToken + "</D:href>"), std::string::npos) << locked.strBody;
+    EXPECT_NE(locked.strBody.find("<D:timeout>Second-30</D:timeout>"), std::string::npos) << locked.strBody;
+    EXPECT_EQ(Lock(strURL).iStatus, 423);
+    EXPECT_EQ(Put(strURL, "other").iStatus, 423);
+    EXPECT_EQ(Put(strURL, "other", {"If: (<opaquelocktoken:not-it>)"}).iStatus, 423);
+    EXPECT_EQ(ReadFile(m_server.Root() / "boxes/carol.box"), "start");
+    EXPECT_EQ(Put(strURL, "mine", {"If: (<" + strToken + ">)"}).iStatus, 204);
+    EXPECT_EQ(ReadFile(m_server.Root() / "boxes/carol.box"), "mine");
+    // Other files are not locked by it.
+    EXPECT_EQ(Put(m_server.URL("boxes/dave.box"), "free").iStatus, 201);
+    EXPECT_EQ(Unlock(strURL, "opaquelocktoken:not-it").iStatus, 409);
+    EXPECT_EQ(Unlock(strURL, strToken).iStatus, 204);
+    EXPECT_EQ(Unlock(strURL, strToken).iStatus, 409);
+    EXPECT_EQ(Put(strURL, "after").iStatus, 204);
+
+    // A client that never gives its lock back: the lock ends by its timeout.
+    const Reply forgotten = Lock(strURL, "Second-1");
+    ASSERT_EQ(forgotten.iStatus, 200);
+    EXPECT_EQ(Put(strURL, "blocked").iStatus, 423);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(Put(strURL, "expired").iStatus, 204);
+    EXPECT_EQ(Unlock(strURL, TokenOf(forgotten)).iStatus, 409);
+}
+
+TEST(DevServerLocks, NoneWithNoLocks) {
+    DevServer server{DevServerOptions{.fLocks = false}};
+    fs::create_directories(server.Root() / "boxes");
+    const std::string strURL = server.URL("boxes/carol.box");
+    ASSERT_EQ(Put(strURL, "start").iStatus, 201);
+    const Reply options = Perform({.strMethod = "OPTIONS", .strURL = strURL});
+    EXPECT_EQ(options.iStatus, 200);
+    EXPECT_EQ(options.Header("dav"), "1");
+    EXPECT_EQ(Lock(strURL).iStatus, 405);
+    EXPECT_EQ(Put(strURL, "plain").iStatus, 204);
 }
 
 // --- Paths ---------------------------------------------------------------

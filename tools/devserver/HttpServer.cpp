@@ -59,7 +59,7 @@ const char* ReasonText(int iStatus) {
 MHD_Response* StatusResponse(int iStatus) {
     MHD_Response* pResponse = TextResponse(ReasonText(iStatus));
     if (iStatus == 401) MHD_add_response_header(pResponse, MHD_HTTP_HEADER_WWW_AUTHENTICATE, kRealm);
-    if (iStatus == 405) MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ALLOW, "GET, HEAD, PUT");
+    if (iStatus == 405) MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ALLOW, "GET, HEAD, PUT, OPTIONS, LOCK, UNLOCK");
     return pResponse;
 }
 
@@ -130,8 +130,8 @@ struct Callbacks {
     }
 };
 
-HttpServer::HttpServer(FileStore& store, const Htpasswd* pUsers, Faults* pFaults)
-    : m_store(store), m_pUsers(pUsers), m_pFaults(pFaults) {}
+HttpServer::HttpServer(FileStore& store, const Htpasswd* pUsers, Faults* pFaults, bool fLocks)
+    : m_fLocks(fLocks), m_store(store), m_pUsers(pUsers), m_pFaults(pFaults) {}
 
 HttpServer::~HttpServer() { Stop(); }
 
@@ -195,7 +195,9 @@ bool HttpServer::Begin(Request& req, MHD_Connection* pConnection) {
     }
     bool fGet = req.strMethod == MHD_HTTP_METHOD_GET || req.strMethod == MHD_HTTP_METHOD_HEAD;
     bool fPut = req.strMethod == MHD_HTTP_METHOD_PUT;
-    if (!fGet && !fPut) {
+    const bool fOptions = req.strMethod == MHD_HTTP_METHOD_OPTIONS;
+    const bool fLocking = m_fLocks && (req.strMethod == "LOCK" || req.strMethod == "UNLOCK");
+    if (!fGet && !fPut && !fOptions && !fLocking) {
         req.iPendingStatus = 405;
         return true;
     }
@@ -204,6 +206,7 @@ bool HttpServer::Begin(Request& req, MHD_Connection* pConnection) {
         req.iPendingStatus = req.resolved.iStatus;
         return true;
     }
+    if (fOptions) return true;
     if (req.resolved.fFolder) {
         req.iPendingStatus = 405;
         return true;
@@ -278,6 +281,8 @@ bool HttpServer::Finish(Request& req, MHD_Connection* pConnection) {
         return Queue(req, pConnection, req.iPendingStatus, StatusResponse(req.iPendingStatus));
     }
     if (req.strMethod == MHD_HTTP_METHOD_PUT) return FinishPut(req, pConnection);
+    if (req.strMethod == MHD_HTTP_METHOD_OPTIONS || req.strMethod == "LOCK" || req.strMethod == "UNLOCK")
+        return FinishLocking(req, pConnection);
     return FinishGet(req, pConnection);
 }
 
@@ -364,6 +369,12 @@ bool HttpServer::FinishPut(Request& req, MHD_Connection* pConnection) {
         EndPut(req);
         return false;
     }
+    if (req.upload.IsOpen() && !m_locks.MayWrite(req.resolved.path, Header(pConnection, "If"))) {
+        // Locked by another client (or by this one, without its token).
+        req.upload.Abort();
+        EndPut(req);
+        return Queue(req, pConnection, 423, StatusResponse(423));
+    }
     if (req.upload.IsOpen()) {
         result = req.upload.Commit(Header(pConnection, MHD_HTTP_HEADER_IF_MATCH),
                                    Header(pConnection, MHD_HTTP_HEADER_IF_NONE_MATCH));
@@ -393,6 +404,41 @@ bool HttpServer::FinishPut(Request& req, MHD_Connection* pConnection) {
     MHD_Response* pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
     MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ETAG, result.strETag.c_str());
     return Queue(req, pConnection, result.iStatus, pResponse);
+}
+
+bool HttpServer::FinishLocking(Request& req, MHD_Connection* pConnection) {
+    if (req.strMethod == MHD_HTTP_METHOD_OPTIONS) {
+        MHD_Response* pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+        MHD_add_response_header(pResponse, "DAV", m_fLocks ? "1,2" : "1");
+        MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ALLOW,
+                                m_fLocks ? "GET, HEAD, PUT, OPTIONS, LOCK, UNLOCK" : "GET, HEAD, PUT, OPTIONS");
+        return Queue(req, pConnection, 200, pResponse);
+    }
+    const std::filesystem::path& path = req.resolved.path;
+    if (req.strMethod == "UNLOCK") {
+        const bool fDone = m_locks.Unlock(path, Locks::TokenOf(Header(pConnection, "Lock-Token")));
+        // 409: the file holds no lock of that token (an expired one included).
+        if (!fDone) return Queue(req, pConnection, 409, TextResponse("no such lock\n"));
+        return Queue(req, pConnection, 204, MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT));
+    }
+    // The body (the lock's kind) is not read: every lock is an exclusive
+    // write lock, and a LOCK without a body is not taken as a refresh.
+    const std::chrono::seconds timeout = Locks::TimeoutOf(Header(pConnection, "Timeout"));
+    const std::string strToken = m_locks.Lock(path, timeout);
+    if (strToken.empty()) return Queue(req, pConnection, 423, StatusResponse(423));
+    const std::string strBody =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<D:prop xmlns:D=\"DAV:\"><D:lockdiscovery><D:activelock>"
+        "<D:locktype><D:write/></D:locktype><D:lockscope><D:exclusive/></D:lockscope><D:depth>0</D:depth>"
+        "<D:timeout>Second-" + std::to_string(timeout.count()) + "</D:timeout>"
+        "<D:locktoken><D:href>" + strToken + "</D:href></D:locktoken>"
+        "</D:activelock></D:lockdiscovery></D:prop>\n";
+    MHD_Response* pResponse = MHD_create_response_from_buffer(strBody.size(), const_cast<char*>(strBody.data()),
+                                                              MHD_RESPMEM_MUST_COPY);
+    if (!pResponse) return false;
+    MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, "application/xml; charset=utf-8");
+    MHD_add_response_header(pResponse, "Lock-Token", ("<" + strToken + ">").c_str());
+    return Queue(req, pConnection, 200, pResponse);
 }
 
 bool HttpServer::FinishControl(Request& req, MHD_Connection* pConnection) {

@@ -1,5 +1,6 @@
 // The HTTP side: GET, HEAD and PUT of the files under the root on
-// 127.0.0.1, with an optional Basic login and the test faults.
+// 127.0.0.1, exclusive WebDAV write locks on them (OPTIONS, LOCK, UNLOCK),
+// with an optional Basic login and the test faults.
 #pragma once
 
 #include <map>
@@ -9,6 +10,7 @@
 #include "Faults.h"
 #include "FileStore.h"
 #include "Htpasswd.h"
+#include "Locks.h"
 
 struct MHD_Daemon;
 
@@ -16,8 +18,9 @@ namespace parvane::devserver {
 
 class HttpServer {
 public:
-    // pUsers and pFaults may be null (no login asked; no faults).
-    HttpServer(FileStore& store, const Htpasswd* pUsers, Faults* pFaults);
+    // pUsers and pFaults may be null (no login asked; no faults). Without
+    // fLocks the server is one that offers no locks.
+    HttpServer(FileStore& store, const Htpasswd* pUsers, Faults* pFaults, bool fLocks = true);
     ~HttpServer();
 
     // iPort 0 picks a free port. False with strError on failure.
@@ -37,6 +40,7 @@ private:
     bool FinishGet(Request& req, MHD_Connection* pConnection);
     bool FinishPut(Request& req, MHD_Connection* pConnection);
     bool FinishControl(Request& req, MHD_Connection* pConnection);
+    bool FinishLocking(Request& req, MHD_Connection* pConnection);
     bool Queue(Request& req, MHD_Connection* pConnection, int iStatus, MHD_Response* pResponse);
     void Completed(Request& req);
     void Log(Request& req);
@@ -46,6 +50,8 @@ private:
     std::mutex m_putsMutex;
     std::map<std::string, int> m_putsInProgress;
 
+    Locks m_locks;
+    bool m_fLocks;
     FileStore& m_store;
     const Htpasswd* m_pUsers;
     Faults* m_pFaults;

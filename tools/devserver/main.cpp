@@ -1,7 +1,7 @@
 // parvane-devserver: a small web server for trying Parvane out and for the
 // tests. It serves the files under a root folder to 127.0.0.1 only.
 //
-//   parvane-devserver --root DIR --port N [--users HTPASSWD] [--seed] [--faults]
+//   parvane-devserver --root DIR --port N [--users HTPASSWD] [--seed] [--faults] [--no-locks]
 //
 // --port 0 picks a free port. The first line on stdout is always
 // "listening on http://127.0.0.1:PORT/". One line per request goes to stderr.
@@ -29,12 +29,13 @@ using namespace parvane::devserver;
 namespace {
 
 const char kUsage[] =
-    "usage: parvane-devserver --root DIR --port N [--users HTPASSWD] [--seed] [--faults]\n"
+    "usage: parvane-devserver --root DIR --port N [--users HTPASSWD] [--seed] [--faults] [--no-locks]\n"
     "  --root DIR        the folder whose files are served (boxes/, documents/)\n"
     "  --port N          the port on 127.0.0.1; 0 picks a free one\n"
     "  --users HTPASSWD  ask for a login checked against this file (bcrypt or SHA-512-crypt)\n"
     "  --seed            write sample boxes (alice, bob, carol) and documents that are missing\n"
     "  --faults          accept fault rules for tests at /__faults\n"
+    "  --no-locks        offer no WebDAV locks (OPTIONS without class 2, LOCK refused with 405)\n"
     "  --help            print this and exit\n";
 
 int Usage(const char* pszWhy) {
@@ -47,7 +48,7 @@ int Usage(const char* pszWhy) {
 int main(int argc, char** argv) {
     std::string strRoot, strUsers;
     int iPort = -1;
-    bool fSeed = false, fFaults = false;
+    bool fSeed = false, fFaults = false, fLocks = true;
     for (int i = 1; i < argc; ++i) {
         std::string strArg = argv[i];
         bool fHasValue = i + 1 < argc;
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
             fSeed = true;
         } else if (strArg == "--faults") {
             fFaults = true;
+        } else if (strArg == "--no-locks") {
+            fLocks = false;
         } else {
             return Usage(("unknown argument " + strArg).c_str());
         }
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     FileStore store(root);
-    HttpServer server(store, pUsers.get(), pFaults.get());
+    HttpServer server(store, pUsers.get(), pFaults.get(), fLocks);
     if (!server.Start(iPort, strError)) {
         std::fprintf(stderr, "parvane-devserver: %s\n", strError.c_str());
         return 1;

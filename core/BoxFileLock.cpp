@@ -1,0 +1,125 @@
+#include "BoxFileLock.h"
+
+#include <optional>
+#include <vector>
+
+#include "Inbox.h"
+
+namespace parvane {
+
+namespace {
+
+const char* const kLockInfo =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/></D:lockscope>"
+    "<D:locktype><D:write/></D:locktype></D:lockinfo>\n";
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Trimmed(const std::string& str) {
+    const auto iFirst = str.find_first_not_of(" \t\r");
+    if (iFirst == std::string::npos) return {};
+    return str.substr(iFirst, str.find_last_not_of(" \t\r") - iFirst + 1);
+}
+
+// The values of every header of that name (lower case) in the last answer
+// of a header block (a 401 or a 100 may come before it).
+std::vector<std::string> HeaderValues(const std::string& strBlock, const std::string& strName) {
+    std::vector<std::string> values;
+    for (std::size_t iPos = 0; iPos < strBlock.size();) {
+        std::size_t iEnd = strBlock.find('\n', iPos);
+        if (iEnd == std::string::npos) iEnd = strBlock.size();
+        const std::string strLine = strBlock.substr(iPos, iEnd - iPos);
+        iPos = iEnd + 1;
+        if (strLine.compare(0, 5, "HTTP/") == 0) {
+            values.clear();
+            continue;
+        }
+        const auto iColon = strLine.find(':');
+        if (iColon != strName.size()) continue;
+        bool fSame = true;
+        for (std::size_t i = 0; i < iColon && fSame; ++i) fSame = Lower(strLine[i]) == strName[i];
+        if (fSame) values.push_back(Trimmed(strLine.substr(iColon + 1)));
+    }
+    return values;
+}
+
+}  // namespace
+
+BoxFileLock::BoxFileLock(Inbox& inbox, std::string strURL) : m_inbox(inbox), m_strURL(std::move(strURL)) {}
+
+BoxFileLock::~BoxFileLock() {
+    try {
+        Release();
+    } catch (...) {
+        // Left to expire by its timeout.
+    }
+}
+
+std::string BoxFileLock::TokenOf(const std::string& strHeader) {
+    const std::vector<std::string> values = HeaderValues(strHeader, "lock-token");
+    if (values.size() != 1) return {};
+    const std::string& str = values.front();
+    if (str.size() < 3 || str.front() != '<' || str.back() != '>') return {};
+    std::string strToken = str.substr(1, str.size() - 2);
+    // Sent back inside an If header: printable characters only, none that
+    // would end the token's brackets or the list.
+    for (char c : strToken) {
+        if (c <= ' ' || c > '~' || c == '<' || c == '>' || c == '(' || c == ')') return {};
+    }
+    return strToken;
+}
+
+bool BoxFileLock::OffersLocks(const std::string& strHeader) {
+    for (const std::string& strValue : HeaderValues(strHeader, "dav")) {
+        std::size_t iPos = 0;
+        for (;;) {
+            const std::size_t iComma = strValue.find(',', iPos);
+            if (Trimmed(strValue.substr(iPos, iComma == std::string::npos ? std::string::npos : iComma - iPos)) == "2")
+                return true;
+            if (iComma == std::string::npos) break;
+            iPos = iComma + 1;
+        }
+    }
+    return false;
+}
+
+bool BoxFileLock::IsOffered(Inbox& inbox, const std::string& strURL) {
+    if (!inbox.strS3Region().empty()) return false;
+    const std::string strRoot = inbox.strServerRoot();
+    if (const std::optional<bool> offered = inbox.LocksOffered(strRoot)) return *offered;
+    HttpRequest request;
+    request.strMethod = "OPTIONS";
+    request.strURL = strURL;
+    const HttpResponse response = inbox.SendRequest(std::move(request));
+    // Only a definite answer is kept.
+    if (response.fTransportError || response.fCancelled || response.iStatus == 0) return false;
+    const bool fOffered = response.IsSuccess() && OffersLocks(response.strHeader);
+    inbox.NoteLocksOffered(strRoot, fOffered);
+    return fOffered;
+}
+
+HttpResponse BoxFileLock::Take() {
+    Release();
+    HttpRequest request;
+    request.strMethod = "LOCK";
+    request.strURL = m_strURL;
+    request.strBody = kLockInfo;
+    request.vecHeaders = {"Content-Type: application/xml; charset=utf-8", "Depth: 0",
+                          "Timeout: Second-" + std::to_string(kTimeoutSeconds)};
+    HttpResponse response = m_inbox.SendRequest(std::move(request));
+    if (response.IsSuccess()) m_strToken = TokenOf(response.strHeader);
+    return response;
+}
+
+void BoxFileLock::Release() {
+    if (m_strToken.empty()) return;
+    HttpRequest request;
+    request.strMethod = "UNLOCK";
+    request.strURL = m_strURL;
+    request.vecHeaders = {"Lock-Token: <" + m_strToken + ">"};
+    m_strToken.clear();
+    m_inbox.SendRequest(std::move(request));
+}
+
+}  // namespace parvane

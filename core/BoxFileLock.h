@@ -1,0 +1,56 @@
+// An exclusive WebDAV write lock on one box file, held across the read, the
+// write and the read-back of one change. Servers that check If-Match without
+// a lock (Apache), or not at all (nginx), let two writers holding the same
+// tag both succeed, and the later one silently drops the other's entry; a
+// PUT without the lock's token on a locked file is refused with 423 by
+// every server that offers locks, so the lock closes that window.
+#pragma once
+
+#include <string>
+
+#include "Inet.h"
+
+namespace parvane {
+
+class Inbox;
+
+class BoxFileLock {
+public:
+    // How long the server keeps a lock that is never released (a client
+    // that crashed): far beyond one change, short enough not to matter.
+    static constexpr int kTimeoutSeconds = 30;
+
+    BoxFileLock(Inbox& inbox, std::string strURL);
+    ~BoxFileLock();  // releases
+    BoxFileLock(const BoxFileLock&) = delete;
+    BoxFileLock& operator=(const BoxFileLock&) = delete;
+
+    // Whether the inbox's server offers locks (class 2 in the DAV header of
+    // the OPTIONS answer for strURL). Asked once per server root and kept by
+    // the inbox; never on an S3 root; a server that could not be asked is
+    // taken as one without, and asked again next time.
+    static bool IsOffered(Inbox& inbox, const std::string& strURL);
+
+    // Asks for the lock; the server's answer. Held() tells whether it was
+    // granted (a 2xx with a usable Lock-Token).
+    HttpResponse Take();
+    bool Held() const { return !m_strToken.empty(); }
+    // The header line that lets a write through the lock.
+    std::string IfHeader() const { return "If: (<" + m_strToken + ">)"; }
+    // UNLOCK when held; its answer is not waited on beyond the request: a
+    // lock that stays behind expires by its timeout.
+    void Release();
+
+    // For tests: the token of a Lock-Token header in a header block, "" when
+    // there is none or it cannot be sent back safely.
+    static std::string TokenOf(const std::string& strHeader);
+    // Whether a header block's DAV header lists compliance class 2.
+    static bool OffersLocks(const std::string& strHeader);
+
+private:
+    Inbox& m_inbox;
+    std::string m_strURL;
+    std::string m_strToken;
+};
+
+}  // namespace parvane

@@ -1,0 +1,217 @@
+// The box-file store under a WebDAV write lock, on the dev server: the lock
+// is taken once a write is due, before the read written on, its token goes
+// with the write, and it is given
+// back on every way out; a lock held by another client is waited out, and a
+// server without locks gets the plain conditional write.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BoxFileLock.h"
+#include "BoxFileStore.h"
+#include "DevServer.h"
+#include "FakeDesktop.h"
+#include "Inbox.h"
+#include "Inet.h"
+#include "TempDir.h"
+
+namespace parvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kBox =
+    "<box><box_list><boxname>alice</boxname></box_list>"
+    "<documents><document new=\"yes\">first.doc</document></documents></box>";
+
+int Count(const std::string& strLog, const std::string& strLine) {
+    int n = 0;
+    for (auto i = strLog.find(strLine); i != std::string::npos; i = strLog.find(strLine, i + 1)) ++n;
+    return n;
+}
+
+// Every LOCK that was granted was given back; iMin at least were granted.
+void ExpectReleased(const std::string& strLog, int iMin = 1) {
+    const int iTaken = Count(strLog, "LOCK /boxes/shared.box 200");
+    EXPECT_GE(iTaken, iMin) << strLog;
+    EXPECT_EQ(Count(strLog, "UNLOCK /boxes/shared.box 204"), iTaken) << strLog;
+}
+
+class BoxFileLocking : public ::testing::Test {
+protected:
+    explicit BoxFileLocking(bool fLocks = true) : m_server({.fFaults = true, .fLocks = fLocks}) {}
+    void SetUp() override {
+        fs::create_directories(m_server.Root() / "boxes");
+        test::WriteFile(m_server.Root() / "boxes" / "shared.box", kBox);
+        m_inbox.UseSettings({.strServerRoot = m_server.URL("")});
+    }
+    UpdateResult Update(const BoxChange& change) { return BoxFileStore(m_inbox).Update("shared", change); }
+    // Another client's lock on the box file, as a plain request.
+    HttpResponse LockAsAnotherClient(int iSeconds) {
+        HttpRequest request;
+        request.strMethod = "LOCK";
+        request.strURL = m_server.URL("boxes/shared.box");
+        request.strBody = "<?xml version=\"1.0\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/>"
+                          "</D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>";
+        request.vecHeaders = {"Timeout: Second-" + std::to_string(iSeconds)};
+        return m_otherInet.Execute(request);
+    }
+    std::string OnDisk() { return test::ReadFile(m_server.Root() / "boxes" / "shared.box"); }
+
+    test::DevServer m_server;
+    test::TempDir m_app;
+    test::FakeDesktop m_desk;
+    Inbox m_inbox{m_desk.Services(false), m_app.Str()};
+    test::FakeEventPump m_otherPump;
+    Inet m_otherInet{m_otherPump};
+};
+
+// Whatever the end (written, a failed write, a refused change, a change
+// that throws, nothing to write), the lock is given back. It is taken only
+// once a write is due: a change settled by the first read takes none; one
+// that turns out refused or throws on the read under the lock gives it back.
+TEST_F(BoxFileLocking, TheLockIsAlwaysGivenBack) {
+    struct Case {
+        const char* szWhat;
+        const char* szFault;  // for the dev server, "" for none
+        BoxChange change;
+        UpdateOutcome outcome;
+        int iLocks;  // granted at least (and exactly as many given back)
+    };
+    BoxChange throwing;
+    throwing.apply = [](XmlElement&, std::string&) -> ChangeVerdict { throw std::runtime_error("out of memory"); };
+    throwing.holds = [](const XmlElement&) { return true; };
+    // A write due on the first read, then the second (under the lock) ends
+    // the change as the given one does.
+    auto secondRead = [](BoxChange then) {
+        auto iCalls = std::make_shared<int>(0);
+        BoxChange change;
+        change.apply = [iCalls, then](XmlElement& documents, std::string& strWhy) {
+            return ++*iCalls == 1 ? ChangeVerdict::Write : then.apply(documents, strWhy);
+        };
+        change.holds = then.holds;
+        return change;
+    };
+    const Case cases[] = {
+        {"written", "", changes::Status("new.doc", false, true), UpdateOutcome::Done, 1},
+        {"a failed write", "status 500 method=PUT", changes::Status("other.doc", false, true), UpdateOutcome::Failed,
+         1},
+        {"a refused change", "", changes::StatusOfListed("gone.doc", false, "It is gone."), UpdateOutcome::Refused, 0},
+        {"a change that throws", "", throwing, UpdateOutcome::Failed, 0},
+        {"nothing to write", "", changes::Remove("absent.doc"), UpdateOutcome::Done, 0},
+        {"refused under the lock", "", secondRead(changes::StatusOfListed("gone.doc", false, "It is gone.")),
+         UpdateOutcome::Refused, 1},
+        {"throws under the lock", "", secondRead(throwing), UpdateOutcome::Failed, 1},
+        {"nothing to write under the lock", "", secondRead(changes::Remove("absent.doc")), UpdateOutcome::Done, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        m_server.InjectFault("clear\nclearlog");
+        if (*c.szFault) m_server.InjectFault(c.szFault);
+        const std::string strBefore = OnDisk();
+        const UpdateResult result = Update(c.change);
+        EXPECT_EQ(result.outcome, c.outcome) << result.strWhy;
+        const std::string strLog = m_server.RequestLog();
+        ExpectReleased(strLog, c.iLocks);
+        if (c.iLocks == 0) {
+            EXPECT_EQ(Count(strLog, "LOCK /boxes/shared.box"), 0) << strLog;
+            EXPECT_EQ(Count(strLog, "GET /boxes/shared.box"), 1) << "the read only: " << strLog;
+        }
+        // Every write went with the lock (never one refused for the lack of it).
+        EXPECT_EQ(Count(strLog, "PUT /boxes/shared.box 423"), 0) << strLog;
+        if (c.outcome != UpdateOutcome::Done) {
+            EXPECT_EQ(OnDisk(), strBefore);
+        }
+        // Nothing left behind: another client locks at once.
+        const HttpResponse other = LockAsAnotherClient(30);
+        EXPECT_EQ(other.iStatus, 200) << other.strHeader;
+        HttpRequest unlock;
+        unlock.strMethod = "UNLOCK";
+        unlock.strURL = m_server.URL("boxes/shared.box");
+        unlock.vecHeaders = {"Lock-Token: <" + BoxFileLock::TokenOf(other.strHeader) + ">"};
+        EXPECT_EQ(m_otherInet.Execute(unlock).iStatus, 204);
+    }
+    EXPECT_NE(OnDisk().find("new.doc"), std::string::npos);
+    EXPECT_EQ(OnDisk().find("other.doc"), std::string::npos);
+}
+
+// Another client holds the lock (and went away: it is never given back)
+// until its timeout ends it; the change waits and goes through. A lock that
+// stays beyond the bound gives a failure that says so, and nothing written.
+TEST_F(BoxFileLocking, ALockHeldByAnotherClientIsWaitedOut) {
+    // The usual server, with less patience than the usual 8 s.
+    struct Impatient : ServerPolicy {
+        std::chrono::milliseconds LockWaitBudget() const override { return std::chrono::milliseconds(2500); }
+    } impatient;
+    m_inbox.UseServerPolicy(&impatient);
+    ASSERT_EQ(LockAsAnotherClient(1).iStatus, 200);
+    m_server.InjectFault("clearlog");
+    const auto started = std::chrono::steady_clock::now();
+    const UpdateResult result = Update(changes::Status("new.doc", false, true));
+    EXPECT_TRUE(result) << result.strWhy;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    const std::string strLog = m_server.RequestLog();
+    EXPECT_GE(Count(strLog, "LOCK /boxes/shared.box 423"), 1) << strLog;
+    ExpectReleased(strLog);
+    EXPECT_NE(OnDisk().find("new.doc"), std::string::npos);
+
+    ASSERT_EQ(LockAsAnotherClient(60).iStatus, 200);
+    const UpdateResult locked = Update(changes::Status("late.doc", false, true));
+    EXPECT_EQ(locked.outcome, UpdateOutcome::Failed);
+    EXPECT_NE(locked.strWhy.find("423"), std::string::npos) << locked.strWhy;
+    EXPECT_EQ(OnDisk().find("late.doc"), std::string::npos);
+}
+
+class BoxFileWithoutLocks : public BoxFileLocking {
+protected:
+    BoxFileWithoutLocks() : BoxFileLocking(false) {}
+};
+
+// A server that offers no locks is asked once, and then written to as
+// before: no LOCK, the conditional write and its read-back.
+TEST_F(BoxFileWithoutLocks, TakesTheConditionalWriteAlone) {
+    for (const char* szDoc : {"one.doc", "two.doc"}) {
+        const UpdateResult result = Update(changes::Status(szDoc, false, true));
+        EXPECT_TRUE(result) << result.strWhy;
+        EXPECT_NE(OnDisk().find(szDoc), std::string::npos);
+    }
+    const std::string strLog = m_server.RequestLog();
+    EXPECT_EQ(Count(strLog, "OPTIONS "), 1) << strLog;
+    EXPECT_EQ(Count(strLog, "LOCK "), 0) << strLog;
+    EXPECT_EQ(Count(strLog, "PUT /boxes/shared.box 204"), 2) << strLog;
+}
+
+TEST(BoxFileLockHeaders, TokenAndClassAsServersSendThem) {
+    struct Case {
+        const char* szHeader;
+        const char* szToken;
+        bool fOffers;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\nLock-Token: <opaquelocktoken:37b9-2872>\r\nDAV: 1,2\r\n", "opaquelocktoken:37b9-2872",
+         true},
+        {"HTTP/1.1 200 OK\r\nlock-token:<urn:uuid:4821024f>\r\nDAV: 1,2,3\r\n", "urn:uuid:4821024f", true},
+        {"HTTP/1.1 200 OK\r\nLock-Token: <urn:704ff5f2>\r\nDAV: 2\r\n", "urn:704ff5f2", true},
+        {"HTTP/1.1 200 OK\r\nDAV: 1,3\r\nDAV: <http://apache.org/dav/propset/fs/1>\r\n", "", false},
+        {"HTTP/1.1 200 OK\r\nDAV: 1, 2\r\nDAV: <http://apache.org/dav/propset/fs/1>\r\n", "", true},
+        {"HTTP/1.1 200 OK\r\nDAV: 12\r\n", "", false},
+        // A token that would break out of the If header is not sent back.
+        {"HTTP/1.1 200 OK\r\nLock-Token: <urn:a>)(<b>\r\n", "", false},
+        {"HTTP/1.1 200 OK\r\nLock-Token: <urn:a b>\r\n", "", false},
+        {"HTTP/1.1 200 OK\r\nLock-Token: urn:a\r\n", "", false},
+        // Only the last answer counts (a login asked for first).
+        {"HTTP/1.1 401 Unauthorized\r\nDAV: 1,2\r\nLock-Token: <urn:x>\r\n\r\nHTTP/1.1 200 OK\r\nDAV: 1\r\n", "",
+         false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BoxFileLock::TokenOf(c.szHeader), c.szToken) << c.szHeader;
+        EXPECT_EQ(BoxFileLock::OffersLocks(c.szHeader), c.fOffers) << c.szHeader;
+    }
+}
+
+}  // namespace
+}  // namespace parvane
