@@ -1,6 +1,5 @@
 #include "inetUtils.h"
 
-#include <cstdio>
 
 #include "Inet.h"
 #include "Utils.h"
@@ -62,13 +61,5 @@ void PumpEvents(EventPump& pump) {
 }
 
 bool IsTransferBusy() { return nPumpDepth > 0; }
-
-bool WriteBytesToFile(const std::string& strPath, const std::string& strBytes) {
-    FILE* f = std::fopen(strPath.c_str(), "wb");
-    if (!f) return false;
-    bool fOK = std::fwrite(strBytes.data(), 1, strBytes.size(), f) == strBytes.size();
-    if (std::fclose(f) != 0) fOK = false;
-    return fOK;
-}
 
 }  // namespace parvane

@@ -28,7 +28,4 @@ void PumpEvents(EventPump& pump);
 // True while some transfer of this thread is waiting inside PumpEvents.
 bool IsTransferBusy();
 
-// Writes bytes to a local file, replacing its whole former content.
-bool WriteBytesToFile(const std::string& strPath, const std::string& strBytes);
-
 }  // namespace parvane

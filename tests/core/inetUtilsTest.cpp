@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "FakeDesktop.h"
-#include "TempDir.h"
 #include "inetUtils.h"
 
 using namespace parvane;
 using parvane::test::FakeEventPump;
-using parvane::test::TempDir;
 
 TEST(inetUtils, GetStatusCodeReadsTheSecondFieldOfTheFirstLine) {
     struct Case {
@@ -51,16 +49,3 @@ TEST(inetUtils, TransferIsBusyOnlyInsidePumps) {
     EXPECT_EQ(inner.iCalls, 1);
 }
 
-TEST(inetUtils, WriteBytesToFileReplacesTheWholeContent) {
-    TempDir dir;
-    const std::string strPath = (dir.Path() / "doc.bin").string();
-    std::string strAllBytes;
-    for (int i = 0; i < 256; ++i) strAllBytes += static_cast<char>(i);
-    test::WriteFile(strPath, std::string(4096, 'x'));
-    ASSERT_TRUE(WriteBytesToFile(strPath, strAllBytes));
-    EXPECT_EQ(test::ReadFile(strPath), strAllBytes);
-    ASSERT_TRUE(WriteBytesToFile(strPath, ""));
-    EXPECT_EQ(test::ReadFile(strPath), "");
-    EXPECT_FALSE(WriteBytesToFile((dir.Path() / "missing" / "doc.bin").string(), "x"));
-    EXPECT_FALSE(WriteBytesToFile("/dev/full", std::string(100000, 'y')));
-}
