@@ -229,7 +229,7 @@ public:
     // The transfer object, to look at (the login it holds, the last URL).
     const Inet& inet() const { return m_inet; }
     // The login to send from now on, as a confirmed login prompt leaves it
-    // (the command line's netrc, tests).
+    // (tests; the program takes its logins through the login prompt).
     void UseLogin(const std::string& strUserName, const std::string& strPassword);
     // The transfer limits (see Inet::SetTimeouts).
     void SetTimeouts(long iConnectMs, long iStallSeconds) { m_inet.SetTimeouts(iConnectMs, iStallSeconds); }
