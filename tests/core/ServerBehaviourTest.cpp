@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "ApacheServer.h"
@@ -400,9 +401,15 @@ TEST_P(ServerAreas, AskForALoginRefuseAndRedirect) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerBehaviour, ::testing::ValuesIn(BoxServerKinds()),
                          [](const auto& info) { return info.param; });
-INSTANTIATE_TEST_SUITE_P(Servers, ServerLocks,
-                         ::testing::Values("DevServer", "Apache", "Lighttpd", "LighttpdUntagged", "Nginx",
-                                           "LighttpdNoLockDatabase", "NginxNoDavExt"),
+std::vector<std::string> LockServerKinds() {
+    std::vector<std::string> kinds = {"Apache", "Lighttpd", "LighttpdUntagged", "Nginx", "LighttpdNoLockDatabase",
+                                      "NginxNoDavExt"};
+#ifdef PARVANE_HAVE_DEVSERVER
+    kinds.insert(kinds.begin(), "DevServer");
+#endif
+    return kinds;
+}
+INSTANTIATE_TEST_SUITE_P(Servers, ServerLocks, ::testing::ValuesIn(LockServerKinds()),
                          [](const auto& info) { return info.param; });
 INSTANTIATE_TEST_SUITE_P(Servers, ServerAreas,
                          ::testing::Values("Apache", "Lighttpd", "LighttpdUntagged", "Nginx"),
