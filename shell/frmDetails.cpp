@@ -25,7 +25,8 @@ QLabel* ValueLabel(const QString& strText, QWidget* parent, const char* szName) 
 
 frmDetails::frmDetails(const std::string& strName, const parvane::DocDetails* pDetails,
                        const std::string& strServerPath, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Details"));
     const parvane::DocDetails none;
     const parvane::DocDetails& doc = pDetails ? *pDetails : none;
@@ -35,11 +36,15 @@ frmDetails::frmDetails(const std::string& strName, const parvane::DocDetails* pD
     lblDescription = ValueLabel(ShownText(doc.strDescription), this, "lblDescription");
     lblOwner = ValueLabel(ShownText(doc.strOwner), this, "lblOwner");
     lblSender = ValueLabel(ShownText(doc.strSender), this, "lblSender");
+    lblSize = ValueLabel(ShownSize(doc.iSize), this, "lblSize");
+    lblReceived = ValueLabel(ShownTime(doc.iReceived), this, "lblReceived");
     lblPath = ValueLabel(ShownText(strServerPath), this, "lblPath");
     pForm->addRow(QStringLiteral("File name:"), lblFileName);
     pForm->addRow(QStringLiteral("Description:"), lblDescription);
     pForm->addRow(QStringLiteral("Owner:"), lblOwner);
     pForm->addRow(QStringLiteral("Sender:"), lblSender);
+    pForm->addRow(QStringLiteral("Size:"), lblSize);
+    pForm->addRow(QStringLiteral("Received:"), lblReceived);
     pForm->addRow(QStringLiteral("On the server:"), lblPath);
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);

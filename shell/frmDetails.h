@@ -1,5 +1,5 @@
 // The details of one document, read-only: the four fields of its
-// information file and its path on the server.
+// information file, its size and time from the server, and its path there.
 #pragma once
 
 #include <QDialog>
@@ -20,5 +20,7 @@ public:
     QLabel* lblDescription = nullptr;
     QLabel* lblOwner = nullptr;
     QLabel* lblSender = nullptr;
+    QLabel* lblSize = nullptr;
+    QLabel* lblReceived = nullptr;
     QLabel* lblPath = nullptr;
 };

@@ -158,8 +158,9 @@ TEST_F(DocsActionsTest, ContextMenuOpensDetailsAndChangesTheView) {
     bool fPlain = true;
     guitest::ModalDriver driver([&](QWidget* pModal) {
         if (auto* pDialog = qobject_cast<frmDetails*>(pModal)) {
+            EXPECT_FALSE(pDialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
             for (QLabel* pLabel : {pDialog->lblFileName, pDialog->lblDescription, pDialog->lblOwner,
-                                   pDialog->lblSender, pDialog->lblPath}) {
+                                   pDialog->lblSender, pDialog->lblSize, pDialog->lblReceived, pDialog->lblPath}) {
                 fields[pLabel->objectName().toStdString()] = pLabel->text().toStdString();
                 fPlain = fPlain && pLabel->textFormat() == Qt::PlainText;
             }
@@ -175,6 +176,13 @@ TEST_F(DocsActionsTest, ContextMenuOpensDetailsAndChangesTheView) {
     EXPECT_EQ(fields["lblOwner"], "alice");
     EXPECT_EQ(fields["lblSender"], "carol");
     EXPECT_EQ(fields["lblPath"], server.URL("documents/welcome.txt"));
+    // Size and time as the server gives them, in the words of the report view.
+    const parvane::DocDetails* pWelcome = docs.Cache().Find("welcome.txt");
+    ASSERT_NE(pWelcome, nullptr);
+    ASSERT_GT(pWelcome->iSize, 0);
+    ASSERT_GT(pWelcome->iReceived, 0);
+    EXPECT_EQ(fields["lblSize"], ShownSize(pWelcome->iSize).toStdString());
+    EXPECT_EQ(fields["lblReceived"], ShownTime(pWelcome->iReceived).toStdString());
 
     // Over no item: only the view can be chosen.
     emit w->lvDocs->customContextMenuRequested(
