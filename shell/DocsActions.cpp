@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -25,6 +26,19 @@
 #include "inetUtils.h"
 
 namespace {
+
+// Names keep their extension when cut, as in the icons view; the other
+// columns read from their start.
+class MiddleElidingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* pOption, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(pOption, index);
+        pOption->textElideMode = Qt::ElideMiddle;
+    }
+};
 
 // At most this many names of what a view shows are read first.
 constexpr int kMaxVisible = 500;
@@ -108,6 +122,7 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     lvDocsDetails->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvDocsDetails->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvDocsDetails->setTextElideMode(Qt::ElideRight);
+    lvDocsDetails->setItemDelegateForColumn(DocDetailsModel::ColName, new MiddleElidingDelegate(lvDocsDetails));
     lvDocsDetails->setIconSize(QSize(16, 16));
     lvDocsDetails->setContextMenuPolicy(Qt::CustomContextMenu);
     lvDocsDetails->setModel(m_pProxy);
@@ -118,10 +133,13 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     lvDocsDetails->header()->setStretchLastSection(false);
     lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColDescription,
                                                   QHeaderView::Stretch);
-    lvDocsDetails->setColumnWidth(DocDetailsModel::ColName, 140);
-    lvDocsDetails->setColumnWidth(DocDetailsModel::ColFrom, 70);
-    lvDocsDetails->setColumnWidth(DocDetailsModel::ColSize, 72);
-    lvDocsDetails->setColumnWidth(DocDetailsModel::ColReceived, 130);
+    // Size and time are short and must be read whole; the description takes
+    // what the window has left, so it is not squeezed to "…" at the
+    // window's own width.
+    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColSize, QHeaderView::ResizeToContents);
+    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColReceived, QHeaderView::ResizeToContents);
+    lvDocsDetails->setColumnWidth(DocDetailsModel::ColName, 120);
+    lvDocsDetails->setColumnWidth(DocDetailsModel::ColFrom, 56);
     lvDocsDetails->hide();
     connect(lvDocsDetails->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {

@@ -239,6 +239,14 @@ TEST_F(DocsActionsTest, TheReportHasItsColumnsAndSortsByAHeaderClick) {
     EXPECT_EQ(column(0), (QStringList{"b.txt", "a.txt", "c.txt"}));
     EXPECT_EQ(column(1), (QStringList{"adam", "zoe", "mia"}));
     EXPECT_EQ(column(3)[0], "20 bytes");
+    // At the window's own width, size and time are read whole, not "…".
+    for (int iColumn : {int(DocDetailsModel::ColSize), int(DocDetailsModel::ColReceived)}) {
+        for (const QString& strValue : column(iColumn)) {
+            EXPECT_GE(view.header()->sectionSize(iColumn), view.fontMetrics().horizontalAdvance(strValue))
+                << strValue.toStdString();
+        }
+    }
+    EXPECT_LE(view.header()->length(), view.viewport()->width());
 
     auto clickHeader = [&](int iSection) {
         QHeaderView* pHeader = view.header();
