@@ -28,7 +28,7 @@ frmSetup::frmSetup(parvane::Inbox& inbox, const QString& strServerRoot, const QS
     lblFound->setWordWrap(true);
     lblFound->setTextFormat(Qt::PlainText);
     lblWhere = new QLabel(
-        QStringLiteral("Saved to %1").arg(QString::fromStdString(inbox.Location().strConfigFile)), this);
+        QStringLiteral("Will be saved as %1").arg(QString::fromStdString(inbox.Location().strConfigFile)), this);
     lblWhere->setWordWrap(true);
     lblWhere->setTextFormat(Qt::PlainText);
 
