@@ -14,6 +14,7 @@
 #include "DocsActions.h"
 #include "DragDropBridge.h"
 #include "DropQueue.h"
+#include "ElidedLabel.h"
 #include "Icons.h"
 #include "KeyedListModel.h"
 #include "KeyedListView.h"
@@ -76,7 +77,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     lvDocs->SetListModel(m_docsModel.get());
 
     // Over the foot of lvDocs, so that neither list moves when it shows.
-    lblOffline = new QLabel(this);
+    lblOffline = new ElidedLabel(this);
     lblOffline->setObjectName(QStringLiteral("lblOffline"));
     lblOffline->setGeometry(0, 301 - 20, 441, 20);
     lblOffline->setProperty("Tag", QStringLiteral("WT"));

@@ -18,6 +18,7 @@
 
 class DocsActions;
 class DropQueue;
+class ElidedLabel;
 class KeyedListModel;
 class KeyedListView;
 class QAction;
@@ -70,7 +71,7 @@ public:
     QAction* mnuStartAtLogin = nullptr;  // checkable: the autostart entry
     QAction* mnuTBExit = nullptr;
     // The line over the foot of lvDocs saying the box could not be read.
-    QLabel* lblOffline = nullptr;
+    ElidedLabel* lblOffline = nullptr;
 
     // The client size at the last layout.
     QSize LastSize() const { return QSize(iLastWidth, iLastHeight); }

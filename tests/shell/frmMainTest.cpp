@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "ElidedLabel.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -489,6 +491,12 @@ TEST_F(frmMainServerTurns, OfflineHintAfterThreeFailedRefreshes) {
     EXPECT_TRUE(w->lblOffline->text().startsWith("The box could not be read since "))
         << w->lblOffline->text().toStdString();
     EXPECT_TRUE(w->lblOffline->text().contains("503")) << w->lblOffline->text().toStdString();
+    // A reason longer than the line is cut once, with "…", never mid-glyph.
+    const QString strShown = w->lblOffline->ShownText();
+    EXPECT_LE(w->lblOffline->fontMetrics().horizontalAdvance(strShown), w->lblOffline->contentsRect().width());
+    if (strShown != w->lblOffline->text()) {
+        EXPECT_TRUE(strShown.endsWith(QChar(0x2026))) << strShown.toStdString();
+    }
     // On top of lvDocs' foot, inside the window; nothing else moved.
     EXPECT_TRUE(w->rect().contains(w->lblOffline->geometry()));
     EXPECT_TRUE(w->lvDocs->geometry().contains(w->lblOffline->geometry()));
