@@ -23,5 +23,6 @@ set(PARVANE_CORE_SOURCES
   S3Policy.cpp
   Utils.cpp
   Xml.cpp
+  XmlNodes.cpp
   inetUtils.cpp)
 list(TRANSFORM PARVANE_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
