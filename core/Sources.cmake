@@ -4,6 +4,7 @@ set(PARVANE_CORE_SOURCES
   BoxFile.cpp
   BoxFileStore.cpp
   BoxProbe.cpp
+  CurlLibrary.cpp
   ConfigLocation.cpp
   ConfigWriter.cpp
   DocDetails.cpp
