@@ -14,6 +14,7 @@ set(PARVANE_CORE_SOURCES
   InboxTransfer.cpp
   Inet.cpp
   ListItems.cpp
+  LoadedLibrary.cpp
   Opening.cpp
   OfflineHint.cpp
   Reconcile.cpp

@@ -22,10 +22,14 @@ std::string NeededLibraries(const std::string& strProgram) {
 
 // What the desktop program loads only when it first needs it stays out of
 // what is mapped before its window can show.
-TEST(StartupLibraries, LibcurlIsLoadedByTheProgramNotBeforeMain) {
+// libcurl comes on a thread of its own, GIO with the first document opened,
+// libsecret with the first question to a Secret Service.
+TEST(StartupLibraries, TheProgramLoadsLibcurlGioAndLibsecretItself) {
     const std::string strNeeded = NeededLibraries(PARVANE_BIN_DIR "/parvane");
     ASSERT_NE(strNeeded.find("libQt6Widgets"), std::string::npos) << "readelf gave no list";
-    EXPECT_EQ(strNeeded.find("libcurl"), std::string::npos) << strNeeded;
+    for (const char* pszLibrary : {"libcurl", "libgio", "libgobject", "libsecret"}) {
+        EXPECT_EQ(strNeeded.find(pszLibrary), std::string::npos) << pszLibrary << " in\n" << strNeeded;
+    }
 }
 
 }  // namespace
