@@ -2,9 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
-#include <future>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -67,27 +64,12 @@ Loaded Load() {
     return loaded;
 }
 
-std::once_flag g_started;
-std::shared_future<Loaded> g_loading;
-std::atomic<const Loaded*> g_pLoaded{nullptr};
-
-void Begin(std::launch policy) {
-    std::call_once(g_started, [policy] { g_loading = std::async(policy, Load).share(); });
-}
-
 }  // namespace
 
-void StartLoading() { Begin(std::launch::async); }
-
 const Api& Get() {
-    const Loaded* pLoaded = g_pLoaded.load(std::memory_order_acquire);
-    if (!pLoaded) {
-        Begin(std::launch::deferred);
-        pLoaded = &g_loading.get();
-        g_pLoaded.store(pLoaded, std::memory_order_release);
-    }
-    if (!pLoaded->strError.empty()) throw std::runtime_error(pLoaded->strError);
-    return pLoaded->api;
+    static const Loaded loaded = Load();
+    if (!loaded.strError.empty()) throw std::runtime_error(loaded.strError);
+    return loaded.api;
 }
 
 }  // namespace parvane::curllib

@@ -1,7 +1,8 @@
-// libcurl, loaded by the program when it first needs it rather than by the
-// dynamic loader before main: with its dependencies (Kerberos, LDAP, SSH,
-// two TLS libraries...) it is two dozen shared libraries, which the desktop
-// program maps on a thread of its own while its window is being built.
+// libcurl, loaded by the program when its first request needs it rather
+// than by the dynamic loader before main: with its dependencies (Kerberos,
+// LDAP, SSH, two TLS libraries...) it is two dozen shared libraries, and
+// loaded on their own (RTLD_LOCAL) they stay out of the scope that every
+// later symbol lookup searches, Qt's plugins' too.
 #pragma once
 
 #include <curl/curl.h>  // the types and constants; the functions come from Api
@@ -34,11 +35,8 @@ struct Api {
     time_t (*getdate)(const char*, const time_t*);
 };
 
-// Begins loading on a thread of its own, once; returns at once.
-void StartLoading();
-
-// The functions, loaded now unless StartLoading began it (then this waits
-// for it). Throws std::runtime_error when libcurl cannot be loaded.
+// The functions, loaded by the first call (thread-safe). Throws
+// std::runtime_error when libcurl cannot be loaded.
 const Api& Get();
 
 }  // namespace parvane::curllib

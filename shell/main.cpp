@@ -1,16 +1,10 @@
 #include <QApplication>
 
-#include "CurlLibrary.h"
 #include "Icons.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // libcurl and its two dozen libraries are mapped beside the window's
-    // construction; the first refresh waits for them if need be. Not before
-    // Qt has loaded its platform plugin: one load at a time holds the
-    // dynamic loader's lock.
-    parvane::curllib::StartLoading();
     QApplication::setApplicationName(QStringLiteral("Parvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("parvane"));
     QApplication::setWindowIcon(Icons::DesignFolder());

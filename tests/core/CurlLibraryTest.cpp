@@ -8,10 +8,9 @@
 namespace parvane {
 namespace {
 
-// Loading begun on its own thread and asked for from several others at
-// once: one library, every function there, usable at once.
+// Asked for from several threads at once: one library, every function
+// there, usable at once.
 TEST(CurlLibrary, LoadsOnceWhereverItIsFirstAskedFor) {
-    curllib::StartLoading();
     std::vector<const curllib::Api*> seen(4, nullptr);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = &curllib::Get(); });
