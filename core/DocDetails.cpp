@@ -1,6 +1,6 @@
 #include "DocDetails.h"
 
-#include <curl/curl.h>
+#include "CurlLibrary.h"
 
 #include <algorithm>
 #include <cctype>
@@ -110,7 +110,7 @@ std::string ShownValue(const std::string& strValue, std::size_t iMaxChars) {
 
 std::int64_t ParseHttpDate(const std::string& strDate) {
     if (strDate.empty()) return -1;
-    const time_t t = curl_getdate(strDate.c_str(), nullptr);
+    const time_t t = curllib::Get().getdate(strDate.c_str(), nullptr);
     return t < 0 ? -1 : static_cast<std::int64_t>(t);
 }
 

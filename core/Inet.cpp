@@ -1,6 +1,6 @@
 #include "Inet.h"
 
-#include <curl/curl.h>
+#include "CurlLibrary.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -38,26 +39,24 @@ constexpr std::int64_t kExpectThreshold = std::int64_t{1024} * 1024;
 // An operation's requests, which follow each other closely, share one.
 constexpr auto kLoneAfter = std::chrono::seconds(4);
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// libcurl's functions; Execute has loaded them before any of these run.
+const curllib::Api& Curl() { return curllib::Get(); }
 
 
 // scheme://host:port of a URL, for the remembered auth schemes; the host
 // alone for messages. Never the user part.
 std::string UrlPart(const std::string& strURL, CURLUPart part) {
     std::string strResult;
-    CURLU* h = curl_url();
+    CURLU* h = Curl().url();
     if (!h) return strResult;
-    if (curl_url_set(h, CURLUPART_URL, strURL.c_str(), 0) == CURLUE_OK) {
+    if (Curl().url_set(h, CURLUPART_URL, strURL.c_str(), 0) == CURLUE_OK) {
         char* sz = nullptr;
-        if (curl_url_get(h, part, &sz, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK && sz) {
+        if (Curl().url_get(h, part, &sz, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK && sz) {
             strResult = sz;
-            curl_free(sz);
+            Curl().free(sz);
         }
     }
-    curl_url_cleanup(h);
+    Curl().url_cleanup(h);
     return strResult;
 }
 
@@ -108,20 +107,20 @@ struct Inet::Impl {
     std::vector<CURL*> idle;
 
     CURL* TakeHandle() {
-        if (idle.empty()) return curl_easy_init();
+        if (idle.empty()) return Curl().easy_init();
         CURL* easy = idle.back();
         idle.pop_back();
-        curl_easy_reset(easy);
+        Curl().easy_reset(easy);
         return easy;
     }
     void GiveBack(CURL* easy) { idle.push_back(easy); }
 
     void DrainMessages() {
         int iLeft = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &iLeft)) {
+        while (CURLMsg* msg = Curl().multi_info_read(multi, &iLeft)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+            Curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
             if (t) {
                 t->fDone = true;
                 t->result = msg->data.result;
@@ -267,14 +266,13 @@ private:
 
 }  // namespace
 
-Inet::Inet(EventPump& pump) : m_pump(pump), m_impl(new Impl) {
-    GlobalInit();
-    m_impl->multi = curl_multi_init();
-}
+// libcurl is loaded by the first request, not here: the desktop program
+// builds its inbox while another thread still loads it.
+Inet::Inet(EventPump& pump) : m_pump(pump), m_impl(new Impl) {}
 
 Inet::~Inet() {
-    for (CURL* easy : m_impl->idle) curl_easy_cleanup(easy);
-    if (m_impl->multi) curl_multi_cleanup(m_impl->multi);
+    for (CURL* easy : m_impl->idle) Curl().easy_cleanup(easy);
+    if (m_impl->multi) Curl().multi_cleanup(m_impl->multi);
     delete m_impl;
 }
 
@@ -286,6 +284,18 @@ void Inet::SetTimeouts(long iConnectMs, long iStallSeconds) {
 HttpResponse Inet::Execute(const HttpRequest& request) {
     URL = request.strURL;
     HttpResponse response;
+    try {
+        if (!m_impl->multi) m_impl->multi = curllib::Get().multi_init();
+    } catch (const std::exception& e) {
+        response.fTransportError = true;
+        response.strError = e.what();
+        return response;
+    }
+    if (!m_impl->multi) {
+        response.fTransportError = true;
+        response.strError = "cannot start a transfer";
+        return response;
+    }
     const std::string strHost = UrlPart(request.strURL, CURLUPART_HOST);
     auto fail = [&](const std::string& strWhy) {
         response.fTransportError = true;
@@ -337,82 +347,82 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         if (t.pOut) std::fclose(t.pOut);
         return fail("cannot start a transfer");
     }
-    curl_easy_setopt(easy, CURLOPT_URL, request.strURL.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.szError);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, m_impl->iConnectMs);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, m_impl->iStallSeconds);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    Curl().easy_setopt(easy, CURLOPT_URL, request.strURL.c_str());
+    Curl().easy_setopt(easy, CURLOPT_PRIVATE, &t);
+    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, t.szError);
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, m_impl->iConnectMs);
+    Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, m_impl->iStallSeconds);
+    Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
+    Curl().easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     // A download into a file reads in large pieces: at libcurl's default of
     // 16 KiB a 1 GiB document costs 65,000 wake-ups and reads.
-    if (!request.strOutputFile.empty()) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, XferInfoCallback);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    if (!request.strOutputFile.empty()) Curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
+    Curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, XferInfoCallback);
+    Curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
 
     const std::string strOrigin = Origin(request.strURL);
     const auto itLastEnd = m_impl->lastEnd.find(strOrigin);
     if (itLastEnd == m_impl->lastEnd.end() || Clock::now() - itLastEnd->second >= kLoneAfter) {
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        Curl().easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     }
-    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN,
+    Curl().easy_setopt(easy, CURLOPT_MAXAGE_CONN,
                      static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kLoneAfter).count()));
     const std::string strSigV4 = "aws:amz:" + S3Region + ":s3";
     if (fS3 && !UserName.empty()) {
-        curl_easy_setopt(easy, CURLOPT_AWS_SIGV4, strSigV4.c_str());
-        curl_easy_setopt(easy, CURLOPT_USERNAME, UserName.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, Password.c_str());
+        Curl().easy_setopt(easy, CURLOPT_AWS_SIGV4, strSigV4.c_str());
+        Curl().easy_setopt(easy, CURLOPT_USERNAME, UserName.c_str());
+        Curl().easy_setopt(easy, CURLOPT_PASSWORD, Password.c_str());
     } else if (!UserName.empty()) {
         long iAuth = CURLAUTH_BASIC | CURLAUTH_DIGEST;
         auto it = m_impl->authAvail.find(strOrigin);
         if (it != m_impl->authAvail.end() && (it->second & iAuth) != 0) iAuth = it->second & iAuth;
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, iAuth);
-        curl_easy_setopt(easy, CURLOPT_USERNAME, UserName.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, Password.c_str());
+        Curl().easy_setopt(easy, CURLOPT_HTTPAUTH, iAuth);
+        Curl().easy_setopt(easy, CURLOPT_USERNAME, UserName.c_str());
+        Curl().easy_setopt(easy, CURLOPT_PASSWORD, Password.c_str());
     }
 
     struct curl_slist* headers = nullptr;
     // The body is not hashed into the signature (a document may be large and
     // is streamed); a store refuses every signed request without this.
-    if (fS3) headers = curl_slist_append(headers, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
+    if (fS3) headers = Curl().slist_append(headers, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
     if (!request.strIfMatch.empty())
-        headers = curl_slist_append(headers, ("If-Match: " + request.strIfMatch).c_str());
+        headers = Curl().slist_append(headers, ("If-Match: " + request.strIfMatch).c_str());
     if (!request.strIfNoneMatch.empty())
-        headers = curl_slist_append(headers, ("If-None-Match: " + request.strIfNoneMatch).c_str());
-    for (const std::string& strLine : request.vecHeaders) headers = curl_slist_append(headers, strLine.c_str());
-    if (fCustom) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.strMethod.c_str());
+        headers = Curl().slist_append(headers, ("If-None-Match: " + request.strIfNoneMatch).c_str());
+    for (const std::string& strLine : request.vecHeaders) headers = Curl().slist_append(headers, strLine.c_str());
+    if (fCustom) Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.strMethod.c_str());
     if (fHead) {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (fPut) {
-        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, ReadCallback);
-        curl_easy_setopt(easy, CURLOPT_READDATA, &t);
-        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekCallback);
-        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
-        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(iBodySize));
+        Curl().easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        Curl().easy_setopt(easy, CURLOPT_READFUNCTION, ReadCallback);
+        Curl().easy_setopt(easy, CURLOPT_READDATA, &t);
+        Curl().easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekCallback);
+        Curl().easy_setopt(easy, CURLOPT_SEEKDATA, &t);
+        Curl().easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(iBodySize));
         // Not to an object store: libcurl 7.88 signs the emptied header as
         // if it were sent, and every signature would be refused.
-        if (iBodySize < kExpectThreshold && !fS3) headers = curl_slist_append(headers, "Expect:");
+        if (iBodySize < kExpectThreshold && !fS3) headers = Curl().slist_append(headers, "Expect:");
         // A document body goes on a connection of its own: libcurl sends a
         // request again by itself when a reused connection dies before any
         // answer, and a second upload of a body whose first may have been
         // stored would find the name taken by itself. Box and information
         // files are small and safe to repeat (conditional or idempotent).
-        if (!request.strBodyFile.empty()) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        if (!request.strBodyFile.empty()) Curl().easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     }
-    if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (headers) Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-    bool fStarted = curl_multi_add_handle(m_impl->multi, easy) == CURLM_OK;
+    bool fStarted = Curl().multi_add_handle(m_impl->multi, easy) == CURLM_OK;
     if (request.pProgress) request.pProgress->Begin(request.strProgressName, fPut);
     TurnPump turn(m_pump, t);
     auto lastPump = Clock::now() - kPumpEvery;
@@ -424,16 +434,16 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     bool fStalled = false;
     while (fStarted && !t.fDone) {
         int iRunning = 0;
-        CURLMcode mc = curl_multi_perform(m_impl->multi, &iRunning);
+        CURLMcode mc = Curl().multi_perform(m_impl->multi, &iRunning);
         m_impl->DrainMessages();
         if (t.fDone) break;
         if (mc != CURLM_OK) {
             t.fDone = true;
             t.result = CURLE_FAILED_INIT;
-            std::snprintf(t.szError, sizeof t.szError, "%s", curl_multi_strerror(mc));
+            std::snprintf(t.szError, sizeof t.szError, "%s", Curl().multi_strerror(mc));
             break;
         }
-        curl_multi_poll(m_impl->multi, nullptr, 0, kPollMs, nullptr);
+        Curl().multi_poll(m_impl->multi, nullptr, 0, kPollMs, nullptr);
         auto now = Clock::now();
         if (now - lastPump >= kPumpEvery) {
             PumpEvents(turn);
@@ -461,13 +471,13 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         request.pProgress->End();
     }
 
-    if (fStarted) curl_multi_remove_handle(m_impl->multi, easy);
+    if (fStarted) Curl().multi_remove_handle(m_impl->multi, easy);
     m_impl->lastEnd[strOrigin] = Clock::now();
     long iAvail = 0;
-    if (curl_easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &iAvail) == CURLE_OK && iAvail != 0)
+    if (Curl().easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &iAvail) == CURLE_OK && iAvail != 0)
         m_impl->authAvail[strOrigin] = iAvail;
     m_impl->GiveBack(easy);
-    curl_slist_free_all(headers);
+    Curl().slist_free_all(headers);
     if (t.pIn) std::fclose(t.pIn);
     if (t.pOut) {
         if (std::fflush(t.pOut) != 0) t.fWriteFailed = true;
@@ -509,7 +519,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
                               (!fHead && response.iContentLength >= 0 && t.iBodyBytes < response.iContentLength);
         std::string strWhy = fStalled ? "no data moved for " + std::to_string(m_impl->iStallSeconds) + " s"
                              : t.szError[0]         ? t.szError
-                                                    : curl_easy_strerror(t.result);
+                                                    : Curl().easy_strerror(t.result);
         response.strError = strWhy + (strHost.empty() ? "" : " (" + strHost + ")");
     }
     return response;

@@ -1,6 +1,7 @@
 #include "ListItems.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -42,6 +43,9 @@ public:
         if (m_iUsed == m_chunks.size() * kChunkSize) m_chunks.push_back(std::make_unique<Cell[]>(kChunkSize));
         return m_iUsed++;
     }
+
+    // One more than the highest cell number given out so far.
+    std::uint32_t Used() const { return m_iUsed; }
 
     void Free(std::uint32_t id) {
         (*this)[id].item = ListItem{};
@@ -149,6 +153,31 @@ struct ListItems::Impl {
     mutable std::size_t iExactBelow = 0;  // cells' iPos below this are exact
     mutable std::size_t iNextGuess = 0;    // 0-based; only ever a guess
     mutable std::size_t iResumeGuess = 0;  // where the run left before a jump
+    std::uint64_t iVersion = 0;             // counts the changes
+
+    // The entries of the last finished reconciliation in file order, each
+    // with its cell and icon, their names side by side in one string: what
+    // a refresh compares the next file with, without a visit to the cells.
+    // Valid while no other change came after it.
+    struct WalkEntry {
+        std::uint32_t iOffset = 0;
+        std::uint32_t iLength = 0;
+        std::uint32_t id = kNone;
+        int iIcon = 0;
+    };
+    struct Walk {
+        std::string strNames;
+        std::vector<WalkEntry> entries;
+        std::uint64_t iVersion = std::numeric_limits<std::uint64_t>::max();
+        void Clear() {
+            strNames.clear();
+            entries.clear();
+            iVersion = std::numeric_limits<std::uint64_t>::max();
+        }
+    };
+    Walk walk;
+    Walk spareWalk;                        // the one before, for its memory
+    std::vector<std::uint32_t> walkRank;   // by cell: its place in walk.entries
 
     std::size_t Size() const { return order.size() - (iGapEnd - iGapBegin); }
     std::uint32_t IdAt(std::size_t iIndex) const {
@@ -271,16 +300,20 @@ struct ListItems::Impl {
 
     // Cells for the items whose keys are neither listed nor repeated
     // within the batch (the first one counts); nothing is listed yet.
-    std::vector<std::uint32_t> Fresh(std::vector<ListItem>& items) {
+    // pIds, when given, gets each item's cell (kNone for one left out).
+    std::vector<std::uint32_t> Fresh(std::vector<ListItem>& items, std::vector<std::uint32_t>* pIds = nullptr) {
         std::vector<std::uint32_t> fresh;
         fresh.reserve(items.size());
+        if (pIds) pIds->assign(items.size(), kNone);
         KeyIndex batch(cells);
-        for (ListItem& item : items) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            ListItem& item = items[i];
             const std::size_t iHash = HashOf(item.Key);
             if (byKey.Find(item.Key, iHash) != kNone || batch.Find(item.Key, iHash) != kNone) continue;
             const std::uint32_t id = NewCell(std::move(item), iHash);
             batch.Insert(id);
             fresh.push_back(id);
+            if (pIds) (*pIds)[i] = id;
         }
         return fresh;
     }
@@ -335,6 +368,7 @@ int ListItems::PositionOf(const ListItem* pItem) const {
 ListItem* ListItems::Add(const std::string& strKey, const std::string& strText, int iIcon) {
     const std::size_t iHash = HashOf(strKey);
     if (m_impl->byKey.Find(strKey, iHash) != kNone) return nullptr;
+    ++m_impl->iVersion;
     const std::uint32_t id = m_impl->NewCell(ListItem{strKey, strText, iIcon, ""}, iHash);
     const int iPos = Count() + 1;
     if (m_pObserver) m_pObserver->ItemsAboutToBeInserted(iPos, iPos);
@@ -344,11 +378,14 @@ ListItem* ListItems::Add(const std::string& strKey, const std::string& strText, 
     return &m_impl->cells[id].item;
 }
 
-void ListItems::Append(std::vector<ListItem> items) {
+void ListItems::Append(std::vector<ListItem> items) { AppendFresh(std::move(items), nullptr); }
+
+void ListItems::AppendFresh(std::vector<ListItem> items, std::vector<std::uint32_t>* pIds) {
     // Taken keys and repeats are left out before announcing, so the list
     // stays as it was for the observer until then.
-    const std::vector<std::uint32_t> fresh = m_impl->Fresh(items);
+    const std::vector<std::uint32_t> fresh = m_impl->Fresh(items, pIds);
     if (fresh.empty()) return;
+    ++m_impl->iVersion;
     const int iFirst = Count() + 1;
     if (m_pObserver) m_pObserver->ItemsAboutToBeInserted(iFirst, iFirst + static_cast<int>(fresh.size()) - 1);
     m_impl->PushAll(fresh);
@@ -356,13 +393,19 @@ void ListItems::Append(std::vector<ListItem> items) {
 }
 
 void ListItems::Update(const std::vector<bool>& fRemove, std::vector<ListItem> added) {
+    Rearrange(fRemove, std::move(added), nullptr);
+}
+
+void ListItems::Rearrange(const std::vector<bool>& fRemove, std::vector<ListItem> added,
+                          std::vector<std::uint32_t>* pIds) {
     const std::size_t iSize = m_impl->Size();
     const std::size_t iFlags = std::min(iSize, fRemove.size());
     const auto itFirst = std::find(fRemove.begin(), fRemove.begin() + static_cast<std::ptrdiff_t>(iFlags), true);
     if (itFirst == fRemove.begin() + static_cast<std::ptrdiff_t>(iFlags)) {
-        Append(std::move(added));
+        AppendFresh(std::move(added), pIds);
         return;
     }
+    ++m_impl->iVersion;
     if (m_pObserver) m_pObserver->ItemsAboutToBeRearranged();
     // One pass over the order: the kept cell numbers move up over the
     // removed ones.
@@ -387,12 +430,13 @@ void ListItems::Update(const std::vector<bool>& fRemove, std::vector<ListItem> a
     impl.order.resize(iKept);
     impl.iGapBegin = impl.iGapEnd = iKept;
     impl.Shifted(iFirst);
-    impl.PushAll(impl.Fresh(added));
+    impl.PushAll(impl.Fresh(added, pIds));
     if (m_pObserver) m_pObserver->ItemsRearranged(newPositions);
 }
 
 void ListItems::Remove(int iPos) {
     if (iPos < 1 || iPos > Count()) return;
+    ++m_impl->iVersion;
     if (m_pObserver) m_pObserver->ItemsAboutToBeRemoved(iPos, iPos);
     m_impl->Erase(static_cast<std::size_t>(iPos - 1), static_cast<std::size_t>(iPos - 1));
     if (m_pObserver) m_pObserver->ItemsRemoved();
@@ -429,6 +473,7 @@ void ListItems::RemoveFlagged(const std::vector<bool>& fRemove) {
 
 // From the back, so that the positions of the earlier runs stay valid.
 void ListItems::RemoveRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
+    if (!runs.empty()) ++m_impl->iVersion;
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
         if (m_pObserver) m_pObserver->ItemsAboutToBeRemoved(static_cast<int>(it->first) + 1,
                                                             static_cast<int>(it->second) + 1);
@@ -439,6 +484,7 @@ void ListItems::RemoveRuns(const std::vector<std::pair<std::size_t, std::size_t>
 
 void ListItems::SetIcon(ListItem* pItem, int iIcon) {
     if (!pItem) return;
+    ++m_impl->iVersion;
     pItem->Icon = iIcon;
     const int iPos = PositionOf(pItem);
     if (iPos > 0 && m_pObserver) m_pObserver->ItemChanged(iPos);
@@ -447,8 +493,111 @@ void ListItems::SetIcon(ListItem* pItem, int iIcon) {
 void ListItems::SetIconAt(int iPos, int iIcon) {
     ListItem* pItem = Item(iPos);
     if (!pItem) return;
+    ++m_impl->iVersion;
     pItem->Icon = iIcon;
     if (m_pObserver) m_pObserver->ItemChanged(iPos);
+}
+
+struct ListItems::Reconciliation::State {
+    bool fWalkValid = false;   // the list is as the last reconciliation left it
+    std::size_t iGuess = 0;    // the next place in that one's entries
+    std::vector<std::uint8_t> met;  // by cell
+    Impl::Walk next;           // this file's entries, becoming the list's walk
+    std::vector<std::size_t> pending;  // places in next of the names in added
+    std::vector<ListItem> added;
+    std::vector<std::pair<std::uint32_t, int>> icons;  // cell, icon
+    std::vector<std::uint32_t> unmarked;               // cells
+};
+
+ListItems::Reconciliation::Reconciliation(ListItems& list) : m_list(list), m_state(std::make_unique<State>()) {
+    Impl& impl = *list.m_impl;
+    State& st = *m_state;
+    st.fWalkValid = impl.walk.iVersion == impl.iVersion;
+    st.met.assign(impl.cells.Used(), 0);
+    st.next = std::move(impl.spareWalk);
+    st.next.Clear();
+    st.next.strNames.reserve(impl.walk.strNames.size());
+    st.next.entries.reserve(impl.walk.entries.size());
+}
+
+ListItems::Reconciliation::~Reconciliation() = default;
+
+void ListItems::Reconciliation::Meet(std::string_view strName, int iIcon) {
+    Impl& impl = *m_list.m_impl;
+    State& st = *m_state;
+    std::uint32_t id = kNone;
+    bool fInWalk = false;
+    int iListedIcon = 0;
+    if (st.fWalkValid) {
+        // The last file's next entry, else the index; a name found there
+        // moves the guess to the place after its own in the last file.
+        const std::vector<Impl::WalkEntry>& entries = impl.walk.entries;
+        if (st.iGuess < entries.size()) {
+            const Impl::WalkEntry& entry = entries[st.iGuess];
+            if (entry.iLength == strName.size() &&
+                std::memcmp(impl.walk.strNames.data() + entry.iOffset, strName.data(), strName.size()) == 0) {
+                id = entry.id;
+                iListedIcon = entry.iIcon;
+                fInWalk = true;
+                ++st.iGuess;
+            }
+        }
+        if (id == kNone) {
+            id = impl.byKey.Find(strName, HashOf(strName));
+            const std::uint32_t iRank = id != kNone && id < impl.walkRank.size() ? impl.walkRank[id] : kNone;
+            if (iRank < entries.size() && entries[iRank].id == id) {
+                iListedIcon = entries[iRank].iIcon;
+                fInWalk = true;
+                st.iGuess = iRank + 1;
+            }
+        }
+    } else {
+        std::size_t iIndex = 0;
+        id = impl.FindKey(strName, &iIndex);
+    }
+    if (id != kNone) {
+        if (st.met[id]) return;  // a name given twice: the first counts
+        st.met[id] = 1;
+        // Every item of the last reconciliation was marked by it.
+        if (!fInWalk) {
+            const ListItem& item = impl.cells[id].item;
+            if (item.Tag != "C") st.unmarked.push_back(id);
+            iListedIcon = item.Icon;
+        }
+        if (iListedIcon != iIcon) st.icons.emplace_back(id, iIcon);
+    } else {
+        st.pending.push_back(st.next.entries.size());
+        st.added.push_back(ListItem{std::string(strName), std::string(strName), iIcon, "C"});
+    }
+    st.next.entries.push_back({static_cast<std::uint32_t>(st.next.strNames.size()),
+                               static_cast<std::uint32_t>(strName.size()), id, iIcon});
+    st.next.strNames.append(strName);
+}
+
+void ListItems::Reconciliation::Finish() {
+    Impl& impl = *m_list.m_impl;
+    State& st = *m_state;
+    // Icons first, at the places the items have before the change.
+    for (const auto& [id, iIcon] : st.icons) m_list.SetIconAt(static_cast<int>(impl.IndexOf(id)) + 1, iIcon);
+    const std::string strMark = "C";
+    for (std::uint32_t id : st.unmarked) impl.cells[id].item.Tag = strMark;
+    const std::size_t iSize = impl.Size();
+    std::vector<bool> fRemove(iSize);
+    for (std::size_t i = 0; i < iSize; ++i) fRemove[i] = !st.met[impl.IdAt(i)];
+    std::vector<std::uint32_t> ids;
+    m_list.Rearrange(fRemove, std::move(st.added), &ids);
+
+    // This file's entries with their cells are what the next refresh meets
+    // first; a repeated new name was left out.
+    std::vector<Impl::WalkEntry>& entries = st.next.entries;
+    for (std::size_t k = 0; k < st.pending.size(); ++k) entries[st.pending[k]].id = ids[k];
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Impl::WalkEntry& e) { return e.id == kNone; }),
+                  entries.end());
+    impl.walkRank.resize(impl.cells.Used(), kNone);
+    for (std::size_t r = 0; r < entries.size(); ++r) impl.walkRank[entries[r].id] = static_cast<std::uint32_t>(r);
+    st.next.iVersion = impl.iVersion;
+    impl.spareWalk = std::move(impl.walk);
+    impl.walk = std::move(st.next);
 }
 
 

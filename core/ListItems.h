@@ -21,7 +21,7 @@ struct ListItem {
     std::string Key;
     std::string Text;
     int Icon = 1;     // 1-based index into the list's image list
-    std::string Tag;  // kept for the program, not shown
+    std::string Tag;  // kept for the program, not shown; set by the reconciliation only
 };
 
 // Receives every change of a ListItems. Positions are 1-based and inclusive.
@@ -90,8 +90,37 @@ public:
     // The same for the item at a 1-based position.
     void SetIconAt(int iPos, int iIcon);
 
+    // A refresh's reconciliation with the entries of a box file, met one by
+    // one in file order: a listed name is met (its first meeting counts),
+    // another one is new. Nothing changes before Finish, which sets the
+    // icons that differ from the file, marks the met items "C", removes the
+    // unmet ones and appends the new names (as Update does). The list keeps
+    // the entries of the last finished reconciliation in their file order,
+    // as long as nothing else changed it, and meets the next file's entries
+    // against that first: box files change little between two reads, and
+    // that order holds however the list's own order differs from the file.
+    class Reconciliation {
+    public:
+        explicit Reconciliation(ListItems& list);
+        ~Reconciliation();
+        Reconciliation(const Reconciliation&) = delete;
+        Reconciliation& operator=(const Reconciliation&) = delete;
+
+        void Meet(std::string_view strName, int iIcon);
+        void Finish();
+
+    private:
+        struct State;
+        ListItems& m_list;
+        std::unique_ptr<State> m_state;
+    };
+
 private:
     struct Impl;
+    // Append and Update; pIds, when given, gets each added item's cell (or
+    // none, for one left out).
+    void AppendFresh(std::vector<ListItem> items, std::vector<std::uint32_t>* pIds);
+    void Rearrange(const std::vector<bool>& fRemove, std::vector<ListItem> added, std::vector<std::uint32_t>* pIds);
     // Removes runs of neighbouring items, 0-based and inclusive, in order.
     void RemoveRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs);
     std::unique_ptr<Impl> m_impl;

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "Utils.h"
+#include "XmlNodes.h"
 
 namespace parvane {
 
@@ -49,42 +49,53 @@ bool IsPlain(pugi::xml_node node) {
     return !first || (!first.next_sibling() && first.type() == pugi::node_pcdata && !*node.value());
 }
 
+// The entry's text and icon read from the nodes directly, as NameOf and
+// IconOf read them.
+std::string_view NameOfNode(const xmlnodes::Node* p, std::string& strBuffer) {
+    const xmlnodes::Node* first = p->firstChild;
+    if (!first) return xmlnodes::ValueOf(p);
+    const pugi::xml_node_type type = xmlnodes::TypeOf(first);
+    if (!first->next && (type == pugi::node_pcdata || type == pugi::node_cdata) && !*xmlnodes::ValueOf(p))
+        return xmlnodes::ValueOf(first);
+    strBuffer = XmlElement(pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(const_cast<xmlnodes::Node*>(p)))).Text();
+    return strBuffer;
+}
+
+int IconOfNode(const xmlnodes::Node* p) {
+    const xmlnodes::Attribute* pAttr = p->firstAttribute;
+    const char* pszName = pAttr ? xmlnodes::NameOf(pAttr) : "";
+    if (!(pszName[0] == 'n' && pszName[1] == 'e' && pszName[2] == 'w' && pszName[3] == '\0'))
+        return IconOf(pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(const_cast<xmlnodes::Node*>(p))));
+    const char* pszValue = xmlnodes::ValueOf(pAttr);
+    return PickValue(pszValue[0] == 'y' && pszValue[1] == 'e' && pszValue[2] == 's' && pszValue[3] == '\0', kIconNew, kIconOpened);
+}
+
+// strcmp(psz, pszWord) == 0, inlined: the entry's name is compared with
+// every element of its list.
+bool IsWord(const char* psz, const char* pszWord) {
+    while (*pszWord && *psz == *pszWord) ++psz, ++pszWord;
+    return *psz == *pszWord;
+}
+
+bool IsPlainNode(const xmlnodes::Node* p) {
+    const xmlnodes::Node* first = p->firstChild;
+    return !first || (!first->next && xmlnodes::TypeOf(first) == pugi::node_pcdata && !*xmlnodes::ValueOf(p));
+}
+
 // The one pass of a reconciliation over the entries that forEach gives, in
-// file order, which is nearly always the list's own order: each entry is
-// met and its item marked; then the icons that differ from the file are
-// set, the items no entry named leave and the new names are appended, as
-// one change. Nothing is changed before the last entry was seen, so a
-// refusing forEach (false) leaves the list as it was. Marking is not a
-// change a view shows, so an unchanged box file leaves the views without a
-// notice.
+// file order, as a name and an icon each: each entry is met; then the icons
+// that differ from the file are set, the items no entry named leave and the
+// new names are appended, as one change. Nothing is changed before the last
+// entry was seen, so a refusing forEach (false) leaves the list as it was.
+// Marking is not a change a view shows, so an unchanged box file leaves the
+// views without a notice. A name the file gives twice counts once, and its
+// first entry decides the icon.
 template <typename ForEach>
-bool Reconcile(ListItems& list, bool fDocuments, ForEach forEach) {
-    const int n = list.Count();
-    std::vector<bool> fUnmet(static_cast<std::size_t>(n), true);
-    // A name the file gives twice is collected twice; Update keeps the
-    // first, and the first entry decides the icon of a listed item.
-    std::vector<ListItem> added;
-    std::vector<std::pair<int, int>> icons;  // position, icon
-    std::vector<int> unmarked;
-    std::string strBuffer;
-    const bool fAll = forEach([&](const XmlElement& element) {
-        const std::string_view strName = NameOf(element, strBuffer);
-        const int iIcon = fDocuments ? IconOf(element.Node()) : kIconBox;
-        int iPos = 0;
-        if (ListItem* pItem = list.Item(strName, &iPos)) {
-            const std::size_t iIndex = static_cast<std::size_t>(iPos - 1);
-            if (!fUnmet[iIndex]) return;
-            fUnmet[iIndex] = false;
-            if (pItem->Tag != "C") unmarked.push_back(iPos);
-            if (pItem->Icon != iIcon) icons.emplace_back(iPos, iIcon);
-            return;
-        }
-        added.push_back(ListItem{std::string(strName), std::string(strName), iIcon, "C"});
-    });
+bool Reconcile(ListItems& list, ForEach forEach) {
+    ListItems::Reconciliation reconciliation(list);
+    const bool fAll = forEach([&](std::string_view strName, int iIcon) { reconciliation.Meet(strName, iIcon); });
     if (!fAll) return false;
-    for (int iPos : unmarked) list.Item(iPos)->Tag = "C";
-    for (const auto& [iPos, iIcon] : icons) list.SetIconAt(iPos, iIcon);
-    list.Update(fUnmet, std::move(added));
+    reconciliation.Finish();
     return true;
 }
 
@@ -98,23 +109,35 @@ bool HoldOnlyText(const std::vector<XmlElement>& nodes) {
 }
 
 void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool fDocuments) {
-    Reconcile(list, fDocuments, [&](const auto& meet) {
-        for (const XmlElement& element : nodes) meet(element);
+    std::string strBuffer;
+    Reconcile(list, [&](const auto& meet) {
+        for (const XmlElement& element : nodes) meet(NameOf(element, strBuffer), fDocuments ? IconOf(element.Node()) : kIconBox);
         return true;
     });
 }
 
 bool ReconcileEntries(ListItems& list, const XmlElement& root, const char* pszList, const char* pszEntry,
                       bool fDocuments, bool fPlainOnly) {
-    return Reconcile(list, fDocuments, [&](const auto& meet) {
+    std::string strBuffer;
+    const bool fDirect = xmlnodes::Usable();
+    return Reconcile(list, [&](const auto& meet) {
         const pugi::xml_node rootNode = root.Node();
         if (rootNode.type() != pugi::node_element) return true;
         for (pugi::xml_node group = rootNode.first_child(); group; group = group.next_sibling()) {
             if (group.type() != pugi::node_element || std::strcmp(group.name(), pszList) != 0) continue;
+            if (fDirect) {
+                for (const xmlnodes::Node* p = xmlnodes::Of(group)->firstChild; p; p = p->next) {
+                    if (!IsWord(xmlnodes::NameOf(p), pszEntry) || xmlnodes::TypeOf(p) != pugi::node_element) continue;
+                    if (fPlainOnly && !IsPlainNode(p)) return false;
+                    meet(NameOfNode(p, strBuffer), fDocuments ? IconOfNode(p) : kIconBox);
+                }
+                continue;
+            }
             for (pugi::xml_node entry = group.first_child(); entry; entry = entry.next_sibling()) {
                 if (std::strcmp(entry.name(), pszEntry) != 0 || entry.type() != pugi::node_element) continue;
                 if (fPlainOnly && entry.first_child() && !IsPlain(entry)) return false;
-                meet(XmlElement(entry));
+                const XmlElement element(entry);
+                meet(NameOf(element, strBuffer), fDocuments ? IconOf(entry) : kIconBox);
             }
         }
         return true;

@@ -5,6 +5,7 @@ set(PARVANE_CORE_SOURCES
   BoxFileLock.cpp
   BoxFileStore.cpp
   BoxProbe.cpp
+  CurlLibrary.cpp
   ConfigLocation.cpp
   ConfigWriter.cpp
   DocDetails.cpp
@@ -14,6 +15,7 @@ set(PARVANE_CORE_SOURCES
   InboxTransfer.cpp
   Inet.cpp
   ListItems.cpp
+  LoadedLibrary.cpp
   Opening.cpp
   OfflineHint.cpp
   Reconcile.cpp
@@ -24,5 +26,6 @@ set(PARVANE_CORE_SOURCES
   S3Policy.cpp
   Utils.cpp
   Xml.cpp
+  XmlNodes.cpp
   inetUtils.cpp)
 list(TRANSFORM PARVANE_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

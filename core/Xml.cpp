@@ -7,6 +7,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "XmlNodes.h"
+
 namespace parvane {
 
 namespace {
@@ -74,6 +76,25 @@ public:
     }
 };
 
+// The same walk over the nodes read directly, in document order and without
+// recursion: a large box file has as many elements as entries.
+bool HasRepeatedAttributeBelow(const xmlnodes::Node* root) {
+    for (const xmlnodes::Node* p = root->firstChild; p;) {
+        const xmlnodes::Attribute* pAttr = p->firstAttribute;
+        if (pAttr && pAttr->next &&
+            HasRepeatedAttribute(pugi::xml_attribute(
+                reinterpret_cast<pugi::xml_attribute_struct*>(const_cast<xmlnodes::Attribute*>(pAttr)))))
+            return true;
+        if (p->firstChild) {
+            p = p->firstChild;
+            continue;
+        }
+        while (p != root && !p->next) p = p->parent;
+        p = p == root ? nullptr : p->next;
+    }
+    return false;
+}
+
 // What pugixml lets through but a well-formed document may not have: other
 // than exactly one root element, text outside it, a declaration that is not
 // first, or an attribute given twice on one element.
@@ -93,6 +114,7 @@ bool IsWellFormedDocument(pugi::xml_document& doc) {
     }
     if (iElements != 1) return false;
 
+    if (xmlnodes::Usable()) return !HasRepeatedAttributeBelow(xmlnodes::Of(doc));
     RepeatedAttributeFinder finder;
     doc.traverse(finder);
     return !finder.fFound;

@@ -5,9 +5,52 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "LoadedLibrary.h"
+
 namespace parvane {
 
 namespace {
+
+// libsecret, with GIO and GObject, is loaded at the first question to a
+// Secret Service that the session bus may have, not before main: without a
+// session bus it is never loaded. GLib itself is linked.
+struct Secret {
+    GList* (*password_search_sync)(const SecretSchema*, SecretSearchFlags, GCancellable*, GError**, ...);
+    gboolean (*password_store_sync)(const SecretSchema*, const gchar*, const gchar*, const gchar*, GCancellable*,
+                                    GError**, ...);
+    gboolean (*password_clear_sync)(const SecretSchema*, GCancellable*, GError**, ...);
+    GHashTable* (*retrievable_get_attributes)(SecretRetrievable*);
+    SecretValue* (*retrievable_retrieve_secret_sync)(SecretRetrievable*, GCancellable*, GError**);
+    const gchar* (*value_get)(SecretValue*, gsize*);
+    void (*value_unref)(gpointer);
+    GDBusConnection* (*bus_get_sync)(GBusType, GCancellable*, GError**);
+    GVariant* (*dbus_connection_call_sync)(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                           GVariant*, const GVariantType*, GDBusCallFlags, gint, GCancellable*,
+                                           GError**);
+    void (*object_unref)(gpointer);
+    bool fUsable = false;
+};
+
+const Secret& LoadSecret() {
+    static const Secret secret = [] {
+        Secret l{};
+        LoadedLibrary library("libsecret-1.so.0");
+        library.Bind("secret_password_search_sync", l.password_search_sync);
+        library.Bind("secret_password_store_sync", l.password_store_sync);
+        library.Bind("secret_password_clear_sync", l.password_clear_sync);
+        library.Bind("secret_retrievable_get_attributes", l.retrievable_get_attributes);
+        library.Bind("secret_retrievable_retrieve_secret_sync", l.retrievable_retrieve_secret_sync);
+        library.Bind("secret_value_get", l.value_get);
+        library.Bind("secret_value_unref", l.value_unref);
+        // GIO's and GObject's, which libsecret brings.
+        library.Bind("g_bus_get_sync", l.bus_get_sync);
+        library.Bind("g_dbus_connection_call_sync", l.dbus_connection_call_sync);
+        library.Bind("g_object_unref", l.object_unref);
+        l.fUsable = library.IsUsable();
+        return l;
+    }();
+    return secret;
+}
 
 const char kServiceName[] = "org.freedesktop.secrets";
 
@@ -23,9 +66,9 @@ const SecretSchema* Schema() {
 }
 
 // Whether the bus answers true to a question about the service's name.
-bool BusSays(GDBusConnection* pBus, const char* pszMethod) {
+bool BusSays(const Secret& secret, GDBusConnection* pBus, const char* pszMethod) {
     GError* pError = nullptr;
-    GVariant* pReply = g_dbus_connection_call_sync(
+    GVariant* pReply = secret.dbus_connection_call_sync(
         pBus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", pszMethod,
         std::strcmp(pszMethod, "NameHasOwner") == 0 ? g_variant_new("(s)", kServiceName) : nullptr, nullptr,
         G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &pError);
@@ -58,21 +101,24 @@ bool SecretServiceStore::IsAvailable() {
     // launch one through X11).
     const char* pszAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!pszAddress || !*pszAddress) return false;
+    const Secret& secret = LoadSecret();
+    if (!secret.fUsable) return false;
     GError* pError = nullptr;
-    GDBusConnection* pBus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &pError);
+    GDBusConnection* pBus = secret.bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &pError);
     if (!pBus) {
         g_clear_error(&pError);
         return false;
     }
-    m_fAvailable = BusSays(pBus, "NameHasOwner") || BusSays(pBus, "ListActivatableNames");
-    g_object_unref(pBus);
+    m_fAvailable = BusSays(secret, pBus, "NameHasOwner") || BusSays(secret, pBus, "ListActivatableNames");
+    secret.object_unref(pBus);
     return *m_fAvailable;
 }
 
 std::optional<StoredLogin> SecretServiceStore::Find(const std::string& strServerRoot) {
     if (!IsAvailable()) return std::nullopt;
+    const Secret& secret = LoadSecret();
     GError* pError = nullptr;
-    GList* pItems = secret_password_search_sync(
+    GList* pItems = secret.password_search_sync(
         Schema(), static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
         &pError, "server_root", strServerRoot.c_str(), nullptr);
     if (!pItems) {
@@ -82,33 +128,34 @@ std::optional<StoredLogin> SecretServiceStore::Find(const std::string& strServer
     std::optional<StoredLogin> login;
     for (GList* p = pItems; p && !login; p = p->next) {
         auto* pItem = static_cast<SecretRetrievable*>(p->data);
-        GHashTable* pAttributes = secret_retrievable_get_attributes(pItem);
+        GHashTable* pAttributes = secret.retrievable_get_attributes(pItem);
         const char* pszUser =
             pAttributes ? static_cast<const char*>(g_hash_table_lookup(pAttributes, "user")) : nullptr;
-        SecretValue* pValue = secret_retrievable_retrieve_secret_sync(pItem, nullptr, nullptr);
+        SecretValue* pValue = secret.retrievable_retrieve_secret_sync(pItem, nullptr, nullptr);
         if (pszUser && pValue) {
             gsize nLength = 0;
-            const gchar* pszSecret = secret_value_get(pValue, &nLength);
+            const gchar* pszSecret = secret.value_get(pValue, &nLength);
             login = StoredLogin{pszUser, std::string(pszSecret, nLength)};
         }
-        if (pValue) secret_value_unref(pValue);
+        if (pValue) secret.value_unref(pValue);
         if (pAttributes) g_hash_table_unref(pAttributes);
     }
-    g_list_free_full(pItems, g_object_unref);
+    g_list_free_full(pItems, secret.object_unref);
     return login;
 }
 
 bool SecretServiceStore::Store(const std::string& strServerRoot, const StoredLogin& login,
                                const std::string& strReplacedUser) {
     if (!IsAvailable()) return false;
+    const Secret& secret = LoadSecret();
     const std::string strLabel = "Parvane login for " + strServerRoot;
     GError* pError = nullptr;
-    const gboolean fStored = secret_password_store_sync(
+    const gboolean fStored = secret.password_store_sync(
         Schema(), SECRET_COLLECTION_DEFAULT, strLabel.c_str(), login.strPassword.c_str(), nullptr, &pError,
         "server_root", strServerRoot.c_str(), "user", login.strUserName.c_str(), nullptr);
     g_clear_error(&pError);
     if (fStored && !strReplacedUser.empty() && strReplacedUser != login.strUserName) {
-        secret_password_clear_sync(Schema(), nullptr, &pError, "server_root", strServerRoot.c_str(), "user",
+        secret.password_clear_sync(Schema(), nullptr, &pError, "server_root", strServerRoot.c_str(), "user",
                                    strReplacedUser.c_str(), nullptr);
         g_clear_error(&pError);
     }

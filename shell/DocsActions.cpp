@@ -109,61 +109,14 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     m_pProxy->setSortRole(DocDetailsModel::SortRole);
     m_pProxy->setDynamicSortFilter(true);
 
-    // The report, in the place of lvDocs and resized with it.
-    lvDocsDetails = new DocsReportView(lvDocs, &window);
-    lvDocsDetails->setObjectName(QStringLiteral("lvDocsDetails"));
-    lvDocsDetails->setProperty("Tag", QStringLiteral("WH"));
-    lvDocsDetails->setGeometry(lvDocs.geometry());
-    lvDocsDetails->setRootIsDecorated(false);
-    lvDocsDetails->setUniformRowHeights(true);
-    lvDocsDetails->setItemsExpandable(false);
-    lvDocsDetails->setAllColumnsShowFocus(true);
-    lvDocsDetails->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvDocsDetails->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvDocsDetails->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvDocsDetails->setTextElideMode(Qt::ElideRight);
-    lvDocsDetails->setItemDelegateForColumn(DocDetailsModel::ColName, new MiddleElidingDelegate(lvDocsDetails));
-    lvDocsDetails->setIconSize(QSize(16, 16));
-    lvDocsDetails->setContextMenuPolicy(Qt::CustomContextMenu);
-    lvDocsDetails->setModel(m_pProxy);
-    // In the box's own order until a header is clicked.
-    lvDocsDetails->header()->setSortIndicator(-1, Qt::AscendingOrder);
-    lvDocsDetails->header()->setSortIndicatorShown(true);
-    lvDocsDetails->setSortingEnabled(true);
-    lvDocsDetails->header()->setStretchLastSection(false);
-    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColDescription,
-                                                  QHeaderView::Stretch);
-    // Size and time are short and must be read whole; the description takes
-    // what the window has left, so it is not squeezed to "…" at the
-    // window's own width.
-    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColSize, QHeaderView::ResizeToContents);
-    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColReceived, QHeaderView::ResizeToContents);
-    lvDocsDetails->setColumnWidth(DocDetailsModel::ColName, 120);
-    lvDocsDetails->setColumnWidth(DocDetailsModel::ColFrom, 56);
-    lvDocsDetails->hide();
-    connect(lvDocsDetails->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                const QModelIndex source = m_pProxy->mapToSource(current);
-                if (source.isValid())
-                    m_lvDocs.selectionModel()->setCurrentIndex(m_docsModel.index(source.row()),
-                                                               QItemSelectionModel::ClearAndSelect);
-            });
-    connect(lvDocsDetails, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        const QModelIndex source = m_pProxy->mapToSource(index);
-        if (m_hooks.open && source.isValid()) m_hooks.open(m_docsModel.ItemAt(m_docsModel.index(source.row())));
-    });
-    connect(lvDocsDetails, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pt) { ShowMenu(*lvDocsDetails, pt); });
-
     lvDocs.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&lvDocs, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pt) { ShowMenu(m_lvDocs, pt); });
-    auto* pEvents = new DocsEvents(lvDocs, docsModel, m_cache, [this] { mnuRemove_Click(); });
-    pEvents->setParent(this);
-    lvDocs.viewport()->installEventFilter(pEvents);
+    m_pEvents = new DocsEvents(lvDocs, docsModel, m_cache, [this] { mnuRemove_Click(); });
+    m_pEvents->setParent(this);
+    lvDocs.viewport()->installEventFilter(m_pEvents);
     // The Delete key takes the selected document out, in either view.
-    lvDocs.installEventFilter(pEvents);
-    lvDocsDetails->installEventFilter(pEvents);
+    lvDocs.installEventFilter(m_pEvents);
 
     mnuDocs = new QMenu(&window);
     mnuDocs->setObjectName(QStringLiteral("mnuDocs"));
@@ -213,12 +166,67 @@ void DocsActions::LoadSettings(const std::string& strConfigFile) {
         m_settings = std::make_unique<ViewSettings>(QString::fromStdString(strConfigFile));
 }
 
+// Made when first shown: a tree view with its header costs more to build
+// than the rest of the window, and most boxes are seen as icons.
+QTreeView& DocsActions::Report() {
+    if (lvDocsDetails) return *lvDocsDetails;
+    // The report, in the place of lvDocs and resized with it.
+    lvDocsDetails = new DocsReportView(m_lvDocs, &m_window);
+    lvDocsDetails->setObjectName(QStringLiteral("lvDocsDetails"));
+    lvDocsDetails->setProperty("Tag", QStringLiteral("WH"));
+    lvDocsDetails->setRootIsDecorated(false);
+    lvDocsDetails->setUniformRowHeights(true);
+    lvDocsDetails->setItemsExpandable(false);
+    lvDocsDetails->setAllColumnsShowFocus(true);
+    lvDocsDetails->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvDocsDetails->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvDocsDetails->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvDocsDetails->setTextElideMode(Qt::ElideRight);
+    lvDocsDetails->setItemDelegateForColumn(DocDetailsModel::ColName, new MiddleElidingDelegate(lvDocsDetails));
+    lvDocsDetails->setIconSize(QSize(16, 16));
+    lvDocsDetails->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvDocsDetails->setModel(m_pProxy);
+    // In the box's own order until a header is clicked.
+    lvDocsDetails->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    lvDocsDetails->header()->setSortIndicatorShown(true);
+    lvDocsDetails->setSortingEnabled(true);
+    lvDocsDetails->header()->setStretchLastSection(false);
+    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColDescription,
+                                                  QHeaderView::Stretch);
+    // Size and time are short and must be read whole; the description takes
+    // what the window has left, so it is not squeezed to "…" at the
+    // window's own width.
+    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColSize, QHeaderView::ResizeToContents);
+    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColReceived, QHeaderView::ResizeToContents);
+    lvDocsDetails->setColumnWidth(DocDetailsModel::ColName, 120);
+    lvDocsDetails->setColumnWidth(DocDetailsModel::ColFrom, 56);
+    connect(lvDocsDetails->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                const QModelIndex source = m_pProxy->mapToSource(current);
+                if (source.isValid())
+                    m_lvDocs.selectionModel()->setCurrentIndex(m_docsModel.index(source.row()),
+                                                               QItemSelectionModel::ClearAndSelect);
+            });
+    connect(lvDocsDetails, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const QModelIndex source = m_pProxy->mapToSource(index);
+        if (m_hooks.open && source.isValid()) m_hooks.open(m_docsModel.ItemAt(m_docsModel.index(source.row())));
+    });
+    connect(lvDocsDetails, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pt) { ShowMenu(*lvDocsDetails, pt); });
+
+    // The Delete key takes the selected document out here too.
+    lvDocsDetails->installEventFilter(m_pEvents);
+    return *lvDocsDetails;
+}
+
 void DocsActions::SetView(DocsView view) {
     const bool fHadFocus = CurrentView()->hasFocus();
     m_view = view;
     (view == DocsView::Details ? mnuViewDetails : mnuViewIcons)->setChecked(true);
-    lvDocsDetails->setGeometry(m_lvDocs.geometry());
-    lvDocsDetails->setVisible(view == DocsView::Details);
+    if (view == DocsView::Details || lvDocsDetails) {
+        Report().setGeometry(m_lvDocs.geometry());
+        lvDocsDetails->setVisible(view == DocsView::Details);
+    }
     m_lvDocs.setVisible(view == DocsView::Icons);
     if (fHadFocus) CurrentView()->setFocus();
     if (m_settings) m_settings->KeepDocsView(view);

@@ -61,7 +61,7 @@ public:
     // The names the current view shows, first to be read.
     std::vector<std::string> VisibleNames() const;
 
-    // The report view, in lvDocs's place when chosen.
+    // The report view, in lvDocs's place when chosen; made when first shown.
     QTreeView* lvDocsDetails = nullptr;
     QSortFilterProxyModel* DetailsProxy() const { return m_pProxy; }
     // The context menu of both views.
@@ -89,6 +89,7 @@ private:
     // no dialog or menu has a loop of its own running.
     bool IsIdle() const;
     QWidget* CurrentView() const;
+    QTreeView& Report();
 
     QWidget& m_window;
     parvane::Inbox& m_inbox;
@@ -98,6 +99,7 @@ private:
     parvane::DocDetailsCache m_cache;
     std::unique_ptr<DocDetailsModel> m_pModel;
     QSortFilterProxyModel* m_pProxy = nullptr;
+    QObject* m_pEvents = nullptr;  // the keys and clicks of both views
     std::unique_ptr<ViewSettings> m_settings;
     DocsView m_view = DocsView::Icons;
 };

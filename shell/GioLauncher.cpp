@@ -7,21 +7,63 @@
 #include <cerrno>
 #include <thread>
 
+#include "LoadedLibrary.h"
 #include "Utils.h"
 #include "frmWaitForProcess.h"
 
 namespace {
 
+// GIO and GObject with what they bring (eight libraries) are loaded by the
+// first document opened, not before the window shows; GLib itself comes
+// with Qt.
+struct Gio {
+    GFile* (*file_new_for_path)(const char*);
+    GFileInfo* (*file_query_info)(GFile*, const char*, GFileQueryInfoFlags, GCancellable*, GError**);
+    const char* (*file_info_get_content_type)(GFileInfo*);
+    char* (*file_get_uri)(GFile*);
+    gchar* (*content_type_guess)(const gchar*, const guchar*, gsize, gboolean*);
+    GAppInfo* (*app_info_get_default_for_type)(const char*, gboolean);
+    const char* (*app_info_get_name)(GAppInfo*);
+    GType (*desktop_app_info_get_type)();
+    gboolean (*desktop_app_info_launch_uris_as_manager)(GDesktopAppInfo*, GList*, GAppLaunchContext*, GSpawnFlags,
+                                                        GSpawnChildSetupFunc, gpointer, GDesktopAppLaunchCallback,
+                                                        gpointer, GError**);
+    gboolean (*type_check_instance_is_a)(GTypeInstance*, GType);
+    void (*object_unref)(gpointer);
+    std::string strError;  // empty when loaded
+};
+
+const Gio& LoadGio() {
+    static const Gio gio = [] {
+        Gio g{};
+        parvane::LoadedLibrary library("libgio-2.0.so.0");
+        library.Bind("g_file_new_for_path", g.file_new_for_path);
+        library.Bind("g_file_query_info", g.file_query_info);
+        library.Bind("g_file_info_get_content_type", g.file_info_get_content_type);
+        library.Bind("g_file_get_uri", g.file_get_uri);
+        library.Bind("g_content_type_guess", g.content_type_guess);
+        library.Bind("g_app_info_get_default_for_type", g.app_info_get_default_for_type);
+        library.Bind("g_app_info_get_name", g.app_info_get_name);
+        library.Bind("g_desktop_app_info_get_type", g.desktop_app_info_get_type);
+        library.Bind("g_desktop_app_info_launch_uris_as_manager", g.desktop_app_info_launch_uris_as_manager);
+        library.Bind("g_type_check_instance_is_a", g.type_check_instance_is_a);  // GObject's, through GIO
+        library.Bind("g_object_unref", g.object_unref);
+        if (!library.IsUsable()) g.strError = library.Error();
+        return g;
+    }();
+    return gio;
+}
+
 // The content type from the file's name and first bytes.
-std::string ContentTypeOf(GFile* pFile, const std::string& strFile) {
+std::string ContentTypeOf(const Gio& gio, GFile* pFile, const std::string& strFile) {
     std::string strType;
-    if (GFileInfo* pInfo = g_file_query_info(pFile, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                                             G_FILE_QUERY_INFO_NONE, nullptr, nullptr)) {
-        if (const char* pszType = g_file_info_get_content_type(pInfo)) strType = pszType;
-        g_object_unref(pInfo);
+    if (GFileInfo* pInfo = gio.file_query_info(pFile, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                               G_FILE_QUERY_INFO_NONE, nullptr, nullptr)) {
+        if (const char* pszType = gio.file_info_get_content_type(pInfo)) strType = pszType;
+        gio.object_unref(pInfo);
     }
     if (strType.empty()) {
-        gchar* pszGuess = g_content_type_guess(strFile.c_str(), nullptr, 0, nullptr);
+        gchar* pszGuess = gio.content_type_guess(strFile.c_str(), nullptr, 0, nullptr);
         strType = pszGuess;
         g_free(pszGuess);
     }
@@ -53,39 +95,45 @@ void ReleaseProcess(GPid pid) {
 parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) {
     parvane::LaunchResult result;
     const std::string strName = parvane::FileNameFromPath(strFile);
-    GFile* pFile = g_file_new_for_path(strFile.c_str());
-    const std::string strType = ContentTypeOf(pFile, strFile);
+    const Gio& gio = LoadGio();
+    if (!gio.strError.empty()) {
+        result.strError = strName + " could not be opened: " + gio.strError + ".";
+        return result;
+    }
+    GFile* pFile = gio.file_new_for_path(strFile.c_str());
+    const std::string strType = ContentTypeOf(gio, pFile, strFile);
 
-    GAppInfo* pApp = g_app_info_get_default_for_type(strType.c_str(), FALSE);
-    if (pApp == nullptr || !G_IS_DESKTOP_APP_INFO(pApp)) {
-        if (pApp != nullptr) g_object_unref(pApp);
-        g_object_unref(pFile);
+    GAppInfo* pApp = gio.app_info_get_default_for_type(strType.c_str(), FALSE);
+    if (pApp == nullptr ||
+        !gio.type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(pApp), gio.desktop_app_info_get_type())) {
+        if (pApp != nullptr) gio.object_unref(pApp);
+        gio.object_unref(pFile);
         result.strError = "No application is set up to open " + strName + ".";
         return result;
     }
 
-    gchar* pszUri = g_file_get_uri(pFile);
+    gchar* pszUri = gio.file_get_uri(pFile);
     GList uris{pszUri, nullptr, nullptr};
     GPid pid = 0;
     GError* pError = nullptr;
     // Not reaped by GIO: the wait dialog watches the process, and we reap it.
-    const gboolean fOK = g_desktop_app_info_launch_uris_as_manager(
-        G_DESKTOP_APP_INFO(pApp), &uris, nullptr,
+    const gboolean fOK = gio.desktop_app_info_launch_uris_as_manager(
+        reinterpret_cast<GDesktopAppInfo*>(pApp), &uris, nullptr,
         static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
         StorePid, &pid, &pError);
     g_free(pszUri);
     if (!fOK) {
         result.strError =
-            strName + " could not be opened with " + g_app_info_get_name(pApp) + ": " +
+            strName + " could not be opened with " + gio.app_info_get_name(pApp) + ": " +
             (pError != nullptr ? pError->message : "the application did not start") + ".";
         if (pError != nullptr) g_error_free(pError);
-        g_object_unref(pApp);
-        g_object_unref(pFile);
+        gio.object_unref(pApp);
+        gio.object_unref(pFile);
         ReleaseProcess(pid);
         return result;
     }
-    g_object_unref(pApp);
-    g_object_unref(pFile);
+    gio.object_unref(pApp);
+    gio.object_unref(pFile);
     result.fLaunched = true;
 
     {

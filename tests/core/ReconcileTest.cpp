@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
+#include <set>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "ListItems.h"
 #include "Reconcile.h"
 #include "Xml.h"
+#include "XmlNodes.h"
 
 namespace parvane {
 namespace {
@@ -213,6 +217,139 @@ TEST(ReconciliationScale, HundredThousandEntriesStayFast) {
     EXPECT_EQ(docs.Item(50000)->Key, "d100000");
     EXPECT_EQ(docs.Item(50001)->Key, "d100002");
     EXPECT_LT(dSeconds, 3.0);
+}
+
+
+// The rule the reconciliation follows, kept as plainly as it can be said:
+// listed names the file gives keep their places and take the icon of their
+// first entry, the others leave, and the new names follow in file order.
+using Entries = std::vector<std::pair<std::string, int>>;
+void FollowFile(Entries& model, const Entries& file) {
+    Entries kept;
+    std::set<std::string> listed, met;
+    for (const auto& [strName, iIcon] : model) listed.insert(strName);
+    for (const auto& entry : file) {
+        if (!met.insert(entry.first).second) continue;
+        if (!listed.count(entry.first)) kept.push_back(entry);  // placed below
+    }
+    Entries next;
+    for (auto [strName, iIcon] : model) {
+        if (!met.count(strName)) continue;
+        for (const auto& entry : file) {
+            if (entry.first == strName) {
+                iIcon = entry.second;
+                break;
+            }
+        }
+        next.emplace_back(strName, iIcon);
+    }
+    next.insert(next.end(), kept.begin(), kept.end());
+    model = next;
+}
+
+std::string Describe(const Entries& model) {
+    std::string str;
+    for (const auto& [strName, iIcon] : model) str += (str.empty() ? "" : " ") + strName + ":" + std::to_string(iIcon);
+    return str;
+}
+
+std::string FileText(const Entries& file) {
+    std::string str = "<?xml version=\"1.0\"?>\n<box>\n  <box_list>\n  </box_list>\n  <documents>\n";
+    for (const auto& [strName, iIcon] : file) {
+        str += "    <document new=\"" + std::string(iIcon == 2 ? "yes" : "no") + "\">" + strName + "</document>\n";
+    }
+    return str + "  </documents>\n</box>\n";
+}
+
+// Many refreshes in a row, each file a few steps from the one before
+// (renames, moves, repeats, icons), with the list also changed from outside
+// between some of them: the list must follow every file exactly, whatever
+// it remembers of the one before.
+TEST(ReconciliationSequence, FollowsEveryFileWhateverHappenedBetween) {
+    std::mt19937 random(20261221);
+    auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    Entries file, model;
+    for (int i = 0; i < 60; ++i) file.emplace_back("d" + std::to_string(i), i % 4 == 0 ? 2 : 1);
+    int iNext = 1000;
+    ListItems boxes, docs;
+    for (int iRound = 0; iRound < 120; ++iRound) {
+        const std::size_t iSteps = 1 + below(6);
+        for (std::size_t k = 0; k < iSteps && !file.empty(); ++k) {
+            const std::size_t i = below(file.size());
+            switch (below(6)) {
+                case 0: file[i].first = "d" + std::to_string(iNext++); break;                    // renamed
+                case 1: file.erase(file.begin() + static_cast<std::ptrdiff_t>(i)); break;        // gone
+                case 2: file.insert(file.begin() + static_cast<std::ptrdiff_t>(i), {"d" + std::to_string(iNext++), 2}); break;
+                case 3: file.push_back(file[i]); file.erase(file.begin() + static_cast<std::ptrdiff_t>(i)); break;  // to the end
+                case 4: file.insert(file.begin() + static_cast<std::ptrdiff_t>(below(file.size())), file[i]); break;  // repeated
+                default: file[i].second = 3 - file[i].second; break;                           // read, or new again
+            }
+        }
+        if (iRound % 5 == 3 && docs.Count() > 0) {
+            // From outside: an icon, a removal, an addition.
+            const int iPos = 1 + static_cast<int>(below(static_cast<std::size_t>(docs.Count())));
+            switch (iRound % 3) {
+                case 0:
+                    docs.SetIconAt(iPos, 3 - docs.Item(iPos)->Icon);
+                    model[static_cast<std::size_t>(iPos - 1)].second = docs.Item(iPos)->Icon;
+                    break;
+                case 1:
+                    docs.Remove(iPos);
+                    model.erase(model.begin() + iPos - 1);
+                    break;
+                default:
+                    ASSERT_TRUE(docs.Add(file[below(file.size())].first + "x", "", 1) || true);
+                    model.clear();
+                    for (int j = 1; j <= docs.Count(); ++j) model.emplace_back(docs.Item(j)->Key, docs.Item(j)->Icon);
+                    break;
+            }
+        }
+        const std::string strText = FileText(file);
+        std::string strInPlace = strText;
+        XmlDocument xml;
+        ASSERT_TRUE(xml.LoadXMLInPlace(strInPlace)) << iRound;
+        ASSERT_TRUE(ReconcileEntries(boxes, xml.DocumentElement(), "box_list", "boxname", false, true));
+        ASSERT_TRUE(ReconcileEntries(docs, xml.DocumentElement(), "documents", "document", true, true));
+        FollowFile(model, file);
+        // Text equals Key for every listed item but the ones added from
+        // outside, which the file then names with an "x".
+        std::string strListed;
+        for (int j = 1; j <= docs.Count(); ++j) {
+            const ListItem* pItem = docs.Item(j);
+            strListed += (strListed.empty() ? "" : " ") + pItem->Key + ":" + std::to_string(pItem->Icon);
+            EXPECT_EQ(pItem->Tag, "C") << pItem->Key;
+            EXPECT_EQ(docs.Item(pItem->Key), pItem);
+        }
+        ASSERT_EQ(strListed, Describe(model)) << "round " << iRound;
+    }
+}
+
+// The entries read through pugixml's accessors and read from its nodes
+// directly give the same lists, markup and all.
+TEST(ReconciliationDirectReading, ReadsTheNodesAsTheAccessorsDo) {
+    ASSERT_TRUE(xmlnodes::Usable()) << "the direct reading is off: pugixml's nodes are laid out otherwise";
+    const char* kFiles[] = {
+        "<b><documents><document new='yes'>a</document><document>b</document><document new='no' x='1'>c</document>"
+        "<document x='1' new='yes'>d</document><document new='yes '>e</document></documents></b>",
+        "<b><documents><document>t<i>in</i>u</document><document><![CDATA[cd]]></document><document/>"
+        "<!--<document>no</document>--><?document pi?><document>&amp;&lt;</document></documents></b>",
+        "<b><box_list><boxname>x</boxname><boxnames>y</boxnames><boxname><![CDATA[z]]></boxname></box_list>"
+        "<documents>text<document>a</document><documents><document>deeper</document></documents></documents>"
+        "<documents><document>second</document></documents></b>",
+    };
+    for (const char* pszFile : kFiles) {
+        XmlDocument xml;
+        ASSERT_TRUE(xml.LoadXML(pszFile)) << pszFile;
+        const XmlElement root = xml.DocumentElement();
+        ListItems boxesDirect, docsDirect, boxesThrough, docsThrough;
+        ASSERT_TRUE(ReconcileEntries(boxesDirect, root, "box_list", "boxname", false, false));
+        ASSERT_TRUE(ReconcileEntries(docsDirect, root, "documents", "document", true, false));
+        ReconcileList(boxesThrough, root.SelectNodes("box_list/boxname"), false);
+        ReconcileList(docsThrough, root.SelectNodes("documents/document"), true);
+        EXPECT_EQ(Describe(boxesDirect), Describe(boxesThrough)) << pszFile;
+        EXPECT_EQ(Describe(docsDirect), Describe(docsThrough)) << pszFile;
+        EXPECT_GT(docsDirect.Count(), 0) << pszFile;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "CurlLibrary.h"
+
+namespace parvane {
+namespace {
+
+// Asked for from several threads at once: one library, every function
+// there, usable at once.
+TEST(CurlLibrary, LoadsOnceWhereverItIsFirstAskedFor) {
+    std::vector<const curllib::Api*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = &curllib::Get(); });
+    for (std::thread& thread : threads) thread.join();
+    for (const curllib::Api* pApi : seen) EXPECT_EQ(pApi, seen[0]);
+    const curllib::Api& curl = *seen[0];
+    for (const void* pFunction :
+         {reinterpret_cast<const void*>(curl.easy_init), reinterpret_cast<const void*>(curl.easy_setopt),
+          reinterpret_cast<const void*>(curl.multi_poll), reinterpret_cast<const void*>(curl.url_get),
+          reinterpret_cast<const void*>(curl.getdate), reinterpret_cast<const void*>(curl.free)}) {
+        EXPECT_NE(pFunction, nullptr);
+    }
+    CURL* easy = curl.easy_init();
+    ASSERT_NE(easy, nullptr);
+    EXPECT_EQ(curl.easy_setopt(easy, CURLOPT_URL, "http://127.0.0.1:1/"), CURLE_OK);
+    curl.easy_cleanup(easy);
+    EXPECT_EQ(curl.getdate("Sun, 06 Nov 1994 08:49:37 GMT", nullptr), 784111777);
+}
+
+}  // namespace
+}  // namespace parvane
