@@ -7,7 +7,8 @@ namespace parvane {
 LoadedLibrary::LoadedLibrary(const char* pszName) {
     m_pHandle = dlopen(pszName, RTLD_NOW | RTLD_LOCAL);
     if (!m_pHandle) {
-        const char* pszWhy = dlerror();
+        // dlerror is per thread in glibc; the message is read at once.
+        const char* pszWhy = dlerror();  // NOLINT(concurrency-mt-unsafe)
         m_strError = std::string(pszName) + " could not be loaded" + (pszWhy ? std::string(": ") + pszWhy : "");
     }
 }
