@@ -28,9 +28,12 @@ int RunApacheHost(const Args& args) {
     test::ApacheServer::Options options;
     options.strExtraConfig =
         "\n# bench: Debian's mpm_event.conf and apache2.conf defaults\n"
-        "StartServers 2\nServerLimit 16\nThreadLimit 64\nThreadsPerChild 25\nMaxRequestWorkers 150\n"
+        "StartServers 2\nServerLimit 16\nThreadLimit 64\nThreadsPerChild 25\nMaxRequestWorkers "
+        "150\n"
         "MinSpareThreads 25\nMaxSpareThreads 75\nMaxKeepAliveRequests 100\n"
-        "KeepAliveTimeout " + args.Get("keep-alive-timeout", "5") + "\n"
+        "KeepAliveTimeout " +
+        args.Get("keep-alive-timeout", "5") +
+        "\n"
         "<Directory \"@DOCROOT@/documents\">\n    FileETag MTime Size\n</Directory>\n";
     // --tls-cert FILE --tls-key FILE: the same site over https on a second
     // port as well, with Debian's default session cache.
@@ -42,11 +45,19 @@ int RunApacheHost(const Args& args) {
             "LoadModule socache_shmcb_module @MODDIR@/mod_socache_shmcb.so\n"
             "LoadModule ssl_module @MODDIR@/mod_ssl.so\n"
             "SSLSessionCache shmcb:@DIR@/ssl_scache(512000)\n"
-            "Listen 127.0.0.1:" + std::to_string(iTlsPort) + " https\n"
-            "<VirtualHost 127.0.0.1:" + std::to_string(iTlsPort) + ">\n"
+            "Listen 127.0.0.1:" +
+            std::to_string(iTlsPort) +
+            " https\n"
+            "<VirtualHost 127.0.0.1:" +
+            std::to_string(iTlsPort) +
+            ">\n"
             "    SSLEngine on\n"
-            "    SSLCertificateFile \"" + args.Get("tls-cert") + "\"\n"
-            "    SSLCertificateKeyFile \"" + args.Get("tls-key") + "\"\n"
+            "    SSLCertificateFile \"" +
+            args.Get("tls-cert") +
+            "\"\n"
+            "    SSLCertificateKeyFile \"" +
+            args.Get("tls-key") +
+            "\"\n"
             "</VirtualHost>\n";
     }
     test::ApacheServer server(options);
@@ -59,8 +70,8 @@ int RunApacheHost(const Args& args) {
     server.WriteDoc("boxes/bob.box", BoxFileText({"alice", "carol"}, {}));
     server.WriteDoc("boxes/carol.box", BoxFileText({"alice", "bob"}, {}));
     const std::string strPidFile = (server.DocRoot().parent_path() / "run" / "httpd.pid").string();
-    std::printf("listening on %s root %s pidfile %s", server.URL().c_str(), server.DocRoot().c_str(),
-                strPidFile.c_str());
+    std::printf("listening on %s root %s pidfile %s", server.URL().c_str(),
+                server.DocRoot().c_str(), strPidFile.c_str());
     if (iTlsPort) std::printf(" https https://127.0.0.1:%d/", iTlsPort);
     std::printf("\n");
     std::fflush(stdout);

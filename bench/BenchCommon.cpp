@@ -54,7 +54,8 @@ long Args::GetInt(const std::string& strName, long iDefault) const {
     return it == m_values.end() ? iDefault : std::stol(it->second);
 }
 
-std::string BoxFileText(const std::vector<std::string>& boxes, const std::vector<std::string>& docs) {
+std::string BoxFileText(const std::vector<std::string>& boxes,
+                        const std::vector<std::string>& docs) {
     std::string strText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<box>\n  <box_list>\n";
     for (const std::string& strBox : boxes) strText += "    <boxname>" + strBox + "</boxname>\n";
     strText += "  </box_list>\n  <documents>\n";
@@ -77,7 +78,8 @@ void ReplaceFile(const fs::path& path, const std::string& strBytes) {
     fs::rename(temp, path);
 }
 
-BenchInbox::BenchInbox(const fs::path& folder, const std::string& strServerRoot, const std::string& strBox) {
+BenchInbox::BenchInbox(const fs::path& folder, const std::string& strServerRoot,
+                       const std::string& strBox) {
     fs::create_directories(folder);
     const fs::path config = folder / "ParvaneConfig.xml";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<config>\n  <server_root>" << strServerRoot
@@ -85,7 +87,8 @@ BenchInbox::BenchInbox(const fs::path& folder, const std::string& strServerRoot,
     inbox = std::make_unique<Inbox>(desktop.Services(false), folder.string());
     inbox->UseConfigLocation(ConfigBesideFile(config.string()));
     std::string strWhy;
-    if (!inbox->LoadConfigFrom(config.string(), &strWhy)) throw std::runtime_error("config: " + strWhy);
+    if (!inbox->LoadConfigFrom(config.string(), &strWhy))
+        throw std::runtime_error("config: " + strWhy);
 }
 
 void PrintResult(const std::vector<std::pair<std::string, std::string>>& fields) {

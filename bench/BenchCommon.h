@@ -36,7 +36,8 @@ private:
 };
 
 // A box file naming the given boxes and documents (every third one new).
-std::string BoxFileText(const std::vector<std::string>& boxes, const std::vector<std::string>& docs);
+std::string BoxFileText(const std::vector<std::string>& boxes,
+                        const std::vector<std::string>& docs);
 // Replaces a file at once for every reader (write beside it, then rename).
 void ReplaceFile(const std::filesystem::path& path, const std::string& strBytes);
 

@@ -151,7 +151,8 @@ void ByteCountingProxy::Run() {
             // Blocking write: loopback peers read promptly, and the relay
             // must not reorder bytes.
             for (ssize_t iDone = 0; iDone < got;) {
-                const ssize_t w = ::write(to, buffer.data() + iDone, static_cast<std::size_t>(got - iDone));
+                const ssize_t w =
+                    ::write(to, buffer.data() + iDone, static_cast<std::size_t>(got - iDone));
                 if (w <= 0) {
                     closed.push_back(side.pPair);
                     break;

@@ -17,8 +17,8 @@ namespace parvane::bench {
 namespace {
 
 xcb_atom_t Atom(xcb_connection_t* pConn, const char* pszName) {
-    xcb_intern_atom_reply_t* pReply =
-        xcb_intern_atom_reply(pConn, xcb_intern_atom(pConn, 0, std::strlen(pszName), pszName), nullptr);
+    xcb_intern_atom_reply_t* pReply = xcb_intern_atom_reply(
+        pConn, xcb_intern_atom(pConn, 0, std::strlen(pszName), pszName), nullptr);
     const xcb_atom_t atom = pReply ? pReply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(pReply);
     return atom;
@@ -26,7 +26,8 @@ xcb_atom_t Atom(xcb_connection_t* pConn, const char* pszName) {
 
 std::string Property(xcb_connection_t* pConn, xcb_window_t window, xcb_atom_t property) {
     xcb_get_property_reply_t* pReply = xcb_get_property_reply(
-        pConn, xcb_get_property(pConn, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        pConn, xcb_get_property(pConn, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr);
     std::string strValue;
     if (pReply) {
         strValue.assign(static_cast<const char*>(xcb_get_property_value(pReply)),
@@ -37,8 +38,10 @@ std::string Property(xcb_connection_t* pConn, xcb_window_t window, xcb_atom_t pr
 }
 
 // Whether a mapped child of the root carries that caption.
-bool CaptionShown(xcb_connection_t* pConn, xcb_window_t root, xcb_atom_t netWmName, const std::string& strCaption) {
-    xcb_query_tree_reply_t* pTree = xcb_query_tree_reply(pConn, xcb_query_tree(pConn, root), nullptr);
+bool CaptionShown(xcb_connection_t* pConn, xcb_window_t root, xcb_atom_t netWmName,
+                  const std::string& strCaption) {
+    xcb_query_tree_reply_t* pTree =
+        xcb_query_tree_reply(pConn, xcb_query_tree(pConn, root), nullptr);
     if (!pTree) return false;
     bool fFound = false;
     const xcb_window_t* pChildren = xcb_query_tree_children(pTree);
@@ -48,8 +51,8 @@ bool CaptionShown(xcb_connection_t* pConn, xcb_window_t root, xcb_atom_t netWmNa
             Property(pConn, pChildren[i], XCB_ATOM_WM_NAME) != strCaption) {
             continue;
         }
-        xcb_get_window_attributes_reply_t* pAttr =
-            xcb_get_window_attributes_reply(pConn, xcb_get_window_attributes(pConn, pChildren[i]), nullptr);
+        xcb_get_window_attributes_reply_t* pAttr = xcb_get_window_attributes_reply(
+            pConn, xcb_get_window_attributes(pConn, pChildren[i]), nullptr);
         fFound = pAttr && pAttr->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(pAttr);
     }
@@ -84,8 +87,10 @@ int RunCaptionWait(const Args& args) {
         if (end == std::string::npos) end = strList.size();
         const std::string strItem = strList.substr(pos, end - pos);
         const std::size_t a = strItem.find('|'), b = strItem.rfind('|');
-        if (a == std::string::npos || a == b) throw std::runtime_error("bad --programs item " + strItem);
-        programs.push_back({strItem.substr(0, a), strItem.substr(a + 1, b - a - 1), strItem.substr(b + 1), {}});
+        if (a == std::string::npos || a == b)
+            throw std::runtime_error("bad --programs item " + strItem);
+        programs.push_back(
+            {strItem.substr(0, a), strItem.substr(a + 1, b - a - 1), strItem.substr(b + 1), {}});
         pos = end + 1;
     }
     const int iReps = static_cast<int>(args.GetInt("reps", 7));
@@ -102,7 +107,8 @@ int RunCaptionWait(const Args& args) {
             const auto start = Clock::now();
             const pid_t pid = ::fork();
             if (pid == 0) {
-                ::execl(program.strPath.c_str(), program.strPath.c_str(), static_cast<char*>(nullptr));
+                ::execl(program.strPath.c_str(), program.strPath.c_str(),
+                        static_cast<char*>(nullptr));
                 ::_exit(127);
             }
             bool fShown = false;
@@ -116,14 +122,15 @@ int RunCaptionWait(const Args& args) {
             const double elapsed = SecondsSince(start);
             Stop(pid);
             if (!fShown) {
-                std::fprintf(stderr, "startup: \"%s\" did not appear within %.0f s\n", program.strCaption.c_str(),
-                             timeout);
+                std::fprintf(stderr, "startup: \"%s\" did not appear within %.0f s\n",
+                             program.strCaption.c_str(), timeout);
                 xcb_disconnect(pConn);
                 return 1;
             }
             program.times.push_back(elapsed);
             // Let the window go before the next start.
-            for (int i = 0; i < 200 && CaptionShown(pConn, root, netWmName, program.strCaption); ++i) {
+            for (int i = 0; i < 200 && CaptionShown(pConn, root, netWmName, program.strCaption);
+                 ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }

@@ -21,7 +21,8 @@ int RunNameCheckBench(const Args& args) {
     BenchInbox bench(temp.Path() / "check", proxy.URL(), "alice");
     Inbox& inbox = *bench.inbox;
 
-    std::vector<std::pair<std::string, std::string>> fields = {{"bench", "namecheck"}, {"server", strLabel}};
+    std::vector<std::pair<std::string, std::string>> fields = {{"bench", "namecheck"},
+                                                               {"server", strLabel}};
     for (const std::string strKind : {"small", "big"}) {
         const std::string strName = args.Get(strKind);
         inbox.CheckDocPresence(strName);  // connection made once
@@ -32,7 +33,8 @@ int RunNameCheckBench(const Args& args) {
             const DocPresence presence = inbox.CheckDocPresence(strName);
             times.push_back(SecondsSince(start));
             if (presence != DocPresence::Present) {
-                std::fprintf(stderr, "namecheck: %s is not found present on %s\n", strName.c_str(), strLabel.c_str());
+                std::fprintf(stderr, "namecheck: %s is not found present on %s\n", strName.c_str(),
+                             strLabel.c_str());
                 return 1;
             }
         }

@@ -1,9 +1,9 @@
 // The load many clients put on one server: N inboxes in one process, each
 // refreshing its own box every 5 s, their first polls spread evenly over the
 // period, through a relay that counts the bytes.
-#include <algorithm>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -39,8 +39,8 @@ int RunPollerBench(const Args& args) {
         boxFiles.push_back(root / "boxes" / (strBox + ".box"));
         ReplaceFile(boxFiles.back(), BoxFileText(boxes, docs));
         // --direct: no relay (no byte counts), to see what the relay costs.
-        pollers.push_back(std::make_unique<BenchInbox>(temp.Path() / strBox,
-                                                       args.Has("direct") ? strURL : proxy.URL(), strBox));
+        pollers.push_back(std::make_unique<BenchInbox>(
+            temp.Path() / strBox, args.Has("direct") ? strURL : proxy.URL(), strBox));
     }
     // Every client has read its box once, as after its start: the clients
     // start one after the other over the period before the window, so that
@@ -84,9 +84,11 @@ int RunPollerBench(const Args& args) {
     };
     std::vector<Due> schedule;
     for (long i = 0; i < iPollers; ++i) {
-        for (double at = period * double(i) / double(iPollers); at < window; at += period) schedule.push_back({at, i});
+        for (double at = period * double(i) / double(iPollers); at < window; at += period)
+            schedule.push_back({at, i});
     }
-    std::sort(schedule.begin(), schedule.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
+    std::sort(schedule.begin(), schedule.end(),
+              [](const Due& a, const Due& b) { return a.at < b.at; });
     for (const Due& due : schedule) {
         const double now = SecondsSince(start);
         if (now > giveUpAfter) {

@@ -38,10 +38,12 @@ std::string ETagOf(const std::string& strHeader) {
         std::size_t end = strHeader.find('\n', pos);
         if (end == std::string::npos) end = strHeader.size();
         std::string strLine = strHeader.substr(pos, end - pos);
-        if (strLine.size() > 5 && (strLine.rfind("ETag:", 0) == 0 || strLine.rfind("etag:", 0) == 0)) {
+        if (strLine.size() > 5 &&
+            (strLine.rfind("ETag:", 0) == 0 || strLine.rfind("etag:", 0) == 0)) {
             std::string strValue = strLine.substr(5);
             while (!strValue.empty() && (strValue.front() == ' ')) strValue.erase(0, 1);
-            while (!strValue.empty() && (strValue.back() == '\r' || strValue.back() == ' ')) strValue.pop_back();
+            while (!strValue.empty() && (strValue.back() == '\r' || strValue.back() == ' '))
+                strValue.pop_back();
             return strValue;
         }
         pos = end + 1;
@@ -58,7 +60,8 @@ struct ReferenceClient {
         strBody.clear();
         strHeader.clear();
         curl_slist* headers = nullptr;
-        if (!strIfNoneMatch.empty()) headers = curl_slist_append(headers, ("If-None-Match: " + strIfNoneMatch).c_str());
+        if (!strIfNoneMatch.empty())
+            headers = curl_slist_append(headers, ("If-None-Match: " + strIfNoneMatch).c_str());
         curl_easy_setopt(curl, CURLOPT_URL, strURL.c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
@@ -145,7 +148,8 @@ int RunRefreshBench(const Args& args) {
         const double firstFill = SecondsSince(start);
         const double firstView = FlushEvents();
         if (inbox.lvDocs().Count() != iSize) {
-            std::fprintf(stderr, "refresh: %s lists %d of %ld documents\n", strLabel.c_str(), inbox.lvDocs().Count(), iSize);
+            std::fprintf(stderr, "refresh: %s lists %d of %ld documents\n", strLabel.c_str(),
+                         inbox.lvDocs().Count(), iSize);
             return 1;
         }
 
@@ -170,7 +174,8 @@ int RunRefreshBench(const Args& args) {
             changed.push_back(SecondsSince(start));
             changedView.push_back(FlushEvents());
             if (inbox.lvDocs().Count() != iSize || !inbox.lvDocs().Item(docs[0])) {
-                std::fprintf(stderr, "refresh: %s: the list does not follow the box file\n", strLabel.c_str());
+                std::fprintf(stderr, "refresh: %s: the list does not follow the box file\n",
+                             strLabel.c_str());
                 return 1;
             }
             start = Clock::now();
@@ -190,7 +195,8 @@ int RunRefreshBench(const Args& args) {
             start = Clock::now();
             const long iNotModified = ref.Get(strFileURL, strETag, strBody, strHeader);
             refUnchanged.push_back(SecondsSince(start));
-            if (iNotModified != 304) std::fprintf(stderr, "refresh: reference got %ld, not 304\n", iNotModified);
+            if (iNotModified != 304)
+                std::fprintf(stderr, "refresh: reference got %ld, not 304\n", iNotModified);
         }
 
         // Bytes on the wire of one unchanged and one changed refresh,
@@ -210,7 +216,8 @@ int RunRefreshBench(const Args& args) {
                      {"server", strLabel},
                      {"entries", std::to_string(iSize)},
                      {"view", strAttach != "view" ? strAttach
-                                                  : fOnScreen ? "qlistview-xvfb" : "qlistview-offscreen"},
+                              : fOnScreen         ? "qlistview-xvfb"
+                                                  : "qlistview-offscreen"},
                      {"file_bytes", std::to_string(fs::file_size(boxFile))},
                      {"first_fill_s", Fixed(firstFill)},
                      {"first_view_s", Fixed(firstView)},

@@ -21,7 +21,9 @@ int RunDetailsBench(const Args& args);
 int main(int argc, char** argv) {
     using namespace parvane::bench;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: parvane-bench refresh|namecheck|pollers|serve-apache|startup|details --option value...\n");
+        std::fprintf(stderr,
+                     "usage: parvane-bench refresh|namecheck|pollers|serve-apache|startup|details "
+                     "--option value...\n");
         return 1;
     }
     const std::string strCommand = argv[1];

@@ -67,7 +67,9 @@ XmlElement AppendEntry(XmlElement& documents) {
         const std::string strOuter = IndentBefore(list);
         if (IsLineBreak(list.previous_sibling())) {
             int iDepth = 0;
-            for (pugi::xml_node up = list.parent(); up && up.type() == pugi::node_element; up = up.parent()) ++iDepth;
+            for (pugi::xml_node up = list.parent(); up && up.type() == pugi::node_element;
+                 up = up.parent())
+                ++iDepth;
             const std::size_t iStep = iDepth > 0 ? strOuter.size() / iDepth : 0;
             strIndent = strOuter + (iStep > 0 ? strOuter.substr(0, iStep) : std::string("  "));
             fIndented = true;
@@ -103,10 +105,12 @@ void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRem
             fRemoved = true;
         }
     }
-    if (fRemoved && !documents.Node().find_child([](pugi::xml_node node) { return !IsBlank(node); })) {
+    if (fRemoved &&
+        !documents.Node().find_child([](pugi::xml_node node) { return !IsBlank(node); })) {
         // Emptied: only the white space that puts the closing tag in place.
         pugi::xml_node list = documents.Node();
-        while (list.first_child() && list.first_child() != list.last_child()) list.remove_child(list.first_child());
+        while (list.first_child() && list.first_child() != list.last_child())
+            list.remove_child(list.first_child());
     }
     if (!fRemove) {
         XmlElement entry = AppendEntry(documents);
@@ -115,7 +119,8 @@ void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRem
     }
 }
 
-bool HoldsStatus(const XmlElement& documents, const std::string& strDocName, bool fRemove, bool fNew) {
+bool HoldsStatus(const XmlElement& documents, const std::string& strDocName, bool fRemove,
+                 bool fNew) {
     const std::string strMark = PickValue(fNew, "yes", "no");
     for (const XmlElement& entry : DocumentEntries(documents)) {
         if (entry.Text() != strDocName) continue;

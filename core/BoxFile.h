@@ -15,7 +15,8 @@ void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRem
 
 // Whether the documents list holds the change: an entry of that name with
 // its mark, or no entry of that name after a removal.
-bool HoldsStatus(const XmlElement& documents, const std::string& strDocName, bool fRemove, bool fNew);
+bool HoldsStatus(const XmlElement& documents, const std::string& strDocName, bool fRemove,
+                 bool fNew);
 
 // Whether the documents list has an entry of that name.
 bool ListsDocument(const XmlElement& documents, const std::string& strDocName);

@@ -46,7 +46,8 @@ std::vector<std::string> HeaderValues(const std::string& strBlock, const std::st
 
 }  // namespace
 
-BoxFileLock::BoxFileLock(Inbox& inbox, std::string strURL) : m_inbox(inbox), m_strURL(std::move(strURL)) {}
+BoxFileLock::BoxFileLock(Inbox& inbox, std::string strURL)
+    : m_inbox(inbox), m_strURL(std::move(strURL)) {}
 
 BoxFileLock::~BoxFileLock() {
     try {
@@ -75,7 +76,8 @@ bool BoxFileLock::OffersLocks(const std::string& strHeader) {
         std::size_t iPos = 0;
         for (;;) {
             const std::size_t iComma = strValue.find(',', iPos);
-            if (Trimmed(strValue.substr(iPos, iComma == std::string::npos ? std::string::npos : iComma - iPos)) == "2")
+            if (Trimmed(strValue.substr(
+                    iPos, iComma == std::string::npos ? std::string::npos : iComma - iPos)) == "2")
                 return true;
             if (iComma == std::string::npos) break;
             iPos = iComma + 1;

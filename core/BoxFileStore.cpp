@@ -23,9 +23,10 @@ using std::chrono::milliseconds;
 // A change that another client wrote between our read and our write would be
 // lost by a plain PUT, so the write is conditional on the tag of the read and
 // retried from a fresh read when the file changed meanwhile. These bound it.
-constexpr int kMaxWrites = 8;     // conditional writes refused, or found lost at read-back (by default)
-constexpr int kMaxBadReads = 3;   // reads that gave no box file
-constexpr int kMaxTransient = 16; // "not now" answers (423, 429, 503, a short body...)
+constexpr int kMaxWrites =
+    8;  // conditional writes refused, or found lost at read-back (by default)
+constexpr int kMaxBadReads = 3;    // reads that gave no box file
+constexpr int kMaxTransient = 16;  // "not now" answers (423, 429, 503, a short body...)
 // All the waiting for "not now" answers, Retry-After included: a server that
 // says "locked" for ever gets a reported failure within a few seconds.
 constexpr milliseconds kTransientBudget(4000);
@@ -44,7 +45,9 @@ constexpr milliseconds kPumpSlice(10);
 
 std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
 
-bool Answered(const HttpResponse& response) { return !response.fTransportError && !response.fCancelled; }
+bool Answered(const HttpResponse& response) {
+    return !response.fTransportError && !response.fCancelled;
+}
 
 UpdateResult Result(UpdateOutcome outcome, const std::string& strWhy = {}, bool fWritten = false) {
     UpdateResult result;
@@ -55,7 +58,8 @@ UpdateResult Result(UpdateOutcome outcome, const std::string& strWhy = {}, bool 
     return result;
 }
 
-std::string ReadFailure(const ServerPolicy& policy, const HttpResponse& response, const std::string& strBoxName) {
+std::string ReadFailure(const ServerPolicy& policy, const HttpResponse& response,
+                        const std::string& strBoxName) {
     if (Answered(response) && response.iStatus == 404) {
         return "There is no box " + Quoted(strBoxName) + " on the server";
     }
@@ -72,14 +76,14 @@ bool ServerPolicy::IsTransient(const HttpResponse& response, bool fWrite) const 
     if (response.fCancelled) return false;
     if (!response.fTransportError) {
         switch (response.iStatus) {
-        case 423:  // Locked: another write of the file is in progress
-        case 429:  // Too Many Requests
-        case 503:  // Service Unavailable
-            return true;
-        case 409:  // a concurrent write, as some servers report it; a GET has no such conflict
-            return fWrite;
-        default:
-            return false;
+            case 423:  // Locked: another write of the file is in progress
+            case 429:  // Too Many Requests
+            case 503:  // Service Unavailable
+                return true;
+            case 409:  // a concurrent write, as some servers report it; a GET has no such conflict
+                return fWrite;
+            default:
+                return false;
         }
     }
     // A body cut short after a good status line (a read racing a write, or
@@ -135,7 +139,8 @@ const ServerPolicy& BoxFileStore::PolicyFor(const Inbox& inbox) {
 
 BoxFileStore::BoxFileStore(Inbox& inbox) : BoxFileStore(inbox, PolicyFor(inbox)) {}
 
-BoxFileStore::BoxFileStore(Inbox& inbox, const ServerPolicy& policy) : m_inbox(inbox), m_policy(policy) {}
+BoxFileStore::BoxFileStore(Inbox& inbox, const ServerPolicy& policy)
+    : m_inbox(inbox), m_policy(policy) {}
 
 UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange& change) {
     const std::string strBox = Quoted(strBoxName);
@@ -169,7 +174,8 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                 const int iCeiling = std::min(400, 25 << std::min(iTransient, 4));
                 span = milliseconds(std::uniform_int_distribution<int>(10, iCeiling)(rng));
             }
-            const auto left = std::chrono::duration_cast<milliseconds>(kTransientBudget - transientWaited);
+            const auto left =
+                std::chrono::duration_cast<milliseconds>(kTransientBudget - transientWaited);
             span = std::min(span, left);
             const auto started = Clock::now();
             wait(span);
@@ -221,11 +227,12 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             return result;
         };
         auto unconfirmed = [&](const std::string& strWhy) {
-            return Result(UpdateOutcome::Unknown,
-                          "The box file of " + strBox +
-                              (fWritten ? " was saved, but it could not be read back to confirm the change ("
-                                        : " may have been saved, but that could not be confirmed (") +
-                              Clause(strWhy) + ")");
+            return Result(
+                UpdateOutcome::Unknown,
+                "The box file of " + strBox +
+                    (fWritten ? " was saved, but it could not be read back to confirm the change ("
+                              : " may have been saved, but that could not be confirmed (") +
+                    Clause(strWhy) + ")");
         };
         // Takes the lock, waiting out another client's (423); nothing when
         // held or when the write is to go without it, the failure otherwise.
@@ -238,8 +245,9 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                 } else if (m_policy.IsTransient(locked, true)) {
                     if (waitOutTransient(locked)) continue;
                 } else if (!Answered(locked)) {
-                    return Result(UpdateOutcome::Failed,
-                                  "Could not lock the box file of " + strBox + ": " + DescribeTransferFailure(locked));
+                    return Result(UpdateOutcome::Failed, "Could not lock the box file of " +
+                                                             strBox + ": " +
+                                                             DescribeTransferFailure(locked));
                 } else {
                     // Refused for another reason (405, 501: a server that
                     // lists locks but cannot keep them): the write goes
@@ -247,8 +255,9 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                     fLocking = false;
                     return std::nullopt;
                 }
-                return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox + ": " +
-                                                         DescribeTransferFailure(locked) + " every time");
+                return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox +
+                                                         ": " + DescribeTransferFailure(locked) +
+                                                         " every time");
             }
         };
         for (;;) {
@@ -259,12 +268,14 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             if (m_policy.IsTransient(read, false)) {
                 if (waitOutTransient(read)) continue;
                 if (fWritten || fMaybe) return unconfirmed(DescribeTransferFailure(read));
-                return Result(UpdateOutcome::Failed, "The box file of " + strBox + " could not be read: " +
-                                                         DescribeTransferFailure(read) + " every time it was asked for");
+                return Result(UpdateOutcome::Failed,
+                              "The box file of " + strBox + " could not be read: " +
+                                  DescribeTransferFailure(read) + " every time it was asked for");
             }
             XmlDocument xmlBox;
             const bool fAnswered = read.IsOK();
-            if (!fAnswered || read.strBody.empty() || !xmlBox.LoadXML(read.strBody) || !xmlBox.Parsed()) {
+            if (!fAnswered || read.strBody.empty() || !xmlBox.LoadXML(read.strBody) ||
+                !xmlBox.Parsed()) {
                 // A read that races with another client's write can come back
                 // torn (Apache sizes its answer before it opens the file it
                 // sends), so a text that does not parse is read again before
@@ -279,14 +290,17 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                     return unconfirmed(fAnswered ? std::string("what came back is not a box file")
                                                  : DescribeTransferFailure(read));
                 }
-                if (!fAnswered) return Result(UpdateOutcome::Failed, ReadFailure(m_policy, read, strBoxName));
-                return Result(UpdateOutcome::Failed, "The box file of " + strBox + " is not a box file");
+                if (!fAnswered)
+                    return Result(UpdateOutcome::Failed, ReadFailure(m_policy, read, strBoxName));
+                return Result(UpdateOutcome::Failed,
+                              "The box file of " + strBox + " is not a box file");
             }
             fRead = true;
             XmlElement documents = xmlBox.SelectFirstAnywhere("documents");
             if (!documents) {
                 if (fWritten || fMaybe) return unconfirmed("what came back has no documents list");
-                return Result(UpdateOutcome::Failed, "The box file of " + strBox + " has no documents list");
+                return Result(UpdateOutcome::Failed,
+                              "The box file of " + strBox + " has no documents list");
             }
             if (fWritten || fMaybe) {
                 if (change.holds(documents)) return Result(UpdateOutcome::Done, {}, true);
@@ -294,8 +308,8 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                     // Not there. When the file is still the one we wrote on,
                     // our write was plainly not stored; otherwise someone
                     // wrote after us. Either way the file does not hold it.
-                    return Result(UpdateOutcome::Failed,
-                                  "Could not save the box file of " + strBox + ": " + Clause(strWhyMaybe));
+                    return Result(UpdateOutcome::Failed, "Could not save the box file of " +
+                                                             strBox + ": " + Clause(strWhyMaybe));
                 }
                 // Servers that take If-Match and ignore it let another
                 // writer's PUT overwrite ours: write again when ours is gone.
@@ -343,7 +357,8 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             strTagWrittenOn = read.strETag;
             const auto putStarted = Clock::now();
             HttpResponse written = m_inbox.PutDocument(std::move(request));
-            const auto putTook = std::chrono::duration_cast<milliseconds>(Clock::now() - putStarted);
+            const auto putTook =
+                std::chrono::duration_cast<milliseconds>(Clock::now() - putStarted);
             if (m_policy.IsLostRace(written)) {
                 // Also a lock that expired meanwhile: taken again.
                 if (++iConflicts >= m_policy.MaxConflicts()) break;
@@ -356,8 +371,9 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                 // a fresh read, under a fresh lock.
                 lock.Release();
                 if (waitOutTransient(written)) continue;
-                return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox + ": " +
-                                                         DescribeTransferFailure(written) + " every time");
+                return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox +
+                                                         ": " + DescribeTransferFailure(written) +
+                                                         " every time");
             }
             if (!Answered(written)) {
                 // No answer: it may or may not have been stored. The next
@@ -368,8 +384,8 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                 continue;
             }
             if (!written.IsSuccess()) {
-                return Result(UpdateOutcome::Failed,
-                              "Could not save the box file of " + strBox + ": " + DescribeTransferFailure(written));
+                return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox +
+                                                         ": " + DescribeTransferFailure(written));
             }
             fWritten = true;
             iBadReads = 0;
@@ -381,15 +397,18 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             // No other write can be under way while we hold the lock.
             if (!lock.Held()) wait(std::clamp(putTook, kSettleBeforeReadBack, kMaxSettle));
         }
-        return Result(UpdateOutcome::Failed, "The box file of " + strBox +
-                                                 " kept changing on the server; the change was not saved. "
-                                                 "Please try again");
+        return Result(UpdateOutcome::Failed,
+                      "The box file of " + strBox +
+                          " kept changing on the server; the change was not saved. "
+                          "Please try again");
     } catch (const std::exception& e) {
-        return Result(UpdateOutcome::Failed, "The box file of " + strBox + " could not be updated: " + e.what());
+        return Result(UpdateOutcome::Failed,
+                      "The box file of " + strBox + " could not be updated: " + e.what());
     }
 }
 
-UpdateResult BoxFileStore::ConfirmNotListed(const std::string& strBoxName, const std::string& strDocName) {
+UpdateResult BoxFileStore::ConfirmNotListed(const std::string& strBoxName,
+                                            const std::string& strDocName) {
     BoxChange check;
     check.apply = [strDocName](XmlElement& documents, std::string& strWhy) {
         if (!ListsDocument(documents, strDocName)) return ChangeVerdict::Nothing;
@@ -408,7 +427,9 @@ BoxChange Status(const std::string& strDocName, bool fRemove, bool fNew) {
         ApplyStatus(documents, strDocName, fRemove, fNew);
         return ChangeVerdict::Write;
     };
-    change.holds = [=](const XmlElement& documents) { return HoldsStatus(documents, strDocName, fRemove, fNew); };
+    change.holds = [=](const XmlElement& documents) {
+        return HoldsStatus(documents, strDocName, fRemove, fNew);
+    };
     return change;
 }
 
@@ -422,7 +443,9 @@ BoxChange StatusOfListed(const std::string& strDocName, bool fNew, const std::st
         ApplyStatus(documents, strDocName, false, fNew);
         return ChangeVerdict::Write;
     };
-    change.holds = [=](const XmlElement& documents) { return HoldsStatus(documents, strDocName, false, fNew); };
+    change.holds = [=](const XmlElement& documents) {
+        return HoldsStatus(documents, strDocName, false, fNew);
+    };
     return change;
 }
 
@@ -433,7 +456,9 @@ BoxChange Remove(const std::string& strDocName) {
         ApplyStatus(documents, strDocName, true, false);
         return ChangeVerdict::Write;
     };
-    change.holds = [=](const XmlElement& documents) { return !ListsDocument(documents, strDocName); };
+    change.holds = [=](const XmlElement& documents) {
+        return !ListsDocument(documents, strDocName);
+    };
     return change;
 }
 

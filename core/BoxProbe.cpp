@@ -7,13 +7,15 @@
 namespace parvane {
 
 std::string CheckSetupValues(const std::string& strServerRoot, const std::string& strBoxName) {
-    if (!IsWebRoot(strServerRoot)) return "The server root must be a web address (http://... or https://...).";
+    if (!IsWebRoot(strServerRoot))
+        return "The server root must be a web address (http://... or https://...).";
     if (const std::string strProblem = FileNameProblem(strBoxName); !strProblem.empty())
         return "The box name must be a plain name: " + strProblem + ".";
     return "";
 }
 
-BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot, const std::string& strBoxName) {
+BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot,
+                        const std::string& strBoxName) {
     BoxProbeResult result;
     result.strSummary = CheckSetupValues(strServerRoot, strBoxName);
     if (!result.strSummary.empty()) return result;
@@ -22,11 +24,13 @@ BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot, const st
     const HttpResponse response = inbox.FetchBoxOf(strServerRoot, strBoxName);
     const std::string strBox = "\"" + strBoxName + "\"";
     if (response.fTransportError || response.fCancelled) {
-        result.strSummary = "Could not read " + strPath + ": " + DescribeTransferFailure(response) + ".";
+        result.strSummary =
+            "Could not read " + strPath + ": " + DescribeTransferFailure(response) + ".";
         return result;
     }
     if (response.iStatus == 404) {
-        result.strSummary = "There is no box " + strBox + " on this server (" + strPath + " was not found).";
+        result.strSummary =
+            "There is no box " + strBox + " on this server (" + strPath + " was not found).";
         return result;
     }
     if (response.iStatus == 401) {
@@ -34,7 +38,8 @@ BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot, const st
         return result;
     }
     if (!response.IsOK()) {
-        result.strSummary = "Could not read " + strPath + ": " + DescribeTransferFailure(response) + ".";
+        result.strSummary =
+            "Could not read " + strPath + ": " + DescribeTransferFailure(response) + ".";
         return result;
     }
     XmlDocument xml;
@@ -50,13 +55,15 @@ BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot, const st
         ++nDocs;
         if (entry.GetAttribute("new") == "yes") ++nNew;
     }
-    const int nBoxes = static_cast<int>(xml.DocumentElement().SelectNodes("box_list/boxname").size());
+    const int nBoxes =
+        static_cast<int>(xml.DocumentElement().SelectNodes("box_list/boxname").size());
     auto count = [](int n, const char* pszOne, const char* pszMany) {
         return std::to_string(n) + " " + (n == 1 ? pszOne : pszMany);
     };
     result.fFound = true;
-    result.strSummary = "Found the box " + strBox + ": " + count(nDocs, "document", "documents") + " (" +
-                        std::to_string(nNew) + " new); it may send to " + count(nBoxes, "box", "boxes") + ".";
+    result.strSummary = "Found the box " + strBox + ": " + count(nDocs, "document", "documents") +
+                        " (" + std::to_string(nNew) + " new); it may send to " +
+                        count(nBoxes, "box", "boxes") + ".";
     return result;
 }
 

@@ -20,6 +20,7 @@ struct BoxProbeResult {
 
 // The inbox's own server root is left as it was; credentials typed at the
 // prompt stay with its transfer object, as after any read.
-BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot, const std::string& strBoxName);
+BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot,
+                        const std::string& strBoxName);
 
 }  // namespace parvane

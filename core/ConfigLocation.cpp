@@ -34,14 +34,17 @@ std::string HomeFolder(const UserPlaces& places) {
     return "/";
 }
 
-std::string BaseFolder(const std::string& strXdg, const UserPlaces& places, const char* pszDefault) {
+std::string BaseFolder(const std::string& strXdg, const UserPlaces& places,
+                       const char* pszDefault) {
     if (IsAbsolute(strXdg)) return strXdg;
     return (fs::path(HomeFolder(places)) / pszDefault).string();
 }
 
 }  // namespace
 
-std::string UserConfigHome(const UserPlaces& places) { return BaseFolder(places.strConfigHome, places, ".config"); }
+std::string UserConfigHome(const UserPlaces& places) {
+    return BaseFolder(places.strConfigHome, places, ".config");
+}
 
 UserPlaces UserPlaces::FromEnvironment() {
     return UserPlaces{Env("HOME"), Env("XDG_CONFIG_HOME"), Env("XDG_CACHE_HOME")};
@@ -59,7 +62,8 @@ ConfigLocation LocateConfig(const std::string& strAppPath, const UserPlaces& pla
     }
     location.strConfigFile =
         (fs::path(UserConfigHome(places)) / "parvane" / kConfigFileName).string();
-    location.strCachePath = (fs::path(BaseFolder(places.strCacheHome, places, ".cache")) / "parvane").string();
+    location.strCachePath =
+        (fs::path(BaseFolder(places.strCacheHome, places, ".cache")) / "parvane").string();
     return location;
 }
 

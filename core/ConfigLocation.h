@@ -29,7 +29,8 @@ std::string UserConfigHome(const UserPlaces& places = UserPlaces::FromEnvironmen
 
 // The portable rule first: a configuration file (any entry of that name)
 // beside the program; otherwise the user's places.
-ConfigLocation LocateConfig(const std::string& strAppPath, const UserPlaces& places = UserPlaces::FromEnvironment());
+ConfigLocation LocateConfig(const std::string& strAppPath,
+                            const UserPlaces& places = UserPlaces::FromEnvironment());
 
 // A configuration named by the user (the command line's --config): its cache
 // lies beside it.

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kTemplate[] =
-    "<?xml version=\"1.0\"?>\n<config>\n  <server_root></server_root>\n  <boxname></boxname>\n</config>\n";
+    "<?xml version=\"1.0\"?>\n<config>\n  <server_root></server_root>\n  "
+    "<boxname></boxname>\n</config>\n";
 
 void SetChildText(XmlElement& root, const char* pszName, const std::string& strText) {
     XmlElement child = root.SelectSingleNode(pszName);
@@ -46,13 +47,15 @@ bool SaveConfig(const std::string& strConfigFile, const std::string& strServerRo
     const std::string strFolder = target.parent_path().string();
     auto fail = [&](const std::string& strReason) {
         if (pstrWhy)
-            *pstrWhy = "The configuration could not be saved: the folder " + strFolder + " cannot be written (" +
-                       strReason + ").";
+            *pstrWhy = "The configuration could not be saved: the folder " + strFolder +
+                       " cannot be written (" + strReason + ").";
         return false;
     };
     std::error_code ec;
     if (!fReplace && fs::exists(fs::symlink_status(target, ec))) {
-        if (pstrWhy) *pstrWhy = "The configuration file " + strConfigFile + " exists already and is left as it is.";
+        if (pstrWhy)
+            *pstrWhy =
+                "The configuration file " + strConfigFile + " exists already and is left as it is.";
         return false;
     }
 
@@ -65,7 +68,8 @@ bool SaveConfig(const std::string& strConfigFile, const std::string& strServerRo
 
     fs::create_directories(strFolder, ec);
     if (ec) return fail(ec.message());
-    std::string strTemp = (fs::path(strFolder) / (std::string(".") + kConfigFileName + ".XXXXXX")).string();
+    std::string strTemp =
+        (fs::path(strFolder) / (std::string(".") + kConfigFileName + ".XXXXXX")).string();
     std::vector<char> name(strTemp.begin(), strTemp.end());
     name.push_back('\0');
     const int hFile = ::mkstemp(name.data());
@@ -74,7 +78,8 @@ bool SaveConfig(const std::string& strConfigFile, const std::string& strServerRo
     // Readable as any file the user writes: the configuration holds no secret.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    bool fOK = ::fchmod(hFile, 0666 & ~mask) == 0 && WriteAll(hFile, strText) && ::fsync(hFile) == 0;
+    bool fOK =
+        ::fchmod(hFile, 0666 & ~mask) == 0 && WriteAll(hFile, strText) && ::fsync(hFile) == 0;
     int iError = errno;
     if (::close(hFile) != 0 && fOK) {
         fOK = false;
@@ -90,7 +95,8 @@ bool SaveConfig(const std::string& strConfigFile, const std::string& strServerRo
     if (!fOK || !fReplace) ::unlink(strTemp.c_str());
     if (!fOK) {
         if (iError == EEXIST && pstrWhy) {
-            *pstrWhy = "The configuration file " + strConfigFile + " exists already and is left as it is.";
+            *pstrWhy =
+                "The configuration file " + strConfigFile + " exists already and is left as it is.";
             return false;
         }
         return fail(std::generic_category().message(iError));

@@ -1,9 +1,9 @@
 #include "CurlLibrary.h"
 
-#include "LoadedLibrary.h"
-
 #include <stdexcept>
 #include <string>
+
+#include "LoadedLibrary.h"
 
 #ifndef PARVANE_LIBCURL_NAME
 #define PARVANE_LIBCURL_NAME "libcurl.so.4"

@@ -1,12 +1,11 @@
 #include "DocDetails.h"
 
-#include "CurlLibrary.h"
-
 #include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <unordered_set>
 
+#include "CurlLibrary.h"
 #include "Inbox.h"
 #include "Xml.h"
 #include "inetUtils.h"
@@ -216,8 +215,7 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     if (entry.fKnown) options.strIfNoneMatch = entry.strInfoETag;
     const std::string strInfoTag = options.strIfNoneMatch;
     ++m_iRequests;
-    const HttpResponse info =
-        m_inbox.FetchDocument(m_inbox.GetFullDocLogPath(strName), options);
+    const HttpResponse info = m_inbox.FetchDocument(m_inbox.GetFullDocLogPath(strName), options);
 
     auto it = m_entries.find(strName);
     if (it == m_entries.end()) return;
@@ -246,8 +244,7 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     head.fMayAskLogin = false;
     head.fHeadOnly = true;
     ++m_iRequests;
-    const HttpResponse headers =
-        m_inbox.FetchDocument(m_inbox.GetFullDocPath(strName), head);
+    const HttpResponse headers = m_inbox.FetchDocument(m_inbox.GetFullDocPath(strName), head);
     it = m_entries.find(strName);
     if (it == m_entries.end()) return;
     Entry& after = it->second;

@@ -38,7 +38,8 @@ DropEffect Inbox::BoxesDragDrop(const ListItem* pTarget, const DragData& data,
     const std::string strTarget = pTarget->Key;
     if (liDragged) {
         // Copied too: the window may end its drag while the move runs.
-        const std::string strDoc = *liDragged;  // NOLINT(performance-unnecessary-copy-initialization)
+        const std::string strDoc =
+            *liDragged;  // NOLINT(performance-unnecessary-copy-initialization)
         MoveDocument(strDoc, strTarget);
         return DROPEFFECT_MOVE;
     }
@@ -53,24 +54,28 @@ DropEffect Inbox::BoxesDragDrop(const ListItem* pTarget, const DragData& data,
 UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::string& strTargetBox) {
     OperationGuard guard(*this);
     BoxFileStore store(*this);
-    auto tell = [&](const std::string& strMessage) { m_desktop.prompts.MsgBox(Sentence(strMessage), kMsgTitle); };
+    auto tell = [&](const std::string& strMessage) {
+        m_desktop.prompts.MsgBox(Sentence(strMessage), kMsgTitle);
+    };
     auto because = [](const UpdateResult& result) {
         return result.strWhy.empty() ? std::string() : ": " + Reason(result.strWhy);
     };
     // What the own box file lists now decides, not the list on the screen,
     // which may be a refresh behind (another client may have moved it).
-    const std::string strGone = "'" + strDocName +
-                                "' is no longer in your box (it was moved or taken out meanwhile), so nothing "
-                                "was moved";
+    const std::string strGone =
+        "'" + strDocName +
+        "' is no longer in your box (it was moved or taken out meanwhile), so nothing "
+        "was moved";
     if (strTargetBox == m_strMyBox) {
         // Onto the own box's own entry: listed again as new, in one update.
-        UpdateResult result = store.Update(m_strMyBox, changes::StatusOfListed(strDocName, true, strGone));
+        UpdateResult result =
+            store.Update(m_strMyBox, changes::StatusOfListed(strDocName, true, strGone));
         if (result) m_docsListedHere.insert(strDocName);  // the user's own doing: no news
         if (result.outcome == UpdateOutcome::Refused) {
             tell(strGone);
         } else if (result.outcome == UpdateOutcome::Unknown) {
-            tell("Whether '" + strDocName + "' was listed again as new in your box could not be confirmed" +
-                 because(result));
+            tell("Whether '" + strDocName +
+                 "' was listed again as new in your box could not be confirmed" + because(result));
         } else if (!result) {
             tell("'" + strDocName + "' could not be listed again in your box" + because(result));
         }
@@ -93,14 +98,15 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
         return listed;
     }
     if (!listed) {
-        tell("'" + strDocName + "' could not be moved to the box '" + strTargetBox + "'" + because(listed) +
-             ". It stays in your box");
+        tell("'" + strDocName + "' could not be moved to the box '" + strTargetBox + "'" +
+             because(listed) + ". It stays in your box");
         return listed;
     }
     UpdateResult removed = store.Update(m_strMyBox, changes::Remove(strDocName));
     if (removed.outcome == UpdateOutcome::Unknown) {
         tell("'" + strDocName + "' was listed in the box '" + strTargetBox +
-             "', but whether it was taken out of your box could not be confirmed" + because(removed));
+             "', but whether it was taken out of your box could not be confirmed" +
+             because(removed));
     } else if (!removed) {
         tell("'" + strDocName + "' was listed in the box '" + strTargetBox +
              "' but could not be taken out of your box" + because(removed));

@@ -36,21 +36,21 @@ constexpr int kTypeBytes = 1;
 enum class DocPresence { Absent, Present, Failed };
 
 struct FetchOptions {
-    std::string strIfNoneMatch;   // sent as If-None-Match when not empty
-    std::string strOutputFile;    // the body streams into this file
+    std::string strIfNoneMatch;  // sent as If-None-Match when not empty
+    std::string strOutputFile;   // the body streams into this file
     TransferProgress* pProgress = nullptr;
     std::string strProgressName;
-    bool fMayAskLogin = true;     // false: a 401 is given back without a prompt
-    std::int64_t iMaxBody = -1;   // a longer body is given up (fTooLarge)
-    bool fHeadOnly = false;       // a HEAD: the headers alone
+    bool fMayAskLogin = true;    // false: a 401 is given back without a prompt
+    std::int64_t iMaxBody = -1;  // a longer body is given up (fTooLarge)
+    bool fHeadOnly = false;      // a HEAD: the headers alone
 };
-
 
 // The values a configuration file gives.
 struct InboxSettings {
     std::string strServerRoot = {};  // "server_root"
     std::string strBoxName = {};     // "boxname"
-    std::string strS3Region = {};    // "s3_region": the root is an object store's bucket; empty for a web server
+    std::string strS3Region =
+        {};  // "s3_region": the root is an object store's bucket; empty for a web server
 };
 
 // The title until a refresh has read the box.
@@ -71,15 +71,23 @@ std::string ConfigMessage(ConfigStatus status, bool fHasServerRoot, bool fHasBox
 enum class SendStatus { Sent, Abandoned, Failed };
 struct SendResult {
     SendStatus status = SendStatus::Failed;
-    std::string strName;       // the name the document was (or was to be) stored under
-    std::string strWhy;        // why it did not go, for the user
-    bool fNameInUse = false;   // abandoned at the name prompt while the name was taken
+    std::string strName;      // the name the document was (or was to be) stored under
+    std::string strWhy;       // why it did not go, for the user
+    bool fNameInUse = false;  // abandoned at the name prompt while the name was taken
     // Failed: stored, but whether the box lists it could not be confirmed;
     // the document was left where it is.
     bool fUnconfirmed = false;
 };
 
-enum class OpenStatus { Opened, NothingSelected, Busy, BadName, DownloadFailed, CacheFailed, LaunchFailed };
+enum class OpenStatus {
+    Opened,
+    NothingSelected,
+    Busy,
+    BadName,
+    DownloadFailed,
+    CacheFailed,
+    LaunchFailed
+};
 struct OpenResult {
     OpenStatus status = OpenStatus::NothingSelected;
     std::string strWhy;
@@ -154,7 +162,9 @@ public:
     // Whether a server root offers WebDAV locks, once its answer said so
     // (BoxFileLock asks); nothing before.
     std::optional<bool> LocksOffered(const std::string& strRoot) const;
-    void NoteLocksOffered(const std::string& strRoot, bool fOffered) { m_locksOffered[strRoot] = fOffered; }
+    void NoteLocksOffered(const std::string& strRoot, bool fOffered) {
+        m_locksOffered[strRoot] = fOffered;
+    }
     // The user asked for the login (showed the window, or chose to log in):
     // the refresh may ask again after a cancelled prompt.
     void AllowLoginPrompt();
@@ -232,7 +242,9 @@ public:
     // (tests; the program takes its logins through the login prompt).
     void UseLogin(const std::string& strUserName, const std::string& strPassword);
     // The transfer limits (see Inet::SetTimeouts).
-    void SetTimeouts(long iConnectMs, long iStallSeconds) { m_inet.SetTimeouts(iConnectMs, iStallSeconds); }
+    void SetTimeouts(long iConnectMs, long iStallSeconds) {
+        m_inet.SetTimeouts(iConnectMs, iStallSeconds);
+    }
     // How the server says things, for every box-file change; nullptr: the
     // usual server, or the object store for an S3 root
     // (BoxFileStore::PolicyFor). For a server with quirks of its own.
@@ -277,7 +289,7 @@ private:
     XmlDocument xmlConfig;
     XmlElement nodeConfig;
     bool fRefreshing = false;
-    bool fLoginShowing = false;   // a login dialog is open
+    bool fLoginShowing = false;  // a login dialog is open
     CredentialStore* m_pCredentials = nullptr;
     std::string m_strStoredUser;  // the user of the login taken from or put in the keyring
     // A login typed with "remember" that the server has not accepted yet.
@@ -285,7 +297,7 @@ private:
     // Keeps the pending login once an answer shows the server took it.
     void KeepAcceptedLogin(const HttpResponse& response);
     bool fLoginDeclined = false;  // the last login prompt was cancelled
-    int nOperationDepth = 0;  // user operations in progress
+    int nOperationDepth = 0;      // user operations in progress
     // The ETag of the last box file read per path, for If-None-Match.
     std::unordered_map<std::string, std::string> m_lastBoxETag;
     std::unordered_map<std::string, bool> m_locksOffered;

@@ -8,7 +8,8 @@ namespace parvane {
 
 namespace {
 
-const char kConfigMissing[] = "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
+const char kConfigMissing[] =
+    "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
 
 // Makes the cache folder unless it is there: one level beside the program,
 // with its parents among the user's places. The reason for the user when it
@@ -21,7 +22,9 @@ bool EnsureCacheFolder(const std::string& strCachePath, bool fWithParents, std::
         *pstrWhy = "something that is not a folder already has that name";
         return false;
     }
-    if (fWithParents ? fs::create_directories(strCachePath, ec) : fs::create_directory(strCachePath, ec)) return true;
+    if (fWithParents ? fs::create_directories(strCachePath, ec)
+                     : fs::create_directory(strCachePath, ec))
+        return true;
     if (fs::is_directory(strCachePath)) return true;  // made meanwhile
     *pstrWhy = ec ? ec.message() : "unknown error";
     return false;
@@ -30,7 +33,8 @@ bool EnsureCacheFolder(const std::string& strCachePath, bool fWithParents, std::
 // The configuration message for a file that lacks one or both values.
 std::string LackingMessage(bool fHasServerRoot, bool fHasBoxName) {
     if (!fHasServerRoot && !fHasBoxName)
-        return "Configuration elements server_root and boxname missing, please add them to ParvaneConfig.xml.";
+        return "Configuration elements server_root and boxname missing, please add them to "
+               "ParvaneConfig.xml.";
     return std::string("Configuration element ") + (fHasServerRoot ? "boxname" : "server_root") +
            " missing, please add it to ParvaneConfig.xml.";
 }
@@ -72,13 +76,14 @@ ConfigStatus Inbox::LoadConfig() {
     m_strCachePath = m_location.strCachePath;
     std::string strWhy;
     if (!MakeCacheFolder(&strWhy)) {
-        m_desktop.prompts.MsgBox("The cache folder " + m_strCachePath + " could not be created (" + strWhy +
-                                     "). Documents cannot be opened until it can.",
+        m_desktop.prompts.MsgBox("The cache folder " + m_strCachePath + " could not be created (" +
+                                     strWhy + "). Documents cannot be opened until it can.",
                                  kMsgTitle);
     }
     LoadConfigFrom(m_location.strConfigFile, &strWhy);
     if (m_configStatus != ConfigStatus::Loaded)
-        m_desktop.prompts.MsgBox(ConfigMessage(m_configStatus, m_fConfigHasServerRoot, m_fConfigHasBoxName), kMsgTitle);
+        m_desktop.prompts.MsgBox(
+            ConfigMessage(m_configStatus, m_fConfigHasServerRoot, m_fConfigHasBoxName), kMsgTitle);
     return m_configStatus;
 }
 
@@ -135,7 +140,8 @@ void Inbox::UseSettings(const InboxSettings& settings) {
 }
 
 std::string BoxConfigPath(const std::string& strServerRoot, const std::string& strBoxName) {
-    return JoinPath(JoinPath(strServerRoot, "boxes"), LastSegment(strServerRoot, strBoxName + ".box"));
+    return JoinPath(JoinPath(strServerRoot, "boxes"),
+                    LastSegment(strServerRoot, strBoxName + ".box"));
 }
 
 std::string Inbox::GetFullBoxConfigPath(const std::string& strBoxName) const {
@@ -143,7 +149,8 @@ std::string Inbox::GetFullBoxConfigPath(const std::string& strBoxName) const {
 }
 
 std::string Inbox::GetFullDocPath(const std::string& strLocalPath) const {
-    return JoinPath(JoinPath(m_strServerRoot, "documents"), LastSegment(m_strServerRoot, strLocalPath));
+    return JoinPath(JoinPath(m_strServerRoot, "documents"),
+                    LastSegment(m_strServerRoot, strLocalPath));
 }
 
 std::string Inbox::GetFullDocLogPath(const std::string& strLocalPath) const {
@@ -151,7 +158,8 @@ std::string Inbox::GetFullDocLogPath(const std::string& strLocalPath) const {
     for (char& ch : strName) {
         if (ch == '.') ch = '_';
     }
-    return JoinPath(JoinPath(m_strServerRoot, "documents"), LastSegment(m_strServerRoot, strName + ".log"));
+    return JoinPath(JoinPath(m_strServerRoot, "documents"),
+                    LastSegment(m_strServerRoot, strName + ".log"));
 }
 
 }  // namespace parvane

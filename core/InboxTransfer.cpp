@@ -1,8 +1,8 @@
 // Reads and writes of server files, with the login prompt on 401.
 #include <utility>
 
-#include "Inbox.h"
 #include "BoxFileStore.h"
+#include "Inbox.h"
 
 namespace parvane {
 
@@ -103,7 +103,8 @@ DocPresence Inbox::CheckDocPresence(const std::string& strFName, std::string* ps
     // when answering HEAD for an empty file).
     auto fallBack = [](HttpRequest& req, const HttpResponse& resp) {
         const bool fNoLength = resp.iStatus == kStatusOK && resp.iContentLength < 0;
-        if (req.strMethod != "HEAD" || (resp.iStatus != 405 && resp.iStatus != 501 && !fNoLength)) return false;
+        if (req.strMethod != "HEAD" || (resp.iStatus != 405 && resp.iStatus != 501 && !fNoLength))
+            return false;
         req.strMethod = "GET";
         req.strOutputFile = "/dev/null";
         return true;
@@ -142,7 +143,9 @@ HttpResponse Inbox::PutDocument(HttpRequest request) {
     return RunWithLogin(request, true, nullptr);
 }
 
-HttpResponse Inbox::SendRequest(HttpRequest request) { return RunWithLogin(request, true, nullptr); }
+HttpResponse Inbox::SendRequest(HttpRequest request) {
+    return RunWithLogin(request, true, nullptr);
+}
 
 std::optional<bool> Inbox::LocksOffered(const std::string& strRoot) const {
     const auto it = m_locksOffered.find(strRoot);

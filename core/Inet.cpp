@@ -1,19 +1,19 @@
 #include "Inet.h"
 
-#include "CurlLibrary.h"
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <vector>
-#include <unistd.h>
 
+#include "CurlLibrary.h"
 #include "Utils.h"
 #include "inetUtils.h"
 
@@ -42,7 +42,6 @@ constexpr auto kLoneAfter = std::chrono::seconds(4);
 // libcurl's functions; Execute has loaded them before any of these run.
 const curllib::Api& Curl() { return curllib::Get(); }
 
-
 // scheme://host:port of a URL, for the remembered auth schemes; the host
 // alone for messages. Never the user part.
 std::string UrlPart(const std::string& strURL, CURLUPart part) {
@@ -51,7 +50,9 @@ std::string UrlPart(const std::string& strURL, CURLUPart part) {
     if (!h) return strResult;
     if (Curl().url_set(h, CURLUPART_URL, strURL.c_str(), 0) == CURLUE_OK) {
         char* sz = nullptr;
-        if (Curl().url_get(h, part, &sz, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK && sz) {
+        if (Curl().url_get(h, part, &sz, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) ==
+                CURLUE_OK &&
+            sz) {
             strResult = sz;
             Curl().free(sz);
         }
@@ -75,12 +76,12 @@ struct Transfer {
     std::string strBlock;       // header lines of the response being read
     bool fFinalStatus = false;  // the response being read is not a 1xx
     bool f2xx = false;
-    FILE* pOut = nullptr;       // the GET body's file
+    FILE* pOut = nullptr;  // the GET body's file
     bool fOutWritten = false;
     bool fWriteFailed = false;
     bool fTooLarge = false;
-    FILE* pIn = nullptr;        // the PUT body's file
-    std::size_t iBodyPos = 0;   // read position in strBody
+    FILE* pIn = nullptr;          // the PUT body's file
+    std::size_t iBodyPos = 0;     // read position in strBody
     std::int64_t iBodyBytes = 0;  // of the response's body, kept or streamed
     bool fDone = false;
     CURLcode result = CURLE_OK;
@@ -153,9 +154,11 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
     // some megabytes piece by piece copies it over and over as it grows.
     // A length beyond the cap is left to grow as it comes.
     constexpr std::int64_t kReserveCap = std::int64_t{64} * 1024 * 1024;
-    if (t->f2xx && !t->pOut && t->pRequest->strMethod == "GET" && StartsWithNoCase(strLine, "content-length:")) {
+    if (t->f2xx && !t->pOut && t->pRequest->strMethod == "GET" &&
+        StartsWithNoCase(strLine, "content-length:")) {
         const std::string strValue = Trim(strLine.substr(15));
-        if (!strValue.empty() && strValue.size() < 12 && strValue.find_first_not_of("0123456789") == std::string::npos) {
+        if (!strValue.empty() && strValue.size() < 12 &&
+            strValue.find_first_not_of("0123456789") == std::string::npos) {
             const std::int64_t iLength = std::stoll(strValue);
             // Never more than the request takes: a longer body is given up.
             const std::int64_t iMax = t->pRequest->iMaxBody;
@@ -224,7 +227,8 @@ size_t ReadCallback(char* buffer, size_t size, size_t n, void* user) {
 int SeekCallback(void* user, curl_off_t offset, int origin) {
     auto* t = static_cast<Transfer*>(user);
     if (origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
-    if (t->pIn) return fseeko(t->pIn, offset, SEEK_SET) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+    if (t->pIn)
+        return fseeko(t->pIn, offset, SEEK_SET) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
     if (offset < 0 || static_cast<std::size_t>(offset) > t->pRequest->strBody.size())
         return CURL_SEEKFUNC_FAIL;
     t->iBodyPos = static_cast<std::size_t>(offset);
@@ -253,7 +257,8 @@ class TurnPump : public EventPump {
 public:
     TurnPump(EventPump& pump, Transfer& t) : m_pump(pump), m_t(t) {}
     void ProcessPendingEvents() override {
-        if (m_t.pRequest->pProgress && !m_t.pRequest->pProgress->Update(m_t.iNow, m_t.iTotal) && !m_t.fDone)
+        if (m_t.pRequest->pProgress && !m_t.pRequest->pProgress->Update(m_t.iNow, m_t.iTotal) &&
+            !m_t.fDone)
             m_t.fCancelRequested = true;
         if (fEvents) m_pump.ProcessPendingEvents();
     }
@@ -309,21 +314,25 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     // A LOCK carries its body as a PUT does; OPTIONS and UNLOCK carry none.
     const bool fPut = request.strMethod == "PUT" || request.strMethod == "LOCK";
     const bool fHead = request.strMethod == "HEAD";
-    const bool fCustom = request.strMethod == "LOCK" || request.strMethod == "UNLOCK" || request.strMethod == "OPTIONS";
+    const bool fCustom = request.strMethod == "LOCK" || request.strMethod == "UNLOCK" ||
+                         request.strMethod == "OPTIONS";
     if (!fPut && !fHead && !fCustom && request.strMethod != "GET")
         return fail("unsupported method " + request.strMethod);
     for (const std::string& strLine : request.vecHeaders) {
-        if (strLine.find_first_of("\r\n") != std::string::npos) return fail("a header line holds a line break");
+        if (strLine.find_first_of("\r\n") != std::string::npos)
+            return fail("a header line holds a line break");
     }
     // libcurl would guess http for an address without a scheme, and names
     // are encoded as one segment only under a web root: such a path could
     // reach another resource once libcurl resolves its dot segments.
-    if (!IsWebRoot(request.strURL)) return fail("the server root is not an http:// or https:// address");
+    if (!IsWebRoot(request.strURL))
+        return fail("the server root is not an http:// or https:// address");
 
     // The region goes into the signature's scope: a character that would
     // end a field of libcurl's provider string there is refused.
     const bool fS3 = !S3Region.empty();
-    if (fS3 && S3Region.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_") != std::string::npos)
+    if (fS3 &&
+        S3Region.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_") != std::string::npos)
         return fail("the S3 region \"" + S3Region + "\" is not a region name");
 
     std::int64_t iBodySize = static_cast<std::int64_t>(request.strBody.size());
@@ -375,8 +384,9 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     if (itLastEnd == m_impl->lastEnd.end() || Clock::now() - itLastEnd->second >= kLoneAfter) {
         Curl().easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     }
-    Curl().easy_setopt(easy, CURLOPT_MAXAGE_CONN,
-                     static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kLoneAfter).count()));
+    Curl().easy_setopt(
+        easy, CURLOPT_MAXAGE_CONN,
+        static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kLoneAfter).count()));
     const std::string strSigV4 = "aws:amz:" + S3Region + ":s3";
     if (fS3 && !UserName.empty()) {
         Curl().easy_setopt(easy, CURLOPT_AWS_SIGV4, strSigV4.c_str());
@@ -398,8 +408,10 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     if (!request.strIfMatch.empty())
         headers = Curl().slist_append(headers, ("If-Match: " + request.strIfMatch).c_str());
     if (!request.strIfNoneMatch.empty())
-        headers = Curl().slist_append(headers, ("If-None-Match: " + request.strIfNoneMatch).c_str());
-    for (const std::string& strLine : request.vecHeaders) headers = Curl().slist_append(headers, strLine.c_str());
+        headers =
+            Curl().slist_append(headers, ("If-None-Match: " + request.strIfNoneMatch).c_str());
+    for (const std::string& strLine : request.vecHeaders)
+        headers = Curl().slist_append(headers, strLine.c_str());
     if (fCustom) Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.strMethod.c_str());
     if (fHead) {
         Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -506,7 +518,8 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     } else if (t.fTooLarge) {
         response.fTransportError = true;
         response.fTooLarge = true;
-        response.strError = "the answer is longer than " + std::to_string(request.iMaxBody) + " bytes";
+        response.strError =
+            "the answer is longer than " + std::to_string(request.iMaxBody) + " bytes";
     } else if (t.fWriteFailed) {
         response.fTransportError = true;
         response.strError = "cannot write " + request.strOutputFile;
@@ -515,11 +528,13 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         response.fTimedOut = t.result == CURLE_OPERATION_TIMEDOUT;
         // Closed early (a partial file to libcurl) or reset in the middle
         // (a receive error): either way less than the length it announced.
-        response.fShortBody = t.result == CURLE_PARTIAL_FILE ||
-                              (!fHead && response.iContentLength >= 0 && t.iBodyBytes < response.iContentLength);
-        std::string strWhy = fStalled ? "no data moved for " + std::to_string(m_impl->iStallSeconds) + " s"
-                             : t.szError[0]         ? t.szError
-                                                    : Curl().easy_strerror(t.result);
+        response.fShortBody =
+            t.result == CURLE_PARTIAL_FILE ||
+            (!fHead && response.iContentLength >= 0 && t.iBodyBytes < response.iContentLength);
+        std::string strWhy =
+            fStalled       ? "no data moved for " + std::to_string(m_impl->iStallSeconds) + " s"
+            : t.szError[0] ? t.szError
+                           : Curl().easy_strerror(t.result);
         response.strError = strWhy + (strHost.empty() ? "" : " (" + strHost + ")");
     }
     return response;

@@ -32,21 +32,23 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    long iStatus = 0;        // 0 when no status line arrived
-    std::string strHeader;   // the header block, status line first
-    std::string strBody;     // unless streamed to a file
-    std::string strETag;     // as sent, quotes and W/ included; empty when none
+    long iStatus = 0;                  // 0 when no status line arrived
+    std::string strHeader;             // the header block, status line first
+    std::string strBody;               // unless streamed to a file
+    std::string strETag;               // as sent, quotes and W/ included; empty when none
     std::int64_t iContentLength = -1;  // -1 when not given
-    bool fTransportError = false;  // no complete response (refused, reset, timed out...)
+    bool fTransportError = false;      // no complete response (refused, reset, timed out...)
     bool fTimedOut = false;
-    bool fShortBody = false;       // the body ended before its Content-Length
-    bool fCancelled = false;       // the user cancelled the progress
-    bool fTooLarge = false;        // the body passed the request's iMaxBody
-    std::string strError;          // why, for the user
+    bool fShortBody = false;  // the body ended before its Content-Length
+    bool fCancelled = false;  // the user cancelled the progress
+    bool fTooLarge = false;   // the body passed the request's iMaxBody
+    std::string strError;     // why, for the user
 
     bool IsOK() const { return !fTransportError && !fCancelled && iStatus == 200; }
     // Any 2xx: what a PUT is answered with when it was stored.
-    bool IsSuccess() const { return !fTransportError && !fCancelled && iStatus >= 200 && iStatus < 300; }
+    bool IsSuccess() const {
+        return !fTransportError && !fCancelled && iStatus >= 200 && iStatus < 300;
+    }
 };
 
 class Inet {

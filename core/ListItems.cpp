@@ -32,7 +32,9 @@ constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
 class Cells {
 public:
     Cell& operator[](std::uint32_t id) { return m_chunks[id >> kChunkBits][id & (kChunkSize - 1)]; }
-    const Cell& operator[](std::uint32_t id) const { return m_chunks[id >> kChunkBits][id & (kChunkSize - 1)]; }
+    const Cell& operator[](std::uint32_t id) const {
+        return m_chunks[id >> kChunkBits][id & (kChunkSize - 1)];
+    }
 
     std::uint32_t New() {
         if (!m_free.empty()) {
@@ -40,7 +42,8 @@ public:
             m_free.pop_back();
             return id;
         }
-        if (m_iUsed == m_chunks.size() * kChunkSize) m_chunks.push_back(std::make_unique<Cell[]>(kChunkSize));
+        if (m_iUsed == m_chunks.size() * kChunkSize)
+            m_chunks.push_back(std::make_unique<Cell[]>(kChunkSize));
         return m_iUsed++;
     }
 
@@ -75,7 +78,8 @@ public:
         for (std::size_t i = iHash & m_iMask;; i = (i + 1) & m_iMask) {
             const Slot slot = m_table[i];
             if (slot.idPlus1 == 0) return kNone;
-            if (slot.iTag == iTag && m_cells[slot.idPlus1 - 1].item.Key == strKey) return slot.idPlus1 - 1;
+            if (slot.iTag == iTag && m_cells[slot.idPlus1 - 1].item.Key == strKey)
+                return slot.idPlus1 - 1;
         }
     }
 
@@ -115,7 +119,9 @@ private:
         std::uint32_t idPlus1 = 0;  // 0: empty
     };
 
-    static std::uint32_t TagOf(std::size_t iHash) { return static_cast<std::uint32_t>(iHash >> 32) | 1u; }
+    static std::uint32_t TagOf(std::size_t iHash) {
+        return static_cast<std::uint32_t>(iHash >> 32) | 1u;
+    }
 
     void Grow(std::size_t iCount) {
         std::size_t iCapacity = 16;
@@ -150,10 +156,10 @@ struct ListItems::Impl {
     std::vector<std::uint32_t> order;
     std::size_t iGapBegin = 0;  // order[iGapBegin, iGapEnd) holds nothing
     std::size_t iGapEnd = 0;
-    mutable std::size_t iExactBelow = 0;  // cells' iPos below this are exact
+    mutable std::size_t iExactBelow = 0;   // cells' iPos below this are exact
     mutable std::size_t iNextGuess = 0;    // 0-based; only ever a guess
     mutable std::size_t iResumeGuess = 0;  // where the run left before a jump
-    std::uint64_t iVersion = 0;             // counts the changes
+    std::uint64_t iVersion = 0;            // counts the changes
 
     // The entries of the last finished reconciliation in file order, each
     // with its cell and icon, their names side by side in one string: what
@@ -176,8 +182,8 @@ struct ListItems::Impl {
         }
     };
     Walk walk;
-    Walk spareWalk;                        // the one before, for its memory
-    std::vector<std::uint32_t> walkRank;   // by cell: its place in walk.entries
+    Walk spareWalk;                       // the one before, for its memory
+    std::vector<std::uint32_t> walkRank;  // by cell: its place in walk.entries
 
     std::size_t Size() const { return order.size() - (iGapEnd - iGapBegin); }
     std::uint32_t IdAt(std::size_t iIndex) const {
@@ -193,7 +199,8 @@ struct ListItems::Impl {
         const Cell& cell = cells[id];
         if (cell.iPos < iExactBelow) return cell.iPos;
         const std::size_t iSize = Size();
-        for (std::size_t i = iExactBelow; i < iSize; ++i) cells[IdAt(i)].iPos = static_cast<std::uint32_t>(i);
+        for (std::size_t i = iExactBelow; i < iSize; ++i)
+            cells[IdAt(i)].iPos = static_cast<std::uint32_t>(i);
         iExactBelow = iSize;
         return cell.iPos;
     }
@@ -301,7 +308,8 @@ struct ListItems::Impl {
     // Cells for the items whose keys are neither listed nor repeated
     // within the batch (the first one counts); nothing is listed yet.
     // pIds, when given, gets each item's cell (kNone for one left out).
-    std::vector<std::uint32_t> Fresh(std::vector<ListItem>& items, std::vector<std::uint32_t>* pIds = nullptr) {
+    std::vector<std::uint32_t> Fresh(std::vector<ListItem>& items,
+                                     std::vector<std::uint32_t>* pIds = nullptr) {
         std::vector<std::uint32_t> fresh;
         fresh.reserve(items.size());
         if (pIds) pIds->assign(items.size(), kNone);
@@ -309,7 +317,8 @@ struct ListItems::Impl {
         for (std::size_t i = 0; i < items.size(); ++i) {
             ListItem& item = items[i];
             const std::size_t iHash = HashOf(item.Key);
-            if (byKey.Find(item.Key, iHash) != kNone || batch.Find(item.Key, iHash) != kNone) continue;
+            if (byKey.Find(item.Key, iHash) != kNone || batch.Find(item.Key, iHash) != kNone)
+                continue;
             const std::uint32_t id = NewCell(std::move(item), iHash);
             batch.Insert(id);
             fresh.push_back(id);
@@ -387,7 +396,8 @@ void ListItems::AppendFresh(std::vector<ListItem> items, std::vector<std::uint32
     if (fresh.empty()) return;
     ++m_impl->iVersion;
     const int iFirst = Count() + 1;
-    if (m_pObserver) m_pObserver->ItemsAboutToBeInserted(iFirst, iFirst + static_cast<int>(fresh.size()) - 1);
+    if (m_pObserver)
+        m_pObserver->ItemsAboutToBeInserted(iFirst, iFirst + static_cast<int>(fresh.size()) - 1);
     m_impl->PushAll(fresh);
     if (m_pObserver) m_pObserver->ItemsInserted();
 }
@@ -400,7 +410,8 @@ void ListItems::Rearrange(const std::vector<bool>& fRemove, std::vector<ListItem
                           std::vector<std::uint32_t>* pIds) {
     const std::size_t iSize = m_impl->Size();
     const std::size_t iFlags = std::min(iSize, fRemove.size());
-    const auto itFirst = std::find(fRemove.begin(), fRemove.begin() + static_cast<std::ptrdiff_t>(iFlags), true);
+    const auto itFirst =
+        std::find(fRemove.begin(), fRemove.begin() + static_cast<std::ptrdiff_t>(iFlags), true);
     if (itFirst == fRemove.begin() + static_cast<std::ptrdiff_t>(iFlags)) {
         AppendFresh(std::move(added), pIds);
         return;
@@ -475,8 +486,9 @@ void ListItems::RemoveFlagged(const std::vector<bool>& fRemove) {
 void ListItems::RemoveRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
     if (!runs.empty()) ++m_impl->iVersion;
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-        if (m_pObserver) m_pObserver->ItemsAboutToBeRemoved(static_cast<int>(it->first) + 1,
-                                                            static_cast<int>(it->second) + 1);
+        if (m_pObserver)
+            m_pObserver->ItemsAboutToBeRemoved(static_cast<int>(it->first) + 1,
+                                               static_cast<int>(it->second) + 1);
         m_impl->Erase(it->first, it->second);
         if (m_pObserver) m_pObserver->ItemsRemoved();
     }
@@ -499,17 +511,18 @@ void ListItems::SetIconAt(int iPos, int iIcon) {
 }
 
 struct ListItems::Reconciliation::State {
-    bool fWalkValid = false;   // the list is as the last reconciliation left it
-    std::size_t iGuess = 0;    // the next place in that one's entries
-    std::vector<std::uint8_t> met;  // by cell
-    Impl::Walk next;           // this file's entries, becoming the list's walk
+    bool fWalkValid = false;           // the list is as the last reconciliation left it
+    std::size_t iGuess = 0;            // the next place in that one's entries
+    std::vector<std::uint8_t> met;     // by cell
+    Impl::Walk next;                   // this file's entries, becoming the list's walk
     std::vector<std::size_t> pending;  // places in next of the names in added
     std::vector<ListItem> added;
     std::vector<std::pair<std::uint32_t, int>> icons;  // cell, icon
     std::vector<std::uint32_t> unmarked;               // cells
 };
 
-ListItems::Reconciliation::Reconciliation(ListItems& list) : m_list(list), m_state(std::make_unique<State>()) {
+ListItems::Reconciliation::Reconciliation(ListItems& list)
+    : m_list(list), m_state(std::make_unique<State>()) {
     Impl& impl = *list.m_impl;
     State& st = *m_state;
     st.fWalkValid = impl.walk.iVersion == impl.iVersion;
@@ -535,7 +548,8 @@ void ListItems::Reconciliation::Meet(std::string_view strName, int iIcon) {
         if (st.iGuess < entries.size()) {
             const Impl::WalkEntry& entry = entries[st.iGuess];
             if (entry.iLength == strName.size() &&
-                std::memcmp(impl.walk.strNames.data() + entry.iOffset, strName.data(), strName.size()) == 0) {
+                std::memcmp(impl.walk.strNames.data() + entry.iOffset, strName.data(),
+                            strName.size()) == 0) {
                 id = entry.id;
                 iListedIcon = entry.iIcon;
                 fInWalk = true;
@@ -544,7 +558,8 @@ void ListItems::Reconciliation::Meet(std::string_view strName, int iIcon) {
         }
         if (id == kNone) {
             id = impl.byKey.Find(strName, HashOf(strName));
-            const std::uint32_t iRank = id != kNone && id < impl.walkRank.size() ? impl.walkRank[id] : kNone;
+            const std::uint32_t iRank =
+                id != kNone && id < impl.walkRank.size() ? impl.walkRank[id] : kNone;
             if (iRank < entries.size() && entries[iRank].id == id) {
                 iListedIcon = entries[iRank].iIcon;
                 fInWalk = true;
@@ -578,7 +593,8 @@ void ListItems::Reconciliation::Finish() {
     Impl& impl = *m_list.m_impl;
     State& st = *m_state;
     // Icons first, at the places the items have before the change.
-    for (const auto& [id, iIcon] : st.icons) m_list.SetIconAt(static_cast<int>(impl.IndexOf(id)) + 1, iIcon);
+    for (const auto& [id, iIcon] : st.icons)
+        m_list.SetIconAt(static_cast<int>(impl.IndexOf(id)) + 1, iIcon);
     const std::string strMark = "C";
     for (std::uint32_t id : st.unmarked) impl.cells[id].item.Tag = strMark;
     const std::size_t iSize = impl.Size();
@@ -591,14 +607,15 @@ void ListItems::Reconciliation::Finish() {
     // first; a repeated new name was left out.
     std::vector<Impl::WalkEntry>& entries = st.next.entries;
     for (std::size_t k = 0; k < st.pending.size(); ++k) entries[st.pending[k]].id = ids[k];
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Impl::WalkEntry& e) { return e.id == kNone; }),
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const Impl::WalkEntry& e) { return e.id == kNone; }),
                   entries.end());
     impl.walkRank.resize(impl.cells.Used(), kNone);
-    for (std::size_t r = 0; r < entries.size(); ++r) impl.walkRank[entries[r].id] = static_cast<std::uint32_t>(r);
+    for (std::size_t r = 0; r < entries.size(); ++r)
+        impl.walkRank[entries[r].id] = static_cast<std::uint32_t>(r);
     st.next.iVersion = impl.iVersion;
     impl.spareWalk = std::move(impl.walk);
     impl.walk = std::move(st.next);
 }
-
 
 }  // namespace parvane

@@ -120,7 +120,8 @@ private:
     // Append and Update; pIds, when given, gets each added item's cell (or
     // none, for one left out).
     void AppendFresh(std::vector<ListItem> items, std::vector<std::uint32_t>* pIds);
-    void Rearrange(const std::vector<bool>& fRemove, std::vector<ListItem> added, std::vector<std::uint32_t>* pIds);
+    void Rearrange(const std::vector<bool>& fRemove, std::vector<ListItem> added,
+                   std::vector<std::uint32_t>* pIds);
     // Removes runs of neighbouring items, 0-based and inclusive, in order.
     void RemoveRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs);
     std::unique_ptr<Impl> m_impl;

@@ -9,14 +9,16 @@ LoadedLibrary::LoadedLibrary(const char* pszName) {
     if (!m_pHandle) {
         // dlerror is per thread in glibc; the message is read at once.
         const char* pszWhy = dlerror();  // NOLINT(concurrency-mt-unsafe)
-        m_strError = std::string(pszName) + " could not be loaded" + (pszWhy ? std::string(": ") + pszWhy : "");
+        m_strError = std::string(pszName) + " could not be loaded" +
+                     (pszWhy ? std::string(": ") + pszWhy : "");
     }
 }
 
 void* LoadedLibrary::Symbol(const char* pszSymbol) {
     if (!m_pHandle) return nullptr;
     void* p = dlsym(m_pHandle, pszSymbol);
-    if (!p && m_strError.empty()) m_strError = std::string("no ") + pszSymbol + " in the loaded library";
+    if (!p && m_strError.empty())
+        m_strError = std::string("no ") + pszSymbol + " in the loaded library";
     return p;
 }
 

@@ -132,9 +132,10 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
     result.status = OpenStatus::Opened;
     // Marked read only while the own box still lists it: a document that
     // another client moved away meanwhile is not listed here again.
-    const std::string strGone = "'" + strKey +
-                                "' is no longer in your box (it was moved or taken out meanwhile), so it was not "
-                                "marked as read";
+    const std::string strGone =
+        "'" + strKey +
+        "' is no longer in your box (it was moved or taken out meanwhile), so it was not "
+        "marked as read";
     const UpdateResult marked =
         BoxFileStore(*this).Update(m_strMyBox, changes::StatusOfListed(strKey, false, strGone));
     if (!marked) {
@@ -144,8 +145,9 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
             result.strWhy = "Whether '" + strKey + "' was marked as read could not be confirmed: " +
                             Sentence(Reason(marked.strWhy));
         } else {
-            result.strWhy = "The document '" + strKey + "' could not be marked as read" +
-                            (marked.strWhy.empty() ? std::string(".") : ": " + Sentence(Reason(marked.strWhy)));
+            result.strWhy =
+                "The document '" + strKey + "' could not be marked as read" +
+                (marked.strWhy.empty() ? std::string(".") : ": " + Sentence(Reason(marked.strWhy)));
         }
         m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;

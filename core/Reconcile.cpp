@@ -39,7 +39,9 @@ int IconOf(pugi::xml_node node) {
         attrNew = node.attribute("new");
     }
     const char* pszValue = attrNew.value();
-    return PickValue(pszValue[0] == 'y' && pszValue[1] == 'e' && pszValue[2] == 's' && pszValue[3] == '\0', kIconNew, kIconOpened);
+    return PickValue(
+        pszValue[0] == 'y' && pszValue[1] == 'e' && pszValue[2] == 's' && pszValue[3] == '\0',
+        kIconNew, kIconOpened);
 }
 
 // True when the element holds nothing or one run of plain text (no markup,
@@ -55,9 +57,12 @@ std::string_view NameOfNode(const xmlnodes::Node* p, std::string& strBuffer) {
     const xmlnodes::Node* first = p->firstChild;
     if (!first) return xmlnodes::ValueOf(p);
     const pugi::xml_node_type type = xmlnodes::TypeOf(first);
-    if (!first->next && (type == pugi::node_pcdata || type == pugi::node_cdata) && !*xmlnodes::ValueOf(p))
+    if (!first->next && (type == pugi::node_pcdata || type == pugi::node_cdata) &&
+        !*xmlnodes::ValueOf(p))
         return xmlnodes::ValueOf(first);
-    strBuffer = XmlElement(pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(const_cast<xmlnodes::Node*>(p)))).Text();
+    strBuffer = XmlElement(pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(
+                               const_cast<xmlnodes::Node*>(p))))
+                    .Text();
     return strBuffer;
 }
 
@@ -65,9 +70,12 @@ int IconOfNode(const xmlnodes::Node* p) {
     const xmlnodes::Attribute* pAttr = p->firstAttribute;
     const char* pszName = pAttr ? xmlnodes::NameOf(pAttr) : "";
     if (!(pszName[0] == 'n' && pszName[1] == 'e' && pszName[2] == 'w' && pszName[3] == '\0'))
-        return IconOf(pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(const_cast<xmlnodes::Node*>(p))));
+        return IconOf(pugi::xml_node(
+            reinterpret_cast<pugi::xml_node_struct*>(const_cast<xmlnodes::Node*>(p))));
     const char* pszValue = xmlnodes::ValueOf(pAttr);
-    return PickValue(pszValue[0] == 'y' && pszValue[1] == 'e' && pszValue[2] == 's' && pszValue[3] == '\0', kIconNew, kIconOpened);
+    return PickValue(
+        pszValue[0] == 'y' && pszValue[1] == 'e' && pszValue[2] == 's' && pszValue[3] == '\0',
+        kIconNew, kIconOpened);
 }
 
 // strcmp(psz, pszWord) == 0, inlined: the entry's name is compared with
@@ -79,7 +87,8 @@ bool IsWord(const char* psz, const char* pszWord) {
 
 bool IsPlainNode(const xmlnodes::Node* p) {
     const xmlnodes::Node* first = p->firstChild;
-    return !first || (!first->next && xmlnodes::TypeOf(first) == pugi::node_pcdata && !*xmlnodes::ValueOf(p));
+    return !first ||
+           (!first->next && xmlnodes::TypeOf(first) == pugi::node_pcdata && !*xmlnodes::ValueOf(p));
 }
 
 // The one pass of a reconciliation over the entries that forEach gives, in
@@ -93,7 +102,8 @@ bool IsPlainNode(const xmlnodes::Node* p) {
 template <typename ForEach>
 bool Reconcile(ListItems& list, ForEach forEach) {
     ListItems::Reconciliation reconciliation(list);
-    const bool fAll = forEach([&](std::string_view strName, int iIcon) { reconciliation.Meet(strName, iIcon); });
+    const bool fAll =
+        forEach([&](std::string_view strName, int iIcon) { reconciliation.Meet(strName, iIcon); });
     if (!fAll) return false;
     reconciliation.Finish();
     return true;
@@ -111,30 +121,35 @@ bool HoldOnlyText(const std::vector<XmlElement>& nodes) {
 void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool fDocuments) {
     std::string strBuffer;
     Reconcile(list, [&](const auto& meet) {
-        for (const XmlElement& element : nodes) meet(NameOf(element, strBuffer), fDocuments ? IconOf(element.Node()) : kIconBox);
+        for (const XmlElement& element : nodes)
+            meet(NameOf(element, strBuffer), fDocuments ? IconOf(element.Node()) : kIconBox);
         return true;
     });
 }
 
-bool ReconcileEntries(ListItems& list, const XmlElement& root, const char* pszList, const char* pszEntry,
-                      bool fDocuments, bool fPlainOnly) {
+bool ReconcileEntries(ListItems& list, const XmlElement& root, const char* pszList,
+                      const char* pszEntry, bool fDocuments, bool fPlainOnly) {
     std::string strBuffer;
     const bool fDirect = xmlnodes::Usable();
     return Reconcile(list, [&](const auto& meet) {
         const pugi::xml_node rootNode = root.Node();
         if (rootNode.type() != pugi::node_element) return true;
         for (pugi::xml_node group = rootNode.first_child(); group; group = group.next_sibling()) {
-            if (group.type() != pugi::node_element || std::strcmp(group.name(), pszList) != 0) continue;
+            if (group.type() != pugi::node_element || std::strcmp(group.name(), pszList) != 0)
+                continue;
             if (fDirect) {
                 for (const xmlnodes::Node* p = xmlnodes::Of(group)->firstChild; p; p = p->next) {
-                    if (!IsWord(xmlnodes::NameOf(p), pszEntry) || xmlnodes::TypeOf(p) != pugi::node_element) continue;
+                    if (!IsWord(xmlnodes::NameOf(p), pszEntry) ||
+                        xmlnodes::TypeOf(p) != pugi::node_element)
+                        continue;
                     if (fPlainOnly && !IsPlainNode(p)) return false;
                     meet(NameOfNode(p, strBuffer), fDocuments ? IconOfNode(p) : kIconBox);
                 }
                 continue;
             }
             for (pugi::xml_node entry = group.first_child(); entry; entry = entry.next_sibling()) {
-                if (std::strcmp(entry.name(), pszEntry) != 0 || entry.type() != pugi::node_element) continue;
+                if (std::strcmp(entry.name(), pszEntry) != 0 || entry.type() != pugi::node_element)
+                    continue;
                 if (fPlainOnly && entry.first_child() && !IsPlain(entry)) return false;
                 const XmlElement element(entry);
                 meet(NameOf(element, strBuffer), fDocuments ? IconOf(entry) : kIconBox);

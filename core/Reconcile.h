@@ -18,8 +18,8 @@ void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool f
 // order (as SelectNodes gives them), walked once. With fPlainOnly an entry
 // that holds more than one run of plain text leaves the list as it was and
 // gives false: a reading parse may have dropped white space inside it.
-bool ReconcileEntries(ListItems& list, const XmlElement& root, const char* pszList, const char* pszEntry,
-                      bool fDocuments, bool fPlainOnly);
+bool ReconcileEntries(ListItems& list, const XmlElement& root, const char* pszList,
+                      const char* pszEntry, bool fDocuments, bool fPlainOnly);
 
 // True when every node holds nothing or one run of plain text (no markup, no
 // CDATA section): its text then reads the same from a document parsed

@@ -1,8 +1,8 @@
+#include <exception>
+
 #include "Inbox.h"
 #include "Reconcile.h"
 #include "TransferFailure.h"
-
-#include <exception>
 
 namespace parvane {
 
@@ -12,7 +12,9 @@ namespace {
 // so that later timer ticks still refresh.
 class RefreshingGuard {
 public:
-    explicit RefreshingGuard(bool& fRefreshing) : m_fRefreshing(fRefreshing) { m_fRefreshing = true; }
+    explicit RefreshingGuard(bool& fRefreshing) : m_fRefreshing(fRefreshing) {
+        m_fRefreshing = true;
+    }
     ~RefreshingGuard() { m_fRefreshing = false; }
     RefreshingGuard(const RefreshingGuard&) = delete;
     RefreshingGuard& operator=(const RefreshingGuard&) = delete;
@@ -88,7 +90,8 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
         // server's own "It works!" page, say) is not this box emptied.
         if (!root.SelectSingleNode("box_list") && !root.SelectSingleNode("documents")) {
             remember();
-            return fail(ReadFault::NotABoxFile, "the answer is not a box file: it holds neither box_list nor documents");
+            return fail(ReadFault::NotABoxFile,
+                        "the answer is not a box file: it holds neither box_list nor documents");
         }
         if (!FillBoxList(root, true) || !FillDocList(root, true)) {
             // The text went into the reading parse: the whole parse reads
@@ -101,7 +104,9 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
             root = xmlBox.DocumentElement();
             if (!root.SelectSingleNode("box_list") && !root.SelectSingleNode("documents")) {
                 remember();
-                return fail(ReadFault::NotABoxFile, "the answer is not a box file: it holds neither box_list nor documents");
+                return fail(
+                    ReadFault::NotABoxFile,
+                    "the answer is not a box file: it holds neither box_list nor documents");
             }
             FillBoxList(xmlBox.DocumentElement());
             FillDocList(xmlBox.DocumentElement());
@@ -114,7 +119,8 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
     } catch (const std::exception& e) {
         // Nothing to tell the user on a poll; the next tick reads the whole
         // file again, since its tag was not remembered.
-        return fail(ReadFault::NotABoxFile, std::string("the box file could not be read: ") + e.what());
+        return fail(ReadFault::NotABoxFile,
+                    std::string("the box file could not be read: ") + e.what());
     } catch (...) {
         return fail(ReadFault::NotABoxFile, "the box file could not be read");
     }

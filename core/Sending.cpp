@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -61,10 +61,10 @@ std::string DocumentInfoXml(const std::string& strName, const std::string& strDe
 // of a document that is no longer stored.
 struct InfoSlot {
     enum State { Free, Taken, Failed } state = Failed;
-    std::string strIfMatch;      // the tag to write on; "" with fAbsent: If-None-Match: *
+    std::string strIfMatch;  // the tag to write on; "" with fAbsent: If-None-Match: *
     bool fAbsent = false;
-    std::string strOwner;        // Taken: the document whose information it holds
-    std::string strWhy;          // Failed: why it could not be checked
+    std::string strOwner;  // Taken: the document whose information it holds
+    std::string strWhy;    // Failed: why it could not be checked
 };
 
 // The file_name of an information file, or "" when it is not one.
@@ -123,7 +123,8 @@ InfoSlot CheckInfoSlot(Inbox& inbox, const std::string& strName) {
 // without one (none, or a weak one, which never matches) as is: our
 // If-None-Match: * upload made the name ours, and nobody else writes a name
 // that holds a document. "" when done, else why.
-std::string EmptyStoredBody(Inbox& inbox, const std::string& strName, const std::string& strStoredETag) {
+std::string EmptyStoredBody(Inbox& inbox, const std::string& strName,
+                            const std::string& strStoredETag) {
     HttpRequest body;
     body.strMethod = "PUT";
     body.strURL = inbox.GetFullDocPath(strName);
@@ -166,7 +167,8 @@ NameQuestion NameQuestionFor(const std::string& strName, const std::string& strD
     return question;
 }
 
-DescriptionQuestion DescriptionQuestionFor(const std::string& strName, const std::string& strLocalFile,
+DescriptionQuestion DescriptionQuestionFor(const std::string& strName,
+                                           const std::string& strLocalFile,
                                            const std::string& strBox) {
     DescriptionQuestion question;
     question.strPrompt = "Please enter a short description of this file.";
@@ -197,7 +199,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
 
     if (const std::string strProblem = LocalFileProblem(strFName); !strProblem.empty()) {
         // Said for what it is: a folder is no file.
-        if (strProblem == kFolderProblem) return fail("'" + strFName + "' is a folder: only files can be sent");
+        if (strProblem == kFolderProblem)
+            return fail("'" + strFName + "' is a folder: only files can be sent");
         return fail("The file '" + strFName + "' cannot be sent: " + strProblem);
     }
 
@@ -215,7 +218,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     // the next upload replaces it without a condition.
     bool fTaken = false;
     bool fReplaceEmpty = false;
-    std::string strStoredETag;  // of the body as stored, when the server gave one
+    std::string strStoredETag;               // of the body as stored, when the server gave one
     std::optional<std::string> description;  // asked once, after the first upload
     for (;;) {
         InfoSlot slot;
@@ -242,11 +245,13 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             std::optional<std::string> answer;
             std::string strDefault = strName;
             for (;;) {
-                answer = m_desktop.prompts.AskNewName(NameQuestionFor(strName, strDefault, strFName, strBox));
+                answer = m_desktop.prompts.AskNewName(
+                    NameQuestionFor(strName, strDefault, strFName, strBox));
                 if (!answer || answer->empty() || IsPlainFileName(*answer)) break;
                 // A name with a folder in it would address another resource;
                 // a control character would spoil the box file.
-                m_desktop.prompts.MsgBox("'" + *answer + "' cannot be used as a file name on the server: " +
+                m_desktop.prompts.MsgBox("'" + *answer +
+                                             "' cannot be used as a file name on the server: " +
                                              FileNameProblem(*answer) + ".",
                                          kMsgTitle);
                 strDefault = *answer;
@@ -301,8 +306,9 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         strStoredETag = response.strETag;
 
         if (!description) {
-            description = m_desktop.prompts.AskDescription(DescriptionQuestionFor(strName, strFName, strBox))
-                              .value_or("");
+            description =
+                m_desktop.prompts.AskDescription(DescriptionQuestionFor(strName, strFName, strBox))
+                    .value_or("");
         }
         HttpRequest info;
         info.strMethod = "PUT";
@@ -310,8 +316,10 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         info.strBody = DocumentInfoXml(strName, *description, strBox, m_strMyBox);
         // On the state just checked: another document's information, written
         // there meanwhile under a name that shares the path, is never replaced.
-        if (slot.fAbsent) info.strIfNoneMatch = "*";
-        else info.strIfMatch = slot.strIfMatch;
+        if (slot.fAbsent)
+            info.strIfNoneMatch = "*";
+        else
+            info.strIfMatch = slot.strIfMatch;
         const HttpResponse infoResponse = PutDocument(info);
         if (IsPreconditionFailed(infoResponse)) {
             // The path was taken meanwhile: this name is not free after all.
@@ -319,7 +327,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             // asked again.
             if (const std::string strWhyKept = EmptyStoredBody(*this, strName, strStoredETag);
                 !strWhyKept.empty()) {
-                return fail("'" + strName + "' was stored on the server, but its information file is taken by "
+                return fail("'" + strName +
+                            "' was stored on the server, but its information file is taken by "
                             "another document, and it could not be taken off the server again (" +
                             strWhyKept + "). It is in no box");
             }
@@ -353,7 +362,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         result.fUnconfirmed = true;
         return fail(strStored + ", but whether the box '" + strBox +
                     "' lists it could not be confirmed: " + Reason(listed.strWhy) +
-                    ". The document was left on the server; please look in the box before sending it again");
+                    ". The document was left on the server; please look in the box before sending "
+                    "it again");
     }
     // Known not written: listed nowhere, the document would be in no box and
     // hold its name for good, so it is taken back. A fresh read that can be
@@ -364,10 +374,11 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     }
     const std::string strWhyKept = EmptyStoredBody(*this, strName, strStoredETag);
     if (strWhyKept.empty()) EmptyOwnInfoFile(*this, strName);
-    return fail(strStored + " but could not be listed in the box '" + strBox + "': " + Reason(listed.strWhy) +
-                (strWhyKept.empty()
-                     ? ". It was taken off the server again; please send it later"
-                     : ". It could not be taken off the server again either (" + strWhyKept + ") and is in no box"));
+    return fail(strStored + " but could not be listed in the box '" + strBox +
+                "': " + Reason(listed.strWhy) +
+                (strWhyKept.empty() ? ". It was taken off the server again; please send it later"
+                                    : ". It could not be taken off the server again either (" +
+                                          strWhyKept + ") and is in no box"));
 }
 
 }  // namespace parvane

@@ -12,7 +12,8 @@ namespace parvane {
 // The text without the periods and spaces at its end: a reason as a clause
 // inside a longer sentence.
 inline std::string Clause(std::string str) {
-    while (!str.empty() && (str.back() == '.' || str.back() == ' ' || str.back() == '\n')) str.pop_back();
+    while (!str.empty() && (str.back() == '.' || str.back() == ' ' || str.back() == '\n'))
+        str.pop_back();
     return str;
 }
 

@@ -28,7 +28,9 @@ std::string FolderFromPath(const std::string& strPath) {
 
 bool StartsWithNoCase(std::string_view str, std::string_view strPrefix) {
     if (str.size() < strPrefix.size()) return false;
-    auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+    auto lower = [](char ch) {
+        return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+    };
     for (std::size_t i = 0; i < strPrefix.size(); ++i) {
         if (lower(str[i]) != lower(strPrefix[i])) return false;
     }
@@ -52,7 +54,8 @@ std::string FileNameProblem(const std::string& strName) {
             static const char kHex[] = "0123456789ABCDEF";
             return std::string("a name must not contain control characters (it holds byte 0x") +
                    kHex[ch >> 4] + kHex[ch & 0x0F] +
-                   "): XML 1.0 forbids most of them, and other programs would refuse the whole box file";
+                   "): XML 1.0 forbids most of them, and other programs would refuse the whole box "
+                   "file";
         }
     }
     return {};

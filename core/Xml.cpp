@@ -17,14 +17,14 @@ namespace {
 // elements (also around the root, hence fragment mode), comments, processing
 // instructions, the declaration and the document type. pugixml never expands
 // entities of a DTD, only the five predefined ones and character references.
-constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments |
-                                 pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype |
-                                 pugi::parse_fragment;
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata |
+                                 pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration |
+                                 pugi::parse_doctype | pugi::parse_fragment;
 // For reading: white-space-only text only where it is an element's whole
 // content, and an element's leading text kept as the element's value rather
 // than a node of its own. A box file's entries then cost one node each.
-constexpr unsigned kReadFlags = (kParseFlags & ~pugi::parse_ws_pcdata) | pugi::parse_ws_pcdata_single |
-                                pugi::parse_embed_pcdata;
+constexpr unsigned kReadFlags = (kParseFlags & ~pugi::parse_ws_pcdata) |
+                                pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
 bool IsElement(pugi::xml_node node) { return node.type() == pugi::node_element; }
 
@@ -45,7 +45,9 @@ pugi::xml_node NextInSubtree(pugi::xml_node node, pugi::xml_node root) {
 bool HasRepeatedAttribute(pugi::xml_attribute first) {
     constexpr int kPairwiseLimit = 16;
     int iCount = 0;
-    for (pugi::xml_attribute attr = first; attr && iCount <= kPairwiseLimit; attr = attr.next_attribute()) ++iCount;
+    for (pugi::xml_attribute attr = first; attr && iCount <= kPairwiseLimit;
+         attr = attr.next_attribute())
+        ++iCount;
     if (iCount > kPairwiseLimit) {
         std::unordered_set<std::string_view> names;
         for (pugi::xml_attribute attr = first; attr; attr = attr.next_attribute()) {
@@ -82,8 +84,8 @@ bool HasRepeatedAttributeBelow(const xmlnodes::Node* root) {
     for (const xmlnodes::Node* p = root->firstChild; p;) {
         const xmlnodes::Attribute* pAttr = p->firstAttribute;
         if (pAttr && pAttr->next &&
-            HasRepeatedAttribute(pugi::xml_attribute(
-                reinterpret_cast<pugi::xml_attribute_struct*>(const_cast<xmlnodes::Attribute*>(pAttr)))))
+            HasRepeatedAttribute(pugi::xml_attribute(reinterpret_cast<pugi::xml_attribute_struct*>(
+                const_cast<xmlnodes::Attribute*>(pAttr)))))
             return true;
         if (p->firstChild) {
             p = p->firstChild;
@@ -139,9 +141,11 @@ std::string XmlElement::Text() const {
     std::string strText;
     if (!*this) return strText;
     strText = m_node.value();
-    for (pugi::xml_node node = NextInSubtree(m_node, m_node); node; node = NextInSubtree(node, m_node)) {
+    for (pugi::xml_node node = NextInSubtree(m_node, m_node); node;
+         node = NextInSubtree(node, m_node)) {
         const pugi::xml_node_type type = node.type();
-        if (type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_element) strText += node.value();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_element)
+            strText += node.value();
     }
     return strText;
 }
@@ -182,13 +186,15 @@ std::vector<XmlElement> XmlElement::SelectNodes(const std::string& strPath) cons
     std::size_t iStart = 0;
     while (true) {
         const std::size_t iSlash = strPath.find('/', iStart);
-        const std::string strStep = strPath.substr(iStart, iSlash == std::string::npos ? std::string::npos : iSlash - iStart);
+        const std::string strStep = strPath.substr(
+            iStart, iSlash == std::string::npos ? std::string::npos : iSlash - iStart);
         std::vector<pugi::xml_node> next;
         // Children of nodes in document order, each node's children in
         // order: the result stays in document order.
         for (pugi::xml_node node : current) {
             for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-                if (IsElement(child) && std::strcmp(child.name(), strStep.c_str()) == 0) next.push_back(child);
+                if (IsElement(child) && std::strcmp(child.name(), strStep.c_str()) == 0)
+                    next.push_back(child);
             }
         }
         current.swap(next);
@@ -205,7 +211,8 @@ std::vector<XmlElement> XmlElement::SelectNodes(const std::string& strPath) cons
 std::vector<XmlElement> XmlElement::GetElementsByTagName(const std::string& strName) const {
     std::vector<XmlElement> result;
     if (!m_node) return result;
-    for (pugi::xml_node node = NextInSubtree(m_node, m_node); node; node = NextInSubtree(node, m_node)) {
+    for (pugi::xml_node node = NextInSubtree(m_node, m_node); node;
+         node = NextInSubtree(node, m_node)) {
         if (IsElement(node) && strName == node.name()) result.emplace_back(node);
     }
     return result;
@@ -253,8 +260,8 @@ bool XmlDocument::LoadXMLInPlace(std::string& strText) {
     m_pText = std::make_unique<std::string>(std::move(strText));
     strText.clear();
     const bool fMarked = m_pText->rfind("\xEF\xBB\xBF", 0) == 0;
-    const pugi::xml_parse_result result =
-        m_doc->load_buffer_inplace(m_pText->data(), m_pText->size(), kReadFlags, pugi::encoding_auto);
+    const pugi::xml_parse_result result = m_doc->load_buffer_inplace(
+        m_pText->data(), m_pText->size(), kReadFlags, pugi::encoding_auto);
     return Finish(result, fMarked);
 }
 

@@ -34,8 +34,12 @@ struct Node {
 // on the first call.
 bool Usable();
 
-inline const Node* Of(pugi::xml_node node) { return reinterpret_cast<const Node*>(node.internal_object()); }
-inline pugi::xml_node_type TypeOf(const Node* p) { return static_cast<pugi::xml_node_type>(p->header & 15u); }
+inline const Node* Of(pugi::xml_node node) {
+    return reinterpret_cast<const Node*>(node.internal_object());
+}
+inline pugi::xml_node_type TypeOf(const Node* p) {
+    return static_cast<pugi::xml_node_type>(p->header & 15u);
+}
 inline const char* NameOf(const Node* p) { return p->name ? p->name : ""; }
 inline const char* ValueOf(const Node* p) { return p->value ? p->value : ""; }
 inline const char* NameOf(const Attribute* p) { return p->name ? p->name : ""; }

@@ -1,6 +1,5 @@
 #include "inetUtils.h"
 
-
 #include "Inet.h"
 #include "Utils.h"
 
@@ -42,8 +41,8 @@ int GetStatusCode(const std::string& strHeaderBlock) {
     const std::size_t iFirst = strLine.find(' ');
     if (iFirst == std::string::npos) return 0;
     const std::size_t iEnd = strLine.find(' ', iFirst + 1);
-    const std::string strField =
-        strLine.substr(iFirst + 1, iEnd == std::string::npos ? std::string::npos : iEnd - iFirst - 1);
+    const std::string strField = strLine.substr(
+        iFirst + 1, iEnd == std::string::npos ? std::string::npos : iEnd - iFirst - 1);
     if (strField.empty() || strField.size() > 9) return 0;
     long iCode = 0;
     for (char ch : strField) {

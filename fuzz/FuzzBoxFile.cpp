@@ -81,8 +81,8 @@ int IconOf(const XmlElement& element, bool fDocuments) {
 // What a reconciliation must leave: the names still listed keep their place,
 // new names follow in the order first met, each name once; the icon is the
 // one the name's first entry gives.
-std::vector<ModelItem> Reconciled(const std::vector<ModelItem>& before, const std::vector<XmlElement>& nodes,
-                                  bool fDocuments) {
+std::vector<ModelItem> Reconciled(const std::vector<ModelItem>& before,
+                                  const std::vector<XmlElement>& nodes, bool fDocuments) {
     std::unordered_map<std::string, int> listed;
     for (const XmlElement& node : nodes) listed.emplace(node.Text(), IconOf(node, fDocuments));
     std::vector<ModelItem> after;
@@ -95,7 +95,8 @@ std::vector<ModelItem> Reconciled(const std::vector<ModelItem>& before, const st
     }
     for (const XmlElement& node : nodes) {
         std::string strName = node.Text();
-        if (kept.insert(strName).second) after.push_back({std::move(strName), IconOf(node, fDocuments)});
+        if (kept.insert(strName).second)
+            after.push_back({std::move(strName), IconOf(node, fDocuments)});
     }
     return after;
 }
@@ -220,7 +221,8 @@ void CheckStatusChange(XmlDocument& doc, const std::string& strDocName, bool fRe
         fCarriageReturn = fCarriageReturn || entry.strName.find('\r') != std::string::npos;
         if (entry.strName != strDocName) expected.push_back(std::move(entry));
     }
-    if (!fRemove) expected.push_back({AsReadBack(strDocName), std::string(fNew ? "yes" : "no"), {}});
+    if (!fRemove)
+        expected.push_back({AsReadBack(strDocName), std::string(fNew ? "yes" : "no"), {}});
 
     ApplyStatus(documents, strDocName, fRemove, fNew);
     FUZZ_CHECK(HoldsStatus(documents, strDocName, fRemove, fNew));
@@ -263,8 +265,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSi
     // NUL) through when white space precedes it, in the whole parse only;
     // otherwise both must agree.
     const std::string strSeen = strText.substr(0, strText.find('\0'));
-    const bool fStrayEnd = strSeen.size() >= 2 && strSeen.back() == '<' &&
-                           std::string(" \t\r\n").find(strSeen[strSeen.size() - 2]) != std::string::npos;
+    const bool fStrayEnd =
+        strSeen.size() >= 2 && strSeen.back() == '<' &&
+        std::string(" \t\r\n").find(strSeen[strSeen.size() - 2]) != std::string::npos;
     FUZZ_CHECK(fRead == fParsed || fStrayEnd);
     if (!fParsed) FUZZ_CHECK(!doc.Parsed() && !doc.DocumentElement());
     if (!fParsed || !fRead) return 0;
@@ -297,7 +300,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSi
     for (const XmlElement& element : doc.DocumentElement().GetElementsByTagName("boxname")) {
         names.push_back(element.Text());
     }
-    const std::string strDocName = names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(rng)];
+    const std::string strDocName =
+        names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(rng)];
     const unsigned iFlags = rng();
     CheckStatusChange(doc, strDocName, (iFlags & 1) != 0, (iFlags & 2) != 0);
     return 0;

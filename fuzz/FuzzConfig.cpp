@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 // outlives the other statics the exit handler would see destroyed).
 const std::string& AppFolder() {
     static const std::string* pstrFolder = [] {
-        auto* pstr = new std::string((fs::temp_directory_path() / "parvane-fuzz-config-XXXXXX").string());
+        auto* pstr =
+            new std::string((fs::temp_directory_path() / "parvane-fuzz-config-XXXXXX").string());
         FUZZ_CHECK(mkdtemp(pstr->data()) != nullptr);
         std::atexit([] {
             std::error_code ec;
@@ -41,7 +42,8 @@ bool StartsWith(const std::string& str, const std::string& strPrefix) {
 
 // A path built on a web root stays in its folder: one segment after it, with
 // nothing that would end the path or step out of the folder.
-void CheckWebPath(const std::string& strRoot, const std::string& strFolder, const std::string& strPath) {
+void CheckWebPath(const std::string& strRoot, const std::string& strFolder,
+                  const std::string& strPath) {
     const std::string strPrefix = JoinPath(JoinPath(strRoot, strFolder), "");
     FUZZ_CHECK(StartsWith(strPath, strPrefix));
     const std::string strRest = strPath.substr(strPrefix.size());
@@ -74,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSi
     if (!fParsed) {
         FUZZ_CHECK(desktop.prompts.messages.size() == 1);
         FUZZ_CHECK(desktop.prompts.messages[0].strTitle == "Parvane");
-        FUZZ_CHECK(inbox.strServerRoot().empty() && inbox.strMyBox().empty() && inbox.strMyBoxPath().empty());
+        FUZZ_CHECK(inbox.strServerRoot().empty() && inbox.strMyBox().empty() &&
+                   inbox.strMyBoxPath().empty());
         return 0;
     }
     FUZZ_CHECK(desktop.prompts.messages.empty());
@@ -83,16 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSi
     FUZZ_CHECK(inbox.strMyBox() == root.SelectSingleNode("boxname").Text());
 
     const bool fComplete = !inbox.strServerRoot().empty() && !inbox.strMyBox().empty();
-    FUZZ_CHECK(inbox.strMyBoxPath() == (fComplete ? inbox.GetFullBoxConfigPath(inbox.strMyBox()) : ""));
+    FUZZ_CHECK(inbox.strMyBoxPath() ==
+               (fComplete ? inbox.GetFullBoxConfigPath(inbox.strMyBox()) : ""));
     if (fComplete && IsWebRoot(inbox.strServerRoot())) {
         CheckWebPath(inbox.strServerRoot(), "boxes", inbox.strMyBoxPath());
     }
 
     // Reading the same file again gives the same values.
     std::string strWhy;
-    const std::string strRoot = inbox.strServerRoot(), strBox = inbox.strMyBox(), strPath = inbox.strMyBoxPath();
+    const std::string strRoot = inbox.strServerRoot(), strBox = inbox.strMyBox(),
+                      strPath = inbox.strMyBoxPath();
     FUZZ_CHECK(inbox.LoadConfigFrom(strConfigFile, &strWhy) == fComplete);
     FUZZ_CHECK(fComplete || !strWhy.empty());
-    FUZZ_CHECK(inbox.strServerRoot() == strRoot && inbox.strMyBox() == strBox && inbox.strMyBoxPath() == strPath);
+    FUZZ_CHECK(inbox.strServerRoot() == strRoot && inbox.strMyBox() == strBox &&
+               inbox.strMyBoxPath() == strPath);
     return 0;
 }

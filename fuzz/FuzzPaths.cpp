@@ -1,11 +1,11 @@
 // Server and cache paths built from names of any content: joins, the last
 // component of a local path, and the three path builders, whose names must
 // stay one encoded segment inside their folder on a web root.
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include <fuzzer/FuzzedDataProvider.h>
 
 #include "FakeDesktop.h"
 #include "FuzzCheck.h"
@@ -84,8 +84,8 @@ void CheckCacheName(const std::string& strCache, const std::string& strName) {
     FUZZ_CHECK(strFile.compare(0, strCache.size(), strCache) == 0);
 }
 
-void CheckBuilt(const std::string& strRoot, const std::string& strFolder, const std::string& strPath,
-                const std::string& strSegment) {
+void CheckBuilt(const std::string& strRoot, const std::string& strFolder,
+                const std::string& strPath, const std::string& strSegment) {
     const std::string strPrefix = JoinPath(JoinPath(strRoot, strFolder), "");
     FUZZ_CHECK(StartsWith(strPath, strPrefix));
     const std::string strRest = strPath.substr(strPrefix.size());
@@ -107,8 +107,9 @@ void CheckBuilt(const std::string& strRoot, const std::string& strFolder, const 
     FUZZ_CHECK(strDecoded == strSegment);
 }
 
-const char* const kRootStarts[] = {"http://", "https://", "HTTP://", "hTtPs://", "ftp://", "", "/srv/",
-                                   "\\\\server\\", "C:\\Tools\\", "http://host/a\\b/"};
+const char* const kRootStarts[] = {
+    "http://", "https://", "HTTP://",      "hTtPs://",    "ftp://",
+    "",        "/srv/",    "\\\\server\\", "C:\\Tools\\", "http://host/a\\b/"};
 
 }  // namespace
 

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSi
     unsigned long long iValue = 0;
     const char* pBegin = strField.data();
     const char* pEnd = pBegin + strField.size();
-    const bool fDigitsOnly = !strField.empty() && strField.find_first_not_of("0123456789") == std::string::npos;
+    const bool fDigitsOnly =
+        !strField.empty() && strField.find_first_not_of("0123456789") == std::string::npos;
     const auto [pStop, ec] = std::from_chars(pBegin, pEnd, iValue);
     if (!fDigitsOnly || ec != std::errc() || pStop != pEnd) {
         // Not a number: no status a caller could mistake for a real one.

@@ -15,17 +15,19 @@ namespace {
 // Secret Service that the session bus may have, not before main: without a
 // session bus it is never loaded. GLib itself is linked.
 struct Secret {
-    GList* (*password_search_sync)(const SecretSchema*, SecretSearchFlags, GCancellable*, GError**, ...);
-    gboolean (*password_store_sync)(const SecretSchema*, const gchar*, const gchar*, const gchar*, GCancellable*,
-                                    GError**, ...);
+    GList* (*password_search_sync)(const SecretSchema*, SecretSearchFlags, GCancellable*, GError**,
+                                   ...);
+    gboolean (*password_store_sync)(const SecretSchema*, const gchar*, const gchar*, const gchar*,
+                                    GCancellable*, GError**, ...);
     gboolean (*password_clear_sync)(const SecretSchema*, GCancellable*, GError**, ...);
     GHashTable* (*retrievable_get_attributes)(SecretRetrievable*);
     SecretValue* (*retrievable_retrieve_secret_sync)(SecretRetrievable*, GCancellable*, GError**);
     const gchar* (*value_get)(SecretValue*, gsize*);
     void (*value_unref)(gpointer);
     GDBusConnection* (*bus_get_sync)(GBusType, GCancellable*, GError**);
-    GVariant* (*dbus_connection_call_sync)(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                                           GVariant*, const GVariantType*, GDBusCallFlags, gint, GCancellable*,
+    GVariant* (*dbus_connection_call_sync)(GDBusConnection*, const gchar*, const gchar*,
+                                           const gchar*, const gchar*, GVariant*,
+                                           const GVariantType*, GDBusCallFlags, gint, GCancellable*,
                                            GError**);
     void (*object_unref)(gpointer);
     bool fUsable = false;
@@ -55,13 +57,19 @@ const Secret& LoadSecret() {
 const char kServiceName[] = "org.freedesktop.secrets";
 
 const SecretSchema* Schema() {
-    static const SecretSchema schema = {
-        "org.parvane.Login",
-        SECRET_SCHEMA_NONE,
-        {{"server_root", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {"org.parvane.Login",
+                                        SECRET_SCHEMA_NONE,
+                                        {{"server_root", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &schema;
 }
 
@@ -70,8 +78,8 @@ bool BusSays(const Secret& secret, GDBusConnection* pBus, const char* pszMethod)
     GError* pError = nullptr;
     GVariant* pReply = secret.dbus_connection_call_sync(
         pBus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", pszMethod,
-        std::strcmp(pszMethod, "NameHasOwner") == 0 ? g_variant_new("(s)", kServiceName) : nullptr, nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &pError);
+        std::strcmp(pszMethod, "NameHasOwner") == 0 ? g_variant_new("(s)", kServiceName) : nullptr,
+        nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &pError);
     if (!pReply) {
         g_clear_error(&pError);
         return false;
@@ -85,7 +93,8 @@ bool BusSays(const Secret& secret, GDBusConnection* pBus, const char* pszMethod)
         GVariantIter* pIter = nullptr;
         const gchar* pszName = nullptr;
         g_variant_get(pReply, "(as)", &pIter);
-        while (g_variant_iter_loop(pIter, "&s", &pszName)) fYes = fYes || std::strcmp(pszName, kServiceName) == 0;
+        while (g_variant_iter_loop(pIter, "&s", &pszName))
+            fYes = fYes || std::strcmp(pszName, kServiceName) == 0;
         g_variant_iter_free(pIter);
     }
     g_variant_unref(pReply);
@@ -109,7 +118,8 @@ bool SecretServiceStore::IsAvailable() {
         g_clear_error(&pError);
         return false;
     }
-    m_fAvailable = BusSays(secret, pBus, "NameHasOwner") || BusSays(secret, pBus, "ListActivatableNames");
+    m_fAvailable =
+        BusSays(secret, pBus, "NameHasOwner") || BusSays(secret, pBus, "ListActivatableNames");
     secret.object_unref(pBus);
     return *m_fAvailable;
 }
@@ -119,8 +129,8 @@ std::optional<StoredLogin> SecretServiceStore::Find(const std::string& strServer
     const Secret& secret = LoadSecret();
     GError* pError = nullptr;
     GList* pItems = secret.password_search_sync(
-        Schema(), static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
-        &pError, "server_root", strServerRoot.c_str(), nullptr);
+        Schema(), static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+        nullptr, &pError, "server_root", strServerRoot.c_str(), nullptr);
     if (!pItems) {
         g_clear_error(&pError);
         return std::nullopt;
@@ -130,7 +140,8 @@ std::optional<StoredLogin> SecretServiceStore::Find(const std::string& strServer
         auto* pItem = static_cast<SecretRetrievable*>(p->data);
         GHashTable* pAttributes = secret.retrievable_get_attributes(pItem);
         const char* pszUser =
-            pAttributes ? static_cast<const char*>(g_hash_table_lookup(pAttributes, "user")) : nullptr;
+            pAttributes ? static_cast<const char*>(g_hash_table_lookup(pAttributes, "user"))
+                        : nullptr;
         SecretValue* pValue = secret.retrievable_retrieve_secret_sync(pItem, nullptr, nullptr);
         if (pszUser && pValue) {
             gsize nLength = 0;
@@ -151,12 +162,12 @@ bool SecretServiceStore::Store(const std::string& strServerRoot, const StoredLog
     const std::string strLabel = "Parvane login for " + strServerRoot;
     GError* pError = nullptr;
     const gboolean fStored = secret.password_store_sync(
-        Schema(), SECRET_COLLECTION_DEFAULT, strLabel.c_str(), login.strPassword.c_str(), nullptr, &pError,
-        "server_root", strServerRoot.c_str(), "user", login.strUserName.c_str(), nullptr);
+        Schema(), SECRET_COLLECTION_DEFAULT, strLabel.c_str(), login.strPassword.c_str(), nullptr,
+        &pError, "server_root", strServerRoot.c_str(), "user", login.strUserName.c_str(), nullptr);
     g_clear_error(&pError);
     if (fStored && !strReplacedUser.empty() && strReplacedUser != login.strUserName) {
-        secret.password_clear_sync(Schema(), nullptr, &pError, "server_root", strServerRoot.c_str(), "user",
-                                   strReplacedUser.c_str(), nullptr);
+        secret.password_clear_sync(Schema(), nullptr, &pError, "server_root", strServerRoot.c_str(),
+                                   "user", strReplacedUser.c_str(), nullptr);
         g_clear_error(&pError);
     }
     return fStored;

@@ -32,7 +32,8 @@ QString EntryValue(const QString& strEntry, const QString& strKey) {
             continue;
         }
         const int iEq = strTrimmed.indexOf('=');
-        if (fInGroup && iEq > 0 && strTrimmed.left(iEq).trimmed() == strKey) return strTrimmed.mid(iEq + 1).trimmed();
+        if (fInGroup && iEq > 0 && strTrimmed.left(iEq).trimmed() == strKey)
+            return strTrimmed.mid(iEq + 1).trimmed();
     }
     return {};
 }
@@ -40,7 +41,8 @@ QString EntryValue(const QString& strEntry, const QString& strKey) {
 }  // namespace
 
 QString EntryPath() {
-    return QDir(QString::fromStdString(parvane::UserConfigHome())).filePath(QStringLiteral("autostart/parvane.desktop"));
+    return QDir(QString::fromStdString(parvane::UserConfigHome()))
+        .filePath(QStringLiteral("autostart/parvane.desktop"));
 }
 
 bool IsEnabled() {
@@ -65,7 +67,8 @@ QString ExecArgument(const QString& strPath) {
 bool Enable(const QString& strSourceEntry, const QString& strExecutable, QString* pstrWhy) {
     const QString strSource = ReadAll(strSourceEntry);
     if (strSource.isEmpty()) {
-        if (pstrWhy) *pstrWhy = QStringLiteral("the desktop entry %1 cannot be read").arg(strSourceEntry);
+        if (pstrWhy)
+            *pstrWhy = QStringLiteral("the desktop entry %1 cannot be read").arg(strSourceEntry);
         return false;
     }
     QStringList lines;
@@ -76,8 +79,9 @@ bool Enable(const QString& strSourceEntry, const QString& strExecutable, QString
         const QString strKey = strTrimmed.section('=', 0, 0).trimmed();
         // This executable; whatever turned the entry off or named another
         // program to test for goes.
-        if (fInGroup && (strKey == QStringLiteral("Hidden") || strKey == QStringLiteral("TryExec") ||
-                         strKey == QStringLiteral("X-GNOME-Autostart-enabled")))
+        if (fInGroup &&
+            (strKey == QStringLiteral("Hidden") || strKey == QStringLiteral("TryExec") ||
+             strKey == QStringLiteral("X-GNOME-Autostart-enabled")))
             continue;
         if (fInGroup && strKey == QStringLiteral("Exec")) {
             lines << QStringLiteral("Exec=") + ExecArgument(strExecutable);
@@ -87,12 +91,16 @@ bool Enable(const QString& strSourceEntry, const QString& strExecutable, QString
     }
     const QString strPath = EntryPath();
     if (!QDir().mkpath(QFileInfo(strPath).path())) {
-        if (pstrWhy) *pstrWhy = QStringLiteral("the folder %1 cannot be made").arg(QFileInfo(strPath).path());
+        if (pstrWhy)
+            *pstrWhy =
+                QStringLiteral("the folder %1 cannot be made").arg(QFileInfo(strPath).path());
         return false;
     }
     QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(lines.join('\n').toUtf8()) < 0 || !file.commit()) {
-        if (pstrWhy) *pstrWhy = QStringLiteral("%1 cannot be written (%2)").arg(strPath, file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(lines.join('\n').toUtf8()) < 0 ||
+        !file.commit()) {
+        if (pstrWhy)
+            *pstrWhy = QStringLiteral("%1 cannot be written (%2)").arg(strPath, file.errorString());
         return false;
     }
     return true;
@@ -101,13 +109,17 @@ bool Enable(const QString& strSourceEntry, const QString& strExecutable, QString
 bool Disable(QString* pstrWhy) {
     QFile file(EntryPath());
     if (!file.exists() || file.remove()) return true;
-    if (pstrWhy) *pstrWhy = QStringLiteral("%1 cannot be removed (%2)").arg(file.fileName(), file.errorString());
+    if (pstrWhy)
+        *pstrWhy =
+            QStringLiteral("%1 cannot be removed (%2)").arg(file.fileName(), file.errorString());
     return false;
 }
 
 QString SourceEntryFor(const QString& strExecutable) {
     const QString strInstalled =
-        QFileInfo(strExecutable).dir().filePath(QStringLiteral("../share/applications/parvane.desktop"));
+        QFileInfo(strExecutable)
+            .dir()
+            .filePath(QStringLiteral("../share/applications/parvane.desktop"));
     if (QFileInfo(strInstalled).isFile()) return QFileInfo(strInstalled).canonicalFilePath();
     InitDesktopResources();
     return QStringLiteral(":/desktop/parvane.desktop");

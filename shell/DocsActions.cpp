@@ -182,7 +182,8 @@ QTreeView& DocsActions::Report() {
     lvDocsDetails->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvDocsDetails->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvDocsDetails->setTextElideMode(Qt::ElideRight);
-    lvDocsDetails->setItemDelegateForColumn(DocDetailsModel::ColName, new MiddleElidingDelegate(lvDocsDetails));
+    lvDocsDetails->setItemDelegateForColumn(DocDetailsModel::ColName,
+                                            new MiddleElidingDelegate(lvDocsDetails));
     lvDocsDetails->setIconSize(QSize(16, 16));
     lvDocsDetails->setContextMenuPolicy(Qt::CustomContextMenu);
     lvDocsDetails->setModel(m_pProxy);
@@ -196,8 +197,10 @@ QTreeView& DocsActions::Report() {
     // Size and time are short and must be read whole; the description takes
     // what the window has left, so it is not squeezed to "…" at the
     // window's own width.
-    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColSize, QHeaderView::ResizeToContents);
-    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColReceived, QHeaderView::ResizeToContents);
+    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColSize,
+                                                  QHeaderView::ResizeToContents);
+    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColReceived,
+                                                  QHeaderView::ResizeToContents);
     lvDocsDetails->setColumnWidth(DocDetailsModel::ColName, 120);
     lvDocsDetails->setColumnWidth(DocDetailsModel::ColFrom, 56);
     connect(lvDocsDetails->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -207,10 +210,12 @@ QTreeView& DocsActions::Report() {
                     m_lvDocs.selectionModel()->setCurrentIndex(m_docsModel.index(source.row()),
                                                                QItemSelectionModel::ClearAndSelect);
             });
-    connect(lvDocsDetails, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        const QModelIndex source = m_pProxy->mapToSource(index);
-        if (m_hooks.open && source.isValid()) m_hooks.open(m_docsModel.ItemAt(m_docsModel.index(source.row())));
-    });
+    connect(lvDocsDetails, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) {
+                const QModelIndex source = m_pProxy->mapToSource(index);
+                if (m_hooks.open && source.isValid())
+                    m_hooks.open(m_docsModel.ItemAt(m_docsModel.index(source.row())));
+            });
     connect(lvDocsDetails, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pt) { ShowMenu(*lvDocsDetails, pt); });
 
@@ -306,7 +311,8 @@ void DocsActions::ShowMenu(QWidget& view, const QPoint& ptViewport) {
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
         index = m_lvDocs.indexAt(ptViewport);
-        if (index.isValid()) m_lvDocs.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        if (index.isValid())
+            m_lvDocs.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
     for (QAction* pAction : {mnuOpen, mnuDetails, mnuRemove}) pAction->setEnabled(index.isValid());
     auto* pView = static_cast<QAbstractItemView*>(&view);

@@ -27,7 +27,7 @@ class QWidget;
 namespace parvane {
 class Inbox;
 struct ListItem;
-}
+}  // namespace parvane
 
 class DocsActions : public QObject {
     Q_OBJECT

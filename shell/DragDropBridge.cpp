@@ -26,9 +26,12 @@ parvane::DragData DragDataFrom(const QMimeData* pData) {
 
 Qt::DropAction ToDropAction(parvane::DropEffect effect) {
     switch (effect) {
-        case parvane::DROPEFFECT_COPY: return Qt::CopyAction;
-        case parvane::DROPEFFECT_MOVE: return Qt::MoveAction;
-        case parvane::DROPEFFECT_NONE: break;
+        case parvane::DROPEFFECT_COPY:
+            return Qt::CopyAction;
+        case parvane::DROPEFFECT_MOVE:
+            return Qt::MoveAction;
+        case parvane::DROPEFFECT_NONE:
+            break;
     }
     return Qt::IgnoreAction;
 }
@@ -83,7 +86,8 @@ void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox, DropQue
     auto memory = std::make_shared<DragMemory>();
     lvBoxes.SetDropsOnItems(true);
     lvBoxes.onDragEntered = [memory] { *memory = {}; };
-    lvBoxes.onDragOver = [&inbox, &lvBoxes, &liDragged, memory](const QMimeData* pData, const QPoint& pt) {
+    lvBoxes.onDragOver = [&inbox, &lvBoxes, &liDragged, memory](const QMimeData* pData,
+                                                                const QPoint& pt) {
         const parvane::ListItem* pTarget = lvBoxes.HitTest(pt);
         if (inbox.IsBusy()) {
             return pTarget && pTarget->Key == memory->strTarget ? memory->action : Qt::IgnoreAction;
@@ -92,7 +96,8 @@ void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox, DropQue
         memory->strTarget = pTarget ? pTarget->Key : std::string();
         return memory->action;
     };
-    lvBoxes.onDrop = [&inbox, &lvBoxes, &queue, &liDragged](const QMimeData* pData, const QPoint& pt, bool fLater) {
+    lvBoxes.onDrop = [&inbox, &lvBoxes, &queue, &liDragged](const QMimeData* pData,
+                                                            const QPoint& pt, bool fLater) {
         const Qt::DropAction action = lvBoxes.onDragOver(pData, pt);
         const parvane::ListItem* pTarget = lvBoxes.HitTest(pt);
         if (action == Qt::IgnoreAction || !pTarget) return Qt::IgnoreAction;

@@ -17,8 +17,8 @@ class DropQueue : public QObject {
 public:
     // afterEach runs after every drop carried out (the own box is read again).
     // liDragged is the window's document drag out of lvDocs.
-    DropQueue(parvane::Inbox& inbox, const std::optional<std::string>& liDragged, std::function<void()> afterEach,
-              QObject* pParent = nullptr);
+    DropQueue(parvane::Inbox& inbox, const std::optional<std::string>& liDragged,
+              std::function<void()> afterEach, QObject* pParent = nullptr);
 
     void Add(std::function<void()> run);
     int Pending() const { return static_cast<int>(m_pending.size()); }

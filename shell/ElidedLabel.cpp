@@ -9,6 +9,6 @@ QString ElidedLabel::ShownText() const {
 
 void ElidedLabel::paintEvent(QPaintEvent* /*pEvent*/) {
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), ShownText(),
-                          foregroundRole());
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(),
+                          ShownText(), foregroundRole());
 }

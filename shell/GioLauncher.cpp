@@ -18,16 +18,19 @@ namespace {
 // with Qt.
 struct Gio {
     GFile* (*file_new_for_path)(const char*);
-    GFileInfo* (*file_query_info)(GFile*, const char*, GFileQueryInfoFlags, GCancellable*, GError**);
+    GFileInfo* (*file_query_info)(GFile*, const char*, GFileQueryInfoFlags, GCancellable*,
+                                  GError**);
     const char* (*file_info_get_content_type)(GFileInfo*);
     char* (*file_get_uri)(GFile*);
     gchar* (*content_type_guess)(const gchar*, const guchar*, gsize, gboolean*);
     GAppInfo* (*app_info_get_default_for_type)(const char*, gboolean);
     const char* (*app_info_get_name)(GAppInfo*);
     GType (*desktop_app_info_get_type)();
-    gboolean (*desktop_app_info_launch_uris_as_manager)(GDesktopAppInfo*, GList*, GAppLaunchContext*, GSpawnFlags,
-                                                        GSpawnChildSetupFunc, gpointer, GDesktopAppLaunchCallback,
-                                                        gpointer, GError**);
+    gboolean (*desktop_app_info_launch_uris_as_manager)(GDesktopAppInfo*, GList*,
+                                                        GAppLaunchContext*, GSpawnFlags,
+                                                        GSpawnChildSetupFunc, gpointer,
+                                                        GDesktopAppLaunchCallback, gpointer,
+                                                        GError**);
     gboolean (*type_check_instance_is_a)(GTypeInstance*, GType);
     void (*object_unref)(gpointer);
     std::string strError;  // empty when loaded
@@ -45,8 +48,10 @@ const Gio& LoadGio() {
         library.Bind("g_app_info_get_default_for_type", g.app_info_get_default_for_type);
         library.Bind("g_app_info_get_name", g.app_info_get_name);
         library.Bind("g_desktop_app_info_get_type", g.desktop_app_info_get_type);
-        library.Bind("g_desktop_app_info_launch_uris_as_manager", g.desktop_app_info_launch_uris_as_manager);
-        library.Bind("g_type_check_instance_is_a", g.type_check_instance_is_a);  // GObject's, through GIO
+        library.Bind("g_desktop_app_info_launch_uris_as_manager",
+                     g.desktop_app_info_launch_uris_as_manager);
+        library.Bind("g_type_check_instance_is_a",
+                     g.type_check_instance_is_a);  // GObject's, through GIO
         library.Bind("g_object_unref", g.object_unref);
         if (!library.IsUsable()) g.strError = library.Error();
         return g;
@@ -104,8 +109,8 @@ parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) 
     const std::string strType = ContentTypeOf(gio, pFile, strFile);
 
     GAppInfo* pApp = gio.app_info_get_default_for_type(strType.c_str(), FALSE);
-    if (pApp == nullptr ||
-        !gio.type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(pApp), gio.desktop_app_info_get_type())) {
+    if (pApp == nullptr || !gio.type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(pApp),
+                                                         gio.desktop_app_info_get_type())) {
         if (pApp != nullptr) gio.object_unref(pApp);
         gio.object_unref(pFile);
         result.strError = "No application is set up to open " + strName + ".";

@@ -15,7 +15,8 @@ namespace {
 
 class SvgIconEngine : public QIconEngine {
 public:
-    explicit SvgIconEngine(std::shared_ptr<QSvgRenderer> renderer) : m_renderer(std::move(renderer)) {}
+    explicit SvgIconEngine(std::shared_ptr<QSvgRenderer> renderer)
+        : m_renderer(std::move(renderer)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         if (mode == QIcon::Disabled) painter->setOpacity(0.45);
@@ -43,7 +44,8 @@ private:
 QIcon FromResource(const char* pszName) {
     static const bool fInit = (InitIconResources(), true);
     (void)fInit;
-    auto renderer = std::make_shared<QSvgRenderer>(QStringLiteral(":/icons/") + QLatin1String(pszName));
+    auto renderer =
+        std::make_shared<QSvgRenderer>(QStringLiteral(":/icons/") + QLatin1String(pszName));
     return QIcon(new SvgIconEngine(std::move(renderer)));
 }
 
@@ -72,9 +74,12 @@ QIcon ClosedEnvelope() {
 
 QIcon ForWindow(parvane::WindowIcon icon) {
     switch (icon) {
-        case parvane::WindowIcon::EmptyFolder: return EmptyFolder();
-        case parvane::WindowIcon::FullFolder: return FullFolder();
-        case parvane::WindowIcon::Design: break;
+        case parvane::WindowIcon::EmptyFolder:
+            return EmptyFolder();
+        case parvane::WindowIcon::FullFolder:
+            return FullFolder();
+        case parvane::WindowIcon::Design:
+            break;
     }
     return DesignFolder();
 }

@@ -68,7 +68,8 @@ void KeyedListModel::ItemsRearranged(const std::vector<int>& newPositions) {
     after.reserve(before.size());
     for (const QModelIndex& idx : before) {
         const int iRow = idx.row();
-        const int iNew = iRow >= 0 && iRow < static_cast<int>(newPositions.size()) ? newPositions[iRow] : 0;
+        const int iNew =
+            iRow >= 0 && iRow < static_cast<int>(newPositions.size()) ? newPositions[iRow] : 0;
         after.append(iNew > 0 ? index(iNew - 1, idx.column()) : QModelIndex());
     }
     changePersistentIndexList(before, after);

@@ -41,7 +41,8 @@ public:
     }
 
     // The option the cell is drawn with, its text already cut to fit.
-    QStyleOptionViewItem CellOption(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem CellOption(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         // A focus frame on an item nobody chose looks like a selection.
@@ -52,13 +53,16 @@ public:
         // The style keeps this margin on either side of every line.
         const int iMargin = pStyle->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_pView) + 1;
         const int iLineHeight = opt.fontMetrics.lineSpacing();
-        const int iMaxLines = std::max(1, std::min(2, iLineHeight > 0 ? rcText.height() / iLineHeight : 2));
-        opt.text = KeyedListView::ElidedName(opt.text, opt.font, rcText.width() - 2 * iMargin, iMaxLines);
+        const int iMaxLines =
+            std::max(1, std::min(2, iLineHeight > 0 ? rcText.height() / iLineHeight : 2));
+        opt.text =
+            KeyedListView::ElidedName(opt.text, opt.font, rcText.width() - 2 * iMargin, iMaxLines);
         opt.textElideMode = Qt::ElideNone;
         return opt;
     }
 
-    void paint(QPainter* pPainter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* pPainter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const QStyleOptionViewItem opt = CellOption(option, index);
         QStyle* pStyle = m_pView->style();
         const bool fDropTarget = index == m_pView->DropTargetIndex();
@@ -88,7 +92,8 @@ QString KeyedListView::ShownText(const QModelIndex& index) const {
     return pDelegate->CellOption(option, index).text;
 }
 
-QString KeyedListView::ElidedName(const QString& strName, const QFont& font, int iWidth, int iMaxLines) {
+QString KeyedListView::ElidedName(const QString& strName, const QFont& font, int iWidth,
+                                  int iMaxLines) {
     if (iWidth <= 0 || LinesFor(strName, font, iWidth) <= iMaxLines) return strName;
     // The extension says what kind of document it is: it stays whole, unless
     // it is most of the name itself.
@@ -181,7 +186,8 @@ void KeyedListView::rowsAboutToBeRemoved(const QModelIndex& parent, int iStart, 
 void KeyedListView::startDrag(Qt::DropActions) {
     if (!m_pModel || !onStartDrag) return;
     const QModelIndexList selected = selectionModel()->selectedIndexes();
-    const parvane::ListItem* pItem = selected.isEmpty() ? nullptr : m_pModel->ItemAt(selected.first());
+    const parvane::ListItem* pItem =
+        selected.isEmpty() ? nullptr : m_pModel->ItemAt(selected.first());
     if (!pItem) return;
     const QString strKey = QString::fromStdString(pItem->Key);
     const QIcon icon = selected.first().data(Qt::DecorationRole).value<QIcon>();
@@ -272,8 +278,8 @@ void KeyedListView::dropEvent(QDropEvent* event) {
     // Another program waits for our answer until this handler returns, and
     // the drop may prompt the user: it is answered now and run once the drag
     // is over.
-    const Qt::DropAction action = onDrop ? onDrop(event->mimeData(), pt, event->source() == nullptr)
-                                         : Qt::IgnoreAction;
+    const Qt::DropAction action =
+        onDrop ? onDrop(event->mimeData(), pt, event->source() == nullptr) : Qt::IgnoreAction;
     AnswerDrag(event, action);
     ShowDropTarget(QPoint(), Qt::IgnoreAction);
 }

@@ -13,8 +13,10 @@ QRect ApplyTagRule(const QString& strTag, const QRect& rc, int iWidthChange, int
         const int iHeight = result.height() + iHeightChange;
         if (iHeight >= 0) result.setHeight(iHeight);
     }
-    if (strTag.contains(QLatin1Char('L'), Qt::CaseSensitive)) result.moveLeft(result.left() + iWidthChange);
-    if (strTag.contains(QLatin1Char('T'), Qt::CaseSensitive)) result.moveTop(result.top() + iHeightChange);
+    if (strTag.contains(QLatin1Char('L'), Qt::CaseSensitive))
+        result.moveLeft(result.left() + iWidthChange);
+    if (strTag.contains(QLatin1Char('T'), Qt::CaseSensitive))
+        result.moveTop(result.top() + iHeightChange);
     return result;
 }
 

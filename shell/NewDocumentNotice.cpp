@@ -4,38 +4,34 @@
 
 #include "DocDetails.h"
 
-std::string NewDocumentNotice::AfterRefresh(const parvane::ListItems& lvDocs, bool fBoxRead,
-                                            std::unordered_set<std::string>* pListedHere,
-                                            const std::function<std::string(const std::string&)>& senderOf) {
-    if (!fBoxRead)
-        return "";
+std::string NewDocumentNotice::AfterRefresh(
+    const parvane::ListItems& lvDocs, bool fBoxRead, std::unordered_set<std::string>* pListedHere,
+    const std::function<std::string(const std::string&)>& senderOf) {
+    if (!fBoxRead) return "";
 
     std::set<std::string> unread;
     std::vector<std::string> arrived;  // in list order, so one name is stable
     for (int i = 1; i <= lvDocs.Count(); ++i) {
         const parvane::ListItem* pItem = lvDocs.Item(i);
-        if (pItem->Icon != parvane::kIconNew)
-            continue;
+        if (pItem->Icon != parvane::kIconNew) continue;
         unread.insert(pItem->Key);
         const bool fOurs = pListedHere && pListedHere->erase(pItem->Key) > 0;
         // A document opened and then sent again counts as arrived anew.
-        if (!m_unread.count(pItem->Key) && !fOurs)
-            arrived.push_back(pItem->Key);
+        if (!m_unread.count(pItem->Key) && !fOurs) arrived.push_back(pItem->Key);
     }
     m_unread = std::move(unread);
 
     const bool fStartUp = !fStarted;
     fStarted = true;
-    if (arrived.empty())
-        return "";
+    if (arrived.empty()) return "";
     if (fStartUp) {
-        if (arrived.size() == 1)
-            return "Unread document: " + arrived.front();
+        if (arrived.size() == 1) return "Unread document: " + arrived.front();
         return std::to_string(arrived.size()) + " unread documents";
     }
     if (arrived.size() == 1) {
         constexpr std::size_t kSenderChars = 40;
-        const std::string strSender = senderOf ? parvane::ShownValue(senderOf(arrived.front()), kSenderChars) : "";
+        const std::string strSender =
+            senderOf ? parvane::ShownValue(senderOf(arrived.front()), kSenderChars) : "";
         if (!strSender.empty()) return "New document from " + strSender + ": " + arrived.front();
         return "New document: " + arrived.front();
     }

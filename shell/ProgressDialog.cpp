@@ -3,7 +3,8 @@
 #include <QProgressDialog>
 #include <algorithm>
 
-ProgressDialog::ProgressDialog(QWidget* pOwner, int iDelayMs) : m_pOwner(pOwner), m_iDelayMs(iDelayMs) {}
+ProgressDialog::ProgressDialog(QWidget* pOwner, int iDelayMs)
+    : m_pOwner(pOwner), m_iDelayMs(iDelayMs) {}
 
 ProgressDialog::~ProgressDialog() = default;
 
@@ -23,7 +24,8 @@ bool ProgressDialog::Update(std::int64_t iDone, std::int64_t iTotal) {
         // setValue, in the middle of the transfer's own callbacks. The
         // transfer's wait handles them instead, and the inbox refuses new
         // gestures meanwhile.
-        m_dialog = std::make_unique<QProgressDialog>(m_strLabel, QStringLiteral("Cancel"), 0, 100, m_pOwner);
+        m_dialog = std::make_unique<QProgressDialog>(m_strLabel, QStringLiteral("Cancel"), 0, 100,
+                                                     m_pOwner);
         m_dialog->setWindowTitle(QStringLiteral("Parvane"));
         m_dialog->setWindowModality(Qt::NonModal);
         m_dialog->setMinimumDuration(0);
@@ -33,7 +35,8 @@ bool ProgressDialog::Update(std::int64_t iDone, std::int64_t iTotal) {
     }
     if (iTotal > 0) {
         m_dialog->setMaximum(100);
-        m_dialog->setValue(static_cast<int>(std::clamp<std::int64_t>(iDone * 100 / iTotal, 0, 100)));
+        m_dialog->setValue(
+            static_cast<int>(std::clamp<std::int64_t>(iDone * 100 / iTotal, 0, 100)));
     } else {
         m_dialog->setMaximum(0);  // size unknown: a busy bar
     }

@@ -15,19 +15,22 @@ void QtPrompts::MsgBox(const std::string& strPrompt, const std::string& strTitle
 }
 
 std::optional<std::string> QtPrompts::AskNewName(const parvane::NameQuestion& question) {
-    return InputBox(QString::fromStdString(question.strPrompt), question.strTitle, question.strDefault);
+    return InputBox(QString::fromStdString(question.strPrompt), question.strTitle,
+                    question.strDefault);
 }
 
 // Two files dropped at once get two description prompts: the line under
 // the sentence tells them apart.
 std::optional<std::string> QtPrompts::AskDescription(const parvane::DescriptionQuestion& question) {
-    const QString strFor = QObject::tr("%1, for the box \"%2\"")
-                               .arg(QString::fromStdString(question.strName),
-                                    QString::fromStdString(question.strBox));
-    return InputBox(QString::fromStdString(question.strPrompt) + "\n\n" + strFor, question.strTitle, "");
+    const QString strFor =
+        QObject::tr("%1, for the box \"%2\"")
+            .arg(QString::fromStdString(question.strName), QString::fromStdString(question.strBox));
+    return InputBox(QString::fromStdString(question.strPrompt) + "\n\n" + strFor, question.strTitle,
+                    "");
 }
 
-std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt, const std::string& strTitle,
+std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt,
+                                               const std::string& strTitle,
                                                const std::string& strDefault) {
     // A question, not a window to keep: a title and a close box, no
     // minimise or maximise button, and a size fixed to its contents.

@@ -2,9 +2,9 @@
 // the login dialog, all modal.
 #pragma once
 
-#include "Desktop.h"
-
 #include <QString>
+
+#include "Desktop.h"
 
 class QWidget;
 
@@ -14,7 +14,8 @@ public:
 
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
     std::optional<std::string> AskNewName(const parvane::NameQuestion& question) override;
-    std::optional<std::string> AskDescription(const parvane::DescriptionQuestion& question) override;
+    std::optional<std::string> AskDescription(
+        const parvane::DescriptionQuestion& question) override;
     parvane::LoginAnswer ShowLogin() override;
     // Whether the login dialog offers to remember the login (a keyring is there).
     void SetOfferRemember(bool fOffer) { m_fOfferRemember = fOffer; }

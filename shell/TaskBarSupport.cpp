@@ -21,13 +21,13 @@ void AddTaskBarIcon(frmMain* form, const QString& strTip) {
     g_pTrayIcon = new TrayIcon(form, form->mnuTaskBar, form);
     // The user turning to the program is the sign that a login may be asked
     // again after a cancelled one.
-    QObject::connect(g_pTrayIcon, &TrayIcon::DoubleClicked, form, [form] { form->inbox().AllowLoginPrompt(); });
+    QObject::connect(g_pTrayIcon, &TrayIcon::DoubleClicked, form,
+                     [form] { form->inbox().AllowLoginPrompt(); });
     g_pTrayIcon->Add(strTip);
 }
 
 void UpdateTaskBarIcon(const QString& strTip) {
-    if (g_pTrayIcon)
-        g_pTrayIcon->Update(strTip);
+    if (g_pTrayIcon) g_pTrayIcon->Update(strTip);
 }
 
 void RemoveTaskBarIcon() {
@@ -35,8 +35,7 @@ void RemoveTaskBarIcon() {
 }
 
 void ShowTaskBarMessage(const QString& strMessage) {
-    if (g_pTrayIcon)
-        g_pTrayIcon->ShowMessage(strMessage);
+    if (g_pTrayIcon) g_pTrayIcon->ShowMessage(strMessage);
 }
 
 TrayIcon* TaskBarTrayIcon() { return g_pTrayIcon.data(); }

@@ -10,12 +10,10 @@ TrayIcon::TrayIcon(QWidget* pOwner, QMenu* pMenu, QObject* pParent)
 TrayIcon::~TrayIcon() { Remove(); }
 
 QString TrayIcon::CutTip(const QString& strTip) {
-    if (strTip.size() <= kTipLength)
-        return strTip;
+    if (strTip.size() <= kTipLength) return strTip;
     int iLength = kTipLength;
     // Never split a surrogate pair: the half would show as garbage.
-    if (strTip.at(iLength - 1).isHighSurrogate())
-        --iLength;
+    if (strTip.at(iLength - 1).isHighSurrogate()) --iLength;
     return strTip.left(iLength);
 }
 
@@ -26,8 +24,7 @@ void TrayIcon::Add(const QString& strTip) {
         connect(m_pIcon, &QSystemTrayIcon::messageClicked, this, &TrayIcon::OnMessageClicked);
         // Qt opens the menu itself on the right button; nothing to do in
         // OnActivated for it.
-        if (m_pMenu)
-            m_pIcon->setContextMenu(m_pMenu);
+        if (m_pMenu) m_pIcon->setContextMenu(m_pMenu);
     }
     SetFromOwner(strTip);
     m_pIcon->show();
@@ -35,8 +32,7 @@ void TrayIcon::Add(const QString& strTip) {
 }
 
 void TrayIcon::Update(const QString& strTip) {
-    if (!m_pIcon)
-        return;
+    if (!m_pIcon) return;
     SetFromOwner(strTip);
     // Qt docks again when a tray host announces itself; a host that lost
     // the icon without that announcement gets it anew here.
@@ -48,8 +44,7 @@ void TrayIcon::Update(const QString& strTip) {
 }
 
 void TrayIcon::Remove() {
-    if (!m_pIcon)
-        return;
+    if (!m_pIcon) return;
     m_pIcon->hide();
     delete m_pIcon.data();
 }
@@ -69,31 +64,28 @@ bool TrayIcon::IsDocked() const {
 void TrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
     // A single click does nothing, the right button's menu is Qt's; only a
     // double-click brings a hidden window back.
-    if (reason != QSystemTrayIcon::DoubleClick || !m_pOwner)
-        return;
-    if (!m_pOwner->isVisible())
-        m_pOwner->show();
+    if (reason != QSystemTrayIcon::DoubleClick || !m_pOwner) return;
+    if (!m_pOwner->isVisible()) m_pOwner->show();
     emit DoubleClicked();
 }
 
 void TrayIcon::OnMessageClicked() {
-    if (!m_pOwner)
-        return;
+    if (!m_pOwner) return;
     m_pOwner->show();
     m_pOwner->raise();
     m_pOwner->activateWindow();
 }
 
 void TrayIcon::SetFromOwner(const QString& strTip) {
-    if (m_pOwner)
-        m_pIcon->setIcon(m_pOwner->windowIcon());
+    if (m_pOwner) m_pIcon->setIcon(m_pOwner->windowIcon());
     m_pIcon->setToolTip(CutTip(strTip));
 }
 
 void TrayIcon::WarnIfNoTray() {
-    if (fWarned || QSystemTrayIcon::isSystemTrayAvailable())
-        return;
+    if (fWarned || QSystemTrayIcon::isSystemTrayAvailable()) return;
     fWarned = true;
-    std::fputs("Parvane: there is no notification area on this desktop to put the icon in; "
-               "the window stays in use.\n", stderr);
+    std::fputs(
+        "Parvane: there is no notification area on this desktop to put the icon in; "
+        "the window stays in use.\n",
+        stderr);
 }

@@ -25,8 +25,8 @@ QLabel* ValueLabel(const QString& strText, QWidget* parent, const char* szName) 
 
 frmDetails::frmDetails(const std::string& strName, const parvane::DocDetails* pDetails,
                        const std::string& strServerPath, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Details"));
     const parvane::DocDetails none;
     const parvane::DocDetails& doc = pDetails ? *pDetails : none;

@@ -27,15 +27,13 @@
 #include "inetUtils.h"
 
 frmMain::frmMain(QString strAppPath, QWidget* parent)
-    : QWidget(parent),
-      m_prompts(this),
-      m_launcher(this),
-      m_progress(this) {
+    : QWidget(parent), m_prompts(this), m_launcher(this), m_progress(this) {
 #ifdef PARVANE_HAVE_KEYRING
     m_keyring = std::make_unique<parvane::SecretServiceStore>();
 #endif
     m_inbox = std::make_unique<parvane::Inbox>(
-        parvane::DesktopServices{m_prompts, *this, m_pump, m_launcher, &m_progress}, strAppPath.toStdString());
+        parvane::DesktopServices{m_prompts, *this, m_pump, m_launcher, &m_progress},
+        strAppPath.toStdString());
 
     setWindowTitle(QStringLiteral("Form1"));
     setWindowIcon(Icons::DesignFolder());
@@ -95,11 +93,13 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
         lvDocs_DblClick(m_docsModel->ItemAt(index));
     });
 
-    m_docsActions = new DocsActions(
-        *this, *m_inbox, *lvDocs, *m_docsModel,
-        {[this](const parvane::ListItem* pItem) { lvDocs_DblClick(pItem); }, [this] { RefreshAfterOwnOperation(); }});
+    m_docsActions =
+        new DocsActions(*this, *m_inbox, *lvDocs, *m_docsModel,
+                        {[this](const parvane::ListItem* pItem) { lvDocs_DblClick(pItem); },
+                         [this] { RefreshAfterOwnOperation(); }});
 
-    m_drops = std::make_unique<DropQueue>(*m_inbox, liDragged, [this] { RefreshAfterOwnOperation(); });
+    m_drops =
+        std::make_unique<DropQueue>(*m_inbox, liDragged, [this] { RefreshAfterOwnOperation(); });
     ConnectDocsDragDrop(*lvDocs, *m_inbox, *m_drops, liDragged);
     ConnectBoxesDragDrop(*lvBoxes, *m_inbox, *m_drops, liDragged);
 
@@ -111,14 +111,16 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     mnuStartAtLogin->setCheckable(true);
     mnuTBExit = mnuTaskBar->addAction(QStringLiteral("E&xit"));
     // Read from the entry each time, so a change made by hand shows.
-    connect(mnuTaskBar, &QMenu::aboutToShow, this, [this] { mnuStartAtLogin->setChecked(Autostart::IsEnabled()); });
+    connect(mnuTaskBar, &QMenu::aboutToShow, this,
+            [this] { mnuStartAtLogin->setChecked(Autostart::IsEnabled()); });
     connect(mnuStartAtLogin, &QAction::triggered, this, &frmMain::mnuStartAtLogin_Click);
     connect(mnuShow, &QAction::triggered, this, &frmMain::mnuShow_Click);
     connect(mnuLogin, &QAction::triggered, this, &frmMain::mnuLogin_Click);
     connect(mnuTBExit, &QAction::triggered, this, &frmMain::mnuTBExit_Click);
 
     // The session's end is never vetoed: the window then unloads.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { fUnloading = true; });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { fUnloading = true; });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         fUnloading = true;
         Unload();
@@ -143,7 +145,8 @@ void frmMain::Load() {
     const parvane::ConfigStatus status = m_inbox->LoadConfig();
     m_inbox->UseCredentialStore(m_keyring.get());
     m_prompts.SetOfferRemember(m_inbox->CanRememberLogin());
-    if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) OfferSetup();
+    if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking)
+        OfferSetup();
     m_docsActions->LoadSettings(m_inbox->Location().strConfigFile);
     // A remembered login goes with the first request, before any prompt
     // (unless the set-up's Check has just logged in).
@@ -185,7 +188,8 @@ void frmMain::Refresh() {
 }
 
 QString frmMain::TipText() const {
-    return QString::fromStdString(m_offline.Tip(m_inbox->strTitle(), parvane::OfflineHint::Clock::now()));
+    return QString::fromStdString(
+        m_offline.Tip(m_inbox->strTitle(), parvane::OfflineHint::Clock::now()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -223,7 +227,8 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void frmMain::HideToTray() {
-    m_ptHiddenAt = geometry().topLeft();  // the client area's place: the frame is the window manager's
+    m_ptHiddenAt =
+        geometry().topLeft();  // the client area's place: the frame is the window manager's
     hide();
 }
 
@@ -263,10 +268,12 @@ void frmMain::mnuLogin_Click() {
 void frmMain::mnuStartAtLogin_Click(bool fChecked) {
     QString strWhy;
     const QString strExecutable = QCoreApplication::applicationFilePath();
-    const bool fDone = fChecked ? Autostart::Enable(Autostart::SourceEntryFor(strExecutable), strExecutable, &strWhy)
+    const bool fDone = fChecked ? Autostart::Enable(Autostart::SourceEntryFor(strExecutable),
+                                                    strExecutable, &strWhy)
                                 : Autostart::Disable(&strWhy);
     if (!fDone)
-        m_prompts.MsgBox((fChecked ? "Parvane cannot start at login: " : "Parvane cannot stop starting at login: ") +
+        m_prompts.MsgBox((fChecked ? "Parvane cannot start at login: "
+                                   : "Parvane cannot stop starting at login: ") +
                              strWhy.toStdString() + ".",
                          parvane::kMsgTitle);
     mnuStartAtLogin->setChecked(Autostart::IsEnabled());
@@ -281,18 +288,17 @@ void frmMain::mnuTBExit_Click() {
 
 void frmMain::lvDocs_DblClick(const parvane::ListItem* pItem) {
     const parvane::OpenResult result = m_inbox->DocsDblClick(pItem);
-    if (result.status != parvane::OpenStatus::NothingSelected && result.status != parvane::OpenStatus::Busy)
+    if (result.status != parvane::OpenStatus::NothingSelected &&
+        result.status != parvane::OpenStatus::Busy)
         RefreshAfterOwnOperation();
 }
 
 void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
 void frmMain::NoticeNewDocuments() {
-    const QString strMessage =
-        QString::fromStdString(m_notice.AfterRefresh(m_inbox->lvDocs(), fBoxRead, &m_inbox->docsListedHere(),
-                                                     [this](const std::string& strName) {
-                                                         return m_docsActions->SenderNow(strName);
-                                                     }));
+    const QString strMessage = QString::fromStdString(m_notice.AfterRefresh(
+        m_inbox->lvDocs(), fBoxRead, &m_inbox->docsListedHere(),
+        [this](const std::string& strName) { return m_docsActions->SenderNow(strName); }));
     if (strMessage.isEmpty()) return;
     ShowTaskBarMessage(strMessage);
     emit NoticeShown(strMessage);
@@ -303,18 +309,23 @@ void frmMain::SetIcon(parvane::WindowIcon icon) {
     setWindowIcon(Icons::ForWindow(icon));
 }
 
-void frmMain::SetCaption(const std::string& strCaption) { setWindowTitle(QString::fromStdString(strCaption)); }
+void frmMain::SetCaption(const std::string& strCaption) {
+    setWindowTitle(QString::fromStdString(strCaption));
+}
 
 void frmMain::Beep() { QApplication::beep(); }
 
-parvane::UpdateResult frmMain::UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
-                                               bool fRemove, bool fNew) {
+parvane::UpdateResult frmMain::UpdateDocStatus(const std::string& strBoxName,
+                                               const std::string& strDocName, bool fRemove,
+                                               bool fNew) {
     return m_inbox->UpdateDocStatus(strBoxName, strDocName, fRemove, fNew);
 }
 std::string frmMain::GetDocument(const std::string& strPath, int iType) {
     return m_inbox->GetDocument(strPath, iType);
 }
-bool frmMain::ServerDocExists(const std::string& strFName) { return m_inbox->ServerDocExists(strFName); }
+bool frmMain::ServerDocExists(const std::string& strFName) {
+    return m_inbox->ServerDocExists(strFName);
+}
 std::string frmMain::GetFullDocPath(const std::string& strLocalPath) const {
     return m_inbox->GetFullDocPath(strLocalPath);
 }
@@ -324,7 +335,8 @@ std::string frmMain::GetFullDocLogPath(const std::string& strLocalPath) const {
 std::string frmMain::GetFullBoxConfigPath(const std::string& strBoxName) const {
     return m_inbox->GetFullBoxConfigPath(strBoxName);
 }
-parvane::SendResult frmMain::CreateDocument(const std::string& strBox, const std::string& strFName) {
+parvane::SendResult frmMain::CreateDocument(const std::string& strBox,
+                                            const std::string& strFName) {
     return m_inbox->CreateDocument(strBox, strFName);
 }
 bool frmMain::UnreadDocs() const { return m_inbox->UnreadDocs(); }

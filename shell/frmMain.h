@@ -36,8 +36,8 @@ public:
     void Load();
 
     // The inbox operations the window offers.
-    parvane::UpdateResult UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
-                                          bool fRemove, bool fNew);
+    parvane::UpdateResult UpdateDocStatus(const std::string& strBoxName,
+                                          const std::string& strDocName, bool fRemove, bool fNew);
     std::string GetDocument(const std::string& strPath, int iType);
     bool ServerDocExists(const std::string& strFName);
     std::string GetFullDocPath(const std::string& strLocalPath) const;
@@ -67,7 +67,7 @@ public:
     // The notification-area icon's pop-up menu.
     QMenu* mnuTaskBar = nullptr;
     QAction* mnuShow = nullptr;
-    QAction* mnuLogin = nullptr;  // shown after a cancelled login prompt
+    QAction* mnuLogin = nullptr;         // shown after a cancelled login prompt
     QAction* mnuStartAtLogin = nullptr;  // checkable: the autostart entry
     QAction* mnuTBExit = nullptr;
     // The line over the foot of lvDocs saying the box could not be read.
@@ -98,7 +98,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-
 private:
     void mnuShow_Click();
     void mnuLogin_Click();
@@ -123,7 +122,7 @@ private:
     int iLastHeight = 0;
     // The key of the document being dragged out of lvDocs, if one is.
     std::optional<std::string> liDragged;
-    bool fBoxRead = false;  // a refresh has read the box: news can be told
+    bool fBoxRead = false;    // a refresh has read the box: news can be told
     bool fUnloading = false;  // our own unload or the session's end: let the close through
     bool fUnloaded = false;
     // Where the window was when it went to the notification area.

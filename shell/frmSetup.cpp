@@ -10,9 +10,10 @@
 #include "ConfigWriter.h"
 #include "Inbox.h"
 
-frmSetup::frmSetup(parvane::Inbox& inbox, const QString& strServerRoot, const QString& strBoxName, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+frmSetup::frmSetup(parvane::Inbox& inbox, const QString& strServerRoot, const QString& strBoxName,
+                   QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_inbox(inbox) {
     setWindowTitle(QStringLiteral("Parvane Setup"));
 
@@ -27,8 +28,9 @@ frmSetup::frmSetup(parvane::Inbox& inbox, const QString& strServerRoot, const QS
     lblFound = new QLabel(this);
     lblFound->setWordWrap(true);
     lblFound->setTextFormat(Qt::PlainText);
-    lblWhere = new QLabel(
-        QStringLiteral("Will be saved as %1").arg(QString::fromStdString(inbox.Location().strConfigFile)), this);
+    lblWhere = new QLabel(QStringLiteral("Will be saved as %1")
+                              .arg(QString::fromStdString(inbox.Location().strConfigFile)),
+                          this);
     lblWhere->setWordWrap(true);
     lblWhere->setTextFormat(Qt::PlainText);
 
@@ -67,8 +69,8 @@ frmSetup::frmSetup(parvane::Inbox& inbox, const QString& strServerRoot, const QS
 void frmSetup::cmdCheck_Click() {
     lblFound->setText(QStringLiteral("Reading the box file..."));
     setEnabled(false);
-    const parvane::BoxProbeResult result =
-        parvane::ProbeBox(m_inbox, txtServerRoot->text().toStdString(), txtBoxName->text().toStdString());
+    const parvane::BoxProbeResult result = parvane::ProbeBox(
+        m_inbox, txtServerRoot->text().toStdString(), txtBoxName->text().toStdString());
     setEnabled(true);
     lblFound->setText(QString::fromStdString(result.strSummary));
 }
@@ -85,7 +87,8 @@ void frmSetup::cmdSave_Click() {
     // is made, and one that appeared meanwhile is left alone.
     const bool fReplace = m_inbox.LastConfigStatus() == parvane::ConfigStatus::Lacking;
     std::string strWhy;
-    if (!parvane::SaveConfig(m_inbox.Location().strConfigFile, strRoot, strBox, fReplace, &strWhy)) {
+    if (!parvane::SaveConfig(m_inbox.Location().strConfigFile, strRoot, strBox, fReplace,
+                             &strWhy)) {
         m_inbox.Desktop().prompts.MsgBox(strWhy, parvane::kMsgTitle);
         return;
     }

@@ -26,8 +26,8 @@ public:
     QLineEdit* txtServerRoot = nullptr;
     QLabel* lblBoxName = nullptr;
     QLineEdit* txtBoxName = nullptr;
-    QLabel* lblFound = nullptr;   // what Check found, or why Save could not go on
-    QLabel* lblWhere = nullptr;   // the file Save writes
+    QLabel* lblFound = nullptr;  // what Check found, or why Save could not go on
+    QLabel* lblWhere = nullptr;  // the file Save writes
     QPushButton* cmdCheck = nullptr;
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdCancel = nullptr;

@@ -3,12 +3,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QEvent>
 #include <algorithm>
 #include <cerrno>
 
@@ -61,7 +61,9 @@ void frmWaitForProcess::ArrangeControls() {
     constexpr int kDesignLabelHeight = 33;
     const int iTextHeight = std::max(
         lbl->heightForWidth(241),
-        lbl->fontMetrics().boundingRect(QRect(0, 0, 241, 10000), Qt::AlignCenter | Qt::TextWordWrap, lbl->text()).height());
+        lbl->fontMetrics()
+            .boundingRect(QRect(0, 0, 241, 10000), Qt::AlignCenter | Qt::TextWordWrap, lbl->text())
+            .height());
     // Text of more lines than the design's two starts higher, and whatever
     // still does not fit pushes the button and the dialog's bottom down.
     const int iExtra = std::max(0, iTextHeight - kDesignLabelHeight);
@@ -78,7 +80,8 @@ void frmWaitForProcess::ArrangeControls() {
 
 void frmWaitForProcess::changeEvent(QEvent* pEvent) {
     QDialog::changeEvent(pEvent);
-    if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange) ArrangeControls();
+    if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange)
+        ArrangeControls();
 }
 
 void frmWaitForProcess::StartWait(pid_t hProcess) {

@@ -16,10 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "DevServer.h"
 #include "FakeDesktop.h"
@@ -54,7 +53,8 @@ long Option(int argc, char** argv, const char* szName, long iDefault) {
 // them, so two files with different shifts differ in 2 x iChanged entries.
 std::string BoxText(long iEntries, long iChanged, int iShift) {
     std::string strText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<box>\n  <box_list>\n";
-    for (int i = 0; i < 40; ++i) strText += "    <boxname>user" + std::to_string(i) + "</boxname>\n";
+    for (int i = 0; i < 40; ++i)
+        strText += "    <boxname>user" + std::to_string(i) + "</boxname>\n";
     strText += "  </box_list>\n  <documents>\n";
     char szName[64];
     for (long i = 0; i < iEntries; ++i) {
@@ -70,8 +70,8 @@ std::string BoxText(long iEntries, long iChanged, int iShift) {
 
 void ReplaceFile(const fs::path& path, const std::string& strBytes) {
     const fs::path temp = path.parent_path() / ("." + path.filename().string() + ".tmp");
-    std::ofstream(temp, std::ios::binary | std::ios::trunc).write(strBytes.data(),
-                                                                  static_cast<std::streamsize>(strBytes.size()));
+    std::ofstream(temp, std::ios::binary | std::ios::trunc)
+        .write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
     fs::rename(temp, path);  // a new inode, so a new tag
 }
 
@@ -114,11 +114,13 @@ int main(int argc, char** argv) {
     ReplaceFile(boxFile, texts[0]);
     inbox.RefreshBox(strURL);  // the lists filled once
     if (inbox.lvDocs().Count() != iEntries) {
-        std::fprintf(stderr, "first refresh listed %d of %ld documents\n", inbox.lvDocs().Count(), iEntries);
+        std::fprintf(stderr, "first refresh listed %d of %ld documents\n", inbox.lvDocs().Count(),
+                     iEntries);
         return 1;
     }
 
-    std::vector<double> refresh, curlFetch, rawParse, inetFetch, loadXml, select, reconcile, release;
+    std::vector<double> refresh, curlFetch, rawParse, inetFetch, loadXml, select, reconcile,
+        release;
     for (long iRun = 0; iRun < iRuns; ++iRun) {
         ReplaceFile(boxFile, texts[1]);
 
@@ -155,8 +157,10 @@ int main(int argc, char** argv) {
             const parvane::XmlElement root = xml.DocumentElement();
             select.push_back(MsSince(start));  // one walk now: no separate selection
             start = Clock::now();
-            if (!parvane::ReconcileEntries(inbox.lvBoxes(), root, "box_list", "boxname", false, true) ||
-                !parvane::ReconcileEntries(inbox.lvDocs(), root, "documents", "document", true, true))
+            if (!parvane::ReconcileEntries(inbox.lvBoxes(), root, "box_list", "boxname", false,
+                                           true) ||
+                !parvane::ReconcileEntries(inbox.lvDocs(), root, "documents", "document", true,
+                                           true))
                 return 1;
             reconcile.push_back(MsSince(start));
             start = Clock::now();
@@ -167,12 +171,14 @@ int main(int argc, char** argv) {
     }
 
     const double fReference = Median(curlFetch) + Median(rawParse);
-    std::printf("RESULT bench=refresh_scale entries=%ld changed=%ld runs=%ld refresh_ms=%.2f "
-                "curl_ms=%.2f pugixml_ms=%.2f reference_ms=%.2f ratio=%.2f "
-                "inet_fetch_ms=%.2f loadxml_ms=%.2f select_ms=%.2f reconcile_ms=%.2f release_ms=%.2f bytes=%zu\n",
-                iEntries, iChanged, iRuns, Median(refresh), Median(curlFetch), Median(rawParse), fReference,
-                Median(refresh) / fReference, Median(inetFetch), Median(loadXml), Median(select), Median(reconcile), Median(release),
-                texts[0].size());
+    std::printf(
+        "RESULT bench=refresh_scale entries=%ld changed=%ld runs=%ld refresh_ms=%.2f "
+        "curl_ms=%.2f pugixml_ms=%.2f reference_ms=%.2f ratio=%.2f "
+        "inet_fetch_ms=%.2f loadxml_ms=%.2f select_ms=%.2f reconcile_ms=%.2f release_ms=%.2f "
+        "bytes=%zu\n",
+        iEntries, iChanged, iRuns, Median(refresh), Median(curlFetch), Median(rawParse), fReference,
+        Median(refresh) / fReference, Median(inetFetch), Median(loadXml), Median(select),
+        Median(reconcile), Median(release), texts[0].size());
     curl_global_cleanup();
     return Median(refresh) <= 1.5 * fReference ? 0 : 2;
 }

@@ -48,7 +48,8 @@ std::string ManyEntries(std::size_t n, std::size_t iEntryBytes) {
     const std::string strFill(iFill, 'f');
     strOut.reserve(n * (iEntryBytes + 10) + 100);
     for (std::size_t i = 0; i < n; ++i) {
-        strOut += "<document new=\"no\" x=\"" + strFill + "\">d" + std::to_string(i) + ".txt</document>";
+        strOut +=
+            "<document new=\"no\" x=\"" + strFill + "\">d" + std::to_string(i) + ".txt</document>";
     }
     return strOut + "</documents></box>";
 }
@@ -77,8 +78,8 @@ const char kBillionLaughs[] =
 struct BoxCase {
     const char* pszName;
     std::function<std::string()> box;  // makes the bytes of alice's box file
-    bool fParses;         // false: the lists keep their former state
-    Names boxes;          // listed when it parses
+    bool fParses;                      // false: the lists keep their former state
+    Names boxes;                       // listed when it parses
     Names docs;
     double dMaxSeconds = 3;  // the refresh is done within this
     std::size_t nMany = 0;   // docs are "d0.txt"... "d<nMany-1>.txt" instead
@@ -92,38 +93,59 @@ std::vector<BoxCase> BoxCases() {
         {"NotXml", text("this is not a box file"), false, {}, {}},
         {"Unclosed", text("<box><documents>" + Doc("a.txt")), false, {}, {}},
         {"TwoRoots", text("<box><documents/></box><box/>"), false, {}, {}},
-        {"OtherRoot", text("<inbox><box_list><boxname>x</boxname></box_list><documents>" + Doc("a.txt") +
-                          "</documents></inbox>"),
-         true, {"x"}, {"a.txt"}},
-        {"NoDocuments", text("<box><box_list><boxname>bob</boxname></box_list></box>"), true, {"bob"}, {}},
+        {"OtherRoot",
+         text("<inbox><box_list><boxname>x</boxname></box_list><documents>" + Doc("a.txt") +
+              "</documents></inbox>"),
+         true,
+         {"x"},
+         {"a.txt"}},
+        {"NoDocuments",
+         text("<box><box_list><boxname>bob</boxname></box_list></box>"),
+         true,
+         {"bob"},
+         {}},
         {"DocumentOutsideDocuments",
-         text("<box>" + Doc("stray.txt") + "<documents><x>" + Doc("deeper.txt") + "</x></documents></box>"),
-         true, {}, {}},
+         text("<box>" + Doc("stray.txt") + "<documents><x>" + Doc("deeper.txt") +
+              "</x></documents></box>"),
+         true,
+         {},
+         {}},
         {"NestedElementsInNames",
          text("<box><box_list><boxname>b<i>o</i>b</boxname></box_list><documents>"
               "<document new=\"yes\">a<b>c<c/>d</b>.txt</document></documents></box>"),
-         true, {"bob"}, {"acd.txt"}},
+         true,
+         {"bob"},
+         {"acd.txt"}},
         {"BillionLaughs", text(kBillionLaughs), true, {"&lol9;"}, {"&lol9;"}},
         {"DeepNesting",
          text("<box><documents><document new=\"yes\">" + Repeat("<a>", 100000) + "deep.txt" +
               Repeat("</a>", 100000) + "</document></documents>" + Repeat("<z>", 100000) +
               Repeat("</z>", 100000) + "</box>"),
-         true, {}, {"deep.txt"}},
-        {"NonUtf8", text("<box><box_list><boxname>\xff\xfe</boxname></box_list><documents>" +
-                        Doc("caf\xe9.txt") + Doc("\xc3\x28.txt") + "</documents></box>"),
-         true, {"\xff\xfe"}, {"caf\xe9.txt", "\xc3\x28.txt"}},
+         true,
+         {},
+         {"deep.txt"}},
+        {"NonUtf8",
+         text("<box><box_list><boxname>\xff\xfe</boxname></box_list><documents>" +
+              Doc("caf\xe9.txt") + Doc("\xc3\x28.txt") + "</documents></box>"),
+         true,
+         {"\xff\xfe"},
+         {"caf\xe9.txt", "\xc3\x28.txt"}},
         {"HostileNames",
          text("<box><box_list><boxname>..</boxname><boxname>../boxes/bob</boxname>"
-         "<boxname>a\\b</boxname></box_list><documents>" +
-             Doc("..") + Doc(".") + Doc("../boxes/bob.box") + Doc("a/b.txt") + Doc("a\\b.txt") +
-             Doc("ctl\x01\x1f.txt") + Doc("tab\t&#10;.txt") + Doc("nul&#0;.txt") + Doc("%2E%2E") +
-             Doc("q?x#y.txt") + Doc(strLong) + "</documents></box>"),
-         true, {"..", "../boxes/bob", "a\\b"},
+              "<boxname>a\\b</boxname></box_list><documents>" +
+              Doc("..") + Doc(".") + Doc("../boxes/bob.box") + Doc("a/b.txt") + Doc("a\\b.txt") +
+              Doc("ctl\x01\x1f.txt") + Doc("tab\t&#10;.txt") + Doc("nul&#0;.txt") + Doc("%2E%2E") +
+              Doc("q?x#y.txt") + Doc(strLong) + "</documents></box>"),
+         true,
+         {"..", "../boxes/bob", "a\\b"},
          {"..", ".", "../boxes/bob.box", "a/b.txt", "a\\b.txt", "ctl\x01\x1f.txt", "tab\t\n.txt",
           "nul", "%2E%2E", "q?x#y.txt", strLong}},
-        {"OddMarks", text("<box><documents>" + Doc("upper.txt", "YES") + "<document>none.txt</document>" +
-                         Doc("dup.txt") + Doc("dup.txt", "no") + "</documents></box>"),
-         true, {}, {"upper.txt", "none.txt", "dup.txt"}},
+        {"OddMarks",
+         text("<box><documents>" + Doc("upper.txt", "YES") + "<document>none.txt</document>" +
+              Doc("dup.txt") + Doc("dup.txt", "no") + "</documents></box>"),
+         true,
+         {},
+         {"upper.txt", "none.txt", "dup.txt"}},
         {"FiftyMegabytes", [] { return ManyEntries(400000, 130); }, true, {"bob"}, {}, 20, 400000},
         {"MillionEntries", [] { return ManyEntries(1000000, 0); }, true, {"bob"}, {}, 30, 1000000},
     };
@@ -153,7 +175,8 @@ void ExpectOnlyOwnPaths(const std::string& strLog) {
         const std::string strLine = strLog.substr(iStart, iEnd - iStart);
         iStart = iEnd + 1;
         const auto iPath = strLine.find(' ');
-        const std::string strPath = strLine.substr(iPath + 1, strLine.find(' ', iPath + 1) - iPath - 1);
+        const std::string strPath =
+            strLine.substr(iPath + 1, strLine.find(' ', iPath + 1) - iPath - 1);
         const bool fBox = strPath.rfind("/boxes/", 0) == 0;
         const bool fDoc = strPath.rfind("/documents/", 0) == 0;
         EXPECT_TRUE(fBox || fDoc) << strLine;
@@ -185,13 +208,14 @@ protected:
             if (rel == "ParvaneConfig.xml" || rel == "cache") continue;
             ASSERT_EQ(rel.parent_path(), fs::path("cache")) << "written outside the cache: " << rel;
             EXPECT_TRUE(entry.is_regular_file()) << rel;
-            EXPECT_EQ(entry.status().permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
-                                                      fs::perms::others_exec),
+            EXPECT_EQ(entry.status().permissions() &
+                          (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
                       fs::perms::none)
                 << rel;
         }
         for (const std::string& strFile : m_desk.launcher.files) {
-            EXPECT_EQ(fs::path(strFile).parent_path(), fs::path(m_inbox->strCachePath())) << strFile;
+            EXPECT_EQ(fs::path(strFile).parent_path(), fs::path(m_inbox->strCachePath()))
+                << strFile;
         }
     }
 };
@@ -206,7 +230,8 @@ TEST_P(BadBoxFiles, ListWhatTheFileSaysAndStayInside) {
     const Names expectedDocs = c.nMany ? ManyNames(c.nMany) : c.docs;
     // The documents it names exist, so that opening them goes all the way.
     for (const std::string& strDoc : c.docs) {
-        if (c.docs.size() < 100 && IsPlainFileName(strDoc) && strDoc.find_first_of("?#%") == std::string::npos)
+        if (c.docs.size() < 100 && IsPlainFileName(strDoc) &&
+            strDoc.find_first_of("?#%") == std::string::npos)
             WriteFile(ServerPath("documents/" + strDoc), "body of " + strDoc.substr(0, 20));
     }
 
@@ -240,7 +265,8 @@ TEST_P(BadBoxFiles, ListWhatTheFileSaysAndStayInside) {
                 EXPECT_EQ(result.status, OpenStatus::BadName) << strDoc;
             }
         }
-        for (const std::string& strDoc : Keys(m_inbox->lvDocs())) m_inbox->MoveDocument(strDoc, "bob");
+        for (const std::string& strDoc : Keys(m_inbox->lvDocs()))
+            m_inbox->MoveDocument(strDoc, "bob");
         for (const std::string& strBox : Keys(m_inbox->lvBoxes())) {
             m_inbox->UpdateDocStatus(strBox, "welcome.txt", false, true);
         }
@@ -277,22 +303,25 @@ TEST_F(BadConfigurationFiles, ReadOrRefusedWithoutReachingElsewhere) {
     const Case cases[] = {
         {"empty", "", false},
         {"not XML", "server_root=http://x", false},
-        {"huge", "<config><server_root>" + m_server.BaseURL() + "</server_root>" + strBox + "<pad>" +
-                     std::string(20 << 20, 'p') + "</pad></config>",
+        {"huge",
+         "<config><server_root>" + m_server.BaseURL() + "</server_root>" + strBox + "<pad>" +
+             std::string(20 << 20, 'p') + "</pad></config>",
          true},
-        {"wrong root", "<settings><server_root>" + m_server.BaseURL() + "</server_root>" + strBox +
-                           "</settings>",
+        {"wrong root",
+         "<settings><server_root>" + m_server.BaseURL() + "</server_root>" + strBox + "</settings>",
          true},
-        {"values nested deeper", "<config><x><server_root>" + m_server.BaseURL() + "</server_root>" +
-                                     strBox + "</x></config>",
+        {"values nested deeper",
+         "<config><x><server_root>" + m_server.BaseURL() + "</server_root>" + strBox +
+             "</x></config>",
          false},
         {"no scheme", root("127.0.0.1:" + strPort + "/"), false},
         {"ftp", root("ftp://127.0.0.1:" + strPort + "/"), false},
         {"file", root("file:///etc/"), false},
         {"root with spaces", root("http://127.0.0.1:" + strPort + "/my inbox/"), false},
         {"user in the root", root("http://eve:secret@127.0.0.1:" + strPort + "/"), true},
-        {"hostile box name", "<config><server_root>" + m_server.BaseURL() +
-                                 "</server_root><boxname>../documents/welcome.txt?</boxname></config>",
+        {"hostile box name",
+         "<config><server_root>" + m_server.BaseURL() +
+             "</server_root><boxname>../documents/welcome.txt?</boxname></config>",
          false},
     };
     for (const Case& c : cases) {
@@ -349,7 +378,8 @@ protected:
             EXPECT_EQ(EntryState("bob", "big.bin"), "yes");
         } else {
             EXPECT_EQ(m_desk.prompts.messages.size(), 1u);
-            EXPECT_FALSE(ServerHas("documents/big.bin") && fs::file_size(ServerPath("documents/big.bin")) > 0);
+            EXPECT_FALSE(ServerHas("documents/big.bin") &&
+                         fs::file_size(ServerPath("documents/big.bin")) > 0);
             EXPECT_EQ(EntryState("bob", "big.bin"), "");
         }
         // The server drops a broken upload's temporary file once it sees the
@@ -361,7 +391,8 @@ protected:
                 n += entry.path().filename().string()[0] == '.';
             return n;
         };
-        while (leftovers() > 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (leftovers() > 0 && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(leftovers(), 0);
     }
     const std::string m_strBody = std::string(8 << 20, 'x');

@@ -30,7 +30,8 @@ const char* const kBox =
 
 int Count(const std::string& strLog, const std::string& strLine) {
     int n = 0;
-    for (auto i = strLog.find(strLine); i != std::string::npos; i = strLog.find(strLine, i + 1)) ++n;
+    for (auto i = strLog.find(strLine); i != std::string::npos; i = strLog.find(strLine, i + 1))
+        ++n;
     return n;
 }
 
@@ -49,14 +50,17 @@ protected:
         test::WriteFile(m_server.Root() / "boxes" / "shared.box", kBox);
         m_inbox.UseSettings({.strServerRoot = m_server.URL("")});
     }
-    UpdateResult Update(const BoxChange& change) { return BoxFileStore(m_inbox).Update("shared", change); }
+    UpdateResult Update(const BoxChange& change) {
+        return BoxFileStore(m_inbox).Update("shared", change);
+    }
     // Another client's lock on the box file, as a plain request.
     HttpResponse LockAsAnotherClient(int iSeconds) {
         HttpRequest request;
         request.strMethod = "LOCK";
         request.strURL = m_server.URL("boxes/shared.box");
-        request.strBody = "<?xml version=\"1.0\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/>"
-                          "</D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>";
+        request.strBody =
+            "<?xml version=\"1.0\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/>"
+            "</D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>";
         request.vecHeaders = {"Timeout: Second-" + std::to_string(iSeconds)};
         return m_otherInet.Execute(request);
     }
@@ -83,7 +87,9 @@ TEST_F(BoxFileLocking, TheLockIsAlwaysGivenBack) {
         int iLocks;  // granted at least (and exactly as many given back)
     };
     BoxChange throwing;
-    throwing.apply = [](XmlElement&, std::string&) -> ChangeVerdict { throw std::runtime_error("out of memory"); };
+    throwing.apply = [](XmlElement&, std::string&) -> ChangeVerdict {
+        throw std::runtime_error("out of memory");
+    };
     throwing.holds = [](const XmlElement&) { return true; };
     // A write due on the first read, then the second (under the lock) ends
     // the change as the given one does.
@@ -98,15 +104,18 @@ TEST_F(BoxFileLocking, TheLockIsAlwaysGivenBack) {
     };
     const Case cases[] = {
         {"written", "", changes::Status("new.doc", false, true), UpdateOutcome::Done, 1},
-        {"a failed write", "status 500 method=PUT", changes::Status("other.doc", false, true), UpdateOutcome::Failed,
-         1},
-        {"a refused change", "", changes::StatusOfListed("gone.doc", false, "It is gone."), UpdateOutcome::Refused, 0},
+        {"a failed write", "status 500 method=PUT", changes::Status("other.doc", false, true),
+         UpdateOutcome::Failed, 1},
+        {"a refused change", "", changes::StatusOfListed("gone.doc", false, "It is gone."),
+         UpdateOutcome::Refused, 0},
         {"a change that throws", "", throwing, UpdateOutcome::Failed, 0},
         {"nothing to write", "", changes::Remove("absent.doc"), UpdateOutcome::Done, 0},
-        {"refused under the lock", "", secondRead(changes::StatusOfListed("gone.doc", false, "It is gone.")),
+        {"refused under the lock", "",
+         secondRead(changes::StatusOfListed("gone.doc", false, "It is gone.")),
          UpdateOutcome::Refused, 1},
         {"throws under the lock", "", secondRead(throwing), UpdateOutcome::Failed, 1},
-        {"nothing to write under the lock", "", secondRead(changes::Remove("absent.doc")), UpdateOutcome::Done, 1},
+        {"nothing to write under the lock", "", secondRead(changes::Remove("absent.doc")),
+         UpdateOutcome::Done, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szWhat);
@@ -145,7 +154,9 @@ TEST_F(BoxFileLocking, TheLockIsAlwaysGivenBack) {
 TEST_F(BoxFileLocking, ALockHeldByAnotherClientIsWaitedOut) {
     // The usual server, with less patience than the usual 8 s.
     struct Impatient : ServerPolicy {
-        std::chrono::milliseconds LockWaitBudget() const override { return std::chrono::milliseconds(2500); }
+        std::chrono::milliseconds LockWaitBudget() const override {
+            return std::chrono::milliseconds(2500);
+        }
     } impatient;
     m_inbox.UseServerPolicy(&impatient);
     ASSERT_EQ(LockAsAnotherClient(1).iStatus, 200);
@@ -192,9 +203,10 @@ TEST(BoxFileLockHeaders, TokenAndClassAsServersSendThem) {
         bool fOffers;
     };
     const Case cases[] = {
-        {"HTTP/1.1 200 OK\r\nLock-Token: <opaquelocktoken:37b9-2872>\r\nDAV: 1,2\r\n", "opaquelocktoken:37b9-2872",
+        {"HTTP/1.1 200 OK\r\nLock-Token: <opaquelocktoken:37b9-2872>\r\nDAV: 1,2\r\n",
+         "opaquelocktoken:37b9-2872", true},
+        {"HTTP/1.1 200 OK\r\nlock-token:<urn:uuid:4821024f>\r\nDAV: 1,2,3\r\n", "urn:uuid:4821024f",
          true},
-        {"HTTP/1.1 200 OK\r\nlock-token:<urn:uuid:4821024f>\r\nDAV: 1,2,3\r\n", "urn:uuid:4821024f", true},
         {"HTTP/1.1 200 OK\r\nLock-Token: <urn:704ff5f2>\r\nDAV: 2\r\n", "urn:704ff5f2", true},
         {"HTTP/1.1 200 OK\r\nDAV: 1,3\r\nDAV: <http://apache.org/dav/propset/fs/1>\r\n", "", false},
         {"HTTP/1.1 200 OK\r\nDAV: 1, 2\r\nDAV: <http://apache.org/dav/propset/fs/1>\r\n", "", true},
@@ -204,8 +216,9 @@ TEST(BoxFileLockHeaders, TokenAndClassAsServersSendThem) {
         {"HTTP/1.1 200 OK\r\nLock-Token: <urn:a b>\r\n", "", false},
         {"HTTP/1.1 200 OK\r\nLock-Token: urn:a\r\n", "", false},
         // Only the last answer counts (a login asked for first).
-        {"HTTP/1.1 401 Unauthorized\r\nDAV: 1,2\r\nLock-Token: <urn:x>\r\n\r\nHTTP/1.1 200 OK\r\nDAV: 1\r\n", "",
-         false},
+        {"HTTP/1.1 401 Unauthorized\r\nDAV: 1,2\r\nLock-Token: <urn:x>\r\n\r\nHTTP/1.1 200 "
+         "OK\r\nDAV: 1\r\n",
+         "", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BoxFileLock::TokenOf(c.szHeader), c.szToken) << c.szHeader;

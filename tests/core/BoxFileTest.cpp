@@ -4,12 +4,11 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 #include "BoxServer.h"
 #include "FakeDesktop.h"
@@ -44,8 +43,9 @@ std::string Describe(const std::string& strXml) {
         fFirst = false;
         std::string strEntries;
         for (pugi::xml_node entry : documents.node().children()) {
-            strEntries += std::string(strEntries.empty() ? "" : " ") + entry.name() + "=" + entry.text().get() +
-                          ":" + (entry.attribute("new") ? entry.attribute("new").value() : "-");
+            strEntries += std::string(strEntries.empty() ? "" : " ") + entry.name() + "=" +
+                          entry.text().get() + ":" +
+                          (entry.attribute("new") ? entry.attribute("new").value() : "-");
         }
         strDocs += strEntries;
     }
@@ -54,7 +54,8 @@ std::string Describe(const std::string& strXml) {
 
 std::string BoxFile(const std::string& strEntries) {
     return "<parvane_box><box_list><boxname>ann</boxname><boxname>Ben</boxname></box_list>"
-           "<documents>" + strEntries + "</documents></parvane_box>";
+           "<documents>" +
+           strEntries + "</documents></parvane_box>";
 }
 
 struct Case {
@@ -63,16 +64,16 @@ struct Case {
     const char* doc;
     bool fRemove;
     bool fNew;
-    bool fDone;           // what the update reports
-    const char* after;    // Describe() of the file afterwards; "" when it must stay byte for byte
+    bool fDone;         // what the update reports
+    const char* after;  // Describe() of the file afterwards; "" when it must stay byte for byte
 };
 
 const Case kCases[] = {
     {"ReopeningMovesTheEntryToTheEndStillNo",
-     BoxFile("<document new=\"no\">a.txt</document><document new=\"yes\">b.doc</document>"), "a.txt", false,
-     false, true, "parvane_box|ann Ben|document=b.doc:yes document=a.txt:no"},
-    {"SendingAddsANewEntryAtTheEnd", BoxFile("<document new=\"no\">a.txt</document>"), "c.pdf", false, true,
-     true, "parvane_box|ann Ben|document=a.txt:no document=c.pdf:yes"},
+     BoxFile("<document new=\"no\">a.txt</document><document new=\"yes\">b.doc</document>"),
+     "a.txt", false, false, true, "parvane_box|ann Ben|document=b.doc:yes document=a.txt:no"},
+    {"SendingAddsANewEntryAtTheEnd", BoxFile("<document new=\"no\">a.txt</document>"), "c.pdf",
+     false, true, true, "parvane_box|ann Ben|document=a.txt:no document=c.pdf:yes"},
     {"TwoEntriesOfOneNameGiveOne",
      BoxFile("<document new=\"yes\">a</document><document new=\"no\">b</document>"
              "<document new=\"no\">a</document>"),
@@ -82,13 +83,14 @@ const Case kCases[] = {
              "<document new=\"no\">a</document><document new=\"no\">a</document>"),
      "a", true, false, true, "parvane_box|ann Ben|document=b:no"},
     {"RemovingAnAbsentNameWritesTheSameEntries",
-     BoxFile("<document new=\"no\">a</document><document new=\"yes\">b</document>"), "c", true, false, true,
-     "parvane_box|ann Ben|document=a:no document=b:yes"},
-    {"NamesDifferingInCaseAreDistinct", BoxFile("<document new=\"no\">Report.doc</document>"), "report.doc",
-     false, true, true, "parvane_box|ann Ben|document=Report.doc:no document=report.doc:yes"},
+     BoxFile("<document new=\"no\">a</document><document new=\"yes\">b</document>"), "c", true,
+     false, true, "parvane_box|ann Ben|document=a:no document=b:yes"},
+    {"NamesDifferingInCaseAreDistinct", BoxFile("<document new=\"no\">Report.doc</document>"),
+     "report.doc", false, true, true,
+     "parvane_box|ann Ben|document=Report.doc:no document=report.doc:yes"},
     {"NewIsIgnoredWhenRemoving",
-     BoxFile("<document new=\"no\">a</document><document new=\"yes\">b</document>"), "a", true, true, true,
-     "parvane_box|ann Ben|document=b:yes"},
+     BoxFile("<document new=\"no\">a</document><document new=\"yes\">b</document>"), "a", true,
+     true, true, "parvane_box|ann Ben|document=b:yes"},
     {"RootBoxListAndOtherPartsPassThrough",
      "<whatever-root owner=\"x\"><box_list><boxname>z</boxname><boxname>a b</boxname></box_list>"
      "<note kind=\"k\">kept</note><documents/></whatever-root>",
@@ -99,10 +101,11 @@ const Case kCases[] = {
      "x", true, false, true, "r|| / document=x:no"},
     {"MissingBoxFileCreatesNothing", std::nullopt, "a", false, true, false, ""},
     {"EmptyBoxFileIsLeftAlone", std::string(), "a", false, true, false, ""},
-    {"TextThatIsNotXmlIsLeftAlone", std::string("<parvane_box><documents>"), "a", false, true, false, ""},
-    {"NoDocumentsElementWritesNothing",
-     std::string("<parvane_box><box_list><boxname>ann</boxname></box_list></parvane_box>"), "a", false, true,
+    {"TextThatIsNotXmlIsLeftAlone", std::string("<parvane_box><documents>"), "a", false, true,
      false, ""},
+    {"NoDocumentsElementWritesNothing",
+     std::string("<parvane_box><box_list><boxname>ann</boxname></box_list></parvane_box>"), "a",
+     false, true, false, ""},
 };
 
 class UpdateDocStatusOn : public ::testing::TestWithParam<std::string> {};
@@ -163,26 +166,34 @@ TEST_P(LayoutOn, EntriesFollowTheFilesOwnIndentation) {
         std::vector<Step> steps;
         std::string after;
     };
-    const std::string strHead = "<box>\n  <box_list>\n    <boxname>ann</boxname>\n  </box_list>\n  <documents>";
+    const std::string strHead =
+        "<box>\n  <box_list>\n    <boxname>ann</boxname>\n  </box_list>\n  <documents>";
     const LayoutCase cases[] = {
         {"IndentedGetsOneEntryALine",
-         strHead + "\n    <document new=\"no\">a.txt</document>\n    <document new=\"yes\">b.txt</document>\n"
+         strHead + "\n    <document new=\"no\">a.txt</document>\n    <document "
+                   "new=\"yes\">b.txt</document>\n"
                    "  </documents>\n</box>\n",
          {{"c.txt", false, true}, {"a.txt", false, false}},
-         strHead + "\n    <document new=\"yes\">b.txt</document>\n    <document new=\"yes\">c.txt</document>\n"
+         strHead + "\n    <document new=\"yes\">b.txt</document>\n    <document "
+                   "new=\"yes\">c.txt</document>\n"
                    "    <document new=\"no\">a.txt</document>\n  </documents>\n</box>\n"},
         {"TabsAreKept",
          "<box>\n\t<documents>\n\t\t<document new=\"no\">a</document>\n\t</documents>\n</box>",
          {{"b", false, true}},
-         "<box>\n\t<documents>\n\t\t<document new=\"no\">a</document>\n\t\t<document new=\"yes\">b</document>\n"
+         "<box>\n\t<documents>\n\t\t<document new=\"no\">a</document>\n\t\t<document "
+         "new=\"yes\">b</document>\n"
          "\t</documents>\n</box>"},
         {"EmptiedAndFilledAgain",
-         strHead + "\n    <document new=\"no\">a</document>\n    <document new=\"no\">b</document>\n  </documents>\n</box>",
+         strHead + "\n    <document new=\"no\">a</document>\n    <document "
+                   "new=\"no\">b</document>\n  </documents>\n</box>",
          {{"a", true, false}, {"b", true, false}, {"c", false, true}},
          strHead + "\n    <document new=\"yes\">c</document>\n  </documents>\n</box>"},
-        {"EmptyListInAnIndentedFile", strHead + "</documents>\n</box>", {{"c", false, true}},
+        {"EmptyListInAnIndentedFile",
+         strHead + "</documents>\n</box>",
+         {{"c", false, true}},
          strHead + "\n    <document new=\"yes\">c</document>\n  </documents>\n</box>"},
-        {"CompactStaysCompact", "<box><documents><document new=\"no\">a</document></documents></box>",
+        {"CompactStaysCompact",
+         "<box><documents><document new=\"no\">a</document></documents></box>",
          {{"b", false, true}, {"a", true, false}},
          "<box><documents><document new=\"yes\">b</document></documents></box>"},
     };
@@ -198,7 +209,8 @@ TEST_P(LayoutOn, EntriesFollowTheFilesOwnIndentation) {
         const std::string strBox = "layout" + std::to_string(++iCase);
         server->Write("boxes/" + strBox + ".box", c.before);
         for (const Step& step : c.steps) {
-            const UpdateResult result = inbox.UpdateDocStatus(strBox, step.doc, step.fRemove, step.fNew);
+            const UpdateResult result =
+                inbox.UpdateDocStatus(strBox, step.doc, step.fRemove, step.fNew);
             ASSERT_TRUE(result) << result.strWhy;
         }
         EXPECT_EQ(test::ReadFile(server->DocRoot() / "boxes" / (strBox + ".box")), c.after);
@@ -233,8 +245,10 @@ public:
             if (iShortGets > 0) {
                 // The whole length promised, half of it sent, then closed.
                 --iShortGets;
-                const std::string strBytes = ScriptedServer::AnswerBytes("HTTP/1.1 200 OK", strFile, headers);
-                return ScriptedServer::Reply{{{strBytes.substr(0, strBytes.size() - strFile.size() / 2), 0}}, false};
+                const std::string strBytes =
+                    ScriptedServer::AnswerBytes("HTTP/1.1 200 OK", strFile, headers);
+                return ScriptedServer::Reply{
+                    {{strBytes.substr(0, strBytes.size() - strFile.size() / 2), 0}}, false};
             }
             if (iFailedGets > 0) {
                 --iFailedGets;
@@ -248,9 +262,10 @@ public:
             // as scripted, then grants.
             others.push_back(request.strMethod);
             if (request.strMethod == "OPTIONS") {
-                return ScriptedServer::Answer("HTTP/1.1 200 OK", "",
-                                              fOffersLocks ? std::vector<std::string>{"DAV: 1,2", "Allow: GET, PUT, LOCK"}
-                                                           : std::vector<std::string>{"Allow: GET, HEAD, PUT"});
+                return ScriptedServer::Answer(
+                    "HTTP/1.1 200 OK", "",
+                    fOffersLocks ? std::vector<std::string>{"DAV: 1,2", "Allow: GET, PUT, LOCK"}
+                                 : std::vector<std::string>{"Allow: GET, HEAD, PUT"});
             }
             if (!fOffersLocks) return ScriptedServer::Answer("HTTP/1.1 405 Method Not Allowed");
             if (request.strMethod == "LOCK") {
@@ -260,7 +275,8 @@ public:
                     return ScriptedServer::Answer(strStatus);
                 }
                 fLocked = true;
-                return ScriptedServer::Answer("HTTP/1.1 200 OK", "", {"Lock-Token: <urn:uuid:scripted>"});
+                return ScriptedServer::Answer("HTTP/1.1 200 OK", "",
+                                              {"Lock-Token: <urn:uuid:scripted>"});
             }
             fLocked = false;
             unlockTokens.push_back(request.Header("Lock-Token"));
@@ -272,11 +288,14 @@ public:
         if (!putAnswers.empty()) {
             const Scripted answer = putAnswers.front();
             putAnswers.pop_front();
-            if (answer.strStatusLine.empty()) return ScriptedServer::Reply{};  // closed, nothing stored
+            if (answer.strStatusLine.empty())
+                return ScriptedServer::Reply{};  // closed, nothing stored
             return ScriptedServer::Answer(answer.strStatusLine, "", answer.headers);
         }
-        if (iPutStatus != 0) return ScriptedServer::Answer("HTTP/1.1 " + std::to_string(iPutStatus) + " No");
-        if (fHonourIfMatch && request.HasHeader("If-Match") && request.Header("If-Match") != Tag()) {
+        if (iPutStatus != 0)
+            return ScriptedServer::Answer("HTTP/1.1 " + std::to_string(iPutStatus) + " No");
+        if (fHonourIfMatch && request.HasHeader("If-Match") &&
+            request.Header("If-Match") != Tag()) {
             return ScriptedServer::Answer("HTTP/1.1 412 Precondition Failed");
         }
         strFile = request.strBody;
@@ -313,8 +332,9 @@ public:
     std::vector<std::string> ifHeaders;  // the If header of each PUT (a lock's token)
     std::vector<std::string> others;     // methods other than GET and PUT, in order
     bool fOffersLocks = false;           // DAV class 2 in the OPTIONS answer
-    std::deque<std::string> lockAnswers; // status lines given to the next LOCKs instead of the lock
-    bool fLocked = false;                // a lock granted and not yet given back
+    std::deque<std::string>
+        lockAnswers;       // status lines given to the next LOCKs instead of the lock
+    bool fLocked = false;  // a lock granted and not yet given back
     std::vector<std::string> unlockTokens;
     // Answers given instead, in order, to the next GETs and PUTs (a PUT
     // answered so stores nothing; an empty status line closes without one).
@@ -346,7 +366,8 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
              EXPECT_EQ(box.ifMatches, std::vector<std::string>{"<none>"});
              EXPECT_EQ(Describe(box.strFile), "parvane_box|ann Ben|document=old:no document=n:yes");
          }},
-        {"StrongTagGoesAsIfMatchAndTheFileIsReadBack", ScriptedBox::Tags::Strong, [](ScriptedBox&) {}, true,
+        {"StrongTagGoesAsIfMatchAndTheFileIsReadBack", ScriptedBox::Tags::Strong,
+         [](ScriptedBox&) {}, true,
          [](const ScriptedBox& box, const UpdateResult&) {
              EXPECT_EQ(box.ifMatches, std::vector<std::string>{"\"v1\""});
              EXPECT_EQ(box.iGets, 2);
@@ -368,7 +389,8 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
          [](ScriptedBox& box) {
              box.fHonourIfMatch = false;
              box.iOverwrites = 1;
-             box.strOtherWriter = BoxFile("<document new=\"no\">old</document><document new=\"yes\">other</document>");
+             box.strOtherWriter = BoxFile(
+                 "<document new=\"no\">old</document><document new=\"yes\">other</document>");
          },
          true,
          [](const ScriptedBox& box, const UpdateResult&) {
@@ -387,16 +409,18 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
              EXPECT_EQ(box.iPuts, 8);
              EXPECT_NE(result.strWhy.find("kept changing"), std::string::npos) << result.strWhy;
          }},
-        {"RefusedPutIsAFailureWithWhy", ScriptedBox::Tags::Strong, [](ScriptedBox& box) { box.iPutStatus = 403; },
-         false,
+        {"RefusedPutIsAFailureWithWhy", ScriptedBox::Tags::Strong,
+         [](ScriptedBox& box) { box.iPutStatus = 403; }, false,
          [](const ScriptedBox& box, const UpdateResult& result) {
              EXPECT_EQ(box.iPuts, 1);
              EXPECT_NE(result.strWhy.find("403"), std::string::npos) << result.strWhy;
          }},
         {"LockedAndBusyWritesAreMadeAgain", ScriptedBox::Tags::Strong,
          [](ScriptedBox& box) {
-             box.putAnswers = {{"HTTP/1.1 423 Locked"}, {"HTTP/1.1 503 Service Unavailable"},
-                               {"HTTP/1.1 429 Too Many Requests"}, {"HTTP/1.1 409 Conflict"}};
+             box.putAnswers = {{"HTTP/1.1 423 Locked"},
+                               {"HTTP/1.1 503 Service Unavailable"},
+                               {"HTTP/1.1 429 Too Many Requests"},
+                               {"HTTP/1.1 409 Conflict"}};
          },
          true,
          [](const ScriptedBox& box, const UpdateResult&) {
@@ -437,7 +461,8 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
          [](const ScriptedBox& box, const UpdateResult& result) {
              EXPECT_EQ(box.iPuts, 1);
              EXPECT_EQ(result.outcome, UpdateOutcome::Unknown);
-             EXPECT_NE(result.strWhy.find("could not be read back"), std::string::npos) << result.strWhy;
+             EXPECT_NE(result.strWhy.find("could not be read back"), std::string::npos)
+                 << result.strWhy;
              EXPECT_EQ(Describe(box.strFile), "parvane_box|ann Ben|document=old:no document=n:yes");
          }},
         {"PreconditionFailedForeverFailsAfterTheBound", ScriptedBox::Tags::Strong,
@@ -451,7 +476,8 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
         SCOPED_TRACE(c.name);
         ScriptedBox box(c.tags);
         c.setUp(box);
-        ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+        ScriptedServer server(
+            [&](const ScriptedServer::Request& request) { return box.Answer(request); });
         TempDir app;
         FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
@@ -470,7 +496,8 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
         std::lock_guard<std::mutex> lock(box.m_mutex);
         c.check(box, result);
         // Asked about locks once, when a write was due; none offered, none taken.
-        EXPECT_EQ(box.others, box.iPuts > 0 ? std::vector<std::string>{"OPTIONS"} : std::vector<std::string>{});
+        EXPECT_EQ(box.others,
+                  box.iPuts > 0 ? std::vector<std::string>{"OPTIONS"} : std::vector<std::string>{});
         EXPECT_LT(elapsed, std::chrono::seconds(5));
     }
 }
@@ -491,25 +518,52 @@ TEST(UpdateDocStatusScripted, ALockOfferedIsTakenWaitedForOrDoneWithout) {
         int iGets;
     };
     const Case cases[] = {
-        {"GrantedAndTheWriteCarriesTheToken", [](ScriptedBox&) {}, true, {"OPTIONS", "LOCK", "UNLOCK"}, {strToken}, 3},
+        {"GrantedAndTheWriteCarriesTheToken",
+         [](ScriptedBox&) {},
+         true,
+         {"OPTIONS", "LOCK", "UNLOCK"},
+         {strToken},
+         3},
         {"HeldByAnotherClientIsWaitedOut",
-         [](ScriptedBox& box) { box.lockAnswers = {"HTTP/1.1 423 Locked", "HTTP/1.1 423 Locked"}; }, true,
-         {"OPTIONS", "LOCK", "LOCK", "LOCK", "UNLOCK"}, {strToken}, 3},
-        {"MethodNotAllowedWritesWithout", [](ScriptedBox& box) { box.lockAnswers = {"HTTP/1.1 405 Method Not Allowed"}; },
-         true, {"OPTIONS", "LOCK"}, {"<none>"}, 2},
-        {"NotImplementedWritesWithout", [](ScriptedBox& box) { box.lockAnswers = {"HTTP/1.1 501 Not Implemented"}; },
-         true, {"OPTIONS", "LOCK"}, {"<none>"}, 2},
-        {"ARefusedWriteGivesItBack", [](ScriptedBox& box) { box.iPutStatus = 403; }, false,
-         {"OPTIONS", "LOCK", "UNLOCK"}, {strToken}, 2},
-        {"AWriteWithoutAnswerGivesItBack", [](ScriptedBox& box) { box.putAnswers = {{""}}; }, false,
-         {"OPTIONS", "LOCK", "UNLOCK"}, {strToken}, 3},
+         [](ScriptedBox& box) {
+             box.lockAnswers = {"HTTP/1.1 423 Locked", "HTTP/1.1 423 Locked"};
+         },
+         true,
+         {"OPTIONS", "LOCK", "LOCK", "LOCK", "UNLOCK"},
+         {strToken},
+         3},
+        {"MethodNotAllowedWritesWithout",
+         [](ScriptedBox& box) { box.lockAnswers = {"HTTP/1.1 405 Method Not Allowed"}; },
+         true,
+         {"OPTIONS", "LOCK"},
+         {"<none>"},
+         2},
+        {"NotImplementedWritesWithout",
+         [](ScriptedBox& box) { box.lockAnswers = {"HTTP/1.1 501 Not Implemented"}; },
+         true,
+         {"OPTIONS", "LOCK"},
+         {"<none>"},
+         2},
+        {"ARefusedWriteGivesItBack",
+         [](ScriptedBox& box) { box.iPutStatus = 403; },
+         false,
+         {"OPTIONS", "LOCK", "UNLOCK"},
+         {strToken},
+         2},
+        {"AWriteWithoutAnswerGivesItBack",
+         [](ScriptedBox& box) { box.putAnswers = {{""}}; },
+         false,
+         {"OPTIONS", "LOCK", "UNLOCK"},
+         {strToken},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedBox box(ScriptedBox::Tags::Strong);
         box.fOffersLocks = true;
         c.setUp(box);
-        ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+        ScriptedServer server(
+            [&](const ScriptedServer::Request& request) { return box.Answer(request); });
         TempDir app;
         FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
@@ -521,14 +575,16 @@ TEST(UpdateDocStatusScripted, ALockOfferedIsTakenWaitedForOrDoneWithout) {
         EXPECT_EQ(box.ifHeaders, c.ifHeaders);
         EXPECT_EQ(box.iGets, c.iGets);
         EXPECT_FALSE(box.fLocked) << "the lock was given back";
-        for (const std::string& strUnlock : box.unlockTokens) EXPECT_EQ(strUnlock, "<urn:uuid:scripted>");
+        for (const std::string& strUnlock : box.unlockTokens)
+            EXPECT_EQ(strUnlock, "<urn:uuid:scripted>");
         if (c.fDone) {
             EXPECT_EQ(Describe(box.strFile), "parvane_box|ann Ben|document=old:no document=n:yes");
         }
     }
     // The answer about locks is kept for the root: a second change asks no more.
     ScriptedBox box(ScriptedBox::Tags::Strong);
-    ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+    ScriptedServer server(
+        [&](const ScriptedServer::Request& request) { return box.Answer(request); });
     TempDir app;
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
@@ -555,28 +611,35 @@ TEST(UpdateDocStatusScripted, NotNowIsBoundedAndRetryAfterHonoured) {
         {"LockedForever", [](ScriptedBox& box) { box.iPutStatus = 423; }, false, 0.5, 6, "423"},
         {"ReadsBusyForever",
          [](ScriptedBox& box) {
-             for (int i = 0; i < 100; ++i) box.getAnswers.push_back({"HTTP/1.1 503 Service Unavailable"});
+             for (int i = 0; i < 100; ++i)
+                 box.getAnswers.push_back({"HTTP/1.1 503 Service Unavailable"});
          },
          false, 0.5, 6, "503"},
         {"RetryAfterOneSecond",
-         [](ScriptedBox& box) { box.putAnswers = {{"HTTP/1.1 503 Service Unavailable", {"Retry-After: 1"}}}; },
+         [](ScriptedBox& box) {
+             box.putAnswers = {{"HTTP/1.1 503 Service Unavailable", {"Retry-After: 1"}}};
+         },
          true, 0.95, 3, ""},
         {"RetryAfterAnHourIsCapped",
-         [](ScriptedBox& box) { box.putAnswers = {{"HTTP/1.1 429 Too Many Requests", {"Retry-After: 3600"}}}; },
+         [](ScriptedBox& box) {
+             box.putAnswers = {{"HTTP/1.1 429 Too Many Requests", {"Retry-After: 3600"}}};
+         },
          true, 1.5, 3.5, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedBox box(ScriptedBox::Tags::Strong);
         c.setUp(box);
-        ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+        ScriptedServer server(
+            [&](const ScriptedServer::Request& request) { return box.Answer(request); });
         TempDir app;
         FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
         inbox.UseSettings({.strServerRoot = server.URL("")});
         const auto started = std::chrono::steady_clock::now();
         const UpdateResult result = inbox.UpdateDocStatus("b", "n", false, true);
-        const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double dSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_EQ(result.fDone, c.fDone) << result.strWhy;
         EXPECT_GE(dSeconds, c.dMinSeconds);
         EXPECT_LE(dSeconds, c.dMaxSeconds);
@@ -593,11 +656,13 @@ TEST(UpdateDocStatusScripted, TheInboxsServerPolicyDecides) {
     class QuirkyServer : public ServerPolicy {
     public:
         bool IsLostRace(const HttpResponse& written) const override {
-            return ServerPolicy::IsLostRace(written) || (!written.fTransportError && written.iStatus == 500);
+            return ServerPolicy::IsLostRace(written) ||
+                   (!written.fTransportError && written.iStatus == 500);
         }
         std::string IfMatchFor(const std::string& strETag) const override {
             std::string strTag = ServerPolicy::IfMatchFor(strETag);
-            if (strTag.size() >= 2 && strTag.front() == '"') strTag = strTag.substr(1, strTag.size() - 2);
+            if (strTag.size() >= 2 && strTag.front() == '"')
+                strTag = strTag.substr(1, strTag.size() - 2);
             return strTag;
         }
     };
@@ -607,7 +672,8 @@ TEST(UpdateDocStatusScripted, TheInboxsServerPolicyDecides) {
         ScriptedBox box(ScriptedBox::Tags::Strong);
         box.putAnswers = {{"HTTP/1.1 500 Internal Server Error"}};
         box.fHonourIfMatch = false;
-        ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+        ScriptedServer server(
+            [&](const ScriptedServer::Request& request) { return box.Answer(request); });
         TempDir app;
         FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
@@ -624,7 +690,8 @@ TEST(UpdateDocStatusScripted, TheInboxsServerPolicyDecides) {
 TEST(UpdateDocStatusScripted, WaitingKeepsTheDesktopResponsive) {
     ScriptedBox box(ScriptedBox::Tags::WeakFirst);
     box.iWeakGets = 3;
-    ScriptedServer server([&](const ScriptedServer::Request& request) { return box.Answer(request); });
+    ScriptedServer server(
+        [&](const ScriptedServer::Request& request) { return box.Answer(request); });
     TempDir app;
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());

@@ -1,11 +1,10 @@
 // The set-up's Check against a real server: what it says for a box, a
 // missing box, a file that is not a box file, a login, and values that
 // cannot work.
-#include "BoxProbe.h"
-
 #include <gtest/gtest.h>
 
 #include "ApacheServer.h"
+#include "BoxProbe.h"
 #include "DevServer.h"
 #include "FakeDesktop.h"
 #include "Inbox.h"
@@ -26,12 +25,14 @@ TEST(BoxProbe, SaysWhatTheServerHolds) {
         const char* pszSays;
     };
     const Case cases[] = {
-        {server.BaseURL(), "alice", true, "Found the box \"alice\": 2 documents (1 new); it may send to 2 boxes."},
+        {server.BaseURL(), "alice", true,
+         "Found the box \"alice\": 2 documents (1 new); it may send to 2 boxes."},
         {server.BaseURL(), "nobody", false, "There is no box \"nobody\" on this server"},
         {server.BaseURL(), "odd", false, "is not a box file"},
         {"ftp://h/", "alice", false, "must be a web address"},
         {server.BaseURL(), "../alice", false, "must be a plain name"},
-        {"http://127.0.0.1:1/", "alice", false, "Could not read http://127.0.0.1:1/boxes/alice.box"},
+        {"http://127.0.0.1:1/", "alice", false,
+         "Could not read http://127.0.0.1:1/boxes/alice.box"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strRoot + " " + c.strBox);

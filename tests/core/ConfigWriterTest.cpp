@@ -1,12 +1,11 @@
 // Writing the configuration of the first-run set-up: a whole file or
 // nothing, never over one that exists unless it is the one being mended.
-#include "ConfigWriter.h"
-
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
 #include <filesystem>
 
+#include "ConfigWriter.h"
 #include "TempDir.h"
 #include "Xml.h"
 
@@ -23,7 +22,8 @@ std::string Value(const fs::path& file, const char* pszName) {
 
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     return names;
 }
 
@@ -34,7 +34,8 @@ TEST(ConfigWriter, WritesANewFileWithItsFolders) {
     const fs::path file = dir.Path() / "config" / "parvane" / "ParvaneConfig.xml";
     std::string strWhy;
     // Characters XML must escape come back as typed.
-    ASSERT_TRUE(SaveConfig(file.string(), "https://h/a&b<c>/", "team \"a\"", false, &strWhy)) << strWhy;
+    ASSERT_TRUE(SaveConfig(file.string(), "https://h/a&b<c>/", "team \"a\"", false, &strWhy))
+        << strWhy;
     EXPECT_EQ(Value(file, "server_root"), "https://h/a&b<c>/");
     EXPECT_EQ(Value(file, "boxname"), "team \"a\"");
     EXPECT_EQ(Names(file.parent_path()), std::vector<std::string>{"ParvaneConfig.xml"});
@@ -44,7 +45,8 @@ TEST(ConfigWriter, WritesANewFileWithItsFolders) {
 TEST(ConfigWriter, NeverWritesOverAFileUnlessReplacing) {
     test::TempDir dir;
     const fs::path file = dir.Path() / "ParvaneConfig.xml";
-    const std::string strTheirs = "<config>\n  <serverroot>http://typo/</serverroot>\n  <note>mine</note>\n</config>\n";
+    const std::string strTheirs =
+        "<config>\n  <serverroot>http://typo/</serverroot>\n  <note>mine</note>\n</config>\n";
     test::WriteFile(file, strTheirs);
     std::string strWhy;
     EXPECT_FALSE(SaveConfig(file.string(), "http://h/", "alice", false, &strWhy));
@@ -55,7 +57,8 @@ TEST(ConfigWriter, NeverWritesOverAFileUnlessReplacing) {
     ASSERT_TRUE(SaveConfig(file.string(), "http://h/", "alice", true, &strWhy)) << strWhy;
     const std::string strMended = test::ReadFile(file);
     EXPECT_NE(strMended.find("<note>mine</note>"), std::string::npos) << strMended;
-    EXPECT_NE(strMended.find("<serverroot>http://typo/</serverroot>"), std::string::npos) << strMended;
+    EXPECT_NE(strMended.find("<serverroot>http://typo/</serverroot>"), std::string::npos)
+        << strMended;
     EXPECT_EQ(Value(file, "server_root"), "http://h/");
     EXPECT_EQ(Value(file, "boxname"), "alice");
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"ParvaneConfig.xml"});
@@ -69,15 +72,18 @@ TEST(ConfigWriter, AFolderThatCannotBeWrittenIsNamedAndNothingIsLeft) {
     if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
     std::string strWhy;
-    EXPECT_FALSE(SaveConfig((folder / "ParvaneConfig.xml").string(), "http://h/", "alice", false, &strWhy));
-    EXPECT_NE(strWhy.find("the folder " + folder.string() + " cannot be written"), std::string::npos) << strWhy;
+    EXPECT_FALSE(
+        SaveConfig((folder / "ParvaneConfig.xml").string(), "http://h/", "alice", false, &strWhy));
+    EXPECT_NE(strWhy.find("the folder " + folder.string() + " cannot be written"),
+              std::string::npos)
+        << strWhy;
     EXPECT_TRUE(Names(folder).empty());
     ::umount2(folder.c_str(), MNT_DETACH);
 
     // A folder that cannot be made (a file in its way) is named too.
     test::WriteFile(dir.Path() / "file", "x");
-    EXPECT_FALSE(SaveConfig((dir.Path() / "file" / "sub" / "ParvaneConfig.xml").string(), "http://h/", "a", false,
-                            &strWhy));
+    EXPECT_FALSE(SaveConfig((dir.Path() / "file" / "sub" / "ParvaneConfig.xml").string(),
+                            "http://h/", "a", false, &strWhy));
     EXPECT_NE(strWhy.find((dir.Path() / "file" / "sub").string()), std::string::npos) << strWhy;
     EXPECT_EQ(test::ReadFile(dir.Path() / "file"), "x");
 }

@@ -13,14 +13,17 @@ namespace {
 TEST(CurlLibrary, LoadsOnceWhereverItIsFirstAskedFor) {
     std::vector<const curllib::Api*> seen(4, nullptr);
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = &curllib::Get(); });
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = &curllib::Get(); });
     for (std::thread& thread : threads) thread.join();
     for (const curllib::Api* pApi : seen) EXPECT_EQ(pApi, seen[0]);
     const curllib::Api& curl = *seen[0];
     for (const void* pFunction :
-         {reinterpret_cast<const void*>(curl.easy_init), reinterpret_cast<const void*>(curl.easy_setopt),
-          reinterpret_cast<const void*>(curl.multi_poll), reinterpret_cast<const void*>(curl.url_get),
-          reinterpret_cast<const void*>(curl.getdate), reinterpret_cast<const void*>(curl.free)}) {
+         {reinterpret_cast<const void*>(curl.easy_init),
+          reinterpret_cast<const void*>(curl.easy_setopt),
+          reinterpret_cast<const void*>(curl.multi_poll),
+          reinterpret_cast<const void*>(curl.url_get), reinterpret_cast<const void*>(curl.getdate),
+          reinterpret_cast<const void*>(curl.free)}) {
         EXPECT_NE(pFunction, nullptr);
     }
     CURL* easy = curl.easy_init();

@@ -21,7 +21,8 @@ protected:
 
 TEST_F(DragDropTest, StartOfADocumentDrag) {
     EXPECT_EQ(m_inbox->DocsStartDrag(nullptr), DROPEFFECT_NONE);  // nothing selected
-    EXPECT_EQ(m_inbox->DocsStartDrag(m_inbox->lvDocs().Item(std::string("minutes.2024-05.txt"))), DROPEFFECT_MOVE);
+    EXPECT_EQ(m_inbox->DocsStartDrag(m_inbox->lvDocs().Item(std::string("minutes.2024-05.txt"))),
+              DROPEFFECT_MOVE);
 }
 
 // One gesture each: what the pointer shows while over the list, what the
@@ -148,7 +149,8 @@ TEST_F(DragDropTest, DecisionsOfBothLists) {
         // The window's drag state, as lvDocs keeps it.
         std::optional<std::string> liDragged;
         if (c.pszDragged) {
-            ASSERT_EQ(m_inbox->DocsStartDrag(m_inbox->lvDocs().Item(std::string(c.pszDragged))), DROPEFFECT_MOVE);
+            ASSERT_EQ(m_inbox->DocsStartDrag(m_inbox->lvDocs().Item(std::string(c.pszDragged))),
+                      DROPEFFECT_MOVE);
             liDragged = c.pszDragged;
         }
         const ListItem* pTarget =
@@ -222,7 +224,8 @@ TEST_F(DragDropTest, ADocumentMovedAwayByAnotherClientIsNotMovedAgainFromAStaleL
 
     const ListItem* pDragged = m_inbox->lvDocs().Item(std::string("welcome.txt"));
     ASSERT_EQ(m_inbox->DocsStartDrag(pDragged), DROPEFFECT_MOVE);
-    m_inbox->BoxesDragDrop(m_inbox->lvBoxes().Item(std::string("carol")), DragData{}, pDragged->Key);
+    m_inbox->BoxesDragDrop(m_inbox->lvBoxes().Item(std::string("carol")), DragData{},
+                           pDragged->Key);
 
     EXPECT_TRUE(Puts().empty()) << m_server.RequestLog();
     ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
@@ -248,7 +251,8 @@ TEST_F(DragDropTest, GesturesAreRefusedWhileAnOpenIsInProgress) {
     const ListItem* pWelcome = m_inbox->lvDocs().Item(std::string("welcome.txt"));
     m_desk.launcher.onLaunch = [&](const std::string&) {
         effects = {m_inbox->DocsDragOver(files), m_inbox->BoxesDragOver(pBob, files, std::nullopt),
-                   m_inbox->BoxesDragDrop(pBob, files, std::nullopt), m_inbox->DocsStartDrag(pWelcome)};
+                   m_inbox->BoxesDragDrop(pBob, files, std::nullopt),
+                   m_inbox->DocsStartDrag(pWelcome)};
         m_inbox->DocsDragDrop(files);
     };
     ASSERT_EQ(m_inbox->DocsDblClick(pWelcome).status, OpenStatus::Opened);

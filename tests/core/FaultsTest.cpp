@@ -30,10 +30,14 @@ enum class Op { Refresh, Send, Open, Move };
 
 const char* OpName(Op op) {
     switch (op) {
-        case Op::Refresh: return "Refresh";
-        case Op::Send: return "Send";
-        case Op::Open: return "Open";
-        case Op::Move: return "Move";
+        case Op::Refresh:
+            return "Refresh";
+        case Op::Send:
+            return "Send";
+        case Op::Open:
+            return "Open";
+        case Op::Move:
+            return "Move";
     }
     return "?";
 }
@@ -82,10 +86,14 @@ const FaultCase kCases[] = {
     {"ListingPutLogin401", Op::Send, "status 401 method=PUT prefix=/boxes/ count=all"},
     {"Listing423Burst", Op::Send, "status 423 prefix=/boxes/ count=4", Expect::WaitedOut},
     {"Listing423Forever", Op::Send, "status 423 method=PUT prefix=/boxes/ count=all"},
-    {"ListingReadTruncatedOnce", Op::Send, "truncate method=GET prefix=/boxes/ count=2", Expect::WaitedOut},
-    {"ListingReadBackFails", Op::Send, "readback prefix=/boxes/bob.box fails=50", Expect::Unconfirmed},
-    {"ListingResetAfterStoring", Op::Send, "reset method=PUT prefix=/boxes/ apply=1", Expect::WaitedOut},
-    {"Body423Burst", Op::Send, "status 423 method=PUT prefix=/documents/report.txt count=2", Expect::WaitedOut},
+    {"ListingReadTruncatedOnce", Op::Send, "truncate method=GET prefix=/boxes/ count=2",
+     Expect::WaitedOut},
+    {"ListingReadBackFails", Op::Send, "readback prefix=/boxes/bob.box fails=50",
+     Expect::Unconfirmed},
+    {"ListingResetAfterStoring", Op::Send, "reset method=PUT prefix=/boxes/ apply=1",
+     Expect::WaitedOut},
+    {"Body423Burst", Op::Send, "status 423 method=PUT prefix=/documents/report.txt count=2",
+     Expect::WaitedOut},
     {"Body503Forever", Op::Send, "status 503 method=PUT prefix=/documents/report.txt count=all"},
 
     {"Refused", Op::Open, "down"},
@@ -98,7 +106,8 @@ const FaultCase kCases[] = {
     {"MarkPutLogin401", Op::Open, "status 401 method=PUT count=all"},
     {"MarkReset", Op::Open, "reset method=PUT prefix=/boxes/ count=all"},
     {"Mark423Burst", Op::Open, "status 423 prefix=/boxes/ count=3", Expect::WaitedOut},
-    {"MarkReadBackFails", Op::Open, "readback prefix=/boxes/alice.box fails=50", Expect::Unconfirmed},
+    {"MarkReadBackFails", Op::Open, "readback prefix=/boxes/alice.box fails=50",
+     Expect::Unconfirmed},
 
     {"Refused", Op::Move, "down"},
     {"Reset", Op::Move, "reset count=all"},
@@ -109,9 +118,12 @@ const FaultCase kCases[] = {
     {"Locked423Burst", Op::Move, "status 423 count=3", Expect::WaitedOut},
     {"Busy429", Op::Move, "status 429 prefix=/boxes/ count=2", Expect::WaitedOut},
     {"Locked423Forever", Op::Move, "status 423 prefix=/boxes/ count=all"},
-    {"TargetReadBackFails", Op::Move, "readback prefix=/boxes/carol.box fails=50", Expect::Unconfirmed},
-    {"RemovalReadBackFails", Op::Move, "readback prefix=/boxes/alice.box fails=50", Expect::Unconfirmed},
-    {"TargetConflict409", Op::Move, "status 409 method=PUT prefix=/boxes/carol.box count=2", Expect::WaitedOut},
+    {"TargetReadBackFails", Op::Move, "readback prefix=/boxes/carol.box fails=50",
+     Expect::Unconfirmed},
+    {"RemovalReadBackFails", Op::Move, "readback prefix=/boxes/alice.box fails=50",
+     Expect::Unconfirmed},
+    {"TargetConflict409", Op::Move, "status 409 method=PUT prefix=/boxes/carol.box count=2",
+     Expect::WaitedOut},
     {"PutLogin401", Op::Move, "status 401 method=PUT count=all"},
     {"TargetReset", Op::Move, "reset method=PUT prefix=/boxes/carol.box count=all"},
     {"RemovalStalled", Op::Move, "stall method=PUT prefix=/boxes/alice.box count=all"},
@@ -154,7 +166,8 @@ protected:
     void ExpectWholeCache() {
         for (const auto& entry : fs::directory_iterator(m_inbox->strCachePath())) {
             const std::string strFile = entry.path().filename().string();
-            ASSERT_TRUE(ServerHas("documents/" + strFile)) << "stray file in the cache: " << strFile;
+            ASSERT_TRUE(ServerHas("documents/" + strFile))
+                << "stray file in the cache: " << strFile;
             const std::string strCopy = ReadFile(entry.path());
             EXPECT_TRUE(strCopy == m_strOlderCopy || strCopy == ServerFile("documents/" + strFile))
                 << "half-written copy " << strFile << ": " << strCopy;
@@ -194,8 +207,9 @@ TEST_P(Faults, FailCleanlyAndRecover) {
     // A change the refresh can only see once the server answers again.
     WriteFile(ServerPath("documents/later.txt"), "later");
     WriteFile(ServerPath("boxes/alice.box"),
-              ServerFile("boxes/alice.box").insert(ServerFile("boxes/alice.box").find("</documents>"),
-                                                   "<document new=\"yes\">later.txt</document>"));
+              ServerFile("boxes/alice.box")
+                  .insert(ServerFile("boxes/alice.box").find("</documents>"),
+                          "<document new=\"yes\">later.txt</document>"));
     m_iDocsExpected = 3;
     WriteFile(fs::path(m_inbox->strCachePath()) / "welcome.txt", m_strOlderCopy);
 
@@ -234,7 +248,8 @@ TEST_P(Faults, FailCleanlyAndRecover) {
         for (const auto& message : m_desk.prompts.messages) EXPECT_EQ(message.strTitle, "Parvane");
     }
     if (c.expect == Expect::Unconfirmed) {
-        EXPECT_NE(m_desk.prompts.messages.back().strPrompt.find("could not be confirmed"), std::string::npos)
+        EXPECT_NE(m_desk.prompts.messages.back().strPrompt.find("could not be confirmed"),
+                  std::string::npos)
             << m_desk.prompts.messages.back().strPrompt;
     }
     // A 401 asks for a login once per request at most; a refused prompt ends it.
@@ -268,7 +283,8 @@ TEST_P(Faults, FailCleanlyAndRecover) {
         std::size_t nBodies = 0;
         for (std::size_t i = strLog.find("PUT /documents/report.txt "); i != std::string::npos;
              i = strLog.find("PUT /documents/report.txt ", i + 1))
-            nBodies += strLog.compare(i + 26, 3, "204") != 0 && strLog.compare(i + 26, 7, "fault-4") != 0 &&
+            nBodies += strLog.compare(i + 26, 3, "204") != 0 &&
+                       strLog.compare(i + 26, 7, "fault-4") != 0 &&
                        strLog.compare(i + 26, 7, "fault-5") != 0;
         EXPECT_LE(nBodies, 1u) << strLog;
     }
@@ -314,7 +330,8 @@ protected:
 };
 
 TEST_F(LockingServer, TwoClientsMeetALockAndATornReadAndBothAreListed) {
-    m_server.InjectFault("locked count=all hold=300 prefix=/boxes/bob.box\ntorn count=1 prefix=/boxes/bob.box");
+    m_server.InjectFault(
+        "locked count=all hold=300 prefix=/boxes/bob.box\ntorn count=1 prefix=/boxes/bob.box");
     auto uploadInProgress = [&] {
         for (const auto& entry : fs::directory_iterator(ServerPath("boxes")))
             if (entry.path().filename().string().rfind(".bob.box.upload-", 0) == 0) return true;
@@ -330,7 +347,8 @@ TEST_F(LockingServer, TwoClientsMeetALockAndATornReadAndBothAreListed) {
     m_desk.pump.onPump = [&] {
         // Once A's PUT of the box file is under way, B sends.
         const std::string& strURL = m_inbox->inet().URL;
-        const bool fAWritesTheBox = strURL.size() > 13 && strURL.compare(strURL.size() - 13, 13, "boxes/bob.box") == 0 &&
+        const bool fAWritesTheBox = strURL.size() > 13 &&
+                                    strURL.compare(strURL.size() - 13, 13, "boxes/bob.box") == 0 &&
                                     uploadInProgress();
         if (fSentB || !fAWritesTheBox) return;
         fSentB = true;
@@ -402,7 +420,8 @@ protected:
         if (m_fMounted) ::umount2(m_inbox->strCachePath().c_str(), MNT_DETACH);
     }
     bool Mount(const std::string& strOptions) {
-        m_fMounted = ::mount("tmpfs", m_inbox->strCachePath().c_str(), "tmpfs", 0, strOptions.c_str()) == 0;
+        m_fMounted =
+            ::mount("tmpfs", m_inbox->strCachePath().c_str(), "tmpfs", 0, strOptions.c_str()) == 0;
         return m_fMounted;
     }
     void ExpectNotOpened(const OpenResult& result) {
@@ -443,9 +462,9 @@ TEST_F(CacheTrouble, FullCacheSaysSoAndMarksNothing) {
     // A document that fits still opens.
     m_desk.prompts.messages.clear();
     EXPECT_TRUE(m_inbox->OpenDocument("welcome.txt").fMarkedRead);
-    EXPECT_EQ(ReadFile(fs::path(m_inbox->strCachePath()) / "welcome.txt"), ServerFile("documents/welcome.txt"));
+    EXPECT_EQ(ReadFile(fs::path(m_inbox->strCachePath()) / "welcome.txt"),
+              ServerFile("documents/welcome.txt"));
 }
-
 
 // Apache refusing writes where its folders are not writable for it: the
 // faults a real server gives. Each ends in a reported failure and leaves
@@ -459,8 +478,9 @@ protected:
                           "<document new=\"yes\">welcome.txt</document></documents></box>");
         m_apache.WriteDoc("boxes/bob.box", "<box><box_list/><documents/></box>");
         m_apache.WriteDoc("documents/welcome.txt", "hello");
-        WriteFile(m_app.Path() / "ParvaneConfig.xml", "<config><server_root>" + m_apache.URL() +
-                                                          "</server_root><boxname>alice</boxname></config>");
+        WriteFile(m_app.Path() / "ParvaneConfig.xml",
+                  "<config><server_root>" + m_apache.URL() +
+                      "</server_root><boxname>alice</boxname></config>");
         m_inbox = std::make_unique<Inbox>(m_desk.Services(), m_app.Str());
         m_inbox->LoadConfig();
         m_inbox->SetTimeouts(1000, 1);
@@ -475,7 +495,8 @@ protected:
         ::chmod((m_apache.DocRoot() / pszFolder).c_str(), fLocked ? 0555 : 0755);
     }
     bool Lists(const std::string& strBox, const std::string& strDoc) {
-        return m_apache.ReadDoc("boxes/" + strBox + ".box").find(">" + strDoc + "<") != std::string::npos;
+        return m_apache.ReadDoc("boxes/" + strBox + ".box").find(">" + strDoc + "<") !=
+               std::string::npos;
     }
     bool Stored(const std::string& strDoc) {
         std::error_code ec;
@@ -506,7 +527,8 @@ TEST_F(FaultsOnApache, BoxesFolderRefusesTheListingAndTheDocumentIsTakenBack) {
     EXPECT_EQ(m_inbox->CreateDocument("bob", m_strLocal).status, SendStatus::Failed);
     Lock("boxes", false);
     ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
-    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("taken off the server again"), std::string::npos)
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("taken off the server again"),
+              std::string::npos)
         << m_desk.prompts.messages[0].strPrompt;
     EXPECT_FALSE(Stored("report.txt"));
     EXPECT_FALSE(Lists("bob", "report.txt"));
@@ -528,7 +550,8 @@ TEST_F(FaultsOnApache, OpenAndMoveWhenTheBoxesCannotBeWritten) {
     EXPECT_FALSE(m_inbox->MoveDocument("welcome.txt", "bob"));
     Lock("boxes", false);
     EXPECT_EQ(m_desk.prompts.messages.size(), 2u);
-    EXPECT_NE(m_apache.ReadDoc("boxes/alice.box").find("<document new=\"yes\">welcome.txt"), std::string::npos);
+    EXPECT_NE(m_apache.ReadDoc("boxes/alice.box").find("<document new=\"yes\">welcome.txt"),
+              std::string::npos);
     EXPECT_FALSE(Lists("bob", "welcome.txt"));
 }
 

@@ -51,42 +51,61 @@ TEST(FuzzRegression, RewrittenBoxFilesReadBackAsWritten) {
         // encoding made the next reader decode every accented name wrongly.
         {"Latin-1 declaration",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><documents>"
-         "<document new=\"yes\">caf\xe9.doc</document><document new=\"no\">r\xe9sum\xe9.txt</document>"
+         "<document new=\"yes\">caf\xe9.doc</document><document "
+         "new=\"no\">r\xe9sum\xe9.txt</document>"
          "</documents></r>",
-         "new.doc", false, true,
+         "new.doc",
+         false,
+         true,
          {{"caf\xc3\xa9.doc", "yes"}, {"r\xc3\xa9sum\xc3\xa9.txt", "no"}, {"new.doc", "yes"}}},
         {"Latin-1 declaration, the accented entry re-marked",
-         "<?xml version='1.0' encoding='latin1'?><r><documents><document new=\"yes\">caf\xe9.doc</document>"
+         "<?xml version='1.0' encoding='latin1'?><r><documents><document "
+         "new=\"yes\">caf\xe9.doc</document>"
          "<document new=\"no\">b.doc</document></documents></r>",
-         "caf\xc3\xa9.doc", false, false,
+         "caf\xc3\xa9.doc",
+         false,
+         false,
          {{"b.doc", "no"}, {"caf\xc3\xa9.doc", "no"}}},
         // pugixml finds "encoding" anywhere in the declaration.
         {"Latin-1 named by another attribute of the declaration",
          "<?xml version=\"1.0\" no-encoding=\"ISO-8859-1\"?><r><documents>"
          "<document new=\"yes\">caf\xe9.doc</document></documents></r>",
-         "new.doc", false, true,
+         "new.doc",
+         false,
+         true,
          {{"caf\xc3\xa9.doc", "yes"}, {"new.doc", "yes"}}},
         // A byte order mark outweighs the declaration when reading; the
         // text is written without one.
         {"UTF-8 byte order mark with a Latin-1 declaration",
          "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><documents>"
          "<document new=\"no\">caf\xc3\xa9.doc</document></documents></r>",
-         "new.doc", false, true,
+         "new.doc",
+         false,
+         true,
          {{"caf\xc3\xa9.doc", "no"}, {"new.doc", "yes"}}},
         {"UTF-16 with a declaration",
-         Utf16LE("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><documents/></r>"), "a.doc", false, true,
+         Utf16LE("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><documents/></r>"),
+         "a.doc",
+         false,
+         true,
          {{"a.doc", "yes"}}},
         // "&#0;" leaves an empty text node that is written as an empty
         // element and then read back without one: the name stays empty.
         {"character reference to NUL",
-         "<r><documents><document new=\"no\">&#0;x</document><document new=\"yes\">b</document></documents></r>",
-         "b", true, false,
+         "<r><documents><document new=\"no\">&#0;x</document><document "
+         "new=\"yes\">b</document></documents></r>",
+         "b",
+         true,
+         false,
          {{"", "no"}}},
         // A carriage return can only come as "&#13;"; it is written raw and
         // read back as XML ends lines.
         {"carriage returns in a name",
-         "<r><documents><document new=\"no\">a&#13;b&#13;&#10;c\r\r&#13;</document></documents></r>",
-         "other", false, true,
+         "<r><documents><document "
+         "new=\"no\">a&#13;b&#13;&#10;c\r\r&#13;</document></documents></r>",
+         "other",
+         false,
+         true,
          {{"a\nb\nc\n\n\n", "no"}, {"other", "yes"}}},
     };
     for (const RewriteCase& c : cases) {
@@ -102,7 +121,8 @@ TEST(FuzzRegression, RewrittenBoxFilesReadBackAsWritten) {
         XmlDocument reread;
         ASSERT_TRUE(reread.LoadXML(strWritten)) << strWritten;
         EXPECT_EQ(EntriesOf(reread), c.expected) << strWritten;
-        EXPECT_TRUE(HoldsStatus(reread.SelectFirstAnywhere("documents"), c.strDocName, c.fRemove, c.fNew));
+        EXPECT_TRUE(
+            HoldsStatus(reread.SelectFirstAnywhere("documents"), c.strDocName, c.fRemove, c.fNew));
 
         // From the first rewrite on the text no longer changes.
         XmlDocument again;

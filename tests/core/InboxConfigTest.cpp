@@ -12,10 +12,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kMissing[] = "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
-const char kNoRoot[] = "Configuration element server_root missing, please add it to ParvaneConfig.xml.";
+const char kMissing[] =
+    "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
+const char kNoRoot[] =
+    "Configuration element server_root missing, please add it to ParvaneConfig.xml.";
 const char kNoBox[] = "Configuration element boxname missing, please add it to ParvaneConfig.xml.";
-const char kNoBoth[] = "Configuration elements server_root and boxname missing, please add them to ParvaneConfig.xml.";
+const char kNoBoth[] =
+    "Configuration elements server_root and boxname missing, please add them to ParvaneConfig.xml.";
 
 struct ConfigFixture {
     test::ScopedUserPlaces places;
@@ -23,14 +26,18 @@ struct ConfigFixture {
     test::FakeDesktop desktop;
     Inbox inbox{desktop.Services(), dir.Str()};
 
-    void WriteConfig(const std::string& strText) { test::WriteFile(dir.Path() / "ParvaneConfig.xml", strText); }
+    void WriteConfig(const std::string& strText) {
+        test::WriteFile(dir.Path() / "ParvaneConfig.xml", strText);
+    }
 };
 
 // An inbox with only a server root set, for the path builders.
 struct PathFixture {
     test::FakeDesktop desktop;
     Inbox inbox{desktop.Services(), "/nowhere"};
-    explicit PathFixture(const std::string& strRoot) { inbox.UseSettings({.strServerRoot = strRoot}); }
+    explicit PathFixture(const std::string& strRoot) {
+        inbox.UseSettings({.strServerRoot = strRoot});
+    }
 };
 
 }  // namespace
@@ -47,11 +54,13 @@ TEST(InboxConfig, ReadsTheConfigurationBesideTheProgram) {
     };
     const Case cases[] = {
         {"missing", std::nullopt, kMissing, ConfigStatus::Missing, "", "", ""},
-        {"malformed", "<config><server_root>http://h/inbox</server_root>", kMissing, ConfigStatus::Malformed, "", "",
-         ""},
+        {"malformed", "<config><server_root>http://h/inbox</server_root>", kMissing,
+         ConfigStatus::Malformed, "", "", ""},
         {"empty file", "", kMissing, ConfigStatus::Malformed, "", "", ""},
-        {"plain", "<config><server_root>http://h/inbox</server_root><boxname>alice</boxname></config>", nullptr,
-         ConfigStatus::Loaded, "http://h/inbox", "alice", "http://h/inbox/boxes/alice.box"},
+        {"plain",
+         "<config><server_root>http://h/inbox</server_root><boxname>alice</boxname></config>",
+         nullptr, ConfigStatus::Loaded, "http://h/inbox", "alice",
+         "http://h/inbox/boxes/alice.box"},
         {"any root name, other content ignored",
          "<?xml version=\"1.0\"?><!-- c --><whatever x=\"1\"><note>hi</note><boxname>bob</boxname>"
          "<server_root>\\\\srv\\in</server_root></whatever>",
@@ -61,19 +70,22 @@ TEST(InboxConfig, ReadsTheConfigurationBesideTheProgram) {
          "<boxname>a</boxname><boxname>b</boxname></c>",
          nullptr, ConfigStatus::Loaded, "http://one/", "a", "http://one/boxes/a.box"},
         {"nested elements do not count",
-         "<c><x><server_root>http://nested/</server_root><boxname>n</boxname></x><boxname>top</boxname></c>",
+         "<c><x><server_root>http://nested/</server_root><boxname>n</boxname></x><boxname>top</"
+         "boxname></c>",
          kNoRoot, ConfigStatus::Lacking, "", "top", ""},
         {"surrounding white space kept",
-         "<c>\n  <server_root> http://h/inbox\n</server_root>\n  <boxname>\talice </boxname>\n</c>", nullptr,
-         ConfigStatus::Loaded,
-         " http://h/inbox\n", "\talice ", " http://h/inbox\n/boxes/\talice .box"},
-        {"missing boxname", "<c><server_root>http://h/</server_root></c>", kNoBox, ConfigStatus::Lacking,
-         "http://h/", "", ""},
-        {"missing server_root", "<c><boxname>alice</boxname></c>", kNoRoot, ConfigStatus::Lacking, "", "alice", ""},
-        {"a typo for server_root", "<c><serverroot>http://h/</serverroot><boxname>alice</boxname></c>", kNoRoot,
+         "<c>\n  <server_root> http://h/inbox\n</server_root>\n  <boxname>\talice </boxname>\n</c>",
+         nullptr, ConfigStatus::Loaded, " http://h/inbox\n", "\talice ",
+         " http://h/inbox\n/boxes/\talice .box"},
+        {"missing boxname", "<c><server_root>http://h/</server_root></c>", kNoBox,
+         ConfigStatus::Lacking, "http://h/", "", ""},
+        {"missing server_root", "<c><boxname>alice</boxname></c>", kNoRoot, ConfigStatus::Lacking,
+         "", "alice", ""},
+        {"a typo for server_root",
+         "<c><serverroot>http://h/</serverroot><boxname>alice</boxname></c>", kNoRoot,
          ConfigStatus::Lacking, "", "alice", ""},
-        {"empty boxname", "<c><server_root>http://h/</server_root><boxname/></c>", kNoBox, ConfigStatus::Lacking,
-         "http://h/", "", ""},
+        {"empty boxname", "<c><server_root>http://h/</server_root><boxname/></c>", kNoBox,
+         ConfigStatus::Lacking, "http://h/", "", ""},
         {"no elements at all", "<c/>", kNoBoth, ConfigStatus::Lacking, "", "", ""},
     };
     for (const Case& c : cases) {
@@ -85,7 +97,8 @@ TEST(InboxConfig, ReadsTheConfigurationBesideTheProgram) {
         // A file beside the program keeps the cache there; without one both
         // are the user's own.
         const fs::path cache = c.config ? f.dir.Path() / "cache" : f.places.CacheFolder();
-        const fs::path config = c.config ? f.dir.Path() / "ParvaneConfig.xml" : f.places.ConfigFile();
+        const fs::path config =
+            c.config ? f.dir.Path() / "ParvaneConfig.xml" : f.places.ConfigFile();
         EXPECT_EQ(f.inbox.strCachePath(), cache.string());
         EXPECT_EQ(f.inbox.Location().strConfigFile, config.string());
         EXPECT_TRUE(fs::is_directory(cache));
@@ -130,7 +143,8 @@ TEST(InboxConfig, UncreatableCacheFolderIsReportedAndStartUpGoesOn) {
     // A file named cache in the way beside the program, and (without a
     // configuration there) a user cache folder under a file.
     for (bool fBeside : {true, false}) {
-        SCOPED_TRACE(fBeside ? "file in the way beside the program" : "user cache home under a file");
+        SCOPED_TRACE(fBeside ? "file in the way beside the program"
+                             : "user cache home under a file");
         test::ScopedUserPlaces places;
         test::TempDir dir;
         test::FakeDesktop desktop;
@@ -149,11 +163,14 @@ TEST(InboxConfig, UncreatableCacheFolderIsReportedAndStartUpGoesOn) {
         const auto& messages = desktop.prompts.messages;
         ASSERT_GE(messages.size(), 1u);
         EXPECT_EQ(messages[0].strTitle, "Parvane");
-        EXPECT_NE(messages[0].strPrompt.find(cache.string()), std::string::npos) << messages[0].strPrompt;
-        EXPECT_NE(messages[0].strPrompt.find(fBeside ? "not a folder" : "Not a directory"), std::string::npos)
+        EXPECT_NE(messages[0].strPrompt.find(cache.string()), std::string::npos)
+            << messages[0].strPrompt;
+        EXPECT_NE(messages[0].strPrompt.find(fBeside ? "not a folder" : "Not a directory"),
+                  std::string::npos)
             << messages[0].strPrompt;
         EXPECT_EQ(inbox.strCachePath(), cache.string());
-        EXPECT_EQ(test::ReadFile(fBeside ? dir.Path() / "cache" : dir.Path() / "file"), "not a folder");
+        EXPECT_EQ(test::ReadFile(fBeside ? dir.Path() / "cache" : dir.Path() / "file"),
+                  "not a folder");
         if (fBeside) {
             EXPECT_EQ(messages.size(), 1u);
             EXPECT_EQ(inbox.strMyBoxPath(), "http://h/boxes/a.box");
@@ -173,13 +190,26 @@ TEST(InboxConfig, LocatesTheConfigurationBesideTheProgramFirst) {
         std::string strCachePath;
     };
     const Case cases[] = {
-        {"beside the program", true, {"/home/u", "/x/config", "/x/cache"}, "@/ParvaneConfig.xml", "@/cache"},
-        {"XDG folders", false, {"/home/u", "/x/config", "/x/cache"}, "/x/config/parvane/ParvaneConfig.xml",
+        {"beside the program",
+         true,
+         {"/home/u", "/x/config", "/x/cache"},
+         "@/ParvaneConfig.xml",
+         "@/cache"},
+        {"XDG folders",
+         false,
+         {"/home/u", "/x/config", "/x/cache"},
+         "/x/config/parvane/ParvaneConfig.xml",
          "/x/cache/parvane"},
-        {"defaults under HOME", false, {"/home/u", "", ""}, "/home/u/.config/parvane/ParvaneConfig.xml",
+        {"defaults under HOME",
+         false,
+         {"/home/u", "", ""},
+         "/home/u/.config/parvane/ParvaneConfig.xml",
          "/home/u/.cache/parvane"},
-        {"relative XDG values are not valid", false, {"/home/u", "rel/config", "rel/cache"},
-         "/home/u/.config/parvane/ParvaneConfig.xml", "/home/u/.cache/parvane"},
+        {"relative XDG values are not valid",
+         false,
+         {"/home/u", "rel/config", "rel/cache"},
+         "/home/u/.config/parvane/ParvaneConfig.xml",
+         "/home/u/.cache/parvane"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -243,20 +273,25 @@ TEST(InboxConfig, PathBuildersFollowTheWorkedExamples) {
     };
     const Case cases[] = {
         {"http://h/inbox", "alice", "report.final.doc", "http://h/inbox/boxes/alice.box",
-         "http://h/inbox/documents/report.final.doc", "http://h/inbox/documents/report_final_doc.log"},
+         "http://h/inbox/documents/report.final.doc",
+         "http://h/inbox/documents/report_final_doc.log"},
         {"http://h/inbox/", "alice", "report.final.doc", "http://h/inbox/boxes/alice.box",
-         "http://h/inbox/documents/report.final.doc", "http://h/inbox/documents/report_final_doc.log"},
+         "http://h/inbox/documents/report.final.doc",
+         "http://h/inbox/documents/report_final_doc.log"},
         {"\\\\server\\inbox", "alice", "report.final.doc", "\\\\server\\inbox\\boxes\\alice.box",
-         "\\\\server\\inbox\\documents\\report.final.doc", "\\\\server\\inbox\\documents\\report_final_doc.log"},
+         "\\\\server\\inbox\\documents\\report.final.doc",
+         "\\\\server\\inbox\\documents\\report_final_doc.log"},
         {"\\\\server\\inbox\\", "alice", "report.final.doc", "\\\\server\\inbox\\boxes\\alice.box",
-         "\\\\server\\inbox\\documents\\report.final.doc", "\\\\server\\inbox\\documents\\report_final_doc.log"},
+         "\\\\server\\inbox\\documents\\report.final.doc",
+         "\\\\server\\inbox\\documents\\report_final_doc.log"},
         {"", "alice", "report.final.doc", "/boxes/alice.box", "/documents/report.final.doc",
          "/documents/report_final_doc.log"},
-        {"http://h/a\\b", "alice", "x.doc", "http://h/a\\b\\boxes\\alice.box", "http://h/a\\b\\documents\\x.doc",
-         "http://h/a\\b\\documents\\x_doc.log"},
-        {"http://h/inbox", "team.a", "report", "http://h/inbox/boxes/team.a.box", "http://h/inbox/documents/report",
-         "http://h/inbox/documents/report.log"},
-        {"/srv/inbox", "a b", "a b?.doc", "/srv/inbox/boxes/a b.box", "/srv/inbox/documents/a b?.doc",
+        {"http://h/a\\b", "alice", "x.doc", "http://h/a\\b\\boxes\\alice.box",
+         "http://h/a\\b\\documents\\x.doc", "http://h/a\\b\\documents\\x_doc.log"},
+        {"http://h/inbox", "team.a", "report", "http://h/inbox/boxes/team.a.box",
+         "http://h/inbox/documents/report", "http://h/inbox/documents/report.log"},
+        {"/srv/inbox", "a b", "a b?.doc", "/srv/inbox/boxes/a b.box",
+         "/srv/inbox/documents/a b?.doc",
          "/srv/inbox/documents/a b?_doc.log"},  // not a web root: unescaped
         {"HTTPS://h/in", "x", "y", "HTTPS://h/in/boxes/x.box", "HTTPS://h/in/documents/y",
          "HTTPS://h/in/documents/y.log"},

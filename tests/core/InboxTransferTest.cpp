@@ -3,12 +3,12 @@
 // server: the same table for each.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <chrono>
 
 #include "ApacheServer.h"
 #include "DevServer.h"
@@ -42,7 +42,9 @@ std::string AllByteValues() {
     return str;
 }
 
-LoginAnswer Login(const std::string& strUser, const std::string& strPassword) { return {true, strUser, strPassword}; }
+LoginAnswer Login(const std::string& strUser, const std::string& strPassword) {
+    return {true, strUser, strPassword};
+}
 LoginAnswer Cancel() { return {}; }
 
 // A server that asks for a login: the base URL of a folder with "boxes" and
@@ -60,8 +62,7 @@ struct Peer {
 // Speaks Basic auth for one user over files kept in memory.
 class ScriptedPeer : public Peer {
 public:
-    ScriptedPeer()
-        : m_server([this](const ScriptedServer::Request& req) { return Handle(req); }) {}
+    ScriptedPeer() : m_server([this](const ScriptedServer::Request& req) { return Handle(req); }) {}
     std::string Base() const override { return m_server.URL("/"); }
     void Write(const std::string& strRel, const std::string& strBytes) override {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -116,8 +117,12 @@ std::vector<std::string> LogMethods(const std::string& strLog) {
 class ApachePeer : public Peer {
 public:
     std::string Base() const override { return m_server.URL("basic/"); }
-    void Write(const std::string& strRel, const std::string& strBytes) override { m_server.WriteDoc("basic/" + strRel, strBytes); }
-    std::string Read(const std::string& strRel) override { return m_server.ReadDoc("basic/" + strRel); }
+    void Write(const std::string& strRel, const std::string& strBytes) override {
+        m_server.WriteDoc("basic/" + strRel, strBytes);
+    }
+    std::string Read(const std::string& strRel) override {
+        return m_server.ReadDoc("basic/" + strRel);
+    }
     int Requests() override { return static_cast<int>(Methods().size()); }
     // Apache logs a request after answering it: wait until the log is still.
     std::vector<std::string> Methods() override {
@@ -136,7 +141,8 @@ public:
 class DevServerPeer : public Peer {
 public:
     DevServerPeer() {
-        RunWithInput({"htpasswd", "-ciB", (m_dir.Path() / "users").string(), kUser}, std::string(kPassword) + "\n");
+        RunWithInput({"htpasswd", "-ciB", (m_dir.Path() / "users").string(), kUser},
+                     std::string(kPassword) + "\n");
         DevServerOptions options;
         options.usersFile = m_dir.Path() / "users";
         options.fFaults = true;  // for the request log
@@ -147,7 +153,9 @@ public:
         std::filesystem::create_directories((m_pServer->Root() / strRel).parent_path());
         WriteFile(m_pServer->Root() / strRel, strBytes);
     }
-    std::string Read(const std::string& strRel) override { return ReadFile(m_pServer->Root() / strRel); }
+    std::string Read(const std::string& strRel) override {
+        return ReadFile(m_pServer->Root() / strRel);
+    }
     int Requests() override { return static_cast<int>(Methods().size()); }
     std::vector<std::string> Methods() override { return LogMethods(m_pServer->RequestLog()); }
     TempDir m_dir;
@@ -158,9 +166,12 @@ enum class PeerKind { Scripted, Apache, DevServer };
 
 std::unique_ptr<Peer> MakePeer(PeerKind kind) {
     switch (kind) {
-    case PeerKind::Scripted: return std::make_unique<ScriptedPeer>();
-    case PeerKind::Apache: return std::make_unique<ApachePeer>();
-    case PeerKind::DevServer: return std::make_unique<DevServerPeer>();
+        case PeerKind::Scripted:
+            return std::make_unique<ScriptedPeer>();
+        case PeerKind::Apache:
+            return std::make_unique<ApachePeer>();
+        case PeerKind::DevServer:
+            return std::make_unique<DevServerPeer>();
     }
     return nullptr;
 }
@@ -208,18 +219,61 @@ TEST_P(InboxTransfer, LoginTable) {
     };
     const std::vector<Case> cases = {
         {"cancel", {Cancel()}, "boxes/alice.box", "", 1, 1, "", ""},
-        {"OK then 200", {Login(kUser, kPassword)}, "boxes/alice.box", "<box name=\"alice\"/>", 1, 2, kUser, kPassword},
-        {"OK then 200, bytes", {Login(kUser, kPassword)}, "documents/plan.doc", AllByteValues(), 1, 2, kUser, kPassword},
-        {"OK, OK then 401 twice", {Login(kUser, "wrong"), Login("bob", "second")}, "boxes/alice.box", "", 2, 2, "bob", "second"},
-        {"OK then 404", {Login(kUser, kPassword)}, "documents/none.doc", "", 1, 2, kUser, kPassword},
-        {"OK with empty boxes", {Login("", ""), Login(kUser, kPassword)}, "boxes/alice.box", "", 2, 2, kUser, kPassword},
-        {"OK then 200 empty", {Login(kUser, kPassword)}, "documents/empty.doc", "", 1, 2, kUser, kPassword},
+        {"OK then 200",
+         {Login(kUser, kPassword)},
+         "boxes/alice.box",
+         "<box name=\"alice\"/>",
+         1,
+         2,
+         kUser,
+         kPassword},
+        {"OK then 200, bytes",
+         {Login(kUser, kPassword)},
+         "documents/plan.doc",
+         AllByteValues(),
+         1,
+         2,
+         kUser,
+         kPassword},
+        {"OK, OK then 401 twice",
+         {Login(kUser, "wrong"), Login("bob", "second")},
+         "boxes/alice.box",
+         "",
+         2,
+         2,
+         "bob",
+         "second"},
+        {"OK then 404",
+         {Login(kUser, kPassword)},
+         "documents/none.doc",
+         "",
+         1,
+         2,
+         kUser,
+         kPassword},
+        {"OK with empty boxes",
+         {Login("", ""), Login(kUser, kPassword)},
+         "boxes/alice.box",
+         "",
+         2,
+         2,
+         kUser,
+         kPassword},
+        {"OK then 200 empty",
+         {Login(kUser, kPassword)},
+         "documents/empty.doc",
+         "",
+         1,
+         2,
+         kUser,
+         kPassword},
     };
     for (const auto& c : cases) {
         SetUp();
         for (const auto& a : c.answers) desktop.prompts.loginAnswers.push_back(a);
         const int iType = std::string(c.szPath).find("documents") == 0 ? kTypeBytes : kTypeText;
-        EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot() + c.szPath, iType), c.strExpected) << c.szName;
+        EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot() + c.szPath, iType), c.strExpected)
+            << c.szName;
         EXPECT_EQ(desktop.prompts.iLoginCalls, c.iPrompts) << c.szName;
         EXPECT_EQ(RequestsSince(), c.iRequests) << c.szName;
         EXPECT_EQ(inbox->inet().UserName, c.strUser) << c.szName;
@@ -231,10 +285,13 @@ TEST_P(InboxTransfer, LoginTable) {
 
 TEST_P(InboxTransfer, StoredCredentialsGoWithLaterReadsAndWrites) {
     desktop.prompts.loginAnswers.push_back(Login(kUser, kPassword));
-    ASSERT_EQ(inbox->GetDocument(inbox->strServerRoot() + "boxes/alice.box", kTypeText), "<box name=\"alice\"/>");
+    ASSERT_EQ(inbox->GetDocument(inbox->strServerRoot() + "boxes/alice.box", kTypeText),
+              "<box name=\"alice\"/>");
     const int iAfterLogin = RequestsSince();
-    EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot() + "documents/plan.doc", kTypeBytes), AllByteValues());
-    inbox->PutDocument(PutOf(inbox->strServerRoot() + "boxes/alice.box", "<box name=\"alice\" v=\"2\"/>"));
+    EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot() + "documents/plan.doc", kTypeBytes),
+              AllByteValues());
+    inbox->PutDocument(
+        PutOf(inbox->strServerRoot() + "boxes/alice.box", "<box name=\"alice\" v=\"2\"/>"));
     HttpRequest put;
     put.strURL = inbox->strServerRoot() + "documents/new.doc";
     put.strBody = AllByteValues() + std::string("\0tail", 5);
@@ -244,7 +301,8 @@ TEST_P(InboxTransfer, StoredCredentialsGoWithLaterReadsAndWrites) {
     EXPECT_EQ(RequestsSince() - iAfterLogin, 3);  // each at once with the credentials
     EXPECT_EQ(peer->Read("boxes/alice.box"), "<box name=\"alice\" v=\"2\"/>");
     EXPECT_EQ(peer->Read("documents/new.doc"), put.strBody);
-    EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot() + "documents/new.doc", kTypeText), put.strBody);
+    EXPECT_EQ(inbox->GetDocument(inbox->strServerRoot() + "documents/new.doc", kTypeText),
+              put.strBody);
 }
 
 // A PUT answered 401 stored nothing: the login is asked for as for a read
@@ -322,12 +380,16 @@ TEST_P(InboxTransfer, PresenceAsksWithHead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, InboxTransfer,
-                         ::testing::Values(PeerKind::Scripted, PeerKind::Apache, PeerKind::DevServer),
+                         ::testing::Values(PeerKind::Scripted, PeerKind::Apache,
+                                           PeerKind::DevServer),
                          [](const auto& info) {
                              switch (info.param) {
-                             case PeerKind::Scripted: return std::string("Scripted");
-                             case PeerKind::Apache: return std::string("Apache");
-                             case PeerKind::DevServer: return std::string("DevServer");
+                                 case PeerKind::Scripted:
+                                     return std::string("Scripted");
+                                 case PeerKind::Apache:
+                                     return std::string("Apache");
+                                 case PeerKind::DevServer:
+                                     return std::string("DevServer");
                              }
                              return std::string("?");
                          });
@@ -335,9 +397,10 @@ INSTANTIATE_TEST_SUITE_P(Peers, InboxTransfer,
 // --- Answers only a scripted server gives
 
 TEST(InboxTransferScripted, OtherStatusesFailWithoutAPrompt) {
-    for (const char* szStatus : {"HTTP/1.1 404 Not Found", "HTTP/1.1 500 Internal Server Error",
-                                 "HTTP/1.1 302 Found", "HTTP/1.1 403 Forbidden", "HTTP/1.1 304 Not Modified",
-                                 "HTTP/1.1 201 Created", "HTTP/1.1  200 OK"}) {
+    for (const char* szStatus :
+         {"HTTP/1.1 404 Not Found", "HTTP/1.1 500 Internal Server Error", "HTTP/1.1 302 Found",
+          "HTTP/1.1 403 Forbidden", "HTTP/1.1 304 Not Modified", "HTTP/1.1 201 Created",
+          "HTTP/1.1  200 OK"}) {
         ScriptedServer server([&](const ScriptedServer::Request&) {
             return ScriptedServer::Answer(szStatus, "a body", {"Location: http://127.0.0.1:1/"});
         });
@@ -363,10 +426,11 @@ TEST(InboxTransferScripted, RefusedPutsShowNoMessage) {
         std::size_t iRequests;
         int iPrompts;
     };
-    for (const Case& c : {Case{"HTTP/1.1 401 Unauthorized", 2, 2}, Case{"HTTP/1.1 403 Forbidden", 1, 0},
-                          Case{"HTTP/1.1 500 Oops", 1, 0}}) {
+    for (const Case& c : {Case{"HTTP/1.1 401 Unauthorized", 2, 2},
+                          Case{"HTTP/1.1 403 Forbidden", 1, 0}, Case{"HTTP/1.1 500 Oops", 1, 0}}) {
         ScriptedServer server([&](const ScriptedServer::Request&) {
-            return ScriptedServer::Answer(c.szStatus, "no", {"WWW-Authenticate: Basic realm=\"P\""});
+            return ScriptedServer::Answer(c.szStatus, "no",
+                                          {"WWW-Authenticate: Basic realm=\"P\""});
         });
         FakeDesktop desktop;
         TempDir app;
@@ -392,25 +456,67 @@ TEST(InboxTransferScripted, PresenceTable) {
     auto raw = [](const std::string& strStatus, const std::string& strBody = "") {
         return ScriptedServer::AnswerBytes(strStatus, strBody);
     };
-    const std::string strHead200 = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n";
+    const std::string strHead200 =
+        "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n";
     const std::string strHeadNoLength = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
-    const std::string str401 = ScriptedServer::AnswerBytes("HTTP/1.1 401 Unauthorized", "", {"WWW-Authenticate: Basic realm=\"P\""});
+    const std::string str401 = ScriptedServer::AnswerBytes("HTTP/1.1 401 Unauthorized", "",
+                                                           {"WWW-Authenticate: Basic realm=\"P\""});
     const std::vector<Case> cases = {
         {"200 with length", strHead200, "", {}, DocPresence::Present, {"HEAD"}},
         // No length: the GET tells.
-        {"200 without length", strHeadNoLength, raw("HTTP/1.1 200 OK", "content"), {}, DocPresence::Present, {"HEAD", "GET"}},
-        {"200 without length, empty", strHeadNoLength, raw("HTTP/1.1 200 OK"), {}, DocPresence::Absent, {"HEAD", "GET"}},
+        {"200 without length",
+         strHeadNoLength,
+         raw("HTTP/1.1 200 OK", "content"),
+         {},
+         DocPresence::Present,
+         {"HEAD", "GET"}},
+        {"200 without length, empty",
+         strHeadNoLength,
+         raw("HTTP/1.1 200 OK"),
+         {},
+         DocPresence::Absent,
+         {"HEAD", "GET"}},
         {"200 empty", raw("HTTP/1.1 200 OK"), "", {}, DocPresence::Absent, {"HEAD"}},
         {"404", raw("HTTP/1.1 404 Not Found"), "", {}, DocPresence::Absent, {"HEAD"}},
         {"500", raw("HTTP/1.1 500 Oops"), "", {}, DocPresence::Failed, {"HEAD"}},
         {"302", raw("HTTP/1.1 302 Found"), "", {}, DocPresence::Failed, {"HEAD"}},
-        {"405 then 200", raw("HTTP/1.1 405 Method Not Allowed"), raw("HTTP/1.1 200 OK", "content"), {}, DocPresence::Present, {"HEAD", "GET"}},
-        {"501 then 200 empty", raw("HTTP/1.1 501 Not Implemented"), raw("HTTP/1.1 200 OK"), {}, DocPresence::Absent, {"HEAD", "GET"}},
-        {"405 then 404", raw("HTTP/1.1 405 Method Not Allowed"), raw("HTTP/1.1 404 Not Found"), {}, DocPresence::Absent, {"HEAD", "GET"}},
-        {"405 then 500", raw("HTTP/1.1 405 Method Not Allowed"), raw("HTTP/1.1 500 Oops"), {}, DocPresence::Failed, {"HEAD", "GET"}},
+        {"405 then 200",
+         raw("HTTP/1.1 405 Method Not Allowed"),
+         raw("HTTP/1.1 200 OK", "content"),
+         {},
+         DocPresence::Present,
+         {"HEAD", "GET"}},
+        {"501 then 200 empty",
+         raw("HTTP/1.1 501 Not Implemented"),
+         raw("HTTP/1.1 200 OK"),
+         {},
+         DocPresence::Absent,
+         {"HEAD", "GET"}},
+        {"405 then 404",
+         raw("HTTP/1.1 405 Method Not Allowed"),
+         raw("HTTP/1.1 404 Not Found"),
+         {},
+         DocPresence::Absent,
+         {"HEAD", "GET"}},
+        {"405 then 500",
+         raw("HTTP/1.1 405 Method Not Allowed"),
+         raw("HTTP/1.1 500 Oops"),
+         {},
+         DocPresence::Failed,
+         {"HEAD", "GET"}},
         {"401 cancel", str401, "", {Cancel()}, DocPresence::Failed, {"HEAD"}},
-        {"401 twice", str401, "", {Login("a", "b"), Login("c", "d")}, DocPresence::Failed, {"HEAD", "HEAD"}},
-        {"405 then 401 twice", raw("HTTP/1.1 405 Method Not Allowed"), str401, {Login("a", "b"), Login("c", "d")}, DocPresence::Failed, {"HEAD", "GET", "GET"}},
+        {"401 twice",
+         str401,
+         "",
+         {Login("a", "b"), Login("c", "d")},
+         DocPresence::Failed,
+         {"HEAD", "HEAD"}},
+        {"405 then 401 twice",
+         raw("HTTP/1.1 405 Method Not Allowed"),
+         str401,
+         {Login("a", "b"), Login("c", "d")},
+         DocPresence::Failed,
+         {"HEAD", "GET", "GET"}},
     };
     for (const auto& c : cases) {
         ScriptedServer server([&](const ScriptedServer::Request& req) {
@@ -447,7 +553,8 @@ TEST(InboxTransferScripted, PresenceTable) {
 
 TEST(InboxTransferScripted, FetchSendsIfNoneMatchAndStreamsToAFile) {
     ScriptedServer server([](const ScriptedServer::Request& req) {
-        if (req.Header("If-None-Match") == "\"v1\"") return ScriptedServer::Answer("HTTP/1.1 304 Not Modified");
+        if (req.Header("If-None-Match") == "\"v1\"")
+            return ScriptedServer::Answer("HTTP/1.1 304 Not Modified");
         return ScriptedServer::Answer("HTTP/1.1 200 OK", AllByteValues(), {"ETag: \"v1\""});
     });
     FakeDesktop desktop;
@@ -474,8 +581,9 @@ namespace {
 TEST(WriteLogin, SendMarkReadAndMoveWithOnePrompt) {
     ApacheServer server;
     ASSERT_TRUE(server.IsRunning()) << server.Why();
-    const std::string strBox = "<box><box_list><boxname>bob</boxname></box_list><documents>"
-                               "<document new=\"yes\">welcome.txt</document></documents></box>";
+    const std::string strBox =
+        "<box><box_list><boxname>bob</boxname></box_list><documents>"
+        "<document new=\"yes\">welcome.txt</document></documents></box>";
     server.WriteDoc("writelogin/boxes/alice.box", strBox);
     server.WriteDoc("writelogin/boxes/bob.box", "<box><box_list/><documents/></box>");
     server.WriteDoc("writelogin/documents/welcome.txt", "hello");
@@ -497,14 +605,16 @@ TEST(WriteLogin, SendMarkReadAndMoveWithOnePrompt) {
     const SendResult sent = inbox.CreateDocument("bob", strFile);
     EXPECT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
     EXPECT_EQ(server.ReadDoc("writelogin/documents/report.txt"), std::string(300000, 'r'));
-    EXPECT_NE(server.ReadDoc("writelogin/documents/report_txt.log").find("<description>signed</description>"),
+    EXPECT_NE(server.ReadDoc("writelogin/documents/report_txt.log")
+                  .find("<description>signed</description>"),
               std::string::npos);
     EXPECT_NE(server.ReadDoc("writelogin/boxes/bob.box").find(">report.txt<"), std::string::npos);
 
     const OpenResult opened = inbox.OpenDocument("welcome.txt");
     EXPECT_EQ(opened.status, OpenStatus::Opened) << opened.strWhy;
     EXPECT_TRUE(opened.fMarkedRead) << opened.strWhy;
-    EXPECT_NE(server.ReadDoc("writelogin/boxes/alice.box").find("new=\"no\">welcome.txt<"), std::string::npos);
+    EXPECT_NE(server.ReadDoc("writelogin/boxes/alice.box").find("new=\"no\">welcome.txt<"),
+              std::string::npos);
 
     const UpdateResult moved = inbox.MoveDocument("welcome.txt", "bob");
     EXPECT_TRUE(moved) << moved.strWhy;
@@ -532,7 +642,8 @@ TEST(WriteLogin, StreamedPutAfterThePromptOnDigest) {
     TempDir app;
     TempDir local;
     Inbox inbox(desktop.Services(false), app.Str());
-    const std::string strBytes = AllByteValues() + std::string(2 << 20, 'd');  // past the Expect threshold
+    const std::string strBytes =
+        AllByteValues() + std::string(2 << 20, 'd');  // past the Expect threshold
     const std::string strFile = (local.Path() / "big.bin").string();
     WriteFile(strFile, strBytes);
     desktop.prompts.loginAnswers.push_back(Login(kUser, kPassword));

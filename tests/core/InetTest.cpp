@@ -1,12 +1,11 @@
 // The transfer object against a scripted server (odd answers, slow and
 // stalled ones) and against Apache httpd (real bodies, real auth).
-#include <gtest/gtest.h>
-#include <time.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -73,7 +72,8 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t iLen = sizeof addr;
-        if (bind(m_iListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(m_iListen, 16) != 0 ||
+        if (bind(m_iListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            listen(m_iListen, 16) != 0 ||
             getsockname(m_iListen, reinterpret_cast<sockaddr*>(&addr), &iLen) != 0)
             ADD_FAILURE() << "cannot listen on loopback";
         m_iPort = ntohs(addr.sin_port);
@@ -162,7 +162,8 @@ TEST(Inet, ALoneRequestClosesItsConnectionAndCloseOnesShareOne) {
     ASSERT_EQ(inet.Execute(Get(server.URL("/boxes/a.box"))).iStatus, 200);
     EXPECT_TRUE(Eventually([&] { return server.ClosedByClient() == 1; }));
     EXPECT_EQ(server.Connections(), 1);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(inet.Execute(Get(server.URL("/boxes/a.box"))).iStatus, 200);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(inet.Execute(Get(server.URL("/boxes/a.box"))).iStatus, 200);
     EXPECT_EQ(server.Connections(), 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(server.ClosedByClient(), 1) << "the shared connection stays open";
@@ -178,11 +179,13 @@ TEST(Inet, StatusLinesAsTheServerSendsThem) {
         std::string strBody;
     };
     const std::vector<Case> cases = {
-        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello", 200, false, "hello"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello", 200, false,
+         "hello"},
         // A header block without any carriage return.
         {"HTTP/1.1 200 OK\nContent-Length: 5\nConnection: close\n\nhello", 200, false, "hello"},
         {"HTTP/1.0 200\r\nContent-Length: 2\r\n\r\nhi", 200, false, "hi"},
-        {"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone", 404, false, "gone"},
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone", 404, false,
+         "gone"},
         // Two spaces: libcurl reads 200, the status line's second field is empty.
         {"HTTP/1.1  200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok", 0, false, "ok"},
         // No HTTP answer at all.
@@ -201,7 +204,8 @@ TEST(Inet, StatusLinesAsTheServerSendsThem) {
         EXPECT_EQ(r.fTransportError, c.fTransportError) << c.strRaw << r.strError;
         if (!c.fTransportError) {
             EXPECT_EQ(r.strBody, c.strBody) << c.strRaw;
-            EXPECT_EQ(r.strHeader, c.strRaw.substr(0, c.strRaw.size() - c.strBody.size())) << c.strRaw;
+            EXPECT_EQ(r.strHeader, c.strRaw.substr(0, c.strRaw.size() - c.strBody.size()))
+                << c.strRaw;
             EXPECT_EQ(GetStatusCode(r), c.iStatus);
         }
         EXPECT_EQ(inet.URL, server.URL("/boxes/a.box"));
@@ -212,7 +216,8 @@ TEST(Inet, KeepsOnlyTheLastResponsesHeaderAndAsksForNoCompression) {
     ScriptedServer server([](const ScriptedServer::Request&) {
         ScriptedServer::Reply reply;
         reply.pieces.push_back({"HTTP/1.1 100 Continue\r\n\r\n", 0});
-        reply.pieces.push_back({ScriptedServer::AnswerBytes("HTTP/1.1 200 OK", "body", {"ETag: \"abc-1\""}), 0});
+        reply.pieces.push_back(
+            {ScriptedServer::AnswerBytes("HTTP/1.1 200 OK", "body", {"ETag: \"abc-1\""}), 0});
         return reply;
     });
     FakeEventPump pump;
@@ -232,11 +237,15 @@ TEST(Inet, KeepsOnlyTheLastResponsesHeaderAndAsksForNoCompression) {
 }
 
 TEST(Inet, NeverFollowsARedirectNorTakesCredentialsElsewhere) {
-    ScriptedServer elsewhere([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK", "x"); });
+    ScriptedServer elsewhere([](const ScriptedServer::Request&) {
+        return ScriptedServer::Answer("HTTP/1.1 200 OK", "x");
+    });
     ScriptedServer server([&](const ScriptedServer::Request& req) {
         if (req.strPath == "/login")
-            return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "", {"WWW-Authenticate: Basic realm=\"P\""});
-        return ScriptedServer::Answer("HTTP/1.1 302 Found", "", {"Location: " + elsewhere.URL("/stolen")});
+            return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "",
+                                          {"WWW-Authenticate: Basic realm=\"P\""});
+        return ScriptedServer::Answer("HTTP/1.1 302 Found", "",
+                                      {"Location: " + elsewhere.URL("/stolen")});
     });
     FakeEventPump pump;
     Inet inet(pump);
@@ -261,7 +270,9 @@ TEST(Inet, NeverFollowsARedirectNorTakesCredentialsElsewhere) {
 TEST(Inet, TransportErrorsSayWhyWithoutTheCredentials) {
     int iPort;
     {
-        ScriptedServer gone([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK"); });
+        ScriptedServer gone([](const ScriptedServer::Request&) {
+            return ScriptedServer::Answer("HTTP/1.1 200 OK");
+        });
         iPort = gone.Port();
     }
     FakeEventPump pump;
@@ -271,8 +282,12 @@ TEST(Inet, TransportErrorsSayWhyWithoutTheCredentials) {
     TempDir dir;
     const std::vector<HttpRequest> requests = {
         Get("http://127.0.0.1:" + std::to_string(iPort) + "/boxes/a.box"),  // refused
-        Get("ftp://127.0.0.1/boxes/a.box"),                                  // not http
-        [&] { HttpRequest r = Put("http://127.0.0.1:1/x", ""); r.strBodyFile = (dir.Path() / "none").string(); return r; }(),
+        Get("ftp://127.0.0.1/boxes/a.box"),                                 // not http
+        [&] {
+            HttpRequest r = Put("http://127.0.0.1:1/x", "");
+            r.strBodyFile = (dir.Path() / "none").string();
+            return r;
+        }(),
     };
     for (const auto& req : requests) {
         HttpResponse r = inet.Execute(req);
@@ -305,7 +320,8 @@ TEST(Inet, StallsBecomeTimedOutTransportErrors) {
         inet.SetTimeouts(1000, 1);
         auto start = std::chrono::steady_clock::now();
         HttpResponse r = inet.Execute(Get(server.URL("/boxes/a.box")));
-        double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double dSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_TRUE(r.fTransportError) << c.szName;
         EXPECT_TRUE(r.fTimedOut) << c.szName << ": " << r.strError;
         EXPECT_FALSE(r.IsOK());
@@ -325,7 +341,8 @@ TEST(Inet, ABodyCutShortIsTold) {
     for (const auto& c : cases) {
         ScriptedServer server([&](const ScriptedServer::Request&) {
             ScriptedServer::Reply reply;
-            reply.pieces = {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart", 0}, {"more", 50}};
+            reply.pieces = {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart", 0},
+                            {"more", 50}};
             reply.fReset = c.fReset;
             return reply;
         });
@@ -337,7 +354,9 @@ TEST(Inet, ABodyCutShortIsTold) {
         EXPECT_FALSE(r.fTimedOut) << c.szName;
     }
     // A whole body, and a failure before any answer, are not short.
-    ScriptedServer whole([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK", "all"); });
+    ScriptedServer whole([](const ScriptedServer::Request&) {
+        return ScriptedServer::Answer("HTTP/1.1 200 OK", "all");
+    });
     FakeEventPump pump;
     Inet inet(pump);
     EXPECT_FALSE(inet.Execute(Get(whole.URL("/a"))).fShortBody);
@@ -350,9 +369,11 @@ TEST(Inet, WaitsForASlowAnswerWithoutSpinning) {
     for (const char* szMethod : {"PUT", "GET"}) {
         ScriptedServer server([&](const ScriptedServer::Request&) {
             ScriptedServer::Reply reply;
-            std::string strBytes = ScriptedServer::AnswerBytes("HTTP/1.1 200 OK", std::string(30, 'b'));
+            std::string strBytes =
+                ScriptedServer::AnswerBytes("HTTP/1.1 200 OK", std::string(30, 'b'));
             std::size_t iHalf = strBytes.size() - 15;
-            reply.pieces.push_back({strBytes.substr(0, iHalf), 700});  // the GET's body comes slowly
+            reply.pieces.push_back(
+                {strBytes.substr(0, iHalf), 700});  // the GET's body comes slowly
             reply.pieces.push_back({strBytes.substr(iHalf), 800});
             return reply;
         });
@@ -366,7 +387,8 @@ TEST(Inet, WaitsForASlowAnswerWithoutSpinning) {
         const double dCpuStart = CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         HttpResponse r = inet.Execute(req);
-        const double dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double dWall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double dCpu = CpuSeconds() - dCpuStart;
         EXPECT_TRUE(r.IsOK()) << szMethod << r.strError;
         EXPECT_GE(dWall, 1.4) << szMethod;
@@ -374,7 +396,8 @@ TEST(Inet, WaitsForASlowAnswerWithoutSpinning) {
         EXPECT_GT(pump.iCalls, 40) << szMethod;
         EXPECT_EQ(iBusyCalls, pump.iCalls) << szMethod;
         EXPECT_FALSE(IsTransferBusy());
-        std::cout << szMethod << ": " << pump.iCalls << " event turns, cpu " << dCpu << " s of " << dWall << " s\n";
+        std::cout << szMethod << ": " << pump.iCalls << " event turns, cpu " << dCpu << " s of "
+                  << dWall << " s\n";
     }
 }
 
@@ -408,7 +431,8 @@ TEST(Inet, ATransferStartedInsideTheWaitDrivesBoth) {
 TEST(Inet, ProgressIsToldAndItsCancelAbortsTheTransfer) {
     ScriptedServer server([](const ScriptedServer::Request&) {
         ScriptedServer::Reply reply;
-        std::string strBytes = ScriptedServer::AnswerBytes("HTTP/1.1 200 OK", std::string(1000, 'b'));
+        std::string strBytes =
+            ScriptedServer::AnswerBytes("HTTP/1.1 200 OK", std::string(1000, 'b'));
         reply.pieces.push_back({strBytes.substr(0, strBytes.size() - 500), 0});
         reply.pieces.push_back({strBytes.substr(strBytes.size() - 500), 400});
         return reply;
@@ -423,7 +447,8 @@ TEST(Inet, ProgressIsToldAndItsCancelAbortsTheTransfer) {
         req.strProgressName = "big";
         auto start = std::chrono::steady_clock::now();
         HttpResponse r = inet.Execute(req);
-        double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double dSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(progress.names, std::vector<std::string>{"big"});
         EXPECT_EQ(progress.uploads, std::vector<bool>{false});
         EXPECT_EQ(progress.iEnds, 1);
@@ -481,11 +506,15 @@ TEST_F(InetApache, BodiesPassByteForByte) {
         {"random", RandomBytes(3 * 1024 * 1024 + 17)},
     };
     for (const auto& [strName, strBody] : bodies) {
-        const std::string strURL = s_server->URL("documents/" + std::string(strName == "all bytes" ? "all" : strName));
+        const std::string strURL =
+            s_server->URL("documents/" + std::string(strName == "all bytes" ? "all" : strName));
         // In memory.
         HttpResponse put = inet.Execute(Put(strURL, strBody));
-        EXPECT_TRUE(put.iStatus == 201 || put.iStatus == 204) << strName << " " << put.iStatus << put.strError;
-        EXPECT_EQ(s_server->ReadDoc("documents/" + std::string(strName == "all bytes" ? "all" : strName)), strBody)
+        EXPECT_TRUE(put.iStatus == 201 || put.iStatus == 204)
+            << strName << " " << put.iStatus << put.strError;
+        EXPECT_EQ(
+            s_server->ReadDoc("documents/" + std::string(strName == "all bytes" ? "all" : strName)),
+            strBody)
             << strName;
         HttpResponse get = inet.Execute(Get(strURL));
         EXPECT_TRUE(get.IsOK()) << strName;

@@ -24,7 +24,8 @@ public:
         EXPECT_EQ(m_list.Count(), m_iExpectedCount);
     }
     void ItemsAboutToBeRemoved(int iFirst, int iLast) override {
-        std::string strCall = "remove " + std::to_string(iFirst) + "-" + std::to_string(iLast) + ":";
+        std::string strCall =
+            "remove " + std::to_string(iFirst) + "-" + std::to_string(iLast) + ":";
         // The announced items are still there.
         for (int i = iFirst; i <= iLast; ++i) strCall += " " + m_list.Item(i)->Key;
         calls.push_back(strCall);
@@ -81,7 +82,8 @@ void ExpectConsistent(ListItems& list) {
     }
 }
 
-ListItems& Fill(ListItems& list, const std::vector<std::pair<std::string, std::string>>& keysAndTags) {
+ListItems& Fill(ListItems& list,
+                const std::vector<std::pair<std::string, std::string>>& keysAndTags) {
     for (const auto& [strKey, strTag] : keysAndTags) list.Add(strKey, strKey, 1)->Tag = strTag;
     return list;
 }
@@ -116,8 +118,8 @@ TEST(ListItems, AddItemAndKeys) {
     EXPECT_EQ(list.PositionOf(&stranger), 0);  // same key, not an item of the list
     EXPECT_EQ(list.PositionOf(nullptr), 0);
 
-    EXPECT_EQ(observer.calls, (std::vector<std::string>{"insert 1-1", "inserted", "insert 2-2", "inserted",
-                                                         "insert 3-3", "inserted"}));
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"insert 1-1", "inserted", "insert 2-2",
+                                                        "inserted", "insert 3-3", "inserted"}));
 }
 
 TEST(ListItems, RemoveKeepsOrderAndKeys) {
@@ -133,8 +135,8 @@ TEST(ListItems, RemoveKeepsOrderAndKeys) {
     list.Remove(1);
     EXPECT_EQ(Keys(list), (std::vector<std::string>{"c", "d"}));
     ExpectConsistent(list);
-    EXPECT_EQ(observer.calls, (std::vector<std::string>{"remove 2-2: b", "removed", "remove 4-4: e", "removed",
-                                                         "remove 1-1: a", "removed"}));
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"remove 2-2: b", "removed", "remove 4-4: e",
+                                                        "removed", "remove 1-1: a", "removed"}));
     // A removed key can come back, at the end.
     list.Add("b", "b", 1);
     EXPECT_EQ(Keys(list), (std::vector<std::string>{"c", "d", "b"}));
@@ -146,7 +148,8 @@ TEST(ListItems, RemovalWhileWalking) {
     // held back after a removal. Both must see every item once.
     for (bool fBackwards : {true, false}) {
         ListItems list;
-        for (int i = 1; i <= 10; ++i) list.Add("k" + std::to_string(i), "", 1)->Tag = (i % 3 == 0 || i == 1) ? "" : "C";
+        for (int i = 1; i <= 10; ++i)
+            list.Add("k" + std::to_string(i), "", 1)->Tag = (i % 3 == 0 || i == 1) ? "" : "C";
         std::vector<std::string> visited;
         if (fBackwards) {
             for (int i = list.Count(); i >= 1; --i) {
@@ -175,7 +178,8 @@ TEST(ListItems, AppendSendsOneNotice) {
     ListItems list;
     Fill(list, {{"a", ""}});
     RecordingObserver observer(list);
-    list.Append({{"b", "B", 2, ""}, {"a", "taken", 1, ""}, {"c", "C", 1, "x"}, {"b", "repeat", 1, ""}});
+    list.Append(
+        {{"b", "B", 2, ""}, {"a", "taken", 1, ""}, {"c", "C", 1, "x"}, {"b", "repeat", 1, ""}});
     EXPECT_EQ(Keys(list), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(list.Item("b")->Text, "B");
     EXPECT_EQ(list.Item("b")->Icon, 2);
@@ -209,7 +213,8 @@ TEST(ListItems, RemoveTaggedNotifiesOncePerRunFromTheBack) {
         EXPECT_EQ(Keys(list), c.keysLeft);
         EXPECT_EQ(observer.calls, c.calls);
         ExpectConsistent(list);
-        for (const auto& [strKey, strTag] : c.items) EXPECT_EQ(list.Item(strKey) != nullptr, strTag != "C") << strKey;
+        for (const auto& [strKey, strTag] : c.items)
+            EXPECT_EQ(list.Item(strKey) != nullptr, strTag != "C") << strKey;
     }
 }
 
@@ -240,12 +245,22 @@ TEST(ListItems, UpdateIsOneChange) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"RemovalsAndAdditions", {true, false, true, true, false}, {{"x", "x", 2, "C"}, {"b", "b", 1, ""}, {"x", "", 1, ""}},
-         {"b", "e", "f", "x"}, {"rearrange", "rearranged: 0 1 0 0 2 3"}},
-        {"OnlyAdditionsAreAnInsertion", {false, false}, {{"x", "x", 1, ""}}, {"a", "b", "c", "d", "e", "f", "x"},
+        {"RemovalsAndAdditions",
+         {true, false, true, true, false},
+         {{"x", "x", 2, "C"}, {"b", "b", 1, ""}, {"x", "", 1, ""}},
+         {"b", "e", "f", "x"},
+         {"rearrange", "rearranged: 0 1 0 0 2 3"}},
+        {"OnlyAdditionsAreAnInsertion",
+         {false, false},
+         {{"x", "x", 1, ""}},
+         {"a", "b", "c", "d", "e", "f", "x"},
          {"insert 7-7", "inserted"}},
         {"NothingAtAll", {}, {}, {"a", "b", "c", "d", "e", "f"}, {}},
-        {"EverythingLeaves", {true, true, true, true, true, true}, {}, {}, {"rearrange", "rearranged: 0 0 0 0 0 0"}},
+        {"EverythingLeaves",
+         {true, true, true, true, true, true},
+         {},
+         {},
+         {"rearrange", "rearranged: 0 0 0 0 0 0"}},
     };
     for (const Case& c : cases) {
         ListItems list;
@@ -292,7 +307,7 @@ TEST(ListItems, SetIconNotifiesAndFindsByKey) {
     EXPECT_EQ(list.Item("c"), nullptr);
     list.SetIcon(nullptr, 2);
     EXPECT_EQ(observer.calls, (std::vector<std::string>{"remove 1-1: a", "removed", "changed 2: c",
-                                                         "remove 2-2: c", "removed"}));
+                                                        "remove 2-2: c", "removed"}));
 }
 
 TEST(ListItems, StaysFastWithManyItems) {

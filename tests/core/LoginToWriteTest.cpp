@@ -26,12 +26,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_server->IsRunning()) << m_server->Why();
         m_server->Write("writelogin/boxes/alice.box",
-                          "<box><box_list><boxname>bob</boxname></box_list><documents>"
-                          "<document new=\"yes\">welcome.txt</document></documents></box>");
+                        "<box><box_list><boxname>bob</boxname></box_list><documents>"
+                        "<document new=\"yes\">welcome.txt</document></documents></box>");
         m_server->Write("writelogin/boxes/bob.box",
-                          "<box><box_list><boxname>alice</boxname></box_list><documents/></box>");
+                        "<box><box_list><boxname>alice</boxname></box_list><documents/></box>");
         m_server->Write("writelogin/documents/welcome.txt", "hello");
-        m_inbox.UseSettings({.strServerRoot = m_server->Root() + "writelogin/", .strBoxName = "alice"});
+        m_inbox.UseSettings(
+            {.strServerRoot = m_server->Root() + "writelogin/", .strBoxName = "alice"});
         m_inbox.UseConfigLocation({.strCachePath = (m_app.Path() / "cache").string()});
         fs::create_directories(m_inbox.strCachePath());
         WriteFile(m_local.Path() / "plan.txt", "the plan");
@@ -62,7 +63,8 @@ TEST_P(LoginToWrite, ASendAsksOnceAndTheLoginServesTheWritesAfterIt) {
     EXPECT_EQ(m_desk.prompts.iLoginCalls, 1);
     EXPECT_TRUE(m_desk.prompts.messages.empty()) << m_desk.prompts.MessageTexts()[0];
     EXPECT_EQ(ServerFile("documents/plan.txt"), "the plan");
-    EXPECT_NE(ServerFile("documents/plan_txt.log").find("<sender>alice</sender>"), std::string::npos);
+    EXPECT_NE(ServerFile("documents/plan_txt.log").find("<sender>alice</sender>"),
+              std::string::npos);
     EXPECT_NE(ServerFile("boxes/bob.box").find(">plan.txt</document>"), std::string::npos);
 
     // A move then writes with the login given, without asking again.

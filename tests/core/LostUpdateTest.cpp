@@ -1,6 +1,5 @@
 // Several clients sending into one box at once: every entry must survive.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,11 +8,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <pugixml.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "BoxServer.h"
 #include "DevServer.h"
@@ -43,14 +41,16 @@ constexpr int kUpdatesEach = 25;
         Inbox inbox(desk.Services(false), app.Str());
         inbox.UseSettings({.strServerRoot = strRoot});
         for (int i = 0; i < kUpdatesEach; ++i) {
-            const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
+            const std::string strDoc =
+                "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const UpdateResult result = inbox.UpdateDocStatus("shared", strDoc, false, true);
             if (!result) {
                 ++iFailed;
                 const std::string strLine = strDoc + "\n";  // one write: lines never mix
                 if (::write(fdFailed, strLine.data(), strLine.size()) < 0) {
                 }
-                std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(), result.strWhy.c_str());
+                std::fprintf(stderr, "writer %d, %s: %s\n", iWriter, strDoc.c_str(),
+                             result.strWhy.c_str());
             }
         }
     }
@@ -86,11 +86,13 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
         ASSERT_TRUE(WIFEXITED(iStatus)) << "a writer crashed";
         iFailed += WEXITSTATUS(iStatus);
     }
-    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double dSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(iFailed, 0) << "updates that reported failure";
     std::string strFailed = "\n";
     char buf[4096];
-    for (ssize_t n; (n = ::read(failedFds[0], buf, sizeof buf)) > 0;) strFailed.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(failedFds[0], buf, sizeof buf)) > 0;)
+        strFailed.append(buf, static_cast<std::size_t>(n));
     ::close(failedFds[0]);
 
     pugi::xml_document doc;
@@ -103,7 +105,8 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
     int iMissing = 0, iLost = 0;
     for (int iWriter = 0; iWriter < kWriters; ++iWriter) {
         for (int i = 0; i < kUpdatesEach; ++i) {
-            const std::string strDoc = "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
+            const std::string strDoc =
+                "w" + std::to_string(iWriter) + "-" + std::to_string(i) + ".doc";
             const int iCount = entries.count(strDoc) ? entries[strDoc] : 0;
             if (iCount == 0) ++iMissing;
             // Lost: missing although its writer was told it went through.
@@ -113,11 +116,12 @@ void SendConcurrently(const std::string& strRoot, const fs::path& boxFile) {
     }
     EXPECT_EQ(iMissing, 0) << "entries missing";
     EXPECT_EQ(iLost, 0) << "entries lost although their sends went through";
-    std::printf("%d writers x %d updates: %.2f s, %d tried, %d failed, %d lost, %zu listed\n", kWriters,
-                kUpdatesEach, dSeconds, kWriters * kUpdatesEach, iFailed, iLost,
+    std::printf("%d writers x %d updates: %.2f s, %d tried, %d failed, %d lost, %zu listed\n",
+                kWriters, kUpdatesEach, dSeconds, kWriters * kUpdatesEach, iFailed, iLost,
                 entries.size() - entries.count("first.doc"));
     EXPECT_EQ(entries.size(), size_t(kWriters * kUpdatesEach + 1));
-    EXPECT_EQ(doc.document_element().child("box_list").child("boxname").text().get(), std::string("alice"));
+    EXPECT_EQ(doc.document_element().child("box_list").child("boxname").text().get(),
+              std::string("alice"));
 }
 
 const char* const kStart =
@@ -139,12 +143,13 @@ TEST_P(LostUpdates, ConcurrentWritersKeepEveryEntry) {
     for (std::string strLine; std::getline(log, strLine);) {
         std::istringstream line(strLine);
         std::string strMethod, strPath, strStatus, strMore;
-        if (line >> strMethod >> strPath >> strStatus && !(line >> strMore)) ++counts[strMethod + " " + strStatus];
+        if (line >> strMethod >> strPath >> strStatus && !(line >> strMore))
+            ++counts[strMethod + " " + strStatus];
     }
     const int iGranted = counts["LOCK 200"] + counts["LOCK 201"];
     const int iReleased = counts["UNLOCK 200"] + counts["UNLOCK 204"];
-    std::printf("OPTIONS %d, LOCK granted %d, LOCK 423 %d, UNLOCK %d, PUT 423 %d\n", counts["OPTIONS 200"], iGranted,
-                counts["LOCK 423"], iReleased, counts["PUT 423"]);
+    std::printf("OPTIONS %d, LOCK granted %d, LOCK 423 %d, UNLOCK %d, PUT 423 %d\n",
+                counts["OPTIONS 200"], iGranted, counts["LOCK 423"], iReleased, counts["PUT 423"]);
     EXPECT_EQ(counts["OPTIONS 200"], kWriters);
     if (GetParam() == "DevServerNoLocks") {
         EXPECT_EQ(iGranted + counts["LOCK 423"], 0);
@@ -179,7 +184,8 @@ TEST(LostUpdatesWhenLocked, ConcurrentWritersOnALockingServer) {
     const std::string strLog = server.RequestLog();
     auto count = [&](const std::string& strWhat) {
         int n = 0;
-        for (auto i = strLog.find(strWhat); i != std::string::npos; i = strLog.find(strWhat, i + 1)) ++n;
+        for (auto i = strLog.find(strWhat); i != std::string::npos; i = strLog.find(strWhat, i + 1))
+            ++n;
         return n;
     };
     std::printf("answered 423: %d, torn reads: %d\n", count(" fault-423"), count(" fault-torn"));

@@ -20,7 +20,9 @@ protected:
     }
     // The window's selection in lvDocs.
     void Select(const std::string& strKey) { m_selected = strKey; }
-    const ListItem* Selected() { return m_selected ? m_inbox->lvDocs().Item(*m_selected) : nullptr; }
+    const ListItem* Selected() {
+        return m_selected ? m_inbox->lvDocs().Item(*m_selected) : nullptr;
+    }
     std::optional<std::string> m_selected;
     fs::path CachePath(const std::string& strName) const {
         return fs::path(m_inbox->strCachePath()) / strName;
@@ -249,7 +251,8 @@ TEST_F(OpeningTest, TheIconFollowsTheItemWhenAListRebuildRanMeanwhile) {
     Select("welcome.txt");
     m_desk.launcher.onLaunch = [&](const std::string&) {
         // A refresh while the application is open replaced the item.
-        m_inbox->lvDocs().Remove(m_inbox->lvDocs().PositionOf(m_inbox->lvDocs().Item("welcome.txt")));
+        m_inbox->lvDocs().Remove(
+            m_inbox->lvDocs().PositionOf(m_inbox->lvDocs().Item("welcome.txt")));
         m_inbox->lvDocs().Add("welcome.txt", "welcome.txt", 2);
     };
     EXPECT_EQ(m_inbox->DocsDblClick(Selected()).status, OpenStatus::Opened);
@@ -289,10 +292,12 @@ TEST_F(OpeningTest, AProgramFolderWithABackslashKeepsTheCacheInside) {
 
     const OpenResult result = inbox.OpenDocument("welcome.txt");
     EXPECT_EQ(result.status, OpenStatus::Opened) << result.strWhy;
-    ASSERT_EQ(desk.launcher.files, std::vector<std::string>{(folder / "cache" / "welcome.txt").string()});
+    ASSERT_EQ(desk.launcher.files,
+              std::vector<std::string>{(folder / "cache" / "welcome.txt").string()});
     EXPECT_EQ(ReadFile(folder / "cache" / "welcome.txt"), ServerFile("documents/welcome.txt"));
     std::set<std::string> listing;
-    for (const auto& entry : fs::directory_iterator(folder)) listing.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder))
+        listing.insert(entry.path().filename());
     EXPECT_EQ(listing, (std::set<std::string>{"ParvaneConfig.xml", "cache"}));
 }
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <random>
 #include <set>
-#include <utility>
-#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ListItems.h"
@@ -77,7 +77,8 @@ const Case kCases[] = {
      "", "a:2 b:1 c:2 d:1"},
     {"FirstOfARepeatedListedNameDecidesTheIcon",
      "<b><documents><document new='no'>a</document></documents></b>",
-     "<b><documents><document new='yes'>a</document><document new='no'>a</document></documents></b>",
+     "<b><documents><document new='yes'>a</document><document "
+     "new='no'>a</document></documents></b>",
      "", "a:2"},
     {"IconIsTwoOnlyForExactlyYes", "<b/>",
      "<b><documents><document new='yes'>y</document><document new='Yes'>Y</document>"
@@ -117,16 +118,22 @@ INSTANTIATE_TEST_SUITE_P(Table, Reconciliation, ::testing::ValuesIn(kCases),
 
 // Counts the notices a view would turn into row signals.
 struct CountingObserver : ListObserver {
-    void ItemsAboutToBeInserted(int iFirst, int iLast) override { inserts.push_back({iFirst, iLast}); }
+    void ItemsAboutToBeInserted(int iFirst, int iLast) override {
+        inserts.push_back({iFirst, iLast});
+    }
     void ItemsInserted() override { ++iInserted; }
-    void ItemsAboutToBeRemoved(int iFirst, int iLast) override { removals.push_back({iFirst, iLast}); }
+    void ItemsAboutToBeRemoved(int iFirst, int iLast) override {
+        removals.push_back({iFirst, iLast});
+    }
     void ItemsRemoved() override { ++iRemoved; }
     void ItemChanged(int iPos) override { changed.push_back(iPos); }
     void ItemsAboutToBeRearranged() override { ++iAboutToRearrange; }
-    void ItemsRearranged(const std::vector<int>& newPositions) override { rearrangements.push_back(newPositions); }
+    void ItemsRearranged(const std::vector<int>& newPositions) override {
+        rearrangements.push_back(newPositions);
+    }
     int Total() const {
-        return int(inserts.size() + removals.size() + changed.size() + rearrangements.size()) + iInserted +
-               iRemoved + iAboutToRearrange;
+        return int(inserts.size() + removals.size() + changed.size() + rearrangements.size()) +
+               iInserted + iRemoved + iAboutToRearrange;
     }
 
     std::vector<std::pair<int, int>> inserts, removals;
@@ -138,7 +145,8 @@ struct CountingObserver : ListObserver {
 std::string DocsFile(int iFirst, int iLast, int iStep = 1) {
     std::string str = "<b><box_list><boxname>x</boxname></box_list><documents>";
     for (int i = iFirst; i <= iLast; i += iStep) {
-        str += "<document new='" + std::string(i % 3 ? "no" : "yes") + "'>d" + std::to_string(i) + "</document>";
+        str += "<document new='" + std::string(i % 3 ? "no" : "yes") + "'>d" + std::to_string(i) +
+               "</document>";
     }
     return str + "</documents></b>";
 }
@@ -165,7 +173,8 @@ TEST(ReconciliationNotices, ChangedFileIsOneRearrangement) {
     std::string strXml = "<b><documents>";
     for (int i : {1, 2, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}) {
         const bool fNew = i == 1 || (i % 3 == 0 && i != 6) || i > 10;
-        strXml += "<document new='" + std::string(fNew ? "yes" : "no") + "'>d" + std::to_string(i) + "</document>";
+        strXml += "<document new='" + std::string(fNew ? "yes" : "no") + "'>d" + std::to_string(i) +
+                  "</document>";
     }
     Reconcile(boxes, docs, strXml + "</documents></b>");
     EXPECT_TRUE(observer.inserts.empty());
@@ -177,8 +186,9 @@ TEST(ReconciliationNotices, ChangedFileIsOneRearrangement) {
     // The icons change first, at the positions of the list as it was.
     EXPECT_EQ(observer.changed, (std::vector<int>{1, 6}));
     EXPECT_EQ(docs.Count(), 16);
-    EXPECT_EQ(Describe(docs), "d1:2 d2:1 d6:1 d7:1 d8:1 d10:1 d11:2 d12:2 d13:2 d14:2 d15:2 d16:2 d17:2 d18:2 "
-                              "d19:2 d20:2");
+    EXPECT_EQ(Describe(docs),
+              "d1:2 d2:1 d6:1 d7:1 d8:1 d10:1 d11:2 d12:2 d13:2 d14:2 d15:2 d16:2 d17:2 d18:2 "
+              "d19:2 d20:2");
 }
 
 TEST(ReconciliationNotices, AdditionsAloneAreOneInsertion) {
@@ -210,7 +220,8 @@ TEST(ReconciliationScale, HundredThousandEntriesStayFast) {
     ReconcileList(docs, fullNodes, true);
     ReconcileList(docs, fullNodes, true);
     ReconcileList(docs, changedNodes, true);
-    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double dSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     ASSERT_EQ(docs.Count(), 75000);
     EXPECT_EQ(docs.Item(1)->Key, "d2");
@@ -218,7 +229,6 @@ TEST(ReconciliationScale, HundredThousandEntriesStayFast) {
     EXPECT_EQ(docs.Item(50001)->Key, "d100002");
     EXPECT_LT(dSeconds, 3.0);
 }
-
 
 // The rule the reconciliation follows, kept as plainly as it can be said:
 // listed names the file gives keep their places and take the icon of their
@@ -249,14 +259,17 @@ void FollowFile(Entries& model, const Entries& file) {
 
 std::string Describe(const Entries& model) {
     std::string str;
-    for (const auto& [strName, iIcon] : model) str += (str.empty() ? "" : " ") + strName + ":" + std::to_string(iIcon);
+    for (const auto& [strName, iIcon] : model)
+        str += (str.empty() ? "" : " ") + strName + ":" + std::to_string(iIcon);
     return str;
 }
 
 std::string FileText(const Entries& file) {
-    std::string str = "<?xml version=\"1.0\"?>\n<box>\n  <box_list>\n  </box_list>\n  <documents>\n";
+    std::string str =
+        "<?xml version=\"1.0\"?>\n<box>\n  <box_list>\n  </box_list>\n  <documents>\n";
     for (const auto& [strName, iIcon] : file) {
-        str += "    <document new=\"" + std::string(iIcon == 2 ? "yes" : "no") + "\">" + strName + "</document>\n";
+        str += "    <document new=\"" + std::string(iIcon == 2 ? "yes" : "no") + "\">" + strName +
+               "</document>\n";
     }
     return str + "  </documents>\n</box>\n";
 }
@@ -277,12 +290,27 @@ TEST(ReconciliationSequence, FollowsEveryFileWhateverHappenedBetween) {
         for (std::size_t k = 0; k < iSteps && !file.empty(); ++k) {
             const std::size_t i = below(file.size());
             switch (below(6)) {
-                case 0: file[i].first = "d" + std::to_string(iNext++); break;                    // renamed
-                case 1: file.erase(file.begin() + static_cast<std::ptrdiff_t>(i)); break;        // gone
-                case 2: file.insert(file.begin() + static_cast<std::ptrdiff_t>(i), {"d" + std::to_string(iNext++), 2}); break;
-                case 3: file.push_back(file[i]); file.erase(file.begin() + static_cast<std::ptrdiff_t>(i)); break;  // to the end
-                case 4: file.insert(file.begin() + static_cast<std::ptrdiff_t>(below(file.size())), file[i]); break;  // repeated
-                default: file[i].second = 3 - file[i].second; break;                           // read, or new again
+                case 0:
+                    file[i].first = "d" + std::to_string(iNext++);
+                    break;  // renamed
+                case 1:
+                    file.erase(file.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;  // gone
+                case 2:
+                    file.insert(file.begin() + static_cast<std::ptrdiff_t>(i),
+                                {"d" + std::to_string(iNext++), 2});
+                    break;
+                case 3:
+                    file.push_back(file[i]);
+                    file.erase(file.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;  // to the end
+                case 4:
+                    file.insert(file.begin() + static_cast<std::ptrdiff_t>(below(file.size())),
+                                file[i]);
+                    break;  // repeated
+                default:
+                    file[i].second = 3 - file[i].second;
+                    break;  // read, or new again
             }
         }
         if (iRound % 5 == 3 && docs.Count() > 0) {
@@ -300,7 +328,8 @@ TEST(ReconciliationSequence, FollowsEveryFileWhateverHappenedBetween) {
                 default:
                     ASSERT_TRUE(docs.Add(file[below(file.size())].first + "x", "", 1) || true);
                     model.clear();
-                    for (int j = 1; j <= docs.Count(); ++j) model.emplace_back(docs.Item(j)->Key, docs.Item(j)->Icon);
+                    for (int j = 1; j <= docs.Count(); ++j)
+                        model.emplace_back(docs.Item(j)->Key, docs.Item(j)->Icon);
                     break;
             }
         }
@@ -308,15 +337,18 @@ TEST(ReconciliationSequence, FollowsEveryFileWhateverHappenedBetween) {
         std::string strInPlace = strText;
         XmlDocument xml;
         ASSERT_TRUE(xml.LoadXMLInPlace(strInPlace)) << iRound;
-        ASSERT_TRUE(ReconcileEntries(boxes, xml.DocumentElement(), "box_list", "boxname", false, true));
-        ASSERT_TRUE(ReconcileEntries(docs, xml.DocumentElement(), "documents", "document", true, true));
+        ASSERT_TRUE(
+            ReconcileEntries(boxes, xml.DocumentElement(), "box_list", "boxname", false, true));
+        ASSERT_TRUE(
+            ReconcileEntries(docs, xml.DocumentElement(), "documents", "document", true, true));
         FollowFile(model, file);
         // Text equals Key for every listed item but the ones added from
         // outside, which the file then names with an "x".
         std::string strListed;
         for (int j = 1; j <= docs.Count(); ++j) {
             const ListItem* pItem = docs.Item(j);
-            strListed += (strListed.empty() ? "" : " ") + pItem->Key + ":" + std::to_string(pItem->Icon);
+            strListed +=
+                (strListed.empty() ? "" : " ") + pItem->Key + ":" + std::to_string(pItem->Icon);
             EXPECT_EQ(pItem->Tag, "C") << pItem->Key;
             EXPECT_EQ(docs.Item(pItem->Key), pItem);
         }
@@ -327,14 +359,20 @@ TEST(ReconciliationSequence, FollowsEveryFileWhateverHappenedBetween) {
 // The entries read through pugixml's accessors and read from its nodes
 // directly give the same lists, markup and all.
 TEST(ReconciliationDirectReading, ReadsTheNodesAsTheAccessorsDo) {
-    ASSERT_TRUE(xmlnodes::Usable()) << "the direct reading is off: pugixml's nodes are laid out otherwise";
+    ASSERT_TRUE(xmlnodes::Usable())
+        << "the direct reading is off: pugixml's nodes are laid out otherwise";
     const char* kFiles[] = {
-        "<b><documents><document new='yes'>a</document><document>b</document><document new='no' x='1'>c</document>"
+        "<b><documents><document new='yes'>a</document><document>b</document><document new='no' "
+        "x='1'>c</document>"
         "<document x='1' new='yes'>d</document><document new='yes '>e</document></documents></b>",
-        "<b><documents><document>t<i>in</i>u</document><document><![CDATA[cd]]></document><document/>"
-        "<!--<document>no</document>--><?document pi?><document>&amp;&lt;</document></documents></b>",
-        "<b><box_list><boxname>x</boxname><boxnames>y</boxnames><boxname><![CDATA[z]]></boxname></box_list>"
-        "<documents>text<document>a</document><documents><document>deeper</document></documents></documents>"
+        "<b><documents><document>t<i>in</i>u</document><document><![CDATA[cd]]></"
+        "document><document/>"
+        "<!--<document>no</document>--><?document "
+        "pi?><document>&amp;&lt;</document></documents></b>",
+        "<b><box_list><boxname>x</boxname><boxnames>y</boxnames><boxname><![CDATA[z]]></boxname></"
+        "box_list>"
+        "<documents>text<document>a</document><documents><document>deeper</document></documents></"
+        "documents>"
         "<documents><document>second</document></documents></b>",
     };
     for (const char* pszFile : kFiles) {

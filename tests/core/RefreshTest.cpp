@@ -77,7 +77,8 @@ struct AliceOnDevServer {
 
 TEST(RefreshBox, FillsTheListsIconAndTitle) {
     AliceOnDevServer alice;
-    alice.WriteBox(Box(Name("bob") + Name("carol"), Doc("minutes.txt", "no") + Doc("report.doc", "yes")));
+    alice.WriteBox(
+        Box(Name("bob") + Name("carol"), Doc("minutes.txt", "no") + Doc("report.doc", "yes")));
     alice.Refresh();
     EXPECT_EQ(Describe(alice.inbox.lvBoxes()), "bob:1 carol:1");
     EXPECT_EQ(Describe(alice.inbox.lvDocs()), "minutes.txt:1 report.doc:2");
@@ -98,8 +99,10 @@ TEST(RefreshBox, BeepsOnlyOnTheSwitchToTheFullFolder) {
         int iBeeps;  // in all, so far
     };
     const Step steps[] = {
-        {"UnreadAtTheFirstRefresh", Box("", Doc("a", "yes") + Doc("b", "no")), WindowIcon::FullFolder, 1},
-        {"StillUnread", Box("", Doc("a", "yes") + Doc("b", "no") + Doc("c", "no")), WindowIcon::FullFolder, 1},
+        {"UnreadAtTheFirstRefresh", Box("", Doc("a", "yes") + Doc("b", "no")),
+         WindowIcon::FullFolder, 1},
+        {"StillUnread", Box("", Doc("a", "yes") + Doc("b", "no") + Doc("c", "no")),
+         WindowIcon::FullFolder, 1},
         {"AllRead", Box("", Doc("b", "no") + Doc("c", "no")), WindowIcon::EmptyFolder, 1},
         {"StillAllRead", Box("", Doc("c", "no")), WindowIcon::EmptyFolder, 1},
         {"NewUnread", Box("", Doc("c", "no") + Doc("d", "yes")), WindowIcon::FullFolder, 2},
@@ -112,7 +115,8 @@ TEST(RefreshBox, BeepsOnlyOnTheSwitchToTheFullFolder) {
         EXPECT_EQ(alice.desk.face.iBeeps, step.iBeeps);
     }
     EXPECT_EQ(alice.desk.face.iconHistory,
-              (std::vector<WindowIcon>{WindowIcon::FullFolder, WindowIcon::EmptyFolder, WindowIcon::FullFolder}));
+              (std::vector<WindowIcon>{WindowIcon::FullFolder, WindowIcon::EmptyFolder,
+                                       WindowIcon::FullFolder}));
 }
 
 TEST(RefreshBox, IconsFollowTheFileOnAChangedRead) {
@@ -190,13 +194,15 @@ TEST(RefreshBox, EarlyReturnsChangeNothing) {
     const Reply bad[] = {
         {"EmptyReply", "HTTP/1.1 200 OK", ""},
         {"NotXml", "HTTP/1.1 200 OK", "this is not <xml"},
-        {"HalfAFile", "HTTP/1.1 200 OK", "<box><box_list><boxname>x</boxname></box_list><documents>"},
+        {"HalfAFile", "HTTP/1.1 200 OK",
+         "<box><box_list><boxname>x</boxname></box_list><documents>"},
         {"NotFound", "HTTP/1.1 404 Not Found", Box(Name("x"), Doc("y", "yes"))},
         {"ServerError", "HTTP/1.1 500 Internal Server Error", Box(Name("x"), Doc("y", "yes"))},
         {"NotModified", "HTTP/1.1 304 Not Modified", ""},
     };
-    auto expectUnchanged = [&](const std::string& strBoxes, const std::string& strDocs, WindowIcon icon,
-                               const std::string& strCaption, const std::string& strTitle) {
+    auto expectUnchanged = [&](const std::string& strBoxes, const std::string& strDocs,
+                               WindowIcon icon, const std::string& strCaption,
+                               const std::string& strTitle) {
         for (const Reply& reply : bad) {
             SCOPED_TRACE(reply.name);
             strStatusLine = reply.statusLine;
@@ -222,7 +228,8 @@ TEST(RefreshBox, EarlyReturnsChangeNothing) {
     ASSERT_EQ(Describe(inbox.lvDocs()), "a:1");
     {
         SCOPED_TRACE("after a refresh worked");
-        expectUnchanged("bob:1", "a:1", WindowIcon::EmptyFolder, "Parvane - alice", "Parvane - alice");
+        expectUnchanged("bob:1", "a:1", WindowIcon::EmptyFolder, "Parvane - alice",
+                        "Parvane - alice");
     }
     EXPECT_EQ(server.RequestCount(), 2 * std::size(bad) + 1);
     EXPECT_TRUE(desk.prompts.messages.empty());
@@ -235,7 +242,9 @@ TEST(RefreshBox, UnreachableServerChangesNothing) {
     desk.face.strCaption = "Form1";
     int iPort;
     {
-        ScriptedServer gone([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK"); });
+        ScriptedServer gone([](const ScriptedServer::Request&) {
+            return ScriptedServer::Answer("HTTP/1.1 200 OK");
+        });
         iPort = gone.Port();
     }
     inbox.RefreshBox("http://127.0.0.1:" + std::to_string(iPort) + "/boxes/alice.box");
@@ -247,7 +256,8 @@ TEST(RefreshBox, UnreachableServerChangesNothing) {
 TEST(RefreshBox, NestedRefreshInsideTheTransferWaitReturnsAtOnce) {
     AliceOnDevServer alice;
     alice.WriteBox(Box(Name("bob"), Doc("mine", "no")));
-    test::WriteFile(alice.server.Root() / "boxes" / "other.box", Box(Name("zed"), Doc("theirs", "yes")));
+    test::WriteFile(alice.server.Root() / "boxes" / "other.box",
+                    Box(Name("zed"), Doc("theirs", "yes")));
     const std::string strOther = alice.inbox.GetFullBoxConfigPath("other");
     int iNested = 0;
     alice.desk.pump.onPump = [&] {
@@ -286,7 +296,8 @@ TEST(RefreshBox, AFailureInsideDoesNotStopLaterRefreshes) {
     FakeDesktop desk;
     FailingFace face;
     DesktopServices services = desk.Services(false);
-    Inbox inbox(DesktopServices{services.prompts, face, services.pump, services.launcher, nullptr}, app.Str());
+    Inbox inbox(DesktopServices{services.prompts, face, services.pump, services.launcher, nullptr},
+                app.Str());
     inbox.UseSettings({.strServerRoot = server.URL(""), .strBoxName = "alice"});
     const std::string strPath = inbox.GetFullBoxConfigPath("alice");
 
@@ -310,7 +321,8 @@ TEST_P(UnchangedPollOn, IsANotModifiedAndChangesNothing) {
     auto writeBox = [&](const std::string& str) { server->Write("boxes/alice.box", str); };
     // A box big enough that reading it whole is plainly not what happened.
     std::string strDocs;
-    for (int i = 0; i < 2000; ++i) strDocs += Doc("document-" + std::to_string(i) + ".txt", i % 7 ? "no" : "yes");
+    for (int i = 0; i < 2000; ++i)
+        strDocs += Doc("document-" + std::to_string(i) + ".txt", i % 7 ? "no" : "yes");
     writeBox(Box(Name("bob"), strDocs));
 
     TempDir app;
@@ -382,26 +394,30 @@ TEST(RefreshBox, GivesItsOutcomeAsAValue) {
         const char* pszWhy;  // a part of strWhy
     };
     const std::string strGood = Box(Name("bob"), Doc("a", "no"));
-    auto answer = [](const char* pszStatus, const std::string& strBody, std::vector<std::string> extra = {}) {
+    auto answer = [](const char* pszStatus, const std::string& strBody,
+                     std::vector<std::string> extra = {}) {
         return ScriptedServer::AnswerBytes(pszStatus, strBody, extra);
     };
     const std::vector<Case> cases = {
-        {"Good", answer("HTTP/1.1 200 OK", strGood, {"ETag: \"t1\""}), false, RefreshStatus::Changed,
-         ReadFault::None, 200, ""},
-        {"NotModified", answer("HTTP/1.1 304 Not Modified", ""), false, RefreshStatus::Unchanged, ReadFault::None,
-         304, ""},
-        {"NotFound", answer("HTTP/1.1 404 Not Found", strGood), false, RefreshStatus::Failed, ReadFault::HttpStatus,
-         404, "404 Not Found"},
-        {"Unavailable", answer("HTTP/1.1 503 Service Unavailable", ""), false, RefreshStatus::Failed,
-         ReadFault::HttpStatus, 503, "503"},
-        {"ShortBody", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\nConnection: close\r\n\r\n<box><box_list>", false,
-         RefreshStatus::Failed, ReadFault::ShortBody, 200, ""},
-        {"StallsAfterItsHeaders", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n<box>", true, RefreshStatus::Failed,
-         ReadFault::TimedOut, 200, "no data moved"},
-        {"Empty", answer("HTTP/1.1 200 OK", ""), false, RefreshStatus::Failed, ReadFault::NotABoxFile, 200, "empty"},
-        {"NotXml", answer("HTTP/1.1 200 OK", "<!DOCTYPE html><html><meta charset=utf-8><p>Hello"), false,
-         RefreshStatus::Failed, ReadFault::NotABoxFile, 200, "not well-formed"},
-        {"WellFormedHtml", answer("HTTP/1.1 200 OK", "<html><body><h1>It works!</h1></body></html>"), false,
+        {"Good", answer("HTTP/1.1 200 OK", strGood, {"ETag: \"t1\""}), false,
+         RefreshStatus::Changed, ReadFault::None, 200, ""},
+        {"NotModified", answer("HTTP/1.1 304 Not Modified", ""), false, RefreshStatus::Unchanged,
+         ReadFault::None, 304, ""},
+        {"NotFound", answer("HTTP/1.1 404 Not Found", strGood), false, RefreshStatus::Failed,
+         ReadFault::HttpStatus, 404, "404 Not Found"},
+        {"Unavailable", answer("HTTP/1.1 503 Service Unavailable", ""), false,
+         RefreshStatus::Failed, ReadFault::HttpStatus, 503, "503"},
+        {"ShortBody",
+         "HTTP/1.1 200 OK\r\nContent-Length: 500\r\nConnection: close\r\n\r\n<box><box_list>",
+         false, RefreshStatus::Failed, ReadFault::ShortBody, 200, ""},
+        {"StallsAfterItsHeaders", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n<box>", true,
+         RefreshStatus::Failed, ReadFault::TimedOut, 200, "no data moved"},
+        {"Empty", answer("HTTP/1.1 200 OK", ""), false, RefreshStatus::Failed,
+         ReadFault::NotABoxFile, 200, "empty"},
+        {"NotXml", answer("HTTP/1.1 200 OK", "<!DOCTYPE html><html><meta charset=utf-8><p>Hello"),
+         false, RefreshStatus::Failed, ReadFault::NotABoxFile, 200, "not well-formed"},
+        {"WellFormedHtml",
+         answer("HTTP/1.1 200 OK", "<html><body><h1>It works!</h1></body></html>"), false,
          RefreshStatus::Failed, ReadFault::NotABoxFile, 200, "not a box file"},
     };
     std::size_t iCase = 0;
@@ -442,10 +458,13 @@ TEST(RefreshBox, SaysWhyWhenNothingAnswers) {
     Inbox inbox(desk.Services(false), app.Str());
     int iPort;
     {
-        ScriptedServer gone([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK"); });
+        ScriptedServer gone([](const ScriptedServer::Request&) {
+            return ScriptedServer::Answer("HTTP/1.1 200 OK");
+        });
         iPort = gone.Port();
     }
-    RefreshResult result = inbox.RefreshBox("http://127.0.0.1:" + std::to_string(iPort) + "/boxes/alice.box");
+    RefreshResult result =
+        inbox.RefreshBox("http://127.0.0.1:" + std::to_string(iPort) + "/boxes/alice.box");
     EXPECT_EQ(result.status, RefreshStatus::Failed);
     EXPECT_EQ(result.failure, ReadFault::Transport);
     EXPECT_EQ(result.iStatus, 0);
@@ -454,7 +473,8 @@ TEST(RefreshBox, SaysWhyWhenNothingAnswers) {
     // A root that is not a web address: the real reason, not "no answer".
     result = inbox.RefreshBox("ftp://127.0.0.1/boxes/alice.box");
     EXPECT_EQ(result.failure, ReadFault::Transport);
-    EXPECT_NE(result.strWhy.find("not an http:// or https:// address"), std::string::npos) << result.strWhy;
+    EXPECT_NE(result.strWhy.find("not an http:// or https:// address"), std::string::npos)
+        << result.strWhy;
     EXPECT_TRUE(desk.prompts.messages.empty());
 }
 
@@ -464,7 +484,8 @@ TEST(RefreshBox, AfterACancelledLoginAsksNoMoreUntilAllowed) {
     const std::string strGood = Box(Name("bob"), Doc("a", "no"));
     ScriptedServer server([&](const ScriptedServer::Request& request) {
         if (request.Header("Authorization") != "Basic YW5uOnB3")  // ann:pw
-            return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "", {"WWW-Authenticate: Basic realm=\"P\""});
+            return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "",
+                                          {"WWW-Authenticate: Basic realm=\"P\""});
         return ScriptedServer::Answer("HTTP/1.1 200 OK", strGood);
     });
     TempDir app;
@@ -496,7 +517,8 @@ TEST(RefreshBox, AfterACancelledLoginAsksNoMoreUntilAllowed) {
 // event loop) asks nothing and opens no second dialog.
 TEST(RefreshBox, OpensNoSecondLoginDialog) {
     ScriptedServer server([&](const ScriptedServer::Request&) {
-        return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "", {"WWW-Authenticate: Basic realm=\"P\""});
+        return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "",
+                                      {"WWW-Authenticate: Basic realm=\"P\""});
     });
     TempDir app;
     FakeDesktop desk;
@@ -511,7 +533,9 @@ TEST(RefreshBox, OpensNoSecondLoginDialog) {
     };
     NestingPrompts prompts;
     DesktopServices services = desk.Services(false);
-    Inbox nestingInbox(DesktopServices{prompts, services.face, services.pump, services.launcher, nullptr}, app.Str());
+    Inbox nestingInbox(
+        DesktopServices{prompts, services.face, services.pump, services.launcher, nullptr},
+        app.Str());
     prompts.onLogin = [&] { nested.push_back(nestingInbox.RefreshBox(strPath)); };
     // An operation's read meets the login; the tick comes while it shows.
     const std::size_t iBefore = server.RequestCount();

@@ -201,7 +201,8 @@ TEST(S3Root, A500ForEveryWriteEndsWithinTheBound) {
     for (const auto& req : root.server.Requests()) {
         iPuts += req.strMethod == "PUT" ? 1 : 0;
         // An object store is never asked for WebDAV locks.
-        EXPECT_TRUE(req.strMethod == "GET" || req.strMethod == "HEAD" || req.strMethod == "PUT") << req.strMethod;
+        EXPECT_TRUE(req.strMethod == "GET" || req.strMethod == "HEAD" || req.strMethod == "PUT")
+            << req.strMethod;
     }
     EXPECT_EQ(iPuts, static_cast<std::size_t>(S3Policy().MaxConflicts()));
 }

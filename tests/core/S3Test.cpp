@@ -350,7 +350,8 @@ TEST_F(S3Inbox, WrongKeysGiveOnePromptAndAClearMessage) {
         SCOPED_TRACE(c.szName);
         test::FakeDesktop desk;
         auto inbox = MakeInbox(desk, false);
-        inbox->UseLogin(c.fWrongAccessKey ? "NOSUCHKEY0000000" : m_cluster->AccessKey(), "not the secret");
+        inbox->UseLogin(c.fWrongAccessKey ? "NOSUCHKEY0000000" : m_cluster->AccessKey(),
+                        "not the secret");
         // The prompt is cancelled: the refresh stays silent, the send tells.
         inbox->RefreshBox(inbox->strMyBoxPath());
         EXPECT_EQ(desk.prompts.iLoginCalls, 1);
@@ -392,7 +393,9 @@ TEST_F(S3Inbox, FaultsAreReportedAndChangeNothing) {
         test::FakeDesktop desk;
         auto inbox = MakeInbox(desk);
         if (!c.strRoot.empty())
-            inbox->UseSettings({.strServerRoot = c.strRoot, .strBoxName = inbox->strMyBox(), .strS3Region = inbox->strS3Region()});
+            inbox->UseSettings({.strServerRoot = c.strRoot,
+                                .strBoxName = inbox->strMyBox(),
+                                .strS3Region = inbox->strS3Region()});
         const UpdateResult result = inbox->UpdateDocStatus(c.szBox, "x.txt", false, true);
         EXPECT_FALSE(result);
         EXPECT_NE(result.strWhy.find(c.szExpected), std::string::npos) << result.strWhy;

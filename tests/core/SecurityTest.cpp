@@ -29,7 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string MakeUsers(const fs::path& file, const std::string& strUser, const std::string& strPassword) {
+std::string MakeUsers(const fs::path& file, const std::string& strUser,
+                      const std::string& strPassword) {
     std::string strLine;
     EXPECT_EQ(RunWithInput({"htpasswd", "-niB", strUser}, strPassword + "\n", &strLine), 0);
     WriteFile(file, strLine);
@@ -45,8 +46,9 @@ protected:
           m_server({.usersFile = MakeUsers(m_users.Path() / "htpasswd", "ann", m_strPassword),
                     .fSeed = true,
                     .fFaults = true}) {
-        WriteFile(m_app.Path() / "ParvaneConfig.xml", "<config><server_root>" + m_server.BaseURL() +
-                                                          "</server_root><boxname>alice</boxname></config>");
+        WriteFile(m_app.Path() / "ParvaneConfig.xml",
+                  "<config><server_root>" + m_server.BaseURL() +
+                      "</server_root><boxname>alice</boxname></config>");
         m_inbox = std::make_unique<Inbox>(m_desk.Services(), m_app.Str());
         m_inbox->LoadConfig();
         m_desk.prompts.loginAnswers = {LoginAnswer{true, "ann", m_strPassword}};
@@ -59,7 +61,8 @@ protected:
             EXPECT_EQ(strText.find(strSecret), std::string::npos) << strWhat << ": " << strText;
     }
     void ExpectNoSecretInCommandLines() {
-        for (const std::string& strLine : AllCommandLines()) ExpectNoSecretIn("process arguments", strLine);
+        for (const std::string& strLine : AllCommandLines())
+            ExpectNoSecretIn("process arguments", strLine);
     }
 
     TempDir m_users;
@@ -92,7 +95,8 @@ TEST_F(Credentials, NeverInOutputLogsFilesOrProcessArguments) {
     EXPECT_TRUE(m_inbox->OpenDocument("welcome.txt").fMarkedRead);
     WriteFile(m_local.Path() / "report.txt", "report");
     m_desk.prompts.inputAnswers = {"a report"};
-    EXPECT_EQ(m_inbox->CreateDocument("bob", (m_local.Path() / "report.txt").string()).status, SendStatus::Sent);
+    EXPECT_EQ(m_inbox->CreateDocument("bob", (m_local.Path() / "report.txt").string()).status,
+              SendStatus::Sent);
     EXPECT_TRUE(m_inbox->MoveDocument("minutes.2024-05.txt", "carol"));
     // Failures speak of the server, never of the login.
     m_server.ClearFaults();
@@ -112,11 +116,12 @@ TEST_F(Credentials, NeverInOutputLogsFilesOrProcessArguments) {
     EXPECT_GE(nScans, 1);
     ExpectNoSecretIn("stdout", strOut);
     ExpectNoSecretIn("stderr", strErr);
-    for (const std::string& strMessage : m_desk.prompts.MessageTexts()) ExpectNoSecretIn("message", strMessage);
+    for (const std::string& strMessage : m_desk.prompts.MessageTexts())
+        ExpectNoSecretIn("message", strMessage);
     ExpectNoSecretIn("server log", m_server.Log());
     ExpectNoSecretIn("request log", m_server.RequestLog());
-    for (const fs::path& root : {m_app.Path(), m_server.Root(), m_local.Path(),
-                                 fs::path(PARVANE_BIN_DIR).parent_path()}) {
+    for (const fs::path& root :
+         {m_app.Path(), m_server.Root(), m_local.Path(), fs::path(PARVANE_BIN_DIR).parent_path()}) {
         for (const std::string& strFile : FilesHolding(root, Secrets(), since))
             ADD_FAILURE() << "a credential is in " << strFile;
     }
@@ -133,8 +138,9 @@ TEST_F(Credentials, CommandLineRunKeepsItOutOfProcessArguments) {
     m_server.InjectFault("delay 300");
     const std::string strConfig = (m_app.Path() / "ParvaneConfig.xml").string();
     const std::string strNetrc = netrc.string();
-    std::vector<const char*> argv = {strCli.c_str(), "--config", strConfig.c_str(), "list",
-                                     "--netrc-file", strNetrc.c_str(), nullptr};
+    std::vector<const char*> argv = {strCli.c_str(), "--config",     strConfig.c_str(),
+                                     "list",         "--netrc-file", strNetrc.c_str(),
+                                     nullptr};
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -170,14 +176,16 @@ TEST(Redirects, CredentialsNeverGoToAnotherHost) {
             return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "",
                                           {"WWW-Authenticate: Basic realm=\"Parvane\""});
         // Another port and another name for the same machine: both elsewhere.
-        const std::string strTo = request.strPath.find("documents") != std::string::npos
-                                      ? "http://localhost:" + std::to_string(other.Port()) + request.strPath
-                                      : other.URL(request.strPath);
+        const std::string strTo =
+            request.strPath.find("documents") != std::string::npos
+                ? "http://localhost:" + std::to_string(other.Port()) + request.strPath
+                : other.URL(request.strPath);
         return ScriptedServer::Answer("HTTP/1.1 302 Found", "", {"Location: " + strTo});
     });
     TempDir app;
     WriteFile(app.Path() / "ParvaneConfig.xml",
-              "<config><server_root>" + server.URL("/") + "</server_root><boxname>alice</boxname></config>");
+              "<config><server_root>" + server.URL("/") +
+                  "</server_root><boxname>alice</boxname></config>");
     FakeDesktop desk;
     Inbox inbox(desk.Services(), app.Str());
     inbox.LoadConfig();
@@ -209,11 +217,13 @@ public:
                   "<box><documents><document new=\"yes\">welcome.txt</document></documents></box>");
         WriteFile(dir / "www/documents/welcome.txt", "hello");
         for (const char* psz : {"www", "www/boxes", "www/documents"})
-            fs::permissions(dir / psz, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec |
-                                           fs::perms::group_read | fs::perms::group_exec);
-        if (RunWithInput({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                          "-nodes", "-keyout", (dir / "key.pem").string(), "-out", (dir / "cert.pem").string(),
-                          "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+            fs::permissions(dir / psz, fs::perms::owner_all | fs::perms::others_read |
+                                           fs::perms::others_exec | fs::perms::group_read |
+                                           fs::perms::group_exec);
+        if (RunWithInput({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                          "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                          (dir / "key.pem").string(), "-out", (dir / "cert.pem").string(), "-days",
+                          "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
                          "") != 0) {
             m_strWhy = "openssl could not make a certificate";
             return;
@@ -221,20 +231,26 @@ public:
         m_iPort = FreePort();
         const std::string strDir = dir.string();
         const std::string strMods = "/usr/lib/apache2/modules/";
-        std::string strConf =
-            "ServerRoot \"" + strDir + "\"\nDefaultRuntimeDir \"" + strDir + "/run\"\nPidFile \"" + strDir +
-            "/run/httpd.pid\"\nMutex file:" + strDir + "/run default\nListen 127.0.0.1:" +
-            std::to_string(m_iPort) + "\nServerName 127.0.0.1\nUser www-data\nGroup www-data\n";
+        std::string strConf = "ServerRoot \"" + strDir + "\"\nDefaultRuntimeDir \"" + strDir +
+                              "/run\"\nPidFile \"" + strDir +
+                              "/run/httpd.pid\"\nMutex file:" + strDir +
+                              "/run default\nListen 127.0.0.1:" + std::to_string(m_iPort) +
+                              "\nServerName 127.0.0.1\nUser www-data\nGroup www-data\n";
         for (const char* pszMod : {"mpm_event", "authz_core", "ssl", "socache_shmcb", "mime"})
-            strConf += std::string("LoadModule ") + pszMod + "_module " + strMods + "mod_" + pszMod + ".so\n";
-        strConf += "StartServers 1\nServerLimit 1\nThreadsPerChild 4\nMaxRequestWorkers 4\n"
-                   "MinSpareThreads 1\nMaxSpareThreads 4\nErrorLog \"" + strDir +
-                   "/error.log\"\nLogFormat \"%m %U %>s\" parvane\nCustomLog \"" + strDir +
-                   "/access.log\" parvane\nTypesConfig /etc/mime.types\nDocumentRoot \"" + strDir +
-                   "/www\"\n<Directory \"" + strDir + "/www\">\n  Require all granted\n</Directory>\n"
-                   "SSLEngine on\nSSLSessionCache \"shmcb:" + strDir + "/run/ssl(51200)\"\n"
-                   "SSLCertificateFile \"" + strDir + "/cert.pem\"\nSSLCertificateKeyFile \"" + strDir +
-                   "/key.pem\"\n";
+            strConf += std::string("LoadModule ") + pszMod + "_module " + strMods + "mod_" +
+                       pszMod + ".so\n";
+        strConf +=
+            "StartServers 1\nServerLimit 1\nThreadsPerChild 4\nMaxRequestWorkers 4\n"
+            "MinSpareThreads 1\nMaxSpareThreads 4\nErrorLog \"" +
+            strDir + "/error.log\"\nLogFormat \"%m %U %>s\" parvane\nCustomLog \"" + strDir +
+            "/access.log\" parvane\nTypesConfig /etc/mime.types\nDocumentRoot \"" + strDir +
+            "/www\"\n<Directory \"" + strDir +
+            "/www\">\n  Require all granted\n</Directory>\n"
+            "SSLEngine on\nSSLSessionCache \"shmcb:" +
+            strDir +
+            "/run/ssl(51200)\"\n"
+            "SSLCertificateFile \"" +
+            strDir + "/cert.pem\"\nSSLCertificateKeyFile \"" + strDir + "/key.pem\"\n";
         WriteFile(dir / "httpd.conf", strConf);
         const std::string strConfPath = (dir / "httpd.conf").string();
         m_pid = ::fork();
@@ -274,7 +290,8 @@ public:
     std::string URL() const { return "https://127.0.0.1:" + std::to_string(m_iPort) + "/"; }
     std::string AccessLog() const {
         std::error_code ec;
-        return fs::exists(m_dir.Path() / "access.log", ec) ? ReadFile(m_dir.Path() / "access.log") : "";
+        return fs::exists(m_dir.Path() / "access.log", ec) ? ReadFile(m_dir.Path() / "access.log")
+                                                           : "";
     }
 
 private:
@@ -290,14 +307,16 @@ TEST(Tls, ABadCertificateIsRefusedBeforeAnyRequest) {
     // The same server answers over plain openssl, so it is the certificate
     // the client refuses, not a broken server.
     std::string strOut;
-    RunWithInput({"openssl", "s_client", "-connect", apache.URL().substr(8, apache.URL().size() - 9), "-quiet"},
+    RunWithInput({"openssl", "s_client", "-connect",
+                  apache.URL().substr(8, apache.URL().size() - 9), "-quiet"},
                  "GET /boxes/alice.box HTTP/1.0\r\n\r\n", &strOut);
     ASSERT_NE(strOut.find("welcome.txt"), std::string::npos) << strOut;
     const std::string strLogBefore = apache.AccessLog();
 
     TempDir app;
-    WriteFile(app.Path() / "ParvaneConfig.xml",
-              "<config><server_root>" + apache.URL() + "</server_root><boxname>alice</boxname></config>");
+    WriteFile(
+        app.Path() / "ParvaneConfig.xml",
+        "<config><server_root>" + apache.URL() + "</server_root><boxname>alice</boxname></config>");
     FakeDesktop desk;
     Inbox inbox(desk.Services(), app.Str());
     inbox.LoadConfig();
@@ -322,14 +341,22 @@ class Downloads : public ServerInboxFixture {};
 TEST_F(Downloads, NeverCarryAnExecuteBit) {
     const fs::path marker = m_local.Path() / "ran";
     const std::string strScript = "#!/bin/sh\ntouch '" + marker.string() + "'\n";
-    const std::string strElf = std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(200, '\0');
-    const std::pair<const char*, std::string> docs[] = {{"run.sh", strScript}, {"tool", strElf}, {"run.desktop",
-        "[Desktop Entry]\nType=Application\nName=x\nExec=touch " + marker.string() + "\n"}};
+    const std::string strElf = std::string(
+                                   "\x7f"
+                                   "ELF\x02\x01\x01",
+                                   7) +
+                               std::string(200, '\0');
+    const std::pair<const char*, std::string> docs[] = {
+        {"run.sh", strScript},
+        {"tool", strElf},
+        {"run.desktop",
+         "[Desktop Entry]\nType=Application\nName=x\nExec=touch " + marker.string() + "\n"}};
     std::string strBox = ServerFile("boxes/alice.box");
     for (const auto& [pszName, strBody] : docs) {
         WriteFile(ServerPath(std::string("documents/") + pszName), strBody);
         fs::permissions(ServerPath(std::string("documents/") + pszName), fs::perms::all);
-        strBox.insert(strBox.find("</documents>"), "<document new=\"yes\">" + std::string(pszName) + "</document>");
+        strBox.insert(strBox.find("</documents>"),
+                      "<document new=\"yes\">" + std::string(pszName) + "</document>");
     }
     WriteFile(ServerPath("boxes/alice.box"), strBox);
     // An old copy made executable by someone is replaced by a plain one.
@@ -359,16 +386,26 @@ TEST_F(Downloads, NeverCarryAnExecuteBit) {
 class HostileNames : public ServerInboxFixture {};
 
 TEST_F(HostileNames, ReachOnlyTheirOwnSegment) {
-    const std::string names[] = {"..", ".", "../boxes/bob", "../documents/welcome.txt", "a/../../b",
-                                 "..\\..\\x", "%2e%2e", "x?y=1#z", "\x01\x7f", std::string(10000, 'l'),
-                                 "bob.box\r\nHost: evil", "welcome.txt%00.box"};
+    const std::string names[] = {"..",
+                                 ".",
+                                 "../boxes/bob",
+                                 "../documents/welcome.txt",
+                                 "a/../../b",
+                                 "..\\..\\x",
+                                 "%2e%2e",
+                                 "x?y=1#z",
+                                 "\x01\x7f",
+                                 std::string(10000, 'l'),
+                                 "bob.box\r\nHost: evil",
+                                 "welcome.txt%00.box"};
     std::set<std::string> allowed;
     const std::string strBob = ServerFile("boxes/bob.box");
     const std::string strWelcome = ServerFile("documents/welcome.txt");
     for (const std::string& strName : names) {
         SCOPED_TRACE(strName.substr(0, 40));
-        allowed = {"/boxes/" + EncodePathSegment(strName + ".box"), "/documents/" + EncodePathSegment(strName),
-                   "/boxes/alice.box", "/boxes/bob.box"};
+        allowed = {"/boxes/" + EncodePathSegment(strName + ".box"),
+                   "/documents/" + EncodePathSegment(strName), "/boxes/alice.box",
+                   "/boxes/bob.box"};
         m_server.ClearRequestLog();
         m_inbox->OpenDocument(strName);
         m_inbox->UpdateDocStatus(strName, "welcome.txt", false, true);
@@ -397,7 +434,9 @@ TEST_F(HostileNames, ReachOnlyTheirOwnSegment) {
         }
         for (const auto& entry : fs::recursive_directory_iterator(m_app.Path())) {
             const fs::path rel = fs::relative(entry.path(), m_app.Path());
-            EXPECT_TRUE(rel == "ParvaneConfig.xml" || rel == "cache" || rel.parent_path() == "cache") << rel;
+            EXPECT_TRUE(rel == "ParvaneConfig.xml" || rel == "cache" ||
+                        rel.parent_path() == "cache")
+                << rel;
         }
         // Undo the send so that the next name finds sent.txt free again.
         fs::remove(ServerPath("documents/sent.txt"));

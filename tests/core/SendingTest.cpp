@@ -254,7 +254,8 @@ TEST_F(SendingTest, LaterFailuresAreReported) {
 }
 
 std::string InfoOf(const std::string& strName, const std::string& strOwner) {
-    return "<document_info><file_name>" + strName + "</file_name><description>d</description><owner>" + strOwner +
+    return "<document_info><file_name>" + strName +
+           "</file_name><description>d</description><owner>" + strOwner +
            "</owner><sender>carol</sender></document_info>";
 }
 
@@ -263,7 +264,8 @@ std::string InfoOf(const std::string& strName, const std::string& strOwner) {
 // touches the first one's information file.
 TEST_F(SendingTest, ANameWhoseInformationFileHoldsAnotherDocumentIsNotFree) {
     m_desk.prompts.inputAnswers = {"first"};
-    ASSERT_EQ(m_inbox->CreateDocument("bob", LocalFile("plan.final.txt", "one")).status, SendStatus::Sent);
+    ASSERT_EQ(m_inbox->CreateDocument("bob", LocalFile("plan.final.txt", "one")).status,
+              SendStatus::Sent);
     const std::string strFirstInfo = ServerFile("documents/plan_final_txt.log");
     ASSERT_NE(strFirstInfo.find("plan.final.txt"), std::string::npos);
 
@@ -277,7 +279,9 @@ TEST_F(SendingTest, ANameWhoseInformationFileHoldsAnotherDocumentIsNotFree) {
     EXPECT_EQ(m_desk.prompts.inputs[0].strPrompt, ClashPrompt("plan_final.txt"));
     EXPECT_EQ(ServerFile("documents/plan_final_txt.log"), strFirstInfo);
     EXPECT_FALSE(ServerHas("documents/plan_final.txt"));
-    EXPECT_EQ(ServerFile("documents/plan-final_txt.log").find("<file_name>plan-final.txt</file_name>"), 15u);
+    EXPECT_EQ(
+        ServerFile("documents/plan-final_txt.log").find("<file_name>plan-final.txt</file_name>"),
+        15u);
     EXPECT_TRUE(m_desk.prompts.messages.empty()) << m_desk.prompts.MessageTexts()[0];
 }
 
@@ -289,7 +293,8 @@ TEST_F(SendingTest, AnInformationFileOfAGoneDocumentDoesNotHoldTheName) {
     const SendResult result = m_inbox->CreateDocument("bob", LocalFile("old_doc", "now"));
     EXPECT_EQ(result.status, SendStatus::Sent) << result.strWhy;
     EXPECT_EQ(m_desk.prompts.inputs.size(), 1u) << "asked for a name";
-    EXPECT_NE(ServerFile("documents/old_doc.log").find("<file_name>old_doc</file_name>"), std::string::npos);
+    EXPECT_NE(ServerFile("documents/old_doc.log").find("<file_name>old_doc</file_name>"),
+              std::string::npos);
 }
 
 // Another document takes the information file's path between the check and
@@ -301,9 +306,10 @@ TEST_F(SendingTest, AnInformationFileTakenMeanwhileIsNeverOverwritten) {
     int iPumpsInBody = 0;  // the body's PUT waits long; the checks before it do not
     m_desk.pump.onPump = [&] {
         const std::string& strURL = m_inbox->inet().URL;
-        iPumpsInBody = strURL.size() > 14 && strURL.compare(strURL.size() - 14, 14, "/documents/a.b") == 0
-                           ? iPumpsInBody + 1
-                           : 0;
+        iPumpsInBody =
+            strURL.size() > 14 && strURL.compare(strURL.size() - 14, 14, "/documents/a.b") == 0
+                ? iPumpsInBody + 1
+                : 0;
         if (fTaken || iPumpsInBody < 5) return;
         fTaken = true;
         WriteFile(ServerPath("documents/a_b"), "theirs");
@@ -322,7 +328,8 @@ TEST_F(SendingTest, AnInformationFileTakenMeanwhileIsNeverOverwritten) {
     EXPECT_EQ(EntryState("bob", "a-b"), "yes");
     ASSERT_EQ(m_desk.prompts.inputs.size(), 2u);
     EXPECT_EQ(m_desk.prompts.inputs[1].strPrompt, ClashPrompt("a.b"));
-    EXPECT_NE(ServerFile("documents/a-b.log").find("<description>mine</description>"), std::string::npos)
+    EXPECT_NE(ServerFile("documents/a-b.log").find("<description>mine</description>"),
+              std::string::npos)
         << "the description is asked once";
 }
 
@@ -345,7 +352,8 @@ TEST_F(SendingTest, TakingADocumentBackNeverEmptiesAnotherDocumentsInformationFi
     EXPECT_EQ(ServerFile("documents/x.y"), "");
     EXPECT_EQ(ServerFile("documents/x_y.log"), InfoOf("x_y", "carol"));
     ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
-    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("taken off the server again"), std::string::npos);
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("taken off the server again"),
+              std::string::npos);
 }
 
 // The box file lists the document, but the read that would confirm it fails

@@ -15,8 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "ApacheServer.h"
 #include "BoxFileLock.h"
@@ -41,7 +41,7 @@ struct Behaviour {
     std::int64_t iEmptyHeadLength;  // Content-Length on HEAD of an empty file (-1: none)
     bool fTagPerWrite;              // a rewrite of the same size within one second gets a new tag
     long iMissingFolder;            // the answer to a PUT into a folder that does not exist
-    bool fReadsMayTear;             // a GET during a PUT of the file may end short or come back torn
+    bool fReadsMayTear;  // a GET during a PUT of the file may end short or come back torn
 };
 
 const Behaviour kBehaviours[] = {
@@ -227,13 +227,16 @@ TEST_P(ServerBehaviour, ConcurrentPutsOfOnePathLeaveOneWholeBody) {
 // them in OPTIONS, and whether a write without the lock's token is kept out.
 struct LockBehaviour {
     std::string strKind;
-    bool fLocks;          // class 2 in the DAV header of OPTIONS, LOCK granted
-    long iLockWithout;    // without locks: the answer to a LOCK
+    bool fLocks;        // class 2 in the DAV header of OPTIONS, LOCK granted
+    long iLockWithout;  // without locks: the answer to a LOCK
 };
 
 const LockBehaviour kLockBehaviours[] = {
-    {"DevServer", true, 0}, {"Apache", true, 0},          {"Lighttpd", true, 0},
-    {"LighttpdUntagged", true, 0}, {"Nginx", true, 0},
+    {"DevServer", true, 0},
+    {"Apache", true, 0},
+    {"Lighttpd", true, 0},
+    {"LighttpdUntagged", true, 0},
+    {"Nginx", true, 0},
     {"LighttpdNoLockDatabase", false, 500},  // no webdav.sqlite-db-name
     {"NginxNoDavExt", false, 405},           // dav_methods alone
 };
@@ -285,9 +288,10 @@ TEST_P(ServerLocks, LocksKeepOutAWriteWithoutTheToken) {
     EXPECT_EQ(BoxFileLock::OffersLocks(options.strHeader), pExpect->fLocks) << options.strHeader;
 
     auto lock = [&] {
-        HttpRequest req = Request("LOCK", strBox,
-                                  "<?xml version=\"1.0\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/>"
-                                  "</D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>");
+        HttpRequest req = Request(
+            "LOCK", strBox,
+            "<?xml version=\"1.0\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/>"
+            "</D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>");
         req.vecHeaders = {"Content-Type: application/xml", "Timeout: Second-30"};
         return Run(req);
     };
@@ -336,7 +340,8 @@ TEST_P(ServerBehaviour, ReadsDuringRewritesAreWholeUnlessTheServerTearsThem) {
     std::thread writer([&] {
         FakeEventPump pump;
         Inet inet(pump);
-        for (int i = 0; i < 200; ++i) inet.Execute(Request("PUT", URL("boxes/r.box"), i % 2 ? strA : strB));
+        for (int i = 0; i < 200; ++i)
+            inet.Execute(Request("PUT", URL("boxes/r.box"), i % 2 ? strA : strB));
         fDone = true;
     });
     int iWhole = 0, iShort = 0, iTorn = 0;
@@ -353,12 +358,13 @@ TEST_P(ServerBehaviour, ReadsDuringRewritesAreWholeUnlessTheServerTearsThem) {
         } else if (got.iStatus == 200 && isStartOf(strB) && got.strBody.size() == strA.size()) {
             ++iTorn;
         } else {
-            ADD_FAILURE() << "status " << got.iStatus << ", " << got.strBody.size() << " bytes, length "
-                          << got.iContentLength << ": " << got.strError;
+            ADD_FAILURE() << "status " << got.iStatus << ", " << got.strBody.size()
+                          << " bytes, length " << got.iContentLength << ": " << got.strError;
         }
     }
     writer.join();
-    std::printf("%s: %d whole, %d ended short, %d torn\n", GetParam().c_str(), iWhole, iShort, iTorn);
+    std::printf("%s: %d whole, %d ended short, %d torn\n", GetParam().c_str(), iWhole, iShort,
+                iTorn);
     EXPECT_GT(iWhole, 0);
     if (!expect.fReadsMayTear) {
         EXPECT_EQ(iShort, 0);
@@ -379,7 +385,8 @@ TEST_P(ServerAreas, AskForALoginRefuseAndRedirect) {
     EXPECT_EQ(Run(Request("HEAD", strOpenRead)).iStatus, 200);
     const HttpResponse refused = Run(Request("PUT", strOpenRead, "<box>x</box>"));
     EXPECT_EQ(refused.iStatus, 401);
-    EXPECT_NE(refused.strHeader.find("Basic realm=\"Parvane\""), std::string::npos) << refused.strHeader;
+    EXPECT_NE(refused.strHeader.find("Basic realm=\"Parvane\""), std::string::npos)
+        << refused.strHeader;
     EXPECT_EQ(OnDisk("writelogin/boxes/alice.box"), "<box/>");
 
     EXPECT_EQ(Run(Request("GET", URL("basic/boxes/x.box"))).iStatus, 401);
@@ -402,8 +409,9 @@ TEST_P(ServerAreas, AskForALoginRefuseAndRedirect) {
 INSTANTIATE_TEST_SUITE_P(Servers, ServerBehaviour, ::testing::ValuesIn(BoxServerKinds()),
                          [](const auto& info) { return info.param; });
 std::vector<std::string> LockServerKinds() {
-    std::vector<std::string> kinds = {"Apache", "Lighttpd", "LighttpdUntagged", "Nginx", "LighttpdNoLockDatabase",
-                                      "NginxNoDavExt"};
+    std::vector<std::string> kinds = {
+        "Apache",       "Lighttpd", "LighttpdUntagged", "Nginx", "LighttpdNoLockDatabase",
+        "NginxNoDavExt"};
 #ifdef PARVANE_HAVE_DEVSERVER
     kinds.insert(kinds.begin(), "DevServer");
 #endif

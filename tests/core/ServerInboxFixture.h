@@ -23,7 +23,8 @@ namespace parvane::test {
 class ServerInboxFixture : public ::testing::Test {
 protected:
     // fLocks false: a server that offers no WebDAV locks (--no-locks).
-    explicit ServerInboxFixture(bool fLocks = true) : m_server({.fSeed = true, .fFaults = true, .fLocks = fLocks}) {}
+    explicit ServerInboxFixture(bool fLocks = true)
+        : m_server({.fSeed = true, .fFaults = true, .fLocks = fLocks}) {}
     void SetUp() override {
         WriteFile(m_app.Path() / "ParvaneConfig.xml",
                   "<config><server_root>" + m_server.BaseURL() +

@@ -160,7 +160,8 @@ TEST_P(ServerMatrix, SendReplacesAnEmptyDocumentWithoutAsking) {
     m_server->Write("documents/blank.txt", "");
     m_desk.prompts.inputAnswers = {"about it"};
 
-    const SendResult result = m_inbox->CreateDocument("bob", LocalFile("blank.txt", "now with text"));
+    const SendResult result =
+        m_inbox->CreateDocument("bob", LocalFile("blank.txt", "now with text"));
 
     EXPECT_EQ(result.status, SendStatus::Sent) << result.strWhy;
     EXPECT_EQ(result.strName, "blank.txt");

@@ -17,13 +17,15 @@ TEST(Utils, JoinPathUsesTheRootsSeparator) {
         {"http://h/inbox/", "boxes", "http://h/inbox/boxes"},
         {"\\\\server\\inbox", "boxes", "\\\\server\\inbox\\boxes"},
         {"\\\\server\\inbox\\", "boxes", "\\\\server\\inbox\\boxes"},
-        {"http://h/a\\b", "boxes", "http://h/a\\b\\boxes"},   // a backslash anywhere wins
-        {"http://h/a\\b/", "boxes", "http://h/a\\b/\\boxes"}, // the other kind at the end is not looked at
+        {"http://h/a\\b", "boxes", "http://h/a\\b\\boxes"},  // a backslash anywhere wins
+        {"http://h/a\\b/", "boxes",
+         "http://h/a\\b/\\boxes"},  // the other kind at the end is not looked at
         {"", "boxes", "/boxes"},
-        {"/root", "/x", "/root//x"},                          // the second part is not trimmed
+        {"/root", "/x", "/root//x"},  // the second part is not trimmed
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(JoinPath(c.pszFirst, c.pszSecond), c.pszExpected) << c.pszFirst << " + " << c.pszSecond;
+        EXPECT_EQ(JoinPath(c.pszFirst, c.pszSecond), c.pszExpected)
+            << c.pszFirst << " + " << c.pszSecond;
     }
 }
 
@@ -38,7 +40,8 @@ TEST(Utils, FileNameFromPathSplitsAtTheSlashOnly) {
         {"plain.txt", "plain.txt"},
         {"", ""},
     };
-    for (const auto& [pszPath, pszName] : cases) EXPECT_EQ(FileNameFromPath(pszPath), pszName) << pszPath;
+    for (const auto& [pszPath, pszName] : cases)
+        EXPECT_EQ(FileNameFromPath(pszPath), pszName) << pszPath;
 }
 
 TEST(Utils, FolderFromPathIsWhatComesBeforeTheLastSlash) {
@@ -50,7 +53,8 @@ TEST(Utils, FolderFromPathIsWhatComesBeforeTheLastSlash) {
         {"plain.txt", "."},
         {"", "."},
     };
-    for (const auto& [pszPath, pszFolder] : cases) EXPECT_EQ(FolderFromPath(pszPath), pszFolder) << pszPath;
+    for (const auto& [pszPath, pszFolder] : cases)
+        EXPECT_EQ(FolderFromPath(pszPath), pszFolder) << pszPath;
 }
 
 TEST(Utils, StartsWithNoCaseAndTrim) {
@@ -81,13 +85,18 @@ TEST(Utils, JoinLocalPathUsesTheSlash) {
 
 TEST(Utils, IsPlainFileName) {
     const std::pair<std::string, bool> cases[] = {
-        {"a.txt", true}, {"...", true}, {"a b", true}, {".hidden", true}, {"a\\b", true},
-        {"caf\xC3\xA9.txt", true}, {"del\x7F.txt", true},
-        {"", false}, {".", false}, {"..", false}, {"a/b", false},
-        {std::string("a\0b", 3), false}, {"ctl\x01.txt", false}, {"tab\t.txt", false},
-        {"line\n.txt", false}, {"cr\r.txt", false}, {"esc\x1B.txt", false}, {"\x1F", false},
+        {"a.txt", true},        {"...", true},
+        {"a b", true},          {".hidden", true},
+        {"a\\b", true},         {"caf\xC3\xA9.txt", true},
+        {"del\x7F.txt", true},  {"", false},
+        {".", false},           {"..", false},
+        {"a/b", false},         {std::string("a\0b", 3), false},
+        {"ctl\x01.txt", false}, {"tab\t.txt", false},
+        {"line\n.txt", false},  {"cr\r.txt", false},
+        {"esc\x1B.txt", false}, {"\x1F", false},
     };
-    for (const auto& [strName, fPlain] : cases) EXPECT_EQ(IsPlainFileName(strName), fPlain) << strName;
+    for (const auto& [strName, fPlain] : cases)
+        EXPECT_EQ(IsPlainFileName(strName), fPlain) << strName;
 }
 
 TEST(Utils, FileNameProblemSaysWhy) {
@@ -124,14 +133,15 @@ TEST(Utils, EncodePathSegmentKeepsOnlyUnreservedBytes) {
         {std::string("\0\xFF", 2), "%00%FF"},
         {"", ""},
     };
-    for (const auto& [strName, strEncoded] : cases) EXPECT_EQ(EncodePathSegment(strName), strEncoded) << strName;
+    for (const auto& [strName, strEncoded] : cases)
+        EXPECT_EQ(EncodePathSegment(strName), strEncoded) << strName;
 }
 
 TEST(Utils, IsWebRoot) {
     const std::pair<const char*, bool> cases[] = {
-        {"http://h/inbox", true}, {"HTTPS://h", true}, {"Http://h", true},
+        {"http://h/inbox", true},     {"HTTPS://h", true},   {"Http://h", true},
         {"\\\\server\\inbox", false}, {"/srv/inbox", false}, {"", false},
-        {"http:/h", false}, {"ftp://h", false}, {"xhttp://h", false},
+        {"http:/h", false},           {"ftp://h", false},    {"xhttp://h", false},
     };
     for (const auto& [pszRoot, fWeb] : cases) EXPECT_EQ(IsWebRoot(pszRoot), fWeb) << pszRoot;
 }

@@ -56,7 +56,9 @@ TEST(Xml, NoDeclarationIsAdded) {
     ASSERT_TRUE(root);
     root.AppendChild("name").SetText("plan.doc");
     root.AppendChild("description").SetText("x & <y>");
-    EXPECT_EQ(created.Xml(), "<document><name>plan.doc</name><description>x &amp; &lt;y&gt;</description></document>");
+    EXPECT_EQ(
+        created.Xml(),
+        "<document><name>plan.doc</name><description>x &amp; &lt;y&gt;</description></document>");
     EXPECT_FALSE(created.CreateRoot("second"));  // one root only
 }
 
@@ -66,8 +68,8 @@ TEST(Xml, LoadAndLoadXmlFailures) {
         "   ",
         "<a>",
         "<a></b>",
-        "<a/><b/>",        // two roots
-        "<a/>text",        // text outside the root
+        "<a/><b/>",  // two roots
+        "<a/>text",  // text outside the root
         "just text",
         "<a x=\"1\" x=\"2\"/>",
         "<a/><?xml version=\"1.0\"?>",
@@ -86,7 +88,8 @@ TEST(Xml, LoadAndLoadXmlFailures) {
     EXPECT_FALSE(doc.Load((dir.Path() / "missing.xml").string()));
     test::WriteFile(dir.Path() / "bad.xml", "<config><server_root>x</config>");
     EXPECT_FALSE(doc.Load((dir.Path() / "bad.xml").string()));
-    test::WriteFile(dir.Path() / "good.xml", "\xEF\xBB\xBF<config><boxname>b\xC3\xA4</boxname></config>");
+    test::WriteFile(dir.Path() / "good.xml",
+                    "\xEF\xBB\xBF<config><boxname>b\xC3\xA4</boxname></config>");
     ASSERT_TRUE(doc.Load((dir.Path() / "good.xml").string()));
     EXPECT_EQ(doc.DocumentElement().SelectSingleNode("boxname").Text(), "b\xC3\xA4");
     // A failed load leaves nothing behind from the earlier one.
@@ -111,7 +114,8 @@ TEST(Xml, RepeatedAttributesAreFoundAmongMany) {
 
 TEST(Xml, TextConcatenatesAllCharacterDataUntrimmed) {
     XmlDocument doc;
-    ASSERT_TRUE(doc.LoadXML("<r><e>  a<i>b<j>c</j></i><!-- no --><![CDATA[ d ]]>&#65;&amp;\n</e><w> </w></r>"));
+    ASSERT_TRUE(doc.LoadXML(
+        "<r><e>  a<i>b<j>c</j></i><!-- no --><![CDATA[ d ]]>&#65;&amp;\n</e><w> </w></r>"));
     XmlElement root = doc.DocumentElement();
     EXPECT_EQ(root.SelectSingleNode("e").Text(), "  abc d A&\n");
     EXPECT_EQ(root.SelectSingleNode("w").Text(), " ");
@@ -125,20 +129,25 @@ TEST(Xml, TextConcatenatesAllCharacterDataUntrimmed) {
 
 TEST(Xml, SelectionsFollowDocumentOrder) {
     XmlDocument doc;
-    ASSERT_TRUE(doc.LoadXML(
-        "<inbox>"
-        "<?boxname pi?>"
-        "<box_list><boxname>b1</boxname><other><boxname>nested</boxname></other><boxname>b2</boxname></box_list>"
-        "<box_list><boxname>b3</boxname></box_list>"
-        "<documents><document>d1</document><document>d2</document></documents>"
-        "<deep><documents><document>d3</document></documents></deep>"
-        "</inbox>"));
+    ASSERT_TRUE(
+        doc.LoadXML("<inbox>"
+                    "<?boxname pi?>"
+                    "<box_list><boxname>b1</boxname><other><boxname>nested</boxname></"
+                    "other><boxname>b2</boxname></box_list>"
+                    "<box_list><boxname>b3</boxname></box_list>"
+                    "<documents><document>d1</document><document>d2</document></documents>"
+                    "<deep><documents><document>d3</document></documents></deep>"
+                    "</inbox>"));
     XmlElement root = doc.DocumentElement();
-    EXPECT_EQ(Texts(root.SelectNodes("box_list/boxname")), (std::vector<std::string>{"b1", "b2", "b3"}));
-    EXPECT_EQ(Texts(root.SelectNodes("documents/document")), (std::vector<std::string>{"d1", "d2"}));
+    EXPECT_EQ(Texts(root.SelectNodes("box_list/boxname")),
+              (std::vector<std::string>{"b1", "b2", "b3"}));
+    EXPECT_EQ(Texts(root.SelectNodes("documents/document")),
+              (std::vector<std::string>{"d1", "d2"}));
     EXPECT_TRUE(root.SelectNodes("nothing/here").empty());
-    EXPECT_EQ(Texts(root.GetElementsByTagName("document")), (std::vector<std::string>{"d1", "d2", "d3"}));
-    EXPECT_EQ(Texts(root.GetElementsByTagName("boxname")), (std::vector<std::string>{"b1", "nested", "b2", "b3"}));
+    EXPECT_EQ(Texts(root.GetElementsByTagName("document")),
+              (std::vector<std::string>{"d1", "d2", "d3"}));
+    EXPECT_EQ(Texts(root.GetElementsByTagName("boxname")),
+              (std::vector<std::string>{"b1", "nested", "b2", "b3"}));
     // A processing instruction with the name is not an element.
     EXPECT_EQ(root.SelectSingleNode("boxname").Name(), "");
     EXPECT_FALSE(root.SelectSingleNode("boxname"));
@@ -149,7 +158,9 @@ TEST(Xml, SelectionsFollowDocumentOrder) {
 
 TEST(Xml, AttributesAndTreeChanges) {
     XmlDocument doc;
-    ASSERT_TRUE(doc.LoadXML("<inbox><documents><document new=\"yes\">a</document><document>b</document></documents></inbox>"));
+    ASSERT_TRUE(
+        doc.LoadXML("<inbox><documents><document "
+                    "new=\"yes\">a</document><document>b</document></documents></inbox>"));
     XmlElement docs = doc.DocumentElement().SelectSingleNode("documents");
     auto list = docs.GetElementsByTagName("document");
     ASSERT_EQ(list.size(), 2u);
@@ -168,7 +179,8 @@ TEST(Xml, AttributesAndTreeChanges) {
     ASSERT_TRUE(added);
     added.SetText("c");
     added.SetAttribute("new", "yes");
-    EXPECT_EQ(doc.Xml(), "<inbox><documents><document new=\"yes\">c</document></documents></inbox>");
+    EXPECT_EQ(doc.Xml(),
+              "<inbox><documents><document new=\"yes\">c</document></documents></inbox>");
 }
 
 TEST(Xml, EntityDefinitionsAreNeverExpanded) {
@@ -200,7 +212,8 @@ TEST(Xml, DeepNestingDoesNotExhaustTheStack) {
     XmlDocument doc;
     ASSERT_TRUE(doc.LoadXML(strText));
     EXPECT_EQ(doc.DocumentElement().Text(), "x");
-    EXPECT_EQ(doc.DocumentElement().GetElementsByTagName("d").size(), static_cast<std::size_t>(iDepth - 1));
+    EXPECT_EQ(doc.DocumentElement().GetElementsByTagName("d").size(),
+              static_cast<std::size_t>(iDepth - 1));
     EXPECT_FALSE(doc.SelectFirstAnywhere("none"));
     EXPECT_EQ(doc.Xml(), strText);
 }

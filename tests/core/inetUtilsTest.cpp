@@ -48,4 +48,3 @@ TEST(inetUtils, TransferIsBusyOnlyInsidePumps) {
     EXPECT_EQ(outer.iCalls, 1);
     EXPECT_EQ(inner.iCalls, 1);
 }
-

@@ -22,13 +22,15 @@ namespace {
 
 int RunInsideASession(const std::vector<std::string>& args) {
     parvane::test::TempDir session;
-    for (const char* pszSub : {"data", "run", "home"}) fs::create_directories(session.Path() / pszSub);
+    for (const char* pszSub : {"data", "run", "home"})
+        fs::create_directories(session.Path() / pszSub);
     ::chmod((session.Path() / "run").c_str(), 0700);
     const std::string strSelf = fs::read_symlink("/proc/self/exe").string();
     std::vector<std::string> command = {
         "dbus-run-session", "--", "sh", "-c",
         // The unlock password goes through a pipe, never an argument.
-        "printf %s \"$PARVANE_KEYRING_UNLOCK\" | gnome-keyring-daemon --unlock --components=secrets --daemonize "
+        "printf %s \"$PARVANE_KEYRING_UNLOCK\" | gnome-keyring-daemon --unlock "
+        "--components=secrets --daemonize "
         ">/dev/null || exit 99; unset PARVANE_KEYRING_UNLOCK; exec \"$@\"",
         "sh", strSelf};
     command.insert(command.end(), args.begin(), args.end());
@@ -47,14 +49,16 @@ int RunInsideASession(const std::vector<std::string>& args) {
         // slow unwinder reaches the library function that a leak
         // suppression names (tests/sanitizer/lsan.supp).
         if (const char* pszAsan = std::getenv("ASAN_OPTIONS"))
-            ::setenv("ASAN_OPTIONS", (std::string(pszAsan) + ":fast_unwind_on_malloc=0").c_str(), 1);
+            ::setenv("ASAN_OPTIONS", (std::string(pszAsan) + ":fast_unwind_on_malloc=0").c_str(),
+                     1);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     int iStatus = 0;
     ::waitpid(pid, &iStatus, 0);
     if (!WIFEXITED(iStatus)) return 1;
-    if (WEXITSTATUS(iStatus) == 99) std::fputs("keyring tests: gnome-keyring-daemon did not start\n", stderr);
+    if (WEXITSTATUS(iStatus) == 99)
+        std::fputs("keyring tests: gnome-keyring-daemon did not start\n", stderr);
     return WEXITSTATUS(iStatus);
 }
 

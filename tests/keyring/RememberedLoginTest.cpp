@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 #include "ApacheServer.h"
 #include "DevServer.h"
@@ -72,11 +72,13 @@ TEST(frmMainWithAKeyring, ALoginKeptAtTheFirstStartSparesThePromptAtTheNext) {
     const auto since = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
     TempDir users;
     const std::string strPassword = RandomSecret();
-    RunWithInput({"htpasswd", "-ciB", (users.Path() / "users").string(), "ann"}, strPassword + "\n");
+    RunWithInput({"htpasswd", "-ciB", (users.Path() / "users").string(), "ann"},
+                 strPassword + "\n");
     DevServer server({.usersFile = users.Path() / "users", .fSeed = true});
     TempDir app;
     WriteFile(app.Path() / "ParvaneConfig.xml",
-              "<config><server_root>" + server.BaseURL() + "</server_root><boxname>alice</boxname></config>");
+              "<config><server_root>" + server.BaseURL() +
+                  "</server_root><boxname>alice</boxname></config>");
 
     int iLogins = 0;
     bool fOffered = false;
@@ -119,7 +121,8 @@ TEST(frmMainWithAKeyring, ALoginKeptAtTheFirstStartSparesThePromptAtTheNext) {
     // folder), the program's folder or the server holds it in the clear.
     const std::vector<std::string> secrets = {strPassword, Base64("ann:" + strPassword)};
     for (const std::filesystem::path& root :
-         {std::filesystem::path(std::getenv("PARVANE_KEYRING_SESSION")), app.Path(), server.Root()}) {
+         {std::filesystem::path(std::getenv("PARVANE_KEYRING_SESSION")), app.Path(),
+          server.Root()}) {
         for (const std::string& strFile : FilesHolding(root, secrets, since))
             ADD_FAILURE() << "the password is in the clear in " << strFile;
     }

@@ -2,8 +2,6 @@
 // is kept only when the user asked and the server accepted it, taken before
 // any prompt, replaced only by one the server accepted, and never written
 // anywhere but into the keyring's own (encrypted) files.
-#include "SecretServiceStore.h"
-
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
@@ -17,6 +15,7 @@
 #include "FakeDesktop.h"
 #include "Inbox.h"
 #include "SecretScan.h"
+#include "SecretServiceStore.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -30,15 +29,18 @@ fs::path SessionFolder() { return fs::path(std::getenv("PARVANE_KEYRING_SESSION"
 // How many items the keyring holds for a server root, of any schema.
 int ItemsFor(const std::string& strRoot) {
     GHashTable* pAttributes = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(pAttributes, const_cast<char*>("server_root"), const_cast<char*>(strRoot.c_str()));
-    GList* pItems = secret_password_searchv_sync(nullptr, pAttributes, SECRET_SEARCH_ALL, nullptr, nullptr);
+    g_hash_table_insert(pAttributes, const_cast<char*>("server_root"),
+                        const_cast<char*>(strRoot.c_str()));
+    GList* pItems =
+        secret_password_searchv_sync(nullptr, pAttributes, SECRET_SEARCH_ALL, nullptr, nullptr);
     g_hash_table_unref(pAttributes);
     const int n = static_cast<int>(g_list_length(pItems));
     g_list_free_full(pItems, g_object_unref);
     return n;
 }
 
-std::string MakeUsers(const fs::path& file, const std::string& strUser, const std::string& strPassword) {
+std::string MakeUsers(const fs::path& file, const std::string& strUser,
+                      const std::string& strPassword) {
     std::string strLine;
     EXPECT_EQ(RunWithInput({"htpasswd", "-niB", strUser}, strPassword + "\n", &strLine), 0);
     WriteFile(file, strLine);
@@ -51,9 +53,11 @@ class RememberedLogin : public ::testing::Test {
 protected:
     RememberedLogin()
         : m_strPassword(RandomSecret()),
-          m_server({.usersFile = MakeUsers(m_users.Path() / "htpasswd", "ann", m_strPassword), .fSeed = true}) {
-        WriteFile(m_app.Path() / "ParvaneConfig.xml", "<config><server_root>" + m_server.BaseURL() +
-                                                          "</server_root><boxname>alice</boxname></config>");
+          m_server({.usersFile = MakeUsers(m_users.Path() / "htpasswd", "ann", m_strPassword),
+                    .fSeed = true}) {
+        WriteFile(m_app.Path() / "ParvaneConfig.xml",
+                  "<config><server_root>" + m_server.BaseURL() +
+                      "</server_root><boxname>alice</boxname></config>");
     }
 
     // A fresh client, as at a new start.
@@ -138,7 +142,8 @@ TEST_F(RememberedLogin, KeptOnlyWhenAskedAndAcceptedByTheServer) {
     // Asked, but refused by the server, twice: nothing kept.
     {
         FakeDesktop desk;
-        desk.prompts.loginAnswers = {LoginAnswer{true, "ann", "wrong", true}, LoginAnswer{true, "ann", "wrong2", true}};
+        desk.prompts.loginAnswers = {LoginAnswer{true, "ann", "wrong", true},
+                                     LoginAnswer{true, "ann", "wrong2", true}};
         auto inbox = Start(desk);
         EXPECT_FALSE(Refreshed(*inbox));
         EXPECT_FALSE(m_store.Find(m_server.BaseURL()));
@@ -172,7 +177,8 @@ TEST_F(RememberedLogin, AStaleLoginAsksAgainAndIsReplacedOnlyByAnAcceptedOne) {
     {
         // Asked again; a wrong answer and a cancel leave the old entry.
         FakeDesktop desk;
-        desk.prompts.loginAnswers = {LoginAnswer{true, "ann", "still wrong", true}, LoginAnswer{false, "", "", false}};
+        desk.prompts.loginAnswers = {LoginAnswer{true, "ann", "still wrong", true},
+                                     LoginAnswer{false, "", "", false}};
         auto inbox = Start(desk);
         EXPECT_FALSE(Refreshed(*inbox));
         EXPECT_EQ(desk.prompts.iLoginCalls, 2);
@@ -219,12 +225,15 @@ TEST_F(RememberedLogin, ThePasswordIsInNoFileInTheClear) {
     const fs::path keyrings = SessionFolder() / "data" / "keyrings";
     ASSERT_TRUE(fs::is_directory(keyrings));
     size_t nKeyringFiles = 0;
-    for (const auto& entry : fs::directory_iterator(keyrings)) nKeyringFiles += entry.is_regular_file();
+    for (const auto& entry : fs::directory_iterator(keyrings))
+        nKeyringFiles += entry.is_regular_file();
     EXPECT_GT(nKeyringFiles, 0u);
     const std::vector<std::string> secrets = {m_strPassword, Base64("ann:" + m_strPassword)};
-    for (const fs::path& root : {SessionFolder(), m_app.Path(), m_server.Root(), fs::path(PARVANE_BIN_DIR).parent_path()}) {
+    for (const fs::path& root : {SessionFolder(), m_app.Path(), m_server.Root(),
+                                 fs::path(PARVANE_BIN_DIR).parent_path()}) {
         for (const std::string& strFile : FilesHolding(root, secrets, since))
             ADD_FAILURE() << "the password is in the clear in " << strFile;
     }
-    for (const std::string& strLine : AllCommandLines()) EXPECT_EQ(strLine.find(m_strPassword), std::string::npos);
+    for (const std::string& strLine : AllCommandLines())
+        EXPECT_EQ(strLine.find(m_strPassword), std::string::npos);
 }

@@ -1,19 +1,17 @@
 // Starting at login: the autostart entry written from the installed desktop
 // entry, removed, and read back from the file after changes by hand; and the
 // tray menu's entry that does it.
-#include "Autostart.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <cstdlib>
 #include <filesystem>
 
-#include <QMessageBox>
-
+#include "Autostart.h"
 #include "GuiTest.h"
 #include "TaskBarSupport.h"
 #include "TempDir.h"
@@ -28,9 +26,13 @@ using parvane::test::WriteFile;
 
 namespace {
 
-fs::path EntryFile(const ScopedUserPlaces& places) { return places.ConfigHome() / "autostart" / "parvane.desktop"; }
+fs::path EntryFile(const ScopedUserPlaces& places) {
+    return places.ConfigHome() / "autostart" / "parvane.desktop";
+}
 
-int Shell(const std::string& strCommand) { return std::system((strCommand + " >/dev/null 2>&1").c_str()); }
+int Shell(const std::string& strCommand) {
+    return std::system((strCommand + " >/dev/null 2>&1").c_str());
+}
 
 }  // namespace
 
@@ -41,13 +43,17 @@ TEST(Autostart, WritesTheEntryForThisExecutableAndReadsItsStateFromTheFile) {
 
     // A program folder with characters the Exec key reserves.
     const std::string strExe = "/opt/Parvane 1.0/100%/bin/par\"vane";
-    const std::string strSource = (fs::path(PARVANE_SOURCE_DIR) / "shell" / "desktop" / "parvane.desktop").string();
+    const std::string strSource =
+        (fs::path(PARVANE_SOURCE_DIR) / "shell" / "desktop" / "parvane.desktop").string();
     QString strWhy;
-    ASSERT_TRUE(Autostart::Enable(QString::fromStdString(strSource), QString::fromStdString(strExe), &strWhy))
+    ASSERT_TRUE(Autostart::Enable(QString::fromStdString(strSource), QString::fromStdString(strExe),
+                                  &strWhy))
         << strWhy.toStdString();
     EXPECT_TRUE(Autostart::IsEnabled());
     const std::string strEntry = ReadFile(EntryFile(places));
-    EXPECT_NE(strEntry.find("\nExec=\"/opt/Parvane 1.0/100%%/bin/par\\\\\"vane\"\n"), std::string::npos) << strEntry;
+    EXPECT_NE(strEntry.find("\nExec=\"/opt/Parvane 1.0/100%%/bin/par\\\\\"vane\"\n"),
+              std::string::npos)
+        << strEntry;
     EXPECT_NE(strEntry.find("\nName=Parvane\n"), std::string::npos) << strEntry;
     EXPECT_NE(strEntry.find("\nStartupWMClass=Parvane\n"), std::string::npos) << strEntry;
     EXPECT_EQ(Shell("desktop-file-validate '" + EntryFile(places).string() + "'"), 0);
@@ -56,7 +62,8 @@ TEST(Autostart, WritesTheEntryForThisExecutableAndReadsItsStateFromTheFile) {
     WriteFile(EntryFile(places), strEntry + "Hidden=true\n");
     EXPECT_FALSE(Autostart::IsEnabled());
     // Turning it on again writes a whole new entry.
-    ASSERT_TRUE(Autostart::Enable(QString::fromStdString(strSource), QString::fromStdString(strExe), &strWhy));
+    ASSERT_TRUE(Autostart::Enable(QString::fromStdString(strSource), QString::fromStdString(strExe),
+                                  &strWhy));
     EXPECT_TRUE(Autostart::IsEnabled());
     EXPECT_EQ(ReadFile(EntryFile(places)), strEntry);
 
@@ -66,7 +73,8 @@ TEST(Autostart, WritesTheEntryForThisExecutableAndReadsItsStateFromTheFile) {
     EXPECT_TRUE(Autostart::Disable(&strWhy));  // nothing to remove is fine
 
     // A desktop entry that cannot be read writes nothing.
-    EXPECT_FALSE(Autostart::Enable("/nowhere/parvane.desktop", QString::fromStdString(strExe), &strWhy));
+    EXPECT_FALSE(
+        Autostart::Enable("/nowhere/parvane.desktop", QString::fromStdString(strExe), &strWhy));
     EXPECT_FALSE(fs::exists(EntryFile(places)));
 }
 
@@ -74,7 +82,8 @@ TEST(Autostart, TakesTheInstalledDesktopEntryBesideTheProgram) {
     TempDir prefix;
     fs::create_directories(prefix.Path() / "bin");
     fs::create_directories(prefix.Path() / "share" / "applications");
-    WriteFile(prefix.Path() / "share" / "applications" / "parvane.desktop", "[Desktop Entry]\nName=X\n");
+    WriteFile(prefix.Path() / "share" / "applications" / "parvane.desktop",
+              "[Desktop Entry]\nName=X\n");
     const QString strExe = QString::fromStdString((prefix.Path() / "bin" / "parvane").string());
     EXPECT_EQ(Autostart::SourceEntryFor(strExe).toStdString(),
               fs::canonical(prefix.Path() / "share" / "applications" / "parvane.desktop").string());
@@ -103,8 +112,9 @@ TEST(Autostart, TheTrayMenuEntryFollowsTheFileAndChangesIt) {
     w.mnuStartAtLogin->trigger();  // checks it: the entry is written
     EXPECT_TRUE(fs::is_regular_file(EntryFile(places)));
     const std::string strEntry = ReadFile(EntryFile(places));
-    EXPECT_NE(strEntry.find("\nExec=\"" + QCoreApplication::applicationFilePath().toStdString() + "\"\n"),
-              std::string::npos)
+    EXPECT_NE(
+        strEntry.find("\nExec=\"" + QCoreApplication::applicationFilePath().toStdString() + "\"\n"),
+        std::string::npos)
         << strEntry;
     EXPECT_TRUE(opened());
     fs::remove(EntryFile(places));  // by hand

@@ -21,7 +21,9 @@ using parvane::test::WriteFile;
 
 namespace {
 
-int Shell(const std::string& strCommand) { return std::system((strCommand + " >/dev/null 2>&1").c_str()); }
+int Shell(const std::string& strCommand) {
+    return std::system((strCommand + " >/dev/null 2>&1").c_str());
+}
 
 std::string Install(const fs::path& prefix, const std::string& strComponent = "") {
     const fs::path buildDir = fs::path(PARVANE_BIN_DIR).parent_path();
@@ -30,7 +32,8 @@ std::string Install(const fs::path& prefix, const std::string& strComponent = ""
 }
 
 std::string ConfigText(const std::string& strRoot, const std::string& strBox) {
-    return "<config><server_root>" + strRoot + "</server_root><boxname>" + strBox + "</boxname></config>";
+    return "<config><server_root>" + strRoot + "</server_root><boxname>" + strBox +
+           "</boxname></config>";
 }
 
 }  // namespace
@@ -49,20 +52,25 @@ TEST(DesktopInstall, LaysOutAPortableFolder) {
     // configuration beside it.
     for (const char* pszProgram : {"parvane", "parvane-cli"}) {
         EXPECT_TRUE(fs::is_regular_file(prefix / "bin" / pszProgram)) << pszProgram;
-        EXPECT_NE(fs::status(prefix / "bin" / pszProgram).permissions() & fs::perms::owner_exec, fs::perms::none)
+        EXPECT_NE(fs::status(prefix / "bin" / pszProgram).permissions() & fs::perms::owner_exec,
+                  fs::perms::none)
             << pszProgram;
     }
     const std::string strConfig = ReadFile(prefix / "bin" / "ParvaneConfig.xml");
     EXPECT_NE(strConfig.find("<server_root>"), std::string::npos);
     EXPECT_NE(strConfig.find("<boxname>"), std::string::npos);
 
-    const fs::path icon = prefix / "share" / "icons" / "hicolor" / "scalable" / "apps" / "parvane.svg";
-    EXPECT_EQ(ReadFile(icon), ReadFile(fs::path(PARVANE_SOURCE_DIR) / "shell" / "icons" / "folder-design.svg"));
+    const fs::path icon =
+        prefix / "share" / "icons" / "hicolor" / "scalable" / "apps" / "parvane.svg";
+    EXPECT_EQ(ReadFile(icon),
+              ReadFile(fs::path(PARVANE_SOURCE_DIR) / "shell" / "icons" / "folder-design.svg"));
 
     const fs::path entry = prefix / "share" / "applications" / "parvane.desktop";
     const std::string strEntry = ReadFile(entry);
     EXPECT_NE(strEntry.find("\nName=Parvane\n"), std::string::npos);
-    EXPECT_NE(strEntry.find("\nExec=\"" + (prefix / "bin" / "parvane").string() + "\"\n"), std::string::npos) << strEntry;
+    EXPECT_NE(strEntry.find("\nExec=\"" + (prefix / "bin" / "parvane").string() + "\"\n"),
+              std::string::npos)
+        << strEntry;
     EXPECT_NE(strEntry.find("\nIcon=" + icon.string() + "\n"), std::string::npos) << strEntry;
     EXPECT_NE(strEntry.find("\nStartupWMClass=Parvane\n"), std::string::npos);
     EXPECT_EQ(Shell("desktop-file-validate '" + entry.string() + "'"), 0);
@@ -71,7 +79,8 @@ TEST(DesktopInstall, LaysOutAPortableFolder) {
     WriteFile(prefix / "bin" / "ParvaneConfig.xml", "<config><boxname>mine</boxname></config>");
     ASSERT_EQ(Shell(Install(prefix)), 0);
     ASSERT_EQ(Shell(Install(prefix, "portable")), 0);
-    EXPECT_EQ(ReadFile(prefix / "bin" / "ParvaneConfig.xml"), "<config><boxname>mine</boxname></config>");
+    EXPECT_EQ(ReadFile(prefix / "bin" / "ParvaneConfig.xml"),
+              "<config><boxname>mine</boxname></config>");
 }
 
 // Both layouts run from installed copies: where the configuration is read
@@ -79,8 +88,9 @@ TEST(DesktopInstall, LaysOutAPortableFolder) {
 TEST(DesktopInstall, InstalledAndPortableCopiesKeepTheirPlaces) {
     parvane::test::DevServer server({.fSeed = true});
     parvane::test::ScopedUserPlaces places;
-    const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", places.ConfigHome().string()},
-                                                    {"XDG_CACHE_HOME", places.CacheHome().string()}};
+    const std::map<std::string, std::string> env = {
+        {"XDG_CONFIG_HOME", places.ConfigHome().string()},
+        {"XDG_CACHE_HOME", places.CacheHome().string()}};
     TempDir temp;
     for (bool fPortable : {false, true}) {
         SCOPED_TRACE(fPortable ? "portable" : "installed");
@@ -93,9 +103,11 @@ TEST(DesktopInstall, InstalledAndPortableCopiesKeepTheirPlaces) {
 
         if (!fPortable) {
             // No configuration yet: the one it asks for is the user's own.
-            const parvane::test::CliResult none = parvane::test::RunCliProgram({"list"}, env, strCli);
+            const parvane::test::CliResult none =
+                parvane::test::RunCliProgram({"list"}, env, strCli);
             EXPECT_EQ(none.iExit, 1);
-            EXPECT_NE(none.strErr.find(places.ConfigFile().string()), std::string::npos) << none.strErr;
+            EXPECT_NE(none.strErr.find(places.ConfigFile().string()), std::string::npos)
+                << none.strErr;
             fs::create_directories(places.ConfigFile().parent_path());
             WriteFile(places.ConfigFile(), ConfigText(server.BaseURL(), "alice"));
         } else {
@@ -104,10 +116,12 @@ TEST(DesktopInstall, InstalledAndPortableCopiesKeepTheirPlaces) {
         }
         const parvane::test::CliResult listed = parvane::test::RunCliProgram({"list"}, env, strCli);
         EXPECT_EQ(listed.iExit, 0) << listed.strErr;
-        EXPECT_NE(listed.strOut.find(fPortable ? "box\talice" : "box\tbob"), std::string::npos) << listed.strOut;
+        EXPECT_NE(listed.strOut.find(fPortable ? "box\talice" : "box\tbob"), std::string::npos)
+            << listed.strOut;
 
         const std::string strDoc = fPortable ? "plan.final.txt" : "welcome.txt";
-        const parvane::test::CliResult opened = parvane::test::RunCliProgram({"open", strDoc}, env, strCli);
+        const parvane::test::CliResult opened =
+            parvane::test::RunCliProgram({"open", strDoc}, env, strCli);
         EXPECT_EQ(opened.iExit, 0) << opened.strErr;
         const fs::path cache = fPortable ? prefix / "bin" / "cache" : places.CacheFolder();
         EXPECT_EQ(opened.strOut, (cache / strDoc).string() + "\n");

@@ -158,9 +158,11 @@ TEST_F(DocsActionsTest, ContextMenuOpensDetailsAndChangesTheView) {
     bool fPlain = true;
     guitest::ModalDriver driver([&](QWidget* pModal) {
         if (auto* pDialog = qobject_cast<frmDetails*>(pModal)) {
-            EXPECT_FALSE(pDialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-            for (QLabel* pLabel : {pDialog->lblFileName, pDialog->lblDescription, pDialog->lblOwner,
-                                   pDialog->lblSender, pDialog->lblSize, pDialog->lblReceived, pDialog->lblPath}) {
+            EXPECT_FALSE(pDialog->windowFlags() &
+                         (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            for (QLabel* pLabel :
+                 {pDialog->lblFileName, pDialog->lblDescription, pDialog->lblOwner,
+                  pDialog->lblSender, pDialog->lblSize, pDialog->lblReceived, pDialog->lblPath}) {
                 fields[pLabel->objectName().toStdString()] = pLabel->text().toStdString();
                 fPlain = fPlain && pLabel->textFormat() == Qt::PlainText;
             }
@@ -242,7 +244,8 @@ TEST_F(DocsActionsTest, TheReportHasItsColumnsAndSortsByAHeaderClick) {
     // At the window's own width, size and time are read whole, not "…".
     for (int iColumn : {int(DocDetailsModel::ColSize), int(DocDetailsModel::ColReceived)}) {
         for (const QString& strValue : column(iColumn)) {
-            EXPECT_GE(view.header()->sectionSize(iColumn), view.fontMetrics().horizontalAdvance(strValue))
+            EXPECT_GE(view.header()->sectionSize(iColumn),
+                      view.fontMetrics().horizontalAdvance(strValue))
                 << strValue.toStdString();
         }
     }

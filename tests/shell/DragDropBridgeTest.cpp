@@ -1,22 +1,20 @@
-#include "DragDropBridge.h"
-
-#include <QMessageBox>
-#include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 #include <QDragMoveEvent>
 #include <QInputDialog>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QUrl>
 #include <filesystem>
 #include <sstream>
 
+#include "DevServer.h"
+#include "DragDropBridge.h"
+#include "DropQueue.h"
 #include "GuiTest.h"
 #include "KeyedListView.h"
-#include "DevServer.h"
 #include "TaskBarSupport.h"
 #include "TempDir.h"
-#include "DropQueue.h"
 #include "frmMain.h"
 
 namespace {
@@ -57,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {QUrl("https://example.org/x.pdf"), QUrl::fromLocalFile("/home/u/plan.doc")},
                 false,
                 {}},
-        UrlCase{"FolderRefusesTheDrag", {QUrl::fromLocalFile("/home/u/plan.doc"), QUrl::fromLocalFile("/tmp")}, false, {}},
+        UrlCase{"FolderRefusesTheDrag",
+                {QUrl::fromLocalFile("/home/u/plan.doc"), QUrl::fromLocalFile("/tmp")},
+                false,
+                {}},
         UrlCase{"FolderOnly", {QUrl::fromLocalFile("/tmp/")}, false, {}}),
     [](const ::testing::TestParamInfo<UrlCase>& info) { return std::string(info.param.pszName); });
 
@@ -91,9 +92,11 @@ protected:
                   "<box><box_list><boxname>bob</boxname></box_list><documents/></box>");
         WriteFile(server.Root() / "boxes/bob.box", "<box><documents/></box>");
         WriteFile(dir.Path() / "ParvaneConfig.xml",
-                  "<config><server_root>" + server.BaseURL() + "</server_root><boxname>alice</boxname></config>");
+                  "<config><server_root>" + server.BaseURL() +
+                      "</server_root><boxname>alice</boxname></config>");
         WriteFile(dir.Path() / "report.txt", "quarterly figures");
-        files.setUrls({QUrl::fromLocalFile(QString::fromStdString((dir.Path() / "report.txt").string()))});
+        files.setUrls(
+            {QUrl::fromLocalFile(QString::fromStdString((dir.Path() / "report.txt").string()))});
         w = std::make_unique<frmMain>(QString::fromStdString(dir.Str()));
         w->Load();
         w->show();
@@ -103,17 +106,22 @@ protected:
 
     // Sends a drag event to a list's viewport; returns the action it took,
     // IgnoreAction when refused.
-    static Qt::DropAction Send(KeyedListView* pView, QEvent::Type type, const QPoint& pt, const QMimeData* pData) {
+    static Qt::DropAction Send(KeyedListView* pView, QEvent::Type type, const QPoint& pt,
+                               const QMimeData* pData) {
         if (type == QEvent::DragLeave) {
             QDragLeaveEvent leave;
             QApplication::sendEvent(pView->viewport(), &leave);
             return Qt::IgnoreAction;
         }
         QDropEvent* pEvent = nullptr;
-        QDragEnterEvent enter(pt, Qt::CopyAction | Qt::MoveAction, pData, Qt::LeftButton, Qt::NoModifier);
-        QDragMoveEvent move(pt, Qt::CopyAction | Qt::MoveAction, pData, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(pt, Qt::CopyAction | Qt::MoveAction, pData, Qt::LeftButton,
+                              Qt::NoModifier);
+        QDragMoveEvent move(pt, Qt::CopyAction | Qt::MoveAction, pData, Qt::LeftButton,
+                            Qt::NoModifier);
         QDropEvent drop(pt, Qt::CopyAction | Qt::MoveAction, pData, Qt::LeftButton, Qt::NoModifier);
-        pEvent = type == QEvent::DragEnter ? &enter : type == QEvent::DragMove ? static_cast<QDropEvent*>(&move) : &drop;
+        pEvent = type == QEvent::DragEnter  ? &enter
+                 : type == QEvent::DragMove ? static_cast<QDropEvent*>(&move)
+                                            : &drop;
         QApplication::sendEvent(pView->viewport(), pEvent);
         return pEvent->isAccepted() ? pEvent->dropAction() : Qt::IgnoreAction;
     }
@@ -141,10 +149,13 @@ protected:
             if (lines[i].rfind(strStart, 0) == 0) return static_cast<int>(i);
         return -1;
     }
-    QPoint BoxPoint(int iRow) { return w->lvBoxes->visualRect(w->lvBoxes->model()->index(iRow, 0)).center(); }
+    QPoint BoxPoint(int iRow) {
+        return w->lvBoxes->visualRect(w->lvBoxes->model()->index(iRow, 0)).center();
+    }
     QStringList Docs() {
         QStringList names;
-        for (int i = 0; i < w->lvDocs->model()->rowCount(); ++i) names << w->lvDocs->model()->index(i, 0).data().toString();
+        for (int i = 0; i < w->lvDocs->model()->rowCount(); ++i)
+            names << w->lvDocs->model()->index(i, 0).data().toString();
         return names;
     }
 
@@ -157,11 +168,12 @@ protected:
 // Answers every prompt with Enter and keeps the message texts.
 struct PromptAnswerer {
     QStringList messages;
-    guitest::ModalDriver driver{[this](QWidget* pModal) {
-                                    if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) messages << pBox->text();
-                                    QTest::keyClick(pModal->focusWidget() ? pModal->focusWidget() : pModal, Qt::Key_Return);
-                                },
-                                5000, true};
+    guitest::ModalDriver driver{
+        [this](QWidget* pModal) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) messages << pBox->text();
+            QTest::keyClick(pModal->focusWidget() ? pModal->focusWidget() : pModal, Qt::Key_Return);
+        },
+        5000, true};
 };
 
 TEST_F(ListDrops, TheCoreDecidesWhatIsTaken) {
@@ -192,8 +204,11 @@ TEST_F(ListDrops, TheCoreDecidesWhatIsTaken) {
 TEST_F(ListDrops, DropFromAnotherProgramSendsAfterTheDragEnds) {
     const QPoint ptBob = w->lvBoxes->visualRect(w->lvBoxes->model()->index(0, 0)).center();
     // Every prompt of the send is answered with OK.
-    guitest::ModalDriver driver([](QWidget* pModal) { QTest::keyClick(pModal->focusWidget() ? pModal->focusWidget() : pModal, Qt::Key_Return); },
-                                3000, true);
+    guitest::ModalDriver driver(
+        [](QWidget* pModal) {
+            QTest::keyClick(pModal->focusWidget() ? pModal->focusWidget() : pModal, Qt::Key_Return);
+        },
+        3000, true);
 
     EXPECT_EQ(Send(w->lvBoxes, QEvent::DragEnter, ptBob, &files), Qt::CopyAction);
     EXPECT_EQ(Send(w->lvBoxes, QEvent::Drop, ptBob, &files), Qt::CopyAction);
@@ -204,8 +219,9 @@ TEST_F(ListDrops, DropFromAnotherProgramSendsAfterTheDragEnds) {
     EXPECT_TRUE(guitest::WaitFor([&] { return Puts("/boxes/bob.box") > 0; }, 5000));
     EXPECT_EQ(Puts("/documents/report.txt"), 1u);
     EXPECT_EQ(parvane::test::ReadFile(server.Root() / "documents/report.txt"), "quarterly figures");
-    EXPECT_NE(parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">report.txt</document>"),
-              std::string::npos);
+    EXPECT_NE(
+        parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">report.txt</document>"),
+        std::string::npos);
     EXPECT_FALSE(driver.TimedOut());
 }
 
@@ -273,7 +289,8 @@ TEST_F(ListDrops, AnOwnSendIsListedAtOnceAndNotAnnounced) {
     PromptAnswerer prompts;
     EXPECT_EQ(Send(w->lvDocs, QEvent::DragEnter, QPoint(5, 5), &files), Qt::CopyAction);
     EXPECT_EQ(Send(w->lvDocs, QEvent::Drop, QPoint(5, 5), &files), Qt::CopyAction);
-    ASSERT_TRUE(guitest::WaitFor([&] { return Docs() == QStringList{"report.txt"}; }, 5000)) << Docs().join(",").toStdString();
+    ASSERT_TRUE(guitest::WaitFor([&] { return Docs() == QStringList{"report.txt"}; }, 5000))
+        << Docs().join(",").toStdString();
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
     EXPECT_EQ(w->inbox().lvDocs().Item(std::string("report.txt"))->Icon, 2);
     EXPECT_EQ(w->Icon(), parvane::WindowIcon::FullFolder);
@@ -281,10 +298,11 @@ TEST_F(ListDrops, AnOwnSendIsListedAtOnceAndNotAnnounced) {
     EXPECT_EQ(notices.count(), 0);
 
     // Someone else's document is announced as ever.
-    WriteFile(server.Root() / "boxes/alice.box",
-              "<box><box_list><boxname>bob</boxname></box_list><documents>"
-              "<document new=\"yes\">report.txt</document><document new=\"yes\">other.txt</document>"
-              "</documents></box>");
+    WriteFile(
+        server.Root() / "boxes/alice.box",
+        "<box><box_list><boxname>bob</boxname></box_list><documents>"
+        "<document new=\"yes\">report.txt</document><document new=\"yes\">other.txt</document>"
+        "</documents></box>");
     w->tmrRefresh_Timer();
     ASSERT_EQ(notices.count(), 1);
     EXPECT_EQ(notices[0][0].toString(), "New document: other.txt");
@@ -303,7 +321,8 @@ TEST_F(ListDrops, AMovedDocumentLeavesTheListAtOnceAndNothingIsChosen) {
     PromptAnswerer prompts;
 
     w->lvDocs->setFocus();
-    w->lvDocs->selectionModel()->setCurrentIndex(w->lvDocs->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    w->lvDocs->selectionModel()->setCurrentIndex(w->lvDocs->model()->index(0, 0),
+                                                 QItemSelectionModel::ClearAndSelect);
     // The drag as the list starts and ends it; the drop as Qt delivers it.
     ASSERT_EQ(w->lvDocs->onStartDrag(), Qt::DropActions(Qt::MoveAction));
     std::unique_ptr<QMimeData> doc(DocumentMimeData("minutes.txt"));
@@ -312,9 +331,12 @@ TEST_F(ListDrops, AMovedDocumentLeavesTheListAtOnceAndNothingIsChosen) {
     EXPECT_EQ(Send(w->lvBoxes, QEvent::Drop, BoxPoint(0), doc.get()), Qt::MoveAction);
     w->lvDocs->onCompleteDrag();
 
-    ASSERT_TRUE(guitest::WaitFor([&] { return Docs() == QStringList{"plan.doc"}; }, 5000)) << Docs().join(",").toStdString();
+    ASSERT_TRUE(guitest::WaitFor([&] { return Docs() == QStringList{"plan.doc"}; }, 5000))
+        << Docs().join(",").toStdString();
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
-    EXPECT_NE(parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">minutes.txt</document>"), std::string::npos);
+    EXPECT_NE(
+        parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">minutes.txt</document>"),
+        std::string::npos);
     // The neighbour did not become the chosen one.
     EXPECT_EQ(w->lvDocs->SelectedItem(), nullptr);
     EXPECT_TRUE(w->lvDocs->selectionModel()->selectedIndexes().isEmpty());
@@ -329,7 +351,8 @@ TEST_F(ListDrops, ADropThatLandsInARefreshRunsWhenTheRefreshIsDone) {
     server.InjectFault("delay 600 method=GET prefix=/boxes/alice.box");
     // alice's box changed, so the refresh reads it whole.
     WriteFile(server.Root() / "boxes/alice.box",
-              "<box><box_list><boxname>bob</boxname><boxname>carol</boxname></box_list><documents/></box>");
+              "<box><box_list><boxname>bob</boxname><boxname>carol</boxname></box_list><documents/"
+              "></box>");
     Qt::DropAction dropped = Qt::IgnoreAction, moved = Qt::IgnoreAction;
     bool fBusyAtDrop = false;
     QTimer::singleShot(150, w.get(), [&] {
@@ -345,12 +368,15 @@ TEST_F(ListDrops, ADropThatLandsInARefreshRunsWhenTheRefreshIsDone) {
 
     ASSERT_TRUE(guitest::WaitFor([&] { return Puts("/boxes/bob.box") > 0; }, 8000));
     EXPECT_EQ(Puts("/documents/report.txt"), 1u);
-    EXPECT_NE(parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">report.txt</document>"), std::string::npos);
+    EXPECT_NE(
+        parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">report.txt</document>"),
+        std::string::npos);
     // After the refresh had its answer, never inside it.
     const int iRefresh = RequestAt("GET /boxes/alice.box 200");
     ASSERT_GE(iRefresh, 0);
-    EXPECT_LT(iRefresh, RequestAt("HEAD /documents/report.txt") >= 0 ? RequestAt("HEAD /documents/report.txt")
-                                                                        : RequestAt("PUT /documents/report.txt"));
+    EXPECT_LT(iRefresh, RequestAt("HEAD /documents/report.txt") >= 0
+                            ? RequestAt("HEAD /documents/report.txt")
+                            : RequestAt("PUT /documents/report.txt"));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
     EXPECT_EQ(w->Drops().Pending(), 0);
 }
@@ -361,14 +387,17 @@ TEST_F(ListDrops, ALateDropWhoseBoxWentIsRefusedWithAMessage) {
     EXPECT_EQ(Send(w->lvBoxes, QEvent::DragEnter, BoxPoint(0), &files), Qt::CopyAction);
     server.InjectFault("delay 600 method=GET prefix=/boxes/alice.box");
     // The refresh under way takes bob out of the box list.
-    WriteFile(server.Root() / "boxes/alice.box", "<box><box_list><boxname>carol</boxname></box_list><documents/></box>");
+    WriteFile(server.Root() / "boxes/alice.box",
+              "<box><box_list><boxname>carol</boxname></box_list><documents/></box>");
     Qt::DropAction dropped = Qt::IgnoreAction;
-    QTimer::singleShot(150, w.get(), [&] { dropped = Send(w->lvBoxes, QEvent::Drop, BoxPoint(0), &files); });
+    QTimer::singleShot(150, w.get(),
+                       [&] { dropped = Send(w->lvBoxes, QEvent::Drop, BoxPoint(0), &files); });
     w->tmrRefresh_Timer();
     server.ClearFaults();
     EXPECT_EQ(dropped, Qt::CopyAction);
     ASSERT_TRUE(guitest::WaitFor([&] { return !prompts.messages.isEmpty(); }, 5000));
-    EXPECT_EQ(prompts.messages[0].toStdString(), "Nothing was given to the box 'bob': it is no longer in your box list.");
+    EXPECT_EQ(prompts.messages[0].toStdString(),
+              "Nothing was given to the box 'bob': it is no longer in your box list.");
     EXPECT_EQ(Puts("/documents/report.txt"), 0u);
     EXPECT_EQ(w->Drops().Pending(), 0);
 }
@@ -383,7 +412,8 @@ TEST_F(ListDrops, AFileThatBecameAFolderIsCalledAFolder) {
     std::filesystem::remove(strPath);
     std::filesystem::create_directories(strPath);
     ASSERT_TRUE(guitest::WaitFor([&] { return !prompts.messages.isEmpty(); }, 5000));
-    EXPECT_EQ(prompts.messages[0].toStdString(), "'" + strPath + "' is a folder: only files can be sent.");
+    EXPECT_EQ(prompts.messages[0].toStdString(),
+              "'" + strPath + "' is a folder: only files can be sent.");
 }
 
 }  // namespace

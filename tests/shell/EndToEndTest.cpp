@@ -1,21 +1,21 @@
 // The real program on its own X display with trayer as the notification
 // area, against the development server: start-up, the tray icon and its tip,
 // a document sent by another client, a tray restart and Exit from the menu.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "DevServer.h"
@@ -32,9 +32,9 @@ using parvane::test::DevServer;
 using parvane::test::EndProcess;
 using parvane::test::PrivateDisplay;
 using parvane::test::Spawn;
-using parvane::test::WaitForExit;
 using parvane::test::TempDir;
 using parvane::test::TrayHost;
+using parvane::test::WaitForExit;
 using parvane::test::WriteFile;
 
 namespace {
@@ -43,13 +43,13 @@ class EndToEnd : public testing::Test {
 protected:
     // Runs a shell command on the private display; its stdout.
     std::string Sh(const std::string& strCommand) {
-        const std::string strFull = "DISPLAY=" + m_display.Name() + " " + strCommand + " 2>/dev/null";
+        const std::string strFull =
+            "DISPLAY=" + m_display.Name() + " " + strCommand + " 2>/dev/null";
         std::string strOut;
         if (FILE* pPipe = popen(strFull.c_str(), "r")) {
             char buffer[4096];
             size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, pPipe)) > 0)
-                strOut.append(buffer, n);
+            while ((n = fread(buffer, 1, sizeof buffer, pPipe)) > 0) strOut.append(buffer, n);
             pclose(pPipe);
         }
         return strOut;
@@ -58,8 +58,7 @@ protected:
     static bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
         const auto deadline = Clock::now() + timeout;
         while (!cond()) {
-            if (Clock::now() >= deadline)
-                return false;
+            if (Clock::now() >= deadline) return false;
             std::this_thread::sleep_for(50ms);
         }
         return true;
@@ -70,10 +69,8 @@ protected:
         size_t iStart = 0;
         while (iStart < strText.size()) {
             size_t iEnd = strText.find('\n', iStart);
-            if (iEnd == std::string::npos)
-                iEnd = strText.size();
-            if (iEnd > iStart)
-                lines.push_back(strText.substr(iStart, iEnd - iStart));
+            if (iEnd == std::string::npos) iEnd = strText.size();
+            if (iEnd > iStart) lines.push_back(strText.substr(iStart, iEnd - iStart));
             iStart = iEnd + 1;
         }
         return lines;
@@ -83,7 +80,8 @@ protected:
     std::vector<std::string> VisibleWindowsOfType(const std::string& strType) {
         std::vector<std::string> found;
         for (const std::string& strId : Lines(Sh("xdotool search --onlyvisible --class Parvane")))
-            if (Sh("xprop -id " + strId + " _NET_WM_WINDOW_TYPE").find(strType) != std::string::npos)
+            if (Sh("xprop -id " + strId + " _NET_WM_WINDOW_TYPE").find(strType) !=
+                std::string::npos)
                 found.push_back(strId);
         return found;
     }
@@ -95,15 +93,17 @@ protected:
         std::this_thread::sleep_for(300ms);
         Sh("xdotool mousemove --window " + std::to_string(iconWindow) + " 6 6");
         std::optional<int> width;
-        WaitFor([&] {
-            for (const std::string& strId : VisibleWindowsOfType("_NET_WM_WINDOW_TYPE_TOOLTIP")) {
-                const std::string strInfo = Sh("xwininfo -id " + strId);
-                const size_t iPos = strInfo.find("Width: ");
-                if (iPos != std::string::npos)
-                    width = std::stoi(strInfo.substr(iPos + 7));
-            }
-            return width.has_value();
-        }, 3000ms);
+        WaitFor(
+            [&] {
+                for (const std::string& strId :
+                     VisibleWindowsOfType("_NET_WM_WINDOW_TYPE_TOOLTIP")) {
+                    const std::string strInfo = Sh("xwininfo -id " + strId);
+                    const size_t iPos = strInfo.find("Width: ");
+                    if (iPos != std::string::npos) width = std::stoi(strInfo.substr(iPos + 7));
+                }
+                return width.has_value();
+            },
+            3000ms);
         Sh("xdotool mousemove 300 300");
         return width;
     }
@@ -142,8 +142,9 @@ TEST_F(EndToEnd, TrayFollowsTheBoxAndExitEndsTheProgram) {
     const fs::path appDir = m_temp.Path() / "app";
     fs::create_directories(appDir);
     fs::copy_file(fs::path(PARVANE_BIN_DIR) / "parvane", appDir / "parvane");
-    WriteFile(appDir / "ParvaneConfig.xml", "<?xml version=\"1.0\"?>\n<config><server_root>" +
-                                                server.BaseURL() + "</server_root><boxname>alice</boxname></config>\n");
+    WriteFile(appDir / "ParvaneConfig.xml",
+              "<?xml version=\"1.0\"?>\n<config><server_root>" + server.BaseURL() +
+                  "</server_root><boxname>alice</boxname></config>\n");
 
     TrayHost host(m_display.Name());
     ASSERT_TRUE(host.Start()) << "trayer did not take the tray";
@@ -159,13 +160,16 @@ TEST_F(EndToEnd, TrayFollowsTheBoxAndExitEndsTheProgram) {
 
     // The first refresh names the box in the caption.
     std::string strWindow;
-    ASSERT_TRUE(WaitFor([&] {
-        const auto ids = Lines(Sh("xdotool search --name '^Parvane - alice$'"));
-        if (!ids.empty())
-            strWindow = ids.front();
-        return !strWindow.empty();
-    }, 10s)) << parvane::test::ReadFile(appLog);
-    EXPECT_NE(Sh("xprop -id " + strWindow + " WM_CLASS").find("\"parvane\", \"Parvane\""), std::string::npos);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto ids = Lines(Sh("xdotool search --name '^Parvane - alice$'"));
+            if (!ids.empty()) strWindow = ids.front();
+            return !strWindow.empty();
+        },
+        10s))
+        << parvane::test::ReadFile(appLog);
+    EXPECT_NE(Sh("xprop -id " + strWindow + " WM_CLASS").find("\"parvane\", \"Parvane\""),
+              std::string::npos);
 
     // The icon docks in the tray; its tip turns from the start-up one into
     // the box's title on the next tick (seen as the tip's width).
@@ -177,39 +181,54 @@ TEST_F(EndToEnd, TrayFollowsTheBoxAndExitEndsTheProgram) {
     const std::optional<int> boxTip = TipWidth(iconWindow);
     ASSERT_TRUE(startTip && boxTip) << "no tip appeared over the icon";
     if (fBeforeTick)
-        EXPECT_GT(*startTip, *boxTip) << "\"Parvane Application\" should have become \"Parvane - alice\"";
+        EXPECT_GT(*startTip, *boxTip)
+            << "\"Parvane Application\" should have become \"Parvane - alice\"";
     else
         std::fprintf(stderr, "start-up tip measured too late to compare\n");
 
     // Another client sends plan.doc into alice's box: the window icon turns
     // to the full folder within two ticks, the tray icon on the tick after.
-    ASSERT_TRUE(WaitFor([&] { return VisibleWindowsOfType("_NET_WM_WINDOW_TYPE_TOOLTIP").empty(); }, 2s));
-    const std::string strEmptyIcon = Fingerprint("xprop -id " + strWindow + " -notype _NET_WM_ICON");
-    const std::string strEmptyTray = Fingerprint("import -window " + std::to_string(iconWindow) + " rgb:-");
+    ASSERT_TRUE(
+        WaitFor([&] { return VisibleWindowsOfType("_NET_WM_WINDOW_TYPE_TOOLTIP").empty(); }, 2s));
+    const std::string strEmptyIcon =
+        Fingerprint("xprop -id " + strWindow + " -notype _NET_WM_ICON");
+    const std::string strEmptyTray =
+        Fingerprint("import -window " + std::to_string(iconWindow) + " rgb:-");
     WriteFile(serverRoot / "documents" / "plan.doc", "the plan\n");
     WriteFile(serverRoot / "boxes" / "alice.box.tmp", kBoxWithPlan);
     fs::rename(serverRoot / "boxes" / "alice.box.tmp", serverRoot / "boxes" / "alice.box");
-    ASSERT_TRUE(WaitFor([&] {
-        return Fingerprint("xprop -id " + strWindow + " -notype _NET_WM_ICON") != strEmptyIcon;
-    }, 11s)) << "the window icon did not show the unread document";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Fingerprint("xprop -id " + strWindow + " -notype _NET_WM_ICON") != strEmptyIcon;
+        },
+        11s))
+        << "the window icon did not show the unread document";
 
     // The same refresh puts up a message at the icon; a click takes it away.
     std::vector<std::string> messages;
-    EXPECT_TRUE(WaitFor([&] {
-        messages = VisibleWindowsOfType("_NET_WM_WINDOW_TYPE_TOOLTIP");
-        return !messages.empty();
-    }, 2s)) << "no message about the new document";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            messages = VisibleWindowsOfType("_NET_WM_WINDOW_TYPE_TOOLTIP");
+            return !messages.empty();
+        },
+        2s))
+        << "no message about the new document";
     Sh("import -window root '" + (artifacts / "end-to-end-tray.png").string() + "'");
     for (const std::string& strId : messages)
         Sh("xdotool mousemove --window " + strId + " 30 20 click 1 mousemove 300 300");
-    EXPECT_TRUE(WaitFor([&] { return VisibleWindowsOfType("_NET_WM_WINDOW_TYPE_TOOLTIP").empty(); }, 2s));
+    EXPECT_TRUE(
+        WaitFor([&] { return VisibleWindowsOfType("_NET_WM_WINDOW_TYPE_TOOLTIP").empty(); }, 2s));
 
     // The tray icon still shows the state before that refresh, and follows
     // on the next tick.
     EXPECT_EQ(Fingerprint("import -window " + std::to_string(iconWindow) + " rgb:-"), strEmptyTray);
-    EXPECT_TRUE(WaitFor([&] {
-        return Fingerprint("import -window " + std::to_string(iconWindow) + " rgb:-") != strEmptyTray;
-    }, 6s)) << "the tray icon did not follow the window icon";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Fingerprint("import -window " + std::to_string(iconWindow) + " rgb:-") !=
+                   strEmptyTray;
+        },
+        6s))
+        << "the tray icon did not follow the window icon";
 
     // The tray host restarts: the icon comes back.
     host.Stop();
@@ -219,14 +238,19 @@ TEST_F(EndToEnd, TrayFollowsTheBoxAndExitEndsTheProgram) {
 
     // Exit from the icon's right-click menu ends the program.
     const std::uint32_t newIcon = *host.FindDockedIcon("parvane");
-    const std::vector<std::string> before = Lines(Sh("xdotool search --onlyvisible --class Parvane"));
+    const std::vector<std::string> before =
+        Lines(Sh("xdotool search --onlyvisible --class Parvane"));
     Sh("xdotool mousemove --window " + std::to_string(newIcon) + " 6 6 click 3");
-    ASSERT_TRUE(WaitFor([&] {
-        for (const std::string& strId : Lines(Sh("xdotool search --onlyvisible --class Parvane")))
-            if (std::find(before.begin(), before.end(), strId) == before.end())
-                return true;  // the pop-up menu
-        return false;
-    }, 3s)) << "no menu opened on the right click";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const std::string& strId :
+                 Lines(Sh("xdotool search --onlyvisible --class Parvane")))
+                if (std::find(before.begin(), before.end(), strId) == before.end())
+                    return true;  // the pop-up menu
+            return false;
+        },
+        3s))
+        << "no menu opened on the right click";
     std::this_thread::sleep_for(200ms);
     Sh("xdotool key x");
     const std::optional<int> status = WaitForExit(pid, 5000ms);

@@ -144,7 +144,8 @@ TEST_F(OpenWithViewerTest, MarkedReadOnlyAfterTheViewerEnds) {
         strStateWhileOpen = WelcomeState();
         XdgSandbox::Get().Release();
     });
-    const parvane::OpenResult result = m_inbox.DocsDblClick(m_inbox.lvDocs().Item(std::string("welcome.txt")));
+    const parvane::OpenResult result =
+        m_inbox.DocsDblClick(m_inbox.lvDocs().Item(std::string("welcome.txt")));
 
     EXPECT_EQ(result.status, parvane::OpenStatus::Opened) << result.strWhy;
     EXPECT_TRUE(result.fMarkedRead);
@@ -161,7 +162,8 @@ TEST_F(OpenWithViewerTest, MarkedReadOnlyAfterTheViewerEnds) {
 TEST_F(OpenWithViewerTest, DoneMarksReadAtOnceWhileTheViewerRuns) {
     XdgSandbox::Get().Reset(true);
     WhenDialogUp([](frmWaitForProcess& dlg) { dlg.btnDone->click(); });
-    const parvane::OpenResult result = m_inbox.DocsDblClick(m_inbox.lvDocs().Item(std::string("welcome.txt")));
+    const parvane::OpenResult result =
+        m_inbox.DocsDblClick(m_inbox.lvDocs().Item(std::string("welcome.txt")));
 
     EXPECT_EQ(result.status, parvane::OpenStatus::Opened) << result.strWhy;
     EXPECT_EQ(WelcomeState(), "no");

@@ -1,6 +1,8 @@
 // Helpers for driving real windows on the test display.
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -12,7 +14,6 @@
 #include <QWindow>
 #include <functional>
 #include <memory>
-#include <xcb/xcb.h>
 
 namespace guitest {
 
@@ -29,8 +30,8 @@ inline bool WaitFor(const std::function<bool()>& pred, int iTimeoutMs = 2000) {
 }
 
 inline xcb_atom_t Atom(xcb_connection_t* pConn, const char* pszName) {
-    xcb_intern_atom_reply_t* pReply =
-        xcb_intern_atom_reply(pConn, xcb_intern_atom(pConn, 0, static_cast<uint16_t>(strlen(pszName)), pszName), nullptr);
+    xcb_intern_atom_reply_t* pReply = xcb_intern_atom_reply(
+        pConn, xcb_intern_atom(pConn, 0, static_cast<uint16_t>(strlen(pszName)), pszName), nullptr);
     const xcb_atom_t atom = pReply ? pReply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(pReply);
     return atom;
@@ -48,7 +49,8 @@ inline void SendCloseRequest(QWidget* pWindow) {
     ev.type = Atom(pConn, "WM_PROTOCOLS");
     ev.data.data32[0] = Atom(pConn, "WM_DELETE_WINDOW");
     ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(pConn, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_send_event(pConn, 0, ev.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&ev));
     xcb_flush(pConn);
 }
 
@@ -58,7 +60,8 @@ inline void SendCloseRequest(QWidget* pWindow) {
 // fails instead of hanging.
 class ModalDriver {
 public:
-    explicit ModalDriver(std::function<void(QWidget*)> action, int iTimeoutMs = 3000, bool fEvery = false)
+    explicit ModalDriver(std::function<void(QWidget*)> action, int iTimeoutMs = 3000,
+                         bool fEvery = false)
         : m_action(std::move(action)), m_fEvery(fEvery) {
         m_elapsed.start();
         m_timer.setInterval(10);

@@ -1,5 +1,3 @@
-#include "KeyedListModel.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -8,6 +6,7 @@
 #include <QTest>
 
 #include "Icons.h"
+#include "KeyedListModel.h"
 #include "KeyedListView.h"
 
 namespace {
@@ -45,8 +44,10 @@ TEST_F(KeyedListModelTest, BatchIsOneInsertion) {
     EXPECT_EQ(inserted[0][2].toInt(), 3);
     EXPECT_EQ(Texts(model), QStringList({"a.doc", "b.doc", "c.doc", "d.doc"}));
     EXPECT_EQ(model.index(2).data(KeyedListModel::KeyRole).toString(), "c.doc");
-    EXPECT_EQ(model.index(0).data(Qt::DecorationRole).value<QIcon>().cacheKey(), Icons::OpenEnvelope().cacheKey());
-    EXPECT_EQ(model.index(3).data(Qt::DecorationRole).value<QIcon>().cacheKey(), Icons::ClosedEnvelope().cacheKey());
+    EXPECT_EQ(model.index(0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+              Icons::OpenEnvelope().cacheKey());
+    EXPECT_EQ(model.index(3).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+              Icons::ClosedEnvelope().cacheKey());
 }
 
 TEST_F(KeyedListModelTest, RemovalsFollowTheList) {
@@ -77,8 +78,10 @@ TEST_F(KeyedListModelTest, IconChangeRepaintsOnlyItsRow) {
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
     EXPECT_EQ(changed[0][1].toModelIndex().row(), 1);
     EXPECT_TRUE(changed[0][2].value<QList<int>>().contains(Qt::DecorationRole));
-    EXPECT_EQ(model.index(1).data(Qt::DecorationRole).value<QIcon>().cacheKey(), Icons::OpenEnvelope().cacheKey());
-    EXPECT_EQ(model.index(0).data(Qt::DecorationRole).value<QIcon>().cacheKey(), Icons::ClosedEnvelope().cacheKey());
+    EXPECT_EQ(model.index(1).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+              Icons::OpenEnvelope().cacheKey());
+    EXPECT_EQ(model.index(0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+              Icons::ClosedEnvelope().cacheKey());
 }
 
 TEST(KeyedListModel, StopsObservingWhenGone) {
@@ -113,7 +116,8 @@ TEST(KeyedListView, SelectionAndHitTestSpeakInItems) {
     EXPECT_EQ(view.SelectedItem()->Key, "bob");
 
     EXPECT_EQ(view.HitTest(view.visualRect(model.index(2)).center()), list.Item("carol"));
-    EXPECT_EQ(view.HitTest(QPoint(view.viewport()->width() - 2, view.viewport()->height() - 2)), nullptr);
+    EXPECT_EQ(view.HitTest(QPoint(view.viewport()->width() - 2, view.viewport()->height() - 2)),
+              nullptr);
 
     view.clearSelection();
     EXPECT_EQ(view.SelectedItem(), nullptr);

@@ -1,5 +1,3 @@
-#include "KeyedListView.h"
-
 #include <gtest/gtest.h>
 
 #include <QItemSelectionModel>
@@ -7,6 +5,7 @@
 #include <QTextLayout>
 
 #include "Icons.h"
+#include "KeyedListView.h"
 
 namespace {
 
@@ -60,7 +59,8 @@ TEST_P(ElidedNames, CutOnceInTheMiddleKeepingTheExtension) {
     EXPECT_LT(strShown.size(), c.strName.size());
     EXPECT_EQ(Lines(strShown, font, iWidth), c.iMaxLines) << strShown.toStdString();
     const QString strShorter = strShown.left(iCut / 2) + kEllipsis + strShown.mid(iCut + 1);
-    EXPECT_LT(QFontMetrics(font).horizontalAdvance(strShorter), QFontMetrics(font).horizontalAdvance(strShown));
+    EXPECT_LT(QFontMetrics(font).horizontalAdvance(strShorter),
+              QFontMetrics(font).horizontalAdvance(strShown));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,17 +68,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ElideCase{"ShortNameWhole", "plan.doc", 2, false, {}},
         ElideCase{"TwoLinesWhole", "minutes of the meeting.txt", 2, false, {}},
-        ElideCase{"LongNameKeepsItsExtension", "A very long file name for the quarterly meeting in spring.pdf", 2, true,
-                  ".pdf"},
-        ElideCase{"OneLine", "A very long file name for the quarterly meeting in spring.pdf", 1, true, ".pdf"},
-        ElideCase{"NoSpaces", "averylongfilenamewithoutanyspacesatallinitsomewhere.docx", 2, true, ".docx"},
-        ElideCase{"NoExtension", "A very long file name for the quarterly meeting in spring", 2, true, "spring"},
-        ElideCase{"DotFileHasNoExtension", ".a very long hidden name that goes on and on and on", 2, true, "on"},
-        ElideCase{"SurrogatesStayWhole",
-                  QString::fromUtf8("\xF0\x9F\x93\x84\xF0\x9F\x93\x84\xF0\x9F\x93\x84 report report report report "
-                                    "report report report.txt"),
-                  2, true, ".txt"}),
-    [](const ::testing::TestParamInfo<ElideCase>& info) { return std::string(info.param.pszName); });
+        ElideCase{"LongNameKeepsItsExtension",
+                  "A very long file name for the quarterly meeting in spring.pdf", 2, true, ".pdf"},
+        ElideCase{"OneLine", "A very long file name for the quarterly meeting in spring.pdf", 1,
+                  true, ".pdf"},
+        ElideCase{"NoSpaces", "averylongfilenamewithoutanyspacesatallinitsomewhere.docx", 2, true,
+                  ".docx"},
+        ElideCase{"NoExtension", "A very long file name for the quarterly meeting in spring", 2,
+                  true, "spring"},
+        ElideCase{"DotFileHasNoExtension", ".a very long hidden name that goes on and on and on", 2,
+                  true, "on"},
+        ElideCase{
+            "SurrogatesStayWhole",
+            QString::fromUtf8(
+                "\xF0\x9F\x93\x84\xF0\x9F\x93\x84\xF0\x9F\x93\x84 report report report report "
+                "report report report.txt"),
+            2, true, ".txt"}),
+    [](const ::testing::TestParamInfo<ElideCase>& info) {
+        return std::string(info.param.pszName);
+    });
 
 TEST(ElidedNames, HalvesOfASurrogatePairAreNeverShown) {
     QString strName;
@@ -112,7 +120,8 @@ protected:
 };
 
 TEST_F(KeyedListViewTest, LongNamesShowTwoLinesAndTheTipTheWholeName) {
-    const std::string strLong = "A very long file name for the quarterly meeting of the board in spring.pdf";
+    const std::string strLong =
+        "A very long file name for the quarterly meeting of the board in spring.pdf";
     list.Add("plan.doc", "plan.doc", 1);
     list.Add(strLong, strLong, 2);
     const QModelIndex longIndex = model.index(1);
@@ -147,7 +156,8 @@ TEST_F(KeyedListViewTest, WhenTheSelectedItemLeavesNothingIsSelected) {
             list.Add(strKey, strKey, 1);
         }
         view.setFocus();
-        view.selectionModel()->setCurrentIndex(model.index(c.iSelected), QItemSelectionModel::ClearAndSelect);
+        view.selectionModel()->setCurrentIndex(model.index(c.iSelected),
+                                               QItemSelectionModel::ClearAndSelect);
         const std::string strChosen = list.Item(c.iSelected + 1)->Key;
         ASSERT_NE(view.SelectedItem(), nullptr);
         list.Remove(c.iRemoved);

@@ -1,8 +1,8 @@
-#include "LayoutRule.h"
-
 #include <gtest/gtest.h>
 
 #include <QWidget>
+
+#include "LayoutRule.h"
 
 namespace {
 

@@ -13,10 +13,8 @@ namespace {
 using Docs = std::vector<std::pair<std::string, int>>;  // name, icon (1 read, 2 unread)
 
 void Fill(parvane::ListItems& lvDocs, const Docs& docs) {
-    while (lvDocs.Count() > 0)
-        lvDocs.Remove(1);
-    for (const auto& [strName, iIcon] : docs)
-        lvDocs.Add(strName, strName, iIcon);
+    while (lvDocs.Count() > 0) lvDocs.Remove(1);
+    for (const auto& [strName, iIcon] : docs) lvDocs.Add(strName, strName, iIcon);
 }
 
 }  // namespace

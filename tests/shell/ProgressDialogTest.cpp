@@ -1,9 +1,9 @@
-#include "ProgressDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <QProgressDialog>
 #include <QTest>
+
+#include "ProgressDialog.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "QtPrompts.h"
-
 #include <gtest/gtest.h>
 
 #include <QInputDialog>
@@ -7,6 +5,7 @@
 #include <QMessageBox>
 
 #include "GuiTest.h"
+#include "QtPrompts.h"
 
 namespace {
 
@@ -67,7 +66,8 @@ TEST_P(InputBoxAnswers, AsTheUserLeavesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Prompts, InputBoxAnswers,
     ::testing::Values(
-        InputCase{"DefaultTaken", [](QInputDialog* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Return); },
+        InputCase{"DefaultTaken",
+                  [](QInputDialog* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Return); },
                   std::string("plan.doc")},
         InputCase{"Typed",
                   [](QInputDialog* d) {
@@ -83,10 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
                       QTest::keyClick(d->focusWidget(), Qt::Key_Return);
                   },
                   std::string()},
-        InputCase{"Escape", [](QInputDialog* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); },
+        InputCase{"Escape",
+                  [](QInputDialog* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); },
                   std::nullopt},
         InputCase{"CloseBox", [](QInputDialog* d) { guitest::SendCloseRequest(d); }, std::nullopt}),
-    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.pszName); });
+    [](const ::testing::TestParamInfo<InputCase>& info) {
+        return std::string(info.param.pszName);
+    });
 
 // Two dropped files give two description prompts: each says which document
 // and which box it is for, under the sentence, and starts empty.
@@ -109,7 +112,8 @@ TEST(QtPrompts, DescriptionSaysWhichDocumentAndBox) {
     question.strBox = "bob";
     const std::optional<std::string> answer = prompts.AskDescription(question);
     EXPECT_TRUE(driver.Ran());
-    EXPECT_TRUE(strLabel.startsWith("Please enter a short description of this file.\n")) << strLabel.toStdString();
+    EXPECT_TRUE(strLabel.startsWith("Please enter a short description of this file.\n"))
+        << strLabel.toStdString();
     EXPECT_TRUE(strLabel.contains("plan.doc"));
     EXPECT_TRUE(strLabel.contains("\"bob\""));
     EXPECT_EQ(strTitle, "File Description");

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QEvent>
+#include <QSignalSpy>
 #include <QTimer>
 #include <algorithm>
 #include <mutex>
@@ -67,7 +67,8 @@ TEST(Responsiveness, SlowServerNeverBlocksTheEventLoop) {
     std::mutex mutex;
     std::string strBox =
         "<box><box_list><boxname>bob</boxname></box_list><documents>"
-        "<document new=\"no\">minutes.txt</document><document new=\"yes\">plan.doc</document></documents></box>";
+        "<document new=\"no\">minutes.txt</document><document "
+        "new=\"yes\">plan.doc</document></documents></box>";
     ScriptedServer server([&](const ScriptedServer::Request& request) {
         std::string strBytes;
         {
@@ -87,7 +88,8 @@ TEST(Responsiveness, SlowServerNeverBlocksTheEventLoop) {
     });
     TempDir dir;
     WriteFile(dir.Path() / "ParvaneConfig.xml",
-              "<config><server_root>" + server.URL("/") + "</server_root><boxname>alice</boxname></config>");
+              "<config><server_root>" + server.URL("/") +
+                  "</server_root><boxname>alice</boxname></config>");
 
     frmMain w(QString::fromStdString(dir.Str()));
     Heartbeat beat(&w);
@@ -120,23 +122,25 @@ TEST(Responsiveness, SlowServerNeverBlocksTheEventLoop) {
     EXPECT_GT(beat.Beats(), iTotal / kBeatMs / 2);
     EXPECT_LT(beat.LongestGapMs(), kMaxGapMs) << "the event loop was blocked";
     std::printf("responsiveness: %lld ms, %d beats, longest gap %lld ms, %d paints\n",
-                static_cast<long long>(iTotal), beat.Beats(), static_cast<long long>(beat.LongestGapMs()),
-                beat.Paints());
+                static_cast<long long>(iTotal), beat.Beats(),
+                static_cast<long long>(beat.LongestGapMs()), beat.Paints());
     RemoveTaskBarIcon();
 }
-
 
 // With the server away the window keeps ticking and says nothing: no
 // message box at start nor at any of the refreshes.
 TEST(Responsiveness, ServerAwayNeverPutsUpAMessage) {
     int iPort = 0;
     {
-        ScriptedServer gone([](const ScriptedServer::Request&) { return ScriptedServer::Answer("HTTP/1.1 200 OK"); });
+        ScriptedServer gone([](const ScriptedServer::Request&) {
+            return ScriptedServer::Answer("HTTP/1.1 200 OK");
+        });
         iPort = gone.Port();
     }
     TempDir dir;
-    WriteFile(dir.Path() / "ParvaneConfig.xml", "<config><server_root>http://127.0.0.1:" + std::to_string(iPort) +
-                                                    "/</server_root><boxname>alice</boxname></config>");
+    WriteFile(dir.Path() / "ParvaneConfig.xml",
+              "<config><server_root>http://127.0.0.1:" + std::to_string(iPort) +
+                  "/</server_root><boxname>alice</boxname></config>");
     frmMain w(QString::fromStdString(dir.Str()));
     Heartbeat beat(&w);
     int nModals = 0;

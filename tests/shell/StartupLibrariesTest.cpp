@@ -28,7 +28,8 @@ TEST(StartupLibraries, TheProgramLoadsLibcurlGioAndLibsecretItself) {
     const std::string strNeeded = NeededLibraries(PARVANE_BIN_DIR "/parvane");
     ASSERT_NE(strNeeded.find("libQt6Widgets"), std::string::npos) << "readelf gave no list";
     for (const char* pszLibrary : {"libcurl", "libgio", "libgobject", "libsecret"}) {
-        EXPECT_EQ(strNeeded.find(pszLibrary), std::string::npos) << pszLibrary << " in\n" << strNeeded;
+        EXPECT_EQ(strNeeded.find(pszLibrary), std::string::npos) << pszLibrary << " in\n"
+                                                                 << strNeeded;
     }
 }
 

@@ -37,8 +37,7 @@ bool WaitUntil(Cond cond, int iTimeoutMs = 3000) {
     QElapsedTimer timer;
     timer.start();
     while (!cond()) {
-        if (timer.elapsed() > iTimeoutMs)
-            return false;
+        if (timer.elapsed() > iTimeoutMs) return false;
         QTest::qWait(20);
     }
     return true;
@@ -47,8 +46,7 @@ bool WaitUntil(Cond cond, int iTimeoutMs = 3000) {
 // The X window Qt made for the docked icon (one per tray icon of ours).
 QWidget* TrayIconWidget() {
     for (QWidget* pWidget : QApplication::topLevelWidgets())
-        if (qstrcmp(pWidget->metaObject()->className(), "QSystemTrayIconSys") == 0)
-            return pWidget;
+        if (qstrcmp(pWidget->metaObject()->className(), "QSystemTrayIconSys") == 0) return pWidget;
     return nullptr;
 }
 
@@ -153,8 +151,7 @@ TEST(TrayIcon, RightClickMenuIsTheOwnersAndMessageClickShowsTheWindow) {
     tray.Add("Parvane Application");
     ASSERT_EQ(tray.Icon()->contextMenu(), &owner.menu);
     QStringList texts;
-    for (QAction* pAction : tray.Icon()->contextMenu()->actions())
-        texts << pAction->text();
+    for (QAction* pAction : tray.Icon()->contextMenu()->actions()) texts << pAction->text();
     EXPECT_EQ(texts, QStringList({"&Show Parvane", "E&xit"}));
 
     owner.window.hide();
@@ -204,7 +201,8 @@ TEST(TrayIcon, DocksAndComesBackAfterTheTrayHostRestarts) {
     tray.Remove();
     EXPECT_TRUE(pIcon.isNull());
     EXPECT_TRUE(WaitUntil([&] { return TrayIconWidget() == nullptr; }));
-    EXPECT_TRUE(host.FindDockedIcon(QCoreApplication::applicationName().toStdString()) == std::nullopt ||
+    EXPECT_TRUE(host.FindDockedIcon(QCoreApplication::applicationName().toStdString()) ==
+                    std::nullopt ||
                 TrayIconWidget() == nullptr);
     tray.Update("ignored after removal");  // must not bring it back
     EXPECT_EQ(tray.Icon(), nullptr);
@@ -254,7 +252,8 @@ TEST(TaskBarSupport, FollowsTheMainWindowAndGoesWithExit) {
         texts << pAction->text();
         if (pAction->isVisible()) shown << pAction->text();
     }
-    EXPECT_EQ(texts, QStringList({"&Show Parvane", QString::fromUtf8("&Log in\u2026"), "Start at login", "E&xit"}));
+    EXPECT_EQ(texts, QStringList({"&Show Parvane", QString::fromUtf8("&Log in\u2026"),
+                                  "Start at login", "E&xit"}));
     EXPECT_EQ(shown, QStringList({"&Show Parvane", "Start at login", "E&xit"}));
 
     // A refresh changes the window's icon; the tray follows at the update.

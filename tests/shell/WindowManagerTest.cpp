@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdlib>
-#include <xcb/xcb.h>
 
 #include "GuiTest.h"
 #include "KeyedListView.h"
@@ -20,9 +20,9 @@
 #include "QtPrompts.h"
 #include "ScriptedServer.h"
 #include "TaskBarSupport.h"
-#include "TrayIcon.h"
 #include "TempDir.h"
 #include "TrayHost.h"
+#include "TrayIcon.h"
 #include "frmLogin.h"
 #include "frmMain.h"
 #include "frmWaitForProcess.h"
@@ -45,14 +45,20 @@ xcb_connection_t* Connection() {
 QStringList AtomList(xcb_window_t window, const char* pszProperty) {
     xcb_connection_t* pConn = Connection();
     QStringList names;
-    xcb_get_property_reply_t* pReply = xcb_get_property_reply(
-        pConn, xcb_get_property(pConn, 0, window, guitest::Atom(pConn, pszProperty), XCB_ATOM_ATOM, 0, 1024), nullptr);
+    xcb_get_property_reply_t* pReply =
+        xcb_get_property_reply(pConn,
+                               xcb_get_property(pConn, 0, window, guitest::Atom(pConn, pszProperty),
+                                                XCB_ATOM_ATOM, 0, 1024),
+                               nullptr);
     if (!pReply) return names;
     const auto* pAtoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(pReply));
     const int n = xcb_get_property_value_length(pReply) / static_cast<int>(sizeof(xcb_atom_t));
     for (int i = 0; i < n; ++i) {
-        xcb_get_atom_name_reply_t* pName = xcb_get_atom_name_reply(pConn, xcb_get_atom_name(pConn, pAtoms[i]), nullptr);
-        if (pName) names << QString::fromLatin1(xcb_get_atom_name_name(pName), xcb_get_atom_name_name_length(pName));
+        xcb_get_atom_name_reply_t* pName =
+            xcb_get_atom_name_reply(pConn, xcb_get_atom_name(pConn, pAtoms[i]), nullptr);
+        if (pName)
+            names << QString::fromLatin1(xcb_get_atom_name_name(pName),
+                                         xcb_get_atom_name_name_length(pName));
         free(pName);
     }
     free(pReply);
@@ -65,7 +71,9 @@ std::vector<uint32_t> FrameExtents(xcb_window_t window) {
     xcb_connection_t* pConn = Connection();
     std::vector<uint32_t> extents;
     xcb_get_property_reply_t* pReply = xcb_get_property_reply(
-        pConn, xcb_get_property(pConn, 0, window, guitest::Atom(pConn, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+        pConn,
+        xcb_get_property(pConn, 0, window, guitest::Atom(pConn, "_NET_FRAME_EXTENTS"),
+                         XCB_ATOM_CARDINAL, 0, 4),
         nullptr);
     if (pReply && xcb_get_property_value_length(pReply) == 16) {
         const auto* p = static_cast<const uint32_t*>(xcb_get_property_value(pReply));
@@ -83,10 +91,13 @@ bool OnOpenbox() { return std::getenv(kChildFlag) != nullptr; }
 // What openbox lets the user do with a window, once it manages it.
 QStringList AllowedActionsOf(QWidget* pWindow) {
     QStringList actions;
-    guitest::WaitFor([&] {
-        actions = AtomList(static_cast<xcb_window_t>(pWindow->winId()), "_NET_WM_ALLOWED_ACTIONS");
-        return !actions.isEmpty();
-    }, 3000);
+    guitest::WaitFor(
+        [&] {
+            actions =
+                AtomList(static_cast<xcb_window_t>(pWindow->winId()), "_NET_WM_ALLOWED_ACTIONS");
+            return !actions.isEmpty();
+        },
+        3000);
     return actions;
 }
 
@@ -102,8 +113,8 @@ std::vector<uint32_t> MotifHints(xcb_window_t window) {
     xcb_connection_t* pConn = Connection();
     const xcb_atom_t atom = guitest::Atom(pConn, "_MOTIF_WM_HINTS");
     std::vector<uint32_t> hints;
-    xcb_get_property_reply_t* pReply =
-        xcb_get_property_reply(pConn, xcb_get_property(pConn, 0, window, atom, atom, 0, 5), nullptr);
+    xcb_get_property_reply_t* pReply = xcb_get_property_reply(
+        pConn, xcb_get_property(pConn, 0, window, atom, atom, 0, 5), nullptr);
     if (pReply && xcb_get_property_value_length(pReply) >= 12) {
         const auto* p = static_cast<const uint32_t*>(xcb_get_property_value(pReply));
         hints.assign(p, p + 3);
@@ -123,12 +134,14 @@ TEST(WindowManager, OpenboxChecks) {
     TempDir temp;
     PrivateDisplay display(temp.Path() / "xvfb.log");
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(display.StartWindowManager(temp.Path() / "openbox.log")) << "openbox did not take the display";
+    ASSERT_TRUE(display.StartWindowManager(temp.Path() / "openbox.log"))
+        << "openbox did not take the display";
     TrayHost tray(display.Name());
     ASSERT_TRUE(tray.Start()) << "trayer did not take the tray";
 
     const std::string strCommand = "DISPLAY=" + display.Name() + " " + kChildFlag + "=1 /proc/" +
-                                   std::to_string(getpid()) + "/exe --gtest_filter='OnOpenbox*' 2>&1";
+                                   std::to_string(getpid()) +
+                                   "/exe --gtest_filter='OnOpenbox*' 2>&1";
     std::string strOutput;
     FILE* pPipe = popen(strCommand.c_str(), "r");
     ASSERT_NE(pPipe, nullptr);
@@ -150,12 +163,18 @@ TEST(OnOpenbox, InputBoxesOfferNeitherMinimiseNorMaximise) {
         const char* pszWhat;
         std::function<void()> ask;
     } boxes[] = {
-        {"the name prompt", [&] { prompts.AskNewName({"The filename 'a.txt' is already in use on the server. Please "
-                                                      "enter a new file name.",
-                                                      "File Exists On Server", "a.txt", "/tmp/a.txt", "bob"}); }},
+        {"the name prompt",
+         [&] {
+             prompts.AskNewName(
+                 {"The filename 'a.txt' is already in use on the server. Please "
+                  "enter a new file name.",
+                  "File Exists On Server", "a.txt", "/tmp/a.txt", "bob"});
+         }},
         {"the description prompt",
-         [&] { prompts.AskDescription({"Please enter a short description of this file.", "File Description", "a.txt",
-                                       "/tmp/a.txt", "bob"}); }},
+         [&] {
+             prompts.AskDescription({"Please enter a short description of this file.",
+                                     "File Description", "a.txt", "/tmp/a.txt", "bob"});
+         }},
         {"the login dialog", [&] { prompts.ShowLogin(); }},
     };
     for (const auto& box : boxes) {
@@ -173,14 +192,16 @@ TEST(OnOpenbox, InputBoxesOfferNeitherMinimiseNorMaximise) {
         EXPECT_TRUE(actions.contains("_NET_WM_ACTION_CLOSE")) << actions.join(" ").toStdString();
         EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MOVE")) << actions.join(" ").toStdString();
         for (const char* pszAction : kSizeActions)
-            EXPECT_FALSE(actions.contains(pszAction)) << pszAction << " in " << actions.join(" ").toStdString();
+            EXPECT_FALSE(actions.contains(pszAction))
+                << pszAction << " in " << actions.join(" ").toStdString();
         // Window managers that follow the Motif hints show neither button.
         ASSERT_EQ(motif.size(), 3u);
         EXPECT_TRUE(motif[0] & kMwmHintsFunctions);
         EXPECT_EQ(motif[1] & (kMwmFuncAll | kMwmFuncMinimize | kMwmFuncMaximize), 0u) << motif[1];
         EXPECT_TRUE(motif[1] & kMwmFuncClose);
         EXPECT_TRUE(motif[0] & kMwmHintsDecorations);
-        EXPECT_EQ(motif[2] & (kMwmDecorAll | kMwmDecorMinimize | kMwmDecorMaximize), 0u) << motif[2];
+        EXPECT_EQ(motif[2] & (kMwmDecorAll | kMwmDecorMinimize | kMwmDecorMaximize), 0u)
+            << motif[2];
     }
 }
 
@@ -194,8 +215,11 @@ TEST(OnOpenbox, TheWaitDialogHasNoTitleBar) {
     dlg.StartWait(0);
     std::vector<uint32_t> extents, ownerExtents;
     QTimer::singleShot(50, &dlg, [&] {
-        guitest::WaitFor([&] { return !(extents = FrameExtents(static_cast<xcb_window_t>(dlg.winId()))).empty(); },
-                         3000);
+        guitest::WaitFor(
+            [&] {
+                return !(extents = FrameExtents(static_cast<xcb_window_t>(dlg.winId()))).empty();
+            },
+            3000);
         ownerExtents = FrameExtents(static_cast<xcb_window_t>(owner.winId()));
         dlg.btnDone->click();
     });
@@ -213,13 +237,15 @@ protected:
     OnOpenboxWindow()
         : server([](const ScriptedServer::Request& request) {
               if (request.strPath == "/boxes/alice.box")
-                  return ScriptedServer::Answer("HTTP/1.1 200 OK",
-                                                "<box><box_list><boxname>bob</boxname></box_list><documents>"
-                                                "<document new=\"no\">minutes.txt</document></documents></box>");
+                  return ScriptedServer::Answer(
+                      "HTTP/1.1 200 OK",
+                      "<box><box_list><boxname>bob</boxname></box_list><documents>"
+                      "<document new=\"no\">minutes.txt</document></documents></box>");
               return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
           }) {
         WriteFile(dir.Path() / "ParvaneConfig.xml",
-                  "<config><server_root>" + server.URL("/") + "</server_root><boxname>alice</boxname></config>");
+                  "<config><server_root>" + server.URL("/") +
+                      "</server_root><boxname>alice</boxname></config>");
     }
     ~OnOpenboxWindow() override { RemoveTaskBarIcon(); }
 
@@ -229,7 +255,8 @@ protected:
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         // Framed by the window manager.
-        EXPECT_TRUE(guitest::WaitFor([&] { return FrameExtents(static_cast<xcb_window_t>(w->winId())).size() == 4; }, 3000));
+        EXPECT_TRUE(guitest::WaitFor(
+            [&] { return FrameExtents(static_cast<xcb_window_t>(w->winId())).size() == 4; }, 3000));
         return w;
     }
 
@@ -240,15 +267,17 @@ protected:
 TEST_F(OnOpenboxWindow, ComesBackFromTheTrayWhereItWas) {
     SKIP_UNLESS_ON_OPENBOX();
     auto w = Start();
-    ASSERT_TRUE(guitest::WaitFor([] { return TaskBarTrayIcon() && TaskBarTrayIcon()->IsDocked(); }, 5000));
+    ASSERT_TRUE(
+        guitest::WaitFor([] { return TaskBarTrayIcon() && TaskBarTrayIcon()->IsDocked(); }, 5000));
     // Moved as the user moves it, through the window manager, not by the
     // program (which would make Qt ask for that place again at every show).
     const QPoint ptFirst = w->pos();
     const std::string strMove = "xdotool windowmove " + std::to_string(w->winId()) + " " +
-                                std::to_string(ptFirst.x() + 57) + " " + std::to_string(ptFirst.y() + 43) +
-                                " >/dev/null 2>&1";
+                                std::to_string(ptFirst.x() + 57) + " " +
+                                std::to_string(ptFirst.y() + 43) + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(strMove.c_str()), 0);
-    ASSERT_TRUE(guitest::WaitFor([&] { return w->pos() != ptFirst; }, 2000)) << w->pos().x() << "," << w->pos().y();
+    ASSERT_TRUE(guitest::WaitFor([&] { return w->pos() != ptFirst; }, 2000))
+        << w->pos().x() << "," << w->pos().y();
     QTest::qWait(200);
     const QPoint ptPlaced = w->pos();
     ASSERT_FALSE(w->testAttribute(Qt::WA_Moved));
@@ -260,7 +289,8 @@ TEST_F(OnOpenboxWindow, ComesBackFromTheTrayWhereItWas) {
         std::function<void()> show;
     } ways[] = {
         {"Show Parvane", [&] { w->mnuShow->trigger(); }},
-        {"a double-click on the icon", [&] { TaskBarTrayIcon()->OnActivated(QSystemTrayIcon::DoubleClick); }},
+        {"a double-click on the icon",
+         [&] { TaskBarTrayIcon()->OnActivated(QSystemTrayIcon::DoubleClick); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.pszWhat);
@@ -271,8 +301,8 @@ TEST_F(OnOpenboxWindow, ComesBackFromTheTrayWhereItWas) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         guitest::WaitFor([&] { return w->frameGeometry() == rcFrame; }, 2000);
         auto str = [](const QRect& rc) {
-            return std::to_string(rc.x()) + "," + std::to_string(rc.y()) + " " + std::to_string(rc.width()) + "x" +
-                   std::to_string(rc.height());
+            return std::to_string(rc.x()) + "," + std::to_string(rc.y()) + " " +
+                   std::to_string(rc.width()) + "x" + std::to_string(rc.height());
         };
         EXPECT_EQ(w->frameGeometry(), rcFrame) << str(w->frameGeometry()) << " != " << str(rcFrame);
         EXPECT_EQ(w->pos(), ptPlaced) << str(w->geometry());
@@ -295,7 +325,7 @@ TEST_F(OnOpenboxWindow, TheWindowManagerKeepsTheMinimumSize) {
         ASSERT_GT(pList->model()->rowCount(), 0);
         const QRect rcItem = pList->visualRect(pList->model()->index(0, 0));
         EXPECT_TRUE(pList->viewport()->rect().contains(rcItem))
-            << rcItem.width() << "x" << rcItem.height() << " in " << pList->viewport()->width() << "x"
-            << pList->viewport()->height();
+            << rcItem.width() << "x" << rcItem.height() << " in " << pList->viewport()->width()
+            << "x" << pList->viewport()->height();
     }
 }

@@ -1,5 +1,3 @@
-#include "frmLogin.h"
-
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -9,6 +7,7 @@
 
 #include "GuiTest.h"
 #include "QtPrompts.h"
+#include "frmLogin.h"
 
 namespace {
 
@@ -118,52 +117,55 @@ TEST_P(LoginKeys, GiveTheAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dialog, LoginKeys,
-    ::testing::Values(
-        LoginCase{"OkWithEmptyBoxes", [](frmLogin* d) { QTest::mouseClick(d->cmdOK, Qt::LeftButton); }, true, "", ""},
-        LoginCase{"EnterInUserName",
-                  [](frmLogin*) {
-                      Type("ann");
-                      Key(Qt::Key_Return);
-                  },
-                  true, "ann", ""},
-        LoginCase{"AltPThenEnterInPassword",
-                  [](frmLogin*) {
-                      Key(Qt::Key_P, Qt::AltModifier);
-                      Type("s3cret");
-                      Key(Qt::Key_Enter);
-                  },
-                  true, "", "s3cret"},
-        LoginCase{"TabMovesOnAndAltUComesBack",
-                  [](frmLogin*) {
-                      Type("bob");
-                      Key(Qt::Key_Tab);
-                      Type("pw");
-                      // Focus by access key selects the box's text, so
-                      // typing replaces it.
-                      Key(Qt::Key_U, Qt::AltModifier);
-                      Type("eve");
-                      Key(Qt::Key_Return);
-                  },
-                  true, "eve", "pw"},
-        LoginCase{"Escape",
-                  [](frmLogin*) {
-                      Type("ann");
-                      Key(Qt::Key_Escape);
-                  },
-                  false, "", ""},
-        LoginCase{"CancelButton",
-                  [](frmLogin* d) {
-                      Type("ann");
-                      QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
-                  },
-                  false, "", ""},
-        LoginCase{"CloseBox",
-                  [](frmLogin* d) {
-                      Type("ann");
-                      guitest::SendCloseRequest(d);
-                  },
-                  false, "", ""}),
-    [](const ::testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.pszName); });
+    ::testing::Values(LoginCase{"OkWithEmptyBoxes",
+                                [](frmLogin* d) { QTest::mouseClick(d->cmdOK, Qt::LeftButton); },
+                                true, "", ""},
+                      LoginCase{"EnterInUserName",
+                                [](frmLogin*) {
+                                    Type("ann");
+                                    Key(Qt::Key_Return);
+                                },
+                                true, "ann", ""},
+                      LoginCase{"AltPThenEnterInPassword",
+                                [](frmLogin*) {
+                                    Key(Qt::Key_P, Qt::AltModifier);
+                                    Type("s3cret");
+                                    Key(Qt::Key_Enter);
+                                },
+                                true, "", "s3cret"},
+                      LoginCase{"TabMovesOnAndAltUComesBack",
+                                [](frmLogin*) {
+                                    Type("bob");
+                                    Key(Qt::Key_Tab);
+                                    Type("pw");
+                                    // Focus by access key selects the box's text, so
+                                    // typing replaces it.
+                                    Key(Qt::Key_U, Qt::AltModifier);
+                                    Type("eve");
+                                    Key(Qt::Key_Return);
+                                },
+                                true, "eve", "pw"},
+                      LoginCase{"Escape",
+                                [](frmLogin*) {
+                                    Type("ann");
+                                    Key(Qt::Key_Escape);
+                                },
+                                false, "", ""},
+                      LoginCase{"CancelButton",
+                                [](frmLogin* d) {
+                                    Type("ann");
+                                    QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+                                },
+                                false, "", ""},
+                      LoginCase{"CloseBox",
+                                [](frmLogin* d) {
+                                    Type("ann");
+                                    guitest::SendCloseRequest(d);
+                                },
+                                false, "", ""}),
+    [](const ::testing::TestParamInfo<LoginCase>& info) {
+        return std::string(info.param.pszName);
+    });
 
 TEST(frmLogin, PasswordShowsOnlyStars) {
     frmLogin dlg;

@@ -1,7 +1,3 @@
-#include "frmMain.h"
-
-#include "ElidedLabel.h"
-
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -13,24 +9,26 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 
+#include "DevServer.h"
+#include "ElidedLabel.h"
 #include "GuiTest.h"
-#include "TrayHost.h"
 #include "Icons.h"
 #include "KeyedListView.h"
 #include "ScriptedServer.h"
 #include "TaskBarSupport.h"
 #include "TempDir.h"
+#include "TrayHost.h"
 #include "TrayIcon.h"
 #include "UserPlaces.h"
-#include "frmLogin.h"
-#include "frmSetup.h"
-#include "inetUtils.h"
-#include "DevServer.h"
 #include "XdgSandbox.h"
+#include "frmLogin.h"
+#include "frmMain.h"
+#include "frmSetup.h"
 #include "frmWaitForProcess.h"
-#include <sstream>
+#include "inetUtils.h"
 
 using parvane::test::TrayHost;
 
@@ -51,11 +49,13 @@ class frmMainTest : public ::testing::Test {
 protected:
     frmMainTest()
         : server([](const ScriptedServer::Request& request) {
-              if (request.strPath == "/boxes/alice.box") return ScriptedServer::Answer("HTTP/1.1 200 OK", kAliceBox);
+              if (request.strPath == "/boxes/alice.box")
+                  return ScriptedServer::Answer("HTTP/1.1 200 OK", kAliceBox);
               return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
           }) {
         WriteFile(dir.Path() / "ParvaneConfig.xml",
-                  "<config><server_root>" + server.URL("/") + "</server_root><boxname>alice</boxname></config>");
+                  "<config><server_root>" + server.URL("/") +
+                      "</server_root><boxname>alice</boxname></config>");
     }
 
     std::size_t BoxReads() const {
@@ -144,18 +144,22 @@ TEST(frmMain, ReadElsewhereTurnsTheEnvelopeAndTheFolder) {
     std::mutex mutex;
     std::string strBox = kAliceBox;
     ScriptedServer server([&](const ScriptedServer::Request& request) {
-        if (request.strPath != "/boxes/alice.box") return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
+        if (request.strPath != "/boxes/alice.box")
+            return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
         const std::lock_guard<std::mutex> lock(mutex);
         return ScriptedServer::Answer("HTTP/1.1 200 OK", strBox);
     });
     TempDir dir;
     WriteFile(dir.Path() / "ParvaneConfig.xml",
-              "<config><server_root>" + server.URL("/") + "</server_root><boxname>alice</boxname></config>");
+              "<config><server_root>" + server.URL("/") +
+                  "</server_root><boxname>alice</boxname></config>");
     frmMain w(QString::fromStdString(dir.Str()));
     w.Load();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    auto envelope = [&] { return w.lvDocs->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(); };
+    auto envelope = [&] {
+        return w.lvDocs->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+    };
     ASSERT_EQ(envelope(), Icons::ClosedEnvelope().cacheKey());
     ASSERT_EQ(w.windowIcon().cacheKey(), Icons::FullFolder().cacheKey());
 
@@ -166,7 +170,8 @@ TEST(frmMain, ReadElsewhereTurnsTheEnvelopeAndTheFolder) {
     }
     w.tmrRefresh->setInterval(5);
     EXPECT_TRUE(guitest::WaitFor([&] { return envelope() == Icons::OpenEnvelope().cacheKey(); }));
-    EXPECT_TRUE(guitest::WaitFor([&] { return w.windowIcon().cacheKey() == Icons::EmptyFolder().cacheKey(); }));
+    EXPECT_TRUE(guitest::WaitFor(
+        [&] { return w.windowIcon().cacheKey() == Icons::EmptyFolder().cacheKey(); }));
     EXPECT_EQ(w.Icon(), parvane::WindowIcon::EmptyFolder);
     EXPECT_EQ(w.lvDocs->model()->index(1, 0).data().toString(), "plan.doc");
     RemoveTaskBarIcon();
@@ -192,7 +197,8 @@ TEST_F(frmMainTest, DoubleClickOpensTheDocumentUnderThePointer) {
     ASSERT_NE(w->lvDocs->SelectedItem(), nullptr);
     EXPECT_EQ(w->lvDocs->SelectedItem()->Key, "plan.doc");
     bool fAsked = false;
-    for (const auto& request : server.Requests()) fAsked |= request.strPath == "/documents/plan.doc";
+    for (const auto& request : server.Requests())
+        fAsked |= request.strPath == "/documents/plan.doc";
     EXPECT_TRUE(fAsked);
     EXPECT_TRUE(strMessage.contains("plan.doc")) << strMessage.toStdString();
     EXPECT_FALSE(driver.TimedOut());
@@ -225,7 +231,9 @@ TEST(frmMain, MissingConfigurationSaysSoFirst) {
     EXPECT_TRUE(driver.Ran());
     EXPECT_EQ(iModals, 2);
     EXPECT_EQ(strTitle, "Parvane");
-    EXPECT_EQ(strText, "Configuration file missing, please create ParvaneConfig.xml and configure it properly.");
+    EXPECT_EQ(
+        strText,
+        "Configuration file missing, please create ParvaneConfig.xml and configure it properly.");
     EXPECT_EQ(iButtons, 1);
     EXPECT_EQ(w.windowTitle(), "Form1");
     EXPECT_EQ(w.strTitle(), "Parvane Application");
@@ -339,10 +347,18 @@ TEST_F(frmMainTest, ListsFollowTheWindowByTheirTags) {
         {"grow: width to both, height to lvDocs", {800, 600}, {0, 0, 800, 149}, {0, 152, 800, 448}},
         {"back to the design size", {441, 301}, {0, 0, 441, 149}, {0, 152, 441, 149}},
         // Below its minimum the window stops, with a row of each list in view.
-        {"too low: held at the minimum", {441, 100}, {0, 0, 441, 149}, {0, 152, 441, 88}, {441, 240}},
+        {"too low: held at the minimum",
+         {441, 100},
+         {0, 0, 441, 149},
+         {0, 152, 441, 88},
+         {441, 240}},
         {"higher again: the full gain is added", {441, 400}, {0, 0, 441, 149}, {0, 152, 441, 248}},
         {"narrower", {300, 400}, {0, 0, 300, 149}, {0, 152, 300, 248}},
-        {"too narrow: held at the minimum", {100, 400}, {0, 0, 240, 149}, {0, 152, 240, 248}, {240, 400}},
+        {"too narrow: held at the minimum",
+         {100, 400},
+         {0, 0, 240, 149},
+         {0, 152, 240, 248},
+         {240, 400}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.pszWhat);
@@ -398,7 +414,8 @@ TEST(frmMainOpen, AMarkReadShowsAtOnce) {
     WriteFile(server.Root() / "documents/welcome.txt", "hello");
     TempDir dir;
     WriteFile(dir.Path() / "ParvaneConfig.xml",
-              "<config><server_root>" + server.BaseURL() + "</server_root><boxname>alice</boxname></config>");
+              "<config><server_root>" + server.BaseURL() +
+                  "</server_root><boxname>alice</boxname></config>");
     parvane::test::XdgSandbox::Get().Reset(false);  // the viewer ends at once
     frmMain w(QString::fromStdString(dir.Str()));
     w.Load();
@@ -441,7 +458,8 @@ protected:
         : server([this](const ScriptedServer::Request& request) {
               const Mode now = mode.load();
               const bool fBox = request.strPath == "/boxes/alice.box";
-              if (now == Mode::Down) return ScriptedServer::Answer("HTTP/1.1 503 Service Unavailable");
+              if (now == Mode::Down)
+                  return ScriptedServer::Answer("HTTP/1.1 503 Service Unavailable");
               if (now == Mode::LoginForAll || (now == Mode::LoginForDocuments && !fBox))
                   return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "",
                                                 {"WWW-Authenticate: Basic realm=\"Parvane\""});
@@ -449,7 +467,8 @@ protected:
               return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
           }) {
         WriteFile(dir.Path() / "ParvaneConfig.xml",
-                  "<config><server_root>" + server.URL("/") + "</server_root><boxname>alice</boxname></config>");
+                  "<config><server_root>" + server.URL("/") +
+                      "</server_root><boxname>alice</boxname></config>");
     }
     std::unique_ptr<frmMain> Start() {
         auto w = std::make_unique<frmMain>(QString::fromStdString(dir.Str()));
@@ -459,7 +478,9 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         return w;
     }
-    static QString Tip() { return TaskBarTrayIcon() ? TaskBarTrayIcon()->Icon()->toolTip() : QString(); }
+    static QString Tip() {
+        return TaskBarTrayIcon() ? TaskBarTrayIcon()->Icon()->toolTip() : QString();
+    }
     std::size_t BoxReads() const {
         std::size_t n = 0;
         for (const auto& request : server.Requests())
@@ -493,7 +514,8 @@ TEST_F(frmMainServerTurns, OfflineHintAfterThreeFailedRefreshes) {
     EXPECT_TRUE(w->lblOffline->text().contains("503")) << w->lblOffline->text().toStdString();
     // A reason longer than the line is cut once, with "…", never mid-glyph.
     const QString strShown = w->lblOffline->ShownText();
-    EXPECT_LE(w->lblOffline->fontMetrics().horizontalAdvance(strShown), w->lblOffline->contentsRect().width());
+    EXPECT_LE(w->lblOffline->fontMetrics().horizontalAdvance(strShown),
+              w->lblOffline->contentsRect().width());
     if (strShown != w->lblOffline->text()) {
         EXPECT_TRUE(strShown.endsWith(QChar(0x2026))) << strShown.toStdString();
     }
@@ -516,7 +538,8 @@ TEST_F(frmMainServerTurns, OfflineHintAfterThreeFailedRefreshes) {
 
     // The window grows: the line follows the window's foot and width.
     w->resize(600, 400);
-    EXPECT_TRUE(guitest::WaitFor([&] { return w->lblOffline->geometry().bottom() == w->height() - 1; }));
+    EXPECT_TRUE(
+        guitest::WaitFor([&] { return w->lblOffline->geometry().bottom() == w->height() - 1; }));
     EXPECT_EQ(w->lblOffline->width(), w->width());
 
     mode = Mode::Good;

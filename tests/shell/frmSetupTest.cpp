@@ -1,7 +1,5 @@
 // The first-run set-up on a real display: from no configuration (or one that
 // lacks a value) through the dialog to the first refresh.
-#include "frmSetup.h"
-
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -19,6 +17,7 @@
 #include "UserPlaces.h"
 #include "frmLogin.h"
 #include "frmMain.h"
+#include "frmSetup.h"
 
 namespace fs = std::filesystem;
 using parvane::test::DevServer;
@@ -30,7 +29,8 @@ using parvane::test::WriteFile;
 
 namespace {
 
-const char kMissing[] = "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
+const char kMissing[] =
+    "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
 const char kUser[] = "alice";
 const char kPassword[] = "set-up-secret";
 
@@ -59,7 +59,8 @@ protected:
 
     // Answers every dialog of a start-up: message boxes with Enter, the
     // login with alice's password, the set-up with onSetup.
-    std::unique_ptr<guitest::ModalDriver> Drive(Walk& walk, std::function<void(frmSetup*)> onSetup) {
+    std::unique_ptr<guitest::ModalDriver> Drive(Walk& walk,
+                                                std::function<void(frmSetup*)> onSetup) {
         return std::make_unique<guitest::ModalDriver>(
             [&walk, onSetup](QWidget* pModal) {
                 if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
@@ -109,13 +110,16 @@ TEST_F(SetupTest, NewUserGoesFromNoConfigurationToTheFirstRefresh) {
     EXPECT_EQ(walk.iSetups, 1);
     EXPECT_EQ(walk.strRootShown, "");
     EXPECT_EQ(walk.strBoxShown, "");
-    EXPECT_TRUE(walk.strFound.startsWith("Found the box \"alice\": ")) << walk.strFound.toStdString();
+    EXPECT_TRUE(walk.strFound.startsWith("Found the box \"alice\": "))
+        << walk.strFound.toStdString();
     // One login for Check; the first refresh goes on with it.
     EXPECT_EQ(walk.iLogins, 1);
 
     // Written among the user's places; nothing beside the program.
     const std::string strConfig = ReadFile(places.ConfigFile());
-    EXPECT_NE(strConfig.find("<server_root>" + server->BaseURL() + "</server_root>"), std::string::npos) << strConfig;
+    EXPECT_NE(strConfig.find("<server_root>" + server->BaseURL() + "</server_root>"),
+              std::string::npos)
+        << strConfig;
     EXPECT_NE(strConfig.find("<boxname>alice</boxname>"), std::string::npos) << strConfig;
     EXPECT_EQ(strConfig.find(kPassword), std::string::npos);
     EXPECT_TRUE(fs::is_directory(places.CacheFolder()));
@@ -158,17 +162,19 @@ TEST_F(SetupTest, CancelLeavesEverythingAsWithoutTheDialog) {
 TEST_F(SetupTest, AConfigurationLackingAValueSaysWhichAndOffersWhatItHolds) {
     // A typo for server_root beside the program; the rest of the file is the
     // user's and stays.
-    const std::string strFile =
-        "<config>\n  <serverroot>" + server->BaseURL() + "</serverroot>\n  <boxname>alice</boxname>\n"
-        "  <note>kept</note>\n</config>\n";
+    const std::string strFile = "<config>\n  <serverroot>" + server->BaseURL() +
+                                "</serverroot>\n  <boxname>alice</boxname>\n"
+                                "  <note>kept</note>\n</config>\n";
     WriteFile(program.Path() / "ParvaneConfig.xml", strFile);
     {
         Walk walk;
         auto driver = Drive(walk, [](frmSetup* pSetup) { pSetup->cmdCancel->click(); });
         frmMain w(QString::fromStdString(program.Str()));
         w.Load();
-        EXPECT_EQ(walk.messages,
-                  QStringList{"Configuration element server_root missing, please add it to ParvaneConfig.xml."});
+        EXPECT_EQ(
+            walk.messages,
+            QStringList{
+                "Configuration element server_root missing, please add it to ParvaneConfig.xml."});
         EXPECT_EQ(walk.strRootShown, "");
         EXPECT_EQ(walk.strBoxShown, "alice");
         EXPECT_EQ(ReadFile(program.Path() / "ParvaneConfig.xml"), strFile);  // not rewritten
@@ -184,7 +190,9 @@ TEST_F(SetupTest, AConfigurationLackingAValueSaysWhichAndOffersWhatItHolds) {
     w.Load();
     EXPECT_EQ(walk.iSetups, 1);
     const std::string strSaved = ReadFile(program.Path() / "ParvaneConfig.xml");
-    EXPECT_NE(strSaved.find("<server_root>" + server->BaseURL() + "</server_root>"), std::string::npos) << strSaved;
+    EXPECT_NE(strSaved.find("<server_root>" + server->BaseURL() + "</server_root>"),
+              std::string::npos)
+        << strSaved;
     EXPECT_NE(strSaved.find("<note>kept</note>"), std::string::npos) << strSaved;
     EXPECT_NE(strSaved.find("<boxname>alice</boxname>"), std::string::npos) << strSaved;
     EXPECT_FALSE(fs::exists(places.ConfigFile()));  // the portable file is the one
@@ -212,7 +220,8 @@ TEST_F(SetupTest, AFolderThatCannotBeWrittenIsNamedAndNothingIsWritten) {
     ASSERT_EQ(walk.messages.size(), 2);
     EXPECT_EQ(walk.messages[0], kMissing);
     const std::string strFolder = (program.Path() / "file" / "config" / "parvane").string();
-    EXPECT_TRUE(walk.messages[1].contains(QString::fromStdString(strFolder))) << walk.messages[1].toStdString();
+    EXPECT_TRUE(walk.messages[1].contains(QString::fromStdString(strFolder)))
+        << walk.messages[1].toStdString();
     EXPECT_TRUE(walk.messages[1].contains("cannot be written")) << walk.messages[1].toStdString();
     EXPECT_TRUE(fStillOpen);
     EXPECT_EQ(ReadFile(program.Path() / "file"), "x");

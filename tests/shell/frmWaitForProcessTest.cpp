@@ -104,8 +104,8 @@ void CheckTextShowsWhole(frmWaitForProcess& dlg, const std::string& strPicture) 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     const QRect rcLabel = dlg.lbl->geometry();
     EXPECT_GE(rcLabel.height(), dlg.lbl->heightForWidth(rcLabel.width()));
-    const QRect rcNeeded = dlg.lbl->fontMetrics().boundingRect(QRect(0, 0, rcLabel.width(), 10000),
-                                                              Qt::AlignCenter | Qt::TextWordWrap, dlg.lbl->text());
+    const QRect rcNeeded = dlg.lbl->fontMetrics().boundingRect(
+        QRect(0, 0, rcLabel.width(), 10000), Qt::AlignCenter | Qt::TextWordWrap, dlg.lbl->text());
     EXPECT_LE(rcNeeded.height(), rcLabel.height());
     EXPECT_LE(rcLabel.bottom(), dlg.btnDone->geometry().top());
     EXPECT_TRUE(QRect(QPoint(), dlg.Frame1->size()).contains(rcLabel));
@@ -125,7 +125,8 @@ void CheckTextShowsWhole(frmWaitForProcess& dlg, const std::string& strPicture) 
     EXPECT_LT(rows.back(), label.height() - 1);
     const QImage shot = dlg.grab().toImage();
     if (!strPicture.empty()) {
-        const auto artifacts = std::filesystem::path(PARVANE_BIN_DIR).parent_path() / "test-artifacts";
+        const auto artifacts =
+            std::filesystem::path(PARVANE_BIN_DIR).parent_path() / "test-artifacts";
         std::filesystem::create_directories(artifacts);
         shot.save(QString::fromStdString((artifacts / strPicture).string()));
     }
@@ -146,16 +147,17 @@ TEST(frmWaitForProcessAtScale, TextShowsWhole) {
 TEST(frmWaitForProcess, WholeTextShowsAtEveryScale) {
     for (const char* pszScale : {"1", "1.5", "2"}) {
         SCOPED_TRACE(pszScale);
-        const std::string strCommand = std::string("QT_SCALE_FACTOR=") + pszScale +
-                                       " PARVANE_WAIT_DIALOG_SCALE=" + pszScale +
-                                       " /proc/" + std::to_string(getpid()) +
-                                       "/exe --gtest_filter=frmWaitForProcessAtScale.TextShowsWhole "
-                                       "--gtest_brief=1 2>&1";
+        const std::string strCommand =
+            std::string("QT_SCALE_FACTOR=") + pszScale + " PARVANE_WAIT_DIALOG_SCALE=" + pszScale +
+            " /proc/" + std::to_string(getpid()) +
+            "/exe --gtest_filter=frmWaitForProcessAtScale.TextShowsWhole "
+            "--gtest_brief=1 2>&1";
         std::string strOutput;
         FILE* pPipe = popen(strCommand.c_str(), "r");
         ASSERT_NE(pPipe, nullptr);
         char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;) strOutput.append(buffer, n);
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;)
+            strOutput.append(buffer, n);
         const int iStatus = pclose(pPipe);
         EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << strOutput;
         EXPECT_EQ(strOutput.find("SKIPPED"), std::string::npos) << strOutput;
@@ -270,4 +272,3 @@ TEST(frmWaitForProcess, DoneClosesAtOnceWhileTheProcessRuns) {
     kill(pid, SIGTERM);
     Reap(pid);
 }
-

@@ -20,13 +20,15 @@ const char* const kApache = "/usr/sbin/apache2";
 const char* const kModules = "/usr/lib/apache2/modules";
 
 void ReplaceAll(std::string& str, const std::string& strFrom, const std::string& strTo) {
-    for (std::size_t pos = 0; (pos = str.find(strFrom, pos)) != std::string::npos; pos += strTo.size())
+    for (std::size_t pos = 0; (pos = str.find(strFrom, pos)) != std::string::npos;
+         pos += strTo.size())
         str.replace(pos, strFrom.size(), strTo);
 }
 
 }  // namespace
 
-int RunWithInput(const std::vector<std::string>& argv, const std::string& strInput, std::string* pstrOut) {
+int RunWithInput(const std::vector<std::string>& argv, const std::string& strInput,
+                 std::string* pstrOut) {
     int inPipe[2], outPipe[2];
     if (::pipe2(inPipe, O_CLOEXEC) != 0) return -1;
     if (::pipe2(outPipe, O_CLOEXEC) != 0) return -1;
@@ -51,7 +53,8 @@ int RunWithInput(const std::vector<std::string>& argv, const std::string& strInp
     std::string strOut;
     char buf[4096];
     ssize_t n;
-    while ((n = ::read(outPipe[0], buf, sizeof buf)) > 0) strOut.append(buf, static_cast<std::size_t>(n));
+    while ((n = ::read(outPipe[0], buf, sizeof buf)) > 0)
+        strOut.append(buf, static_cast<std::size_t>(n));
     ::close(outPipe[0]);
     int iStatus = 0;
     ::waitpid(pid, &iStatus, 0);
@@ -84,7 +87,9 @@ void ApacheServer::WriteDoc(const std::string& strRelPath, const std::string& st
     GiveToServer(path);
 }
 
-std::string ApacheServer::ReadDoc(const std::string& strRelPath) const { return ReadFile(m_docRoot / strRelPath); }
+std::string ApacheServer::ReadDoc(const std::string& strRelPath) const {
+    return ReadFile(m_docRoot / strRelPath);
+}
 
 std::string ApacheServer::ErrorLog() const { return ReadFile(m_dir.Path() / "error.log"); }
 
@@ -111,11 +116,13 @@ void ApacheServer::Start() {
     }
     std::string strHash;
     const std::string strRealm = "Parvane";
-    if (RunWithInput({"md5sum"}, m_options.strUser + ":" + strRealm + ":" + m_options.strPassword, &strHash) != 0) {
+    if (RunWithInput({"md5sum"}, m_options.strUser + ":" + strRealm + ":" + m_options.strPassword,
+                     &strHash) != 0) {
         m_strWhy = "md5sum failed";
         return;
     }
-    WriteFile(dir / "htdigest", m_options.strUser + ":" + strRealm + ":" + strHash.substr(0, 32) + "\n");
+    WriteFile(dir / "htdigest",
+              m_options.strUser + ":" + strRealm + ":" + strHash.substr(0, 32) + "\n");
 
     // Started as root, Apache serves as an unprivileged user, which must
     // then own the files it reads and writes.
@@ -139,7 +146,8 @@ void ApacheServer::Start() {
     }
 
     m_iPort = FreePort();
-    std::string strTemplate = ReadFile(fs::path(PARVANE_SOURCE_DIR) / "tests/support/apache/parvane-test.conf.in");
+    std::string strTemplate =
+        ReadFile(fs::path(PARVANE_SOURCE_DIR) / "tests/support/apache/parvane-test.conf.in");
     if (strTemplate.empty()) {
         m_strWhy = "the Apache configuration template is missing";
         return;
@@ -150,7 +158,8 @@ void ApacheServer::Start() {
     ReplaceAll(strTemplate, "@PORT@", std::to_string(m_iPort));
     ReplaceAll(strTemplate, "@MODDIR@", kModules);
     ReplaceAll(strTemplate, "@USERLINES@", strUserLines);
-    ReplaceAll(strTemplate, "@REDIRECT@", "http://127.0.0.1:" + std::to_string(m_iPort) + "/documents/");
+    ReplaceAll(strTemplate, "@REDIRECT@",
+               "http://127.0.0.1:" + std::to_string(m_iPort) + "/documents/");
     const fs::path conf = dir / "httpd.conf";
     // "FileETag Digest" is recent; older servers get the next best tags.
     std::string strConf = strTemplate;
@@ -162,7 +171,8 @@ void ApacheServer::Start() {
         WriteFile(conf, strConf);
     }
 
-    if (!m_process.Start({kApache, "-f", conf.string(), "-DFOREGROUND"}, dir / "stderr.log", m_iPort, &m_strWhy))
+    if (!m_process.Start({kApache, "-f", conf.string(), "-DFOREGROUND"}, dir / "stderr.log",
+                         m_iPort, &m_strWhy))
         m_strWhy += ErrorLog();
 }
 

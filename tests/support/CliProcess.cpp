@@ -10,9 +10,11 @@
 
 namespace parvane::test {
 
-CliProcess::CliProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+CliProcess::CliProcess(const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env,
                        const std::string& strProgram) {
-    const std::string strCli = strProgram.empty() ? std::string(PARVANE_BIN_DIR) + "/parvane-cli" : strProgram;
+    const std::string strCli =
+        strProgram.empty() ? std::string(PARVANE_BIN_DIR) + "/parvane-cli" : strProgram;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(strCli.c_str()));
     for (const auto& str : args) argv.push_back(const_cast<char*>(str.c_str()));

@@ -23,7 +23,8 @@ class CliProcess {
 public:
     // env: variables set for the child only; strProgram: another copy of the
     // program (an installed one) instead of the build's.
-    explicit CliProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+    explicit CliProcess(const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env = {},
                         const std::string& strProgram = "");
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;

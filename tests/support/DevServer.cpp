@@ -18,7 +18,8 @@ std::string Fault::ToLine() const {
     std::string strLine = kNames[kind];
     if (kind == Status) strLine += " " + std::to_string(iStatus);
     if (kind == Delay) strLine += " " + std::to_string(iDelayMs);
-    if (kind != Delay) strLine += " count=" + (iCount > 0 ? std::to_string(iCount) : std::string("all"));
+    if (kind != Delay)
+        strLine += " count=" + (iCount > 0 ? std::to_string(iCount) : std::string("all"));
     if (!strMethod.empty()) strLine += " method=" + strMethod;
     if (!strPrefix.empty()) strLine += " prefix=" + strPrefix;
     if (fApply) strLine += " apply=1";
@@ -41,9 +42,10 @@ std::string DevServer::URL(const std::string& strPath) const {
 }
 
 void DevServer::Launch() {
-    std::vector<std::string> args = {std::string(PARVANE_BIN_DIR) + "/parvane-devserver", "--root", m_root.string(),
-                                     "--port", std::to_string(m_iPort)};
-    if (!m_options.usersFile.empty()) args.insert(args.end(), {"--users", m_options.usersFile.string()});
+    std::vector<std::string> args = {std::string(PARVANE_BIN_DIR) + "/parvane-devserver", "--root",
+                                     m_root.string(), "--port", std::to_string(m_iPort)};
+    if (!m_options.usersFile.empty())
+        args.insert(args.end(), {"--users", m_options.usersFile.string()});
     if (m_options.fSeed && !m_fLaunched) args.push_back("--seed");
     if (m_options.fFaults) args.push_back("--faults");
     if (!m_options.fLocks) args.push_back("--no-locks");
@@ -62,7 +64,9 @@ void DevServer::Launch() {
     std::string strLine;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (strLine.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        struct pollfd pfd {fds[0], POLLIN, 0};
+        struct pollfd pfd {
+            fds[0], POLLIN, 0
+        };
         if (poll(&pfd, 1, 100) <= 0) continue;
         char buf[256];
         ssize_t n = read(fds[0], buf, sizeof buf);
@@ -102,7 +106,8 @@ size_t AppendBody(char* pData, size_t cb, size_t n, void* pOut) {
 
 }  // namespace
 
-std::string DevServer::Control(const std::string& strMethod, const std::string& strPath, const std::string& strBody) {
+std::string DevServer::Control(const std::string& strMethod, const std::string& strPath,
+                               const std::string& strBody) {
     if (!m_options.fFaults) throw std::logic_error("DevServer: fault control needs fFaults");
     CURL* pCurl = curl_easy_init();
     std::string strResponse;
@@ -120,12 +125,17 @@ std::string DevServer::Control(const std::string& strMethod, const std::string& 
     curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &iStatus);
     curl_easy_cleanup(pCurl);
     if (iCode != CURLE_OK || iStatus != 200)
-        throw std::runtime_error("fault control refused (" + std::to_string(iStatus) + "): " + strResponse);
+        throw std::runtime_error("fault control refused (" + std::to_string(iStatus) +
+                                 "): " + strResponse);
     return strResponse;
 }
 
-void DevServer::InjectFault(const Fault& fault) { Control("POST", "__faults", fault.ToLine() + "\n"); }
-void DevServer::InjectFault(const std::string& strLines) { Control("POST", "__faults", strLines + "\n"); }
+void DevServer::InjectFault(const Fault& fault) {
+    Control("POST", "__faults", fault.ToLine() + "\n");
+}
+void DevServer::InjectFault(const std::string& strLines) {
+    Control("POST", "__faults", strLines + "\n");
+}
 void DevServer::ClearFaults() { Control("POST", "__faults", "clear\n"); }
 std::string DevServer::FaultRules() { return Control("GET", "__faults", ""); }
 std::string DevServer::RequestLog() { return Control("GET", "__faults/log", ""); }

@@ -83,7 +83,8 @@ public:
 
 private:
     void Launch();
-    std::string Control(const std::string& strMethod, const std::string& strPath, const std::string& strBody);
+    std::string Control(const std::string& strMethod, const std::string& strPath,
+                        const std::string& strBody);
 
     DevServerOptions m_options;
     std::unique_ptr<TempDir> m_pTempDir;

@@ -8,12 +8,14 @@ void FakePrompts::MsgBox(const std::string& strPrompt, const std::string& strTit
 }
 
 std::optional<std::string> FakePrompts::AskNewName(const NameQuestion& q) {
-    inputs.push_back({Asked::NewName, q.strPrompt, q.strTitle, q.strDefault, "", q.strLocalFile, q.strBox});
+    inputs.push_back(
+        {Asked::NewName, q.strPrompt, q.strTitle, q.strDefault, "", q.strLocalFile, q.strBox});
     return NextAnswer();
 }
 
 std::optional<std::string> FakePrompts::AskDescription(const DescriptionQuestion& q) {
-    inputs.push_back({Asked::Description, q.strPrompt, q.strTitle, "", q.strName, q.strLocalFile, q.strBox});
+    inputs.push_back(
+        {Asked::Description, q.strPrompt, q.strTitle, "", q.strName, q.strLocalFile, q.strBox});
     return NextAnswer();
 }
 

@@ -24,8 +24,8 @@ public:
         Asked asked;
         std::string strPrompt;
         std::string strTitle;
-        std::string strDefault;    // the name prompt's default; "" for a description
-        std::string strName;       // the description's document name
+        std::string strDefault;  // the name prompt's default; "" for a description
+        std::string strName;     // the description's document name
         std::string strLocalFile;
         std::string strBox;
     };

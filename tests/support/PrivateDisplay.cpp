@@ -45,8 +45,10 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     if (iStdoutFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, iStdoutFd, 1);
     else
-        posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -76,8 +78,8 @@ void EndProcess(pid_t& pid) {
 PrivateDisplay::PrivateDisplay(const std::filesystem::path& logFile, const std::string& strScreen) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    m_pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", strScreen, "-nolisten", "tcp",
-                   "-noreset"},
+    m_pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", strScreen,
+                   "-nolisten", "tcp", "-noreset"},
                   {}, logFile);
     close(fds[1]);
     std::string strNumber;
@@ -97,7 +99,8 @@ bool PrivateDisplay::StartWindowManager(const std::filesystem::path& logFile, in
     // The system's own data and configuration folders, whatever a test made
     // of them for itself: openbox finds its theme there.
     m_wmPid = Spawn({"openbox", "--sm-disable"},
-                    {"DISPLAY=" + m_strName, "XDG_DATA_DIRS=/usr/local/share:/usr/share", "XDG_CONFIG_DIRS=/etc/xdg"},
+                    {"DISPLAY=" + m_strName, "XDG_DATA_DIRS=/usr/local/share:/usr/share",
+                     "XDG_CONFIG_DIRS=/etc/xdg"},
                     logFile);
     if (m_wmPid <= 0) return false;
     // A window manager announces itself by owning WM_S0.
@@ -106,7 +109,8 @@ bool PrivateDisplay::StartWindowManager(const std::filesystem::path& logFile, in
         xcb_disconnect(pConn);
         return false;
     }
-    xcb_intern_atom_reply_t* pAtom = xcb_intern_atom_reply(pConn, xcb_intern_atom(pConn, 0, 5, "WM_S0"), nullptr);
+    xcb_intern_atom_reply_t* pAtom =
+        xcb_intern_atom_reply(pConn, xcb_intern_atom(pConn, 0, 5, "WM_S0"), nullptr);
     const xcb_atom_t atom = pAtom ? pAtom->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(pAtom);
     bool fManaged = false;

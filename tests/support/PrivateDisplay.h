@@ -26,7 +26,8 @@ void EndProcess(pid_t& pid);
 
 class PrivateDisplay {
 public:
-    explicit PrivateDisplay(const std::filesystem::path& logFile, const std::string& strScreen = "1024x768x24");
+    explicit PrivateDisplay(const std::filesystem::path& logFile,
+                            const std::string& strScreen = "1024x768x24");
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;

@@ -54,7 +54,8 @@ std::string ScriptedServer::Request::Header(const std::string& strName) const {
         if (Lower(strLine.substr(0, strWanted.size())) == strWanted) {
             std::string strValue = strLine.substr(strWanted.size());
             while (!strValue.empty() && (strValue.front() == ' ')) strValue.erase(0, 1);
-            while (!strValue.empty() && (strValue.back() == '\r' || strValue.back() == ' ')) strValue.pop_back();
+            while (!strValue.empty() && (strValue.back() == '\r' || strValue.back() == ' '))
+                strValue.pop_back();
             return strValue;
         }
         pos = eol + 1;
@@ -112,7 +113,8 @@ std::size_t ScriptedServer::RequestCount() const {
     return m_requests.size();
 }
 
-std::string ScriptedServer::AnswerBytes(const std::string& strStatusLine, const std::string& strBody,
+std::string ScriptedServer::AnswerBytes(const std::string& strStatusLine,
+                                        const std::string& strBody,
                                         const std::vector<std::string>& extraHeaders) {
     std::string strOut = strStatusLine + "\r\n";
     for (const auto& h : extraHeaders) strOut += h + "\r\n";
@@ -120,7 +122,8 @@ std::string ScriptedServer::AnswerBytes(const std::string& strStatusLine, const 
     return strOut + strBody;
 }
 
-ScriptedServer::Reply ScriptedServer::Answer(const std::string& strStatusLine, const std::string& strBody,
+ScriptedServer::Reply ScriptedServer::Answer(const std::string& strStatusLine,
+                                             const std::string& strBody,
                                              const std::vector<std::string>& extraHeaders) {
     Reply reply;
     reply.pieces.push_back({AnswerBytes(strStatusLine, strBody, extraHeaders), 0});
@@ -129,7 +132,8 @@ ScriptedServer::Reply ScriptedServer::Answer(const std::string& strStatusLine, c
 
 bool ScriptedServer::SleepUnlessStopped(int iMs) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return !m_cvStop.wait_for(lock, std::chrono::milliseconds(iMs), [this] { return m_fStop.load(); });
+    return !m_cvStop.wait_for(lock, std::chrono::milliseconds(iMs),
+                              [this] { return m_fStop.load(); });
 }
 
 void ScriptedServer::AcceptLoop() {
@@ -177,7 +181,8 @@ void ScriptedServer::Serve(int fd) {
         std::size_t iLength = 0;
         std::string strLength = request.Header("Content-Length");
         if (!strLength.empty()) iLength = std::stoul(strLength);
-        if (Lower(request.Header("Expect")) == "100-continue") SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+        if (Lower(request.Header("Expect")) == "100-continue")
+            SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
         std::string strRest = strIn.substr(iHeaderEnd + 4);
         strIn = strRest;
         while (strIn.size() < iLength && readMore()) {
@@ -218,7 +223,8 @@ void ScriptedServer::Serve(int fd) {
         ::shutdown(fd, SHUT_WR);
         // Let the client read the rest before the socket goes.
         pollfd p{fd, POLLIN, 0};
-        for (int i = 0; i < 50 && ::poll(&p, 1, 20) > 0 && ::recv(fd, buf, sizeof buf, 0) > 0; ++i) {
+        for (int i = 0; i < 50 && ::poll(&p, 1, 20) > 0 && ::recv(fd, buf, sizeof buf, 0) > 0;
+             ++i) {
         }
     }
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -58,7 +58,8 @@ public:
     static Reply Answer(const std::string& strStatusLine, const std::string& strBody = "",
                         const std::vector<std::string>& extraHeaders = {});
     // The same as raw bytes, for answers a test wants to send in pieces.
-    static std::string AnswerBytes(const std::string& strStatusLine, const std::string& strBody = "",
+    static std::string AnswerBytes(const std::string& strStatusLine,
+                                   const std::string& strBody = "",
                                    const std::vector<std::string>& extraHeaders = {});
 
 private:

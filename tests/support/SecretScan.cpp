@@ -13,11 +13,13 @@ namespace parvane::test {
 namespace fs = std::filesystem;
 
 std::string Base64(const std::string& str) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string strOut;
     std::size_t i = 0;
     for (; i + 2 < str.size(); i += 3) {
-        const unsigned n = (unsigned char)str[i] << 16 | (unsigned char)str[i + 1] << 8 | (unsigned char)str[i + 2];
+        const unsigned n = (unsigned char)str[i] << 16 | (unsigned char)str[i + 1] << 8 |
+                           (unsigned char)str[i + 2];
         for (int s = 18; s >= 0; s -= 6) strOut += kDigits[(n >> s) & 63];
     }
     if (i < str.size()) {
@@ -49,7 +51,8 @@ std::vector<std::string> AllCommandLines() {
         std::string strLine;
         char buf[4096];
         ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) strLine.append(buf, static_cast<std::size_t>(n));
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            strLine.append(buf, static_cast<std::size_t>(n));
         ::close(fd);
         lines.push_back(strName + ": " + strLine);
     }
@@ -60,10 +63,13 @@ std::vector<std::string> FilesHolding(const fs::path& root, const std::vector<st
                                       fs::file_time_type since) {
     std::vector<std::string> hits;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+    for (auto it = fs::recursive_directory_iterator(
+             root, fs::directory_options::skip_permission_denied, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        if (!it->is_regular_file(ec) || it->last_write_time(ec) < since || it->file_size(ec) > (64u << 20)) continue;
+        if (!it->is_regular_file(ec) || it->last_write_time(ec) < since ||
+            it->file_size(ec) > (64u << 20))
+            continue;
         const std::string strBody = ReadFile(it->path());
         for (const std::string& strSecret : secrets) {
             if (strBody.find(strSecret) != std::string::npos) hits.push_back(it->path().string());

@@ -16,7 +16,8 @@ std::string RandomSecret();
 std::vector<std::string> AllCommandLines();
 // Files under root that hold any of the secrets (files changed since
 // `since` only, and none larger than 64 MB).
-std::vector<std::string> FilesHolding(const std::filesystem::path& root, const std::vector<std::string>& secrets,
+std::vector<std::string> FilesHolding(const std::filesystem::path& root,
+                                      const std::vector<std::string>& secrets,
                                       std::filesystem::file_time_type since);
 
 }  // namespace parvane::test

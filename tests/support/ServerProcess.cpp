@@ -89,7 +89,8 @@ int StopServer(pid_t pid, int iSignal, std::chrono::milliseconds grace) {
     bool fExited = false;
     for (;;) {
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid) {
             fExited = true;
             break;
         }

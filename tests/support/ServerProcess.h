@@ -11,6 +11,7 @@
 #pragma once
 
 #include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>

@@ -8,7 +8,8 @@
 namespace parvane::test {
 
 TempDir::TempDir() {
-    std::string strTemplate = (std::filesystem::temp_directory_path() / "parvane-test-XXXXXX").string();
+    std::string strTemplate =
+        (std::filesystem::temp_directory_path() / "parvane-test-XXXXXX").string();
     if (!mkdtemp(strTemplate.data())) throw std::runtime_error("mkdtemp failed");
     m_path = strTemplate;
 }

@@ -1,16 +1,16 @@
 #include "TrayHost.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "ServerProcess.h"
@@ -34,13 +34,11 @@ public:
             return;
         }
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_pConn));
-        for (int i = 0; i < m_iScreen && it.rem; ++i)
-            xcb_screen_next(&it);
+        for (int i = 0; i < m_iScreen && it.rem; ++i) xcb_screen_next(&it);
         m_root = it.data ? it.data->root : 0;
     }
     ~XConnection() {
-        if (m_pConn)
-            xcb_disconnect(m_pConn);
+        if (m_pConn) xcb_disconnect(m_pConn);
     }
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
@@ -66,13 +64,12 @@ private:
 std::vector<xcb_window_t> Children(xcb_connection_t* pConn, xcb_window_t window,
                                    xcb_window_t* pParent = nullptr) {
     std::vector<xcb_window_t> children;
-    xcb_query_tree_reply_t* pReply = xcb_query_tree_reply(pConn, xcb_query_tree(pConn, window), nullptr);
-    if (!pReply)
-        return children;
+    xcb_query_tree_reply_t* pReply =
+        xcb_query_tree_reply(pConn, xcb_query_tree(pConn, window), nullptr);
+    if (!pReply) return children;
     xcb_window_t* pChildren = xcb_query_tree_children(pReply);
     children.assign(pChildren, pChildren + xcb_query_tree_children_length(pReply));
-    if (pParent)
-        *pParent = pReply->parent;
+    if (pParent) *pParent = pReply->parent;
     std::free(pReply);
     return children;
 }
@@ -80,19 +77,17 @@ std::vector<xcb_window_t> Children(xcb_connection_t* pConn, xcb_window_t window,
 // WM_CLASS holds "instance\0class\0".
 bool HasWmClass(xcb_connection_t* pConn, xcb_window_t window, const std::string& strWmClass) {
     xcb_get_property_reply_t* pReply = xcb_get_property_reply(
-        pConn, xcb_get_property(pConn, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
-    if (!pReply)
-        return false;
+        pConn, xcb_get_property(pConn, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+        nullptr);
+    if (!pReply) return false;
     const char* p = static_cast<const char*>(xcb_get_property_value(pReply));
     const std::string strValue(p, xcb_get_property_value_length(pReply));
     std::free(pReply);
     size_t iStart = 0;
     while (iStart < strValue.size()) {
         size_t iEnd = strValue.find('\0', iStart);
-        if (iEnd == std::string::npos)
-            iEnd = strValue.size();
-        if (strValue.compare(iStart, iEnd - iStart, strWmClass) == 0)
-            return true;
+        if (iEnd == std::string::npos) iEnd = strValue.size();
+        if (strValue.compare(iStart, iEnd - iStart, strWmClass) == 0) return true;
         iStart = iEnd + 1;
     }
     return false;
@@ -106,13 +101,12 @@ bool IsViewable(xcb_connection_t* pConn, xcb_window_t window) {
     return fViewable;
 }
 
-std::optional<xcb_window_t> FindBelow(xcb_connection_t* pConn, xcb_window_t root, xcb_window_t window,
-                                      const std::string& strWmClass) {
+std::optional<xcb_window_t> FindBelow(xcb_connection_t* pConn, xcb_window_t root,
+                                      xcb_window_t window, const std::string& strWmClass) {
     for (xcb_window_t child : Children(pConn, window)) {
         if (window != root && HasWmClass(pConn, child, strWmClass) && IsViewable(pConn, child))
             return child;
-        if (auto found = FindBelow(pConn, root, child, strWmClass))
-            return found;
+        if (auto found = FindBelow(pConn, root, child, strWmClass)) return found;
     }
     return std::nullopt;
 }
@@ -128,17 +122,14 @@ TrayHost::TrayHost(std::string strDisplay) : m_strDisplay(std::move(strDisplay))
 
 TrayHost::~TrayHost() {
     Stop();
-    if (m_lockFd >= 0)
-        close(m_lockFd);  // also gives up the turn
+    if (m_lockFd >= 0) close(m_lockFd);  // also gives up the turn
 }
 
 bool TrayHost::Reserve() {
-    if (m_lockFd >= 0)
-        return true;
+    if (m_lockFd >= 0) return true;
     std::string strName = m_strDisplay;
     for (char& c : strName)
-        if (c == '/' || c == ':')
-            c = '_';
+        if (c == '/' || c == ':') c = '_';
     const std::string strLock = "/tmp/parvane-trayhost-" + strName + ".lock";
     m_lockFd = open(strLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (m_lockFd >= 0 && flock(m_lockFd, LOCK_EX) != 0) {
@@ -149,32 +140,27 @@ bool TrayHost::Reserve() {
 }
 
 bool TrayHost::Start(int iTimeoutMs) {
-    if (Running())
-        return TrayOwned();
+    if (Running()) return TrayOwned();
     Reserve();
 
-    std::vector<std::string> args = {"trayer", "--edge", "bottom", "--align", "right",
-                                      "--widthtype", "request", "--height", "32",
-                                      "--transparent", "false", "--SetDockType", "true"};
+    std::vector<std::string> args = {
+        "trayer",   "--edge", "bottom",        "--align", "right",         "--widthtype", "request",
+        "--height", "32",     "--transparent", "false",   "--SetDockType", "true"};
     std::vector<std::string> env;
     for (char** pp = environ; *pp; ++pp)
-        if (std::strncmp(*pp, "DISPLAY=", 8) != 0)
-            env.emplace_back(*pp);
+        if (std::strncmp(*pp, "DISPLAY=", 8) != 0) env.emplace_back(*pp);
     env.push_back("DISPLAY=" + m_strDisplay);
     std::vector<char*> envp;
-    for (std::string& strVar : env)
-        envp.push_back(strVar.data());
+    for (std::string& strVar : env) envp.push_back(strVar.data());
     envp.push_back(nullptr);
 
     // trayer talks a lot on GTK's warnings; keep the test output clean.
     m_pid = SpawnServer(args, {.envp = envp.data()});
-    if (m_pid < 0)
-        return false;
+    if (m_pid < 0) return false;
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(iTimeoutMs);
     while (Clock::now() < deadline) {
-        if (TrayOwned())
-            return true;
+        if (TrayOwned()) return true;
         int iStatus = 0;
         if (waitpid(m_pid, &iStatus, WNOHANG) == m_pid) {
             m_pid = -1;
@@ -198,8 +184,7 @@ void TrayHost::Stop(int iTimeoutMs) {
 
 bool TrayHost::TrayOwned() const {
     XConnection x(m_strDisplay);
-    if (!x.Get())
-        return false;
+    if (!x.Get()) return false;
     const xcb_atom_t atom = x.Atom("_NET_SYSTEM_TRAY_S" + std::to_string(x.Screen()));
     xcb_get_selection_owner_reply_t* pReply =
         xcb_get_selection_owner_reply(x.Get(), xcb_get_selection_owner(x.Get(), atom), nullptr);
@@ -210,29 +195,25 @@ bool TrayHost::TrayOwned() const {
 
 std::optional<std::uint32_t> TrayHost::FindDockedIcon(const std::string& strWmClass) const {
     XConnection x(m_strDisplay);
-    if (!x.Get())
-        return std::nullopt;
-    if (auto found = FindBelow(x.Get(), x.Root(), x.Root(), strWmClass))
-        return *found;
+    if (!x.Get()) return std::nullopt;
+    if (auto found = FindBelow(x.Get(), x.Root(), x.Root(), strWmClass)) return *found;
     return std::nullopt;
 }
 
 bool TrayHost::IsDockedWindow(std::uint32_t window) const {
     XConnection x(m_strDisplay);
-    if (!x.Get())
-        return false;
+    if (!x.Get()) return false;
     xcb_window_t parent = XCB_WINDOW_NONE;
     Children(x.Get(), window, &parent);
     return parent != XCB_WINDOW_NONE && parent != x.Root() && IsViewable(x.Get(), window);
 }
 
-bool TrayHost::WaitForDockedIcon(const std::string& strWmClass, bool fWanted, int iTimeoutMs) const {
+bool TrayHost::WaitForDockedIcon(const std::string& strWmClass, bool fWanted,
+                                 int iTimeoutMs) const {
     const auto deadline = Clock::now() + std::chrono::milliseconds(iTimeoutMs);
     for (;;) {
-        if (FindDockedIcon(strWmClass).has_value() == fWanted)
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
+        if (FindDockedIcon(strWmClass).has_value() == fWanted) return true;
+        if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -3,10 +3,11 @@
 // turns (a lock file), since two tray managers would fight over it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace parvane::test {
 

@@ -20,7 +20,8 @@ void Restore(const char* pszName, const std::optional<std::string>& value) {
 
 }  // namespace
 
-ScopedUserPlaces::ScopedUserPlaces() : m_oldConfig(Get("XDG_CONFIG_HOME")), m_oldCache(Get("XDG_CACHE_HOME")) {
+ScopedUserPlaces::ScopedUserPlaces()
+    : m_oldConfig(Get("XDG_CONFIG_HOME")), m_oldCache(Get("XDG_CACHE_HOME")) {
     // The folders themselves are not made: the program must cope with
     // user places that do not exist yet, as on a new account.
     setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);

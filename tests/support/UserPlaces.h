@@ -20,7 +20,9 @@ public:
     std::filesystem::path ConfigHome() const { return m_dir.Path() / "config"; }
     std::filesystem::path CacheHome() const { return m_dir.Path() / "cache-home"; }
     // Where the program keeps its own configuration and cache there.
-    std::filesystem::path ConfigFile() const { return ConfigHome() / "parvane" / "ParvaneConfig.xml"; }
+    std::filesystem::path ConfigFile() const {
+        return ConfigHome() / "parvane" / "ParvaneConfig.xml";
+    }
     std::filesystem::path CacheFolder() const { return CacheHome() / "parvane"; }
 
 private:

@@ -30,7 +30,8 @@ const char kAliceBox[] =
     "<?xml version=\"1.0\"?>\n<!-- kept as it is -->\n<box owner=\"alice\">\n"
     "  <box_list><boxname>bob</boxname><boxname>carol</boxname></box_list>\n"
     "  <note lang=\"en\">a note of the admin</note>\n"
-    "  <documents><document new=\"yes\">plan.doc</document><document new=\"no\">old.txt</document></documents>\n"
+    "  <documents><document new=\"yes\">plan.doc</document><document "
+    "new=\"no\">old.txt</document></documents>\n"
     "</box>\n";
 
 // The server's files and how many requests it served.
@@ -54,7 +55,9 @@ public:
     void Write(const std::string& strRel, const std::string& strBytes) override {
         WriteFile(m_server.Root() / strRel, strBytes);
     }
-    std::string Read(const std::string& strRel) override { return ReadFile(m_server.Root() / strRel); }
+    std::string Read(const std::string& strRel) override {
+        return ReadFile(m_server.Root() / strRel);
+    }
     bool Has(const std::string& strRel) override { return fs::exists(m_server.Root() / strRel); }
     size_t Requests() override {
         const std::string strLog = m_server.RequestLog();
@@ -68,7 +71,9 @@ private:
 class ApachePeer : public Peer {
 public:
     std::string Root() const override { return m_server.URL(); }
-    void Write(const std::string& strRel, const std::string& strBytes) override { m_server.WriteDoc(strRel, strBytes); }
+    void Write(const std::string& strRel, const std::string& strBytes) override {
+        m_server.WriteDoc(strRel, strBytes);
+    }
     std::string Read(const std::string& strRel) override { return m_server.ReadDoc(strRel); }
     bool Has(const std::string& strRel) override { return fs::exists(m_server.DocRoot() / strRel); }
     size_t Requests() override {
@@ -85,7 +90,8 @@ std::vector<std::string> Entries(const std::string& strBoxFile, const std::strin
     XmlDocument xml;
     std::vector<std::string> out;
     if (!xml.LoadXML(strBoxFile)) return {"(not XML)"};
-    for (const XmlElement& entry : xml.DocumentElement().SelectNodes(strPath)) out.push_back(entry.Text());
+    for (const XmlElement& entry : xml.DocumentElement().SelectNodes(strPath))
+        out.push_back(entry.Text());
     return out;
 }
 
@@ -100,7 +106,8 @@ protected:
             m_peer = std::make_unique<DevServerPeer>();
         }
         WriteFile(m_config.Path() / "ParvaneConfig.xml",
-                  "<config><server_root>" + m_peer->Root() + "</server_root><boxname>alice</boxname></config>");
+                  "<config><server_root>" + m_peer->Root() +
+                      "</server_root><boxname>alice</boxname></config>");
     }
 
     std::vector<std::string> Cli(std::vector<std::string> args) {
@@ -116,7 +123,8 @@ protected:
 }  // namespace
 
 TEST_P(BoxAdminTest, CreateWritesANewBoxAndNeverOverwritesOne) {
-    const CliResult created = Run({"box", "create", "team.a", "--send-to", "bob,carol", "--send-to", "bob"});
+    const CliResult created =
+        Run({"box", "create", "team.a", "--send-to", "bob,carol", "--send-to", "bob"});
     EXPECT_EQ(created.iExit, 0) << created.strErr;
     const std::string strFile = m_peer->Read("boxes/team.a.box");
     EXPECT_EQ(Entries(strFile, "box_list/boxname"), (std::vector<std::string>{"bob", "carol"}));
@@ -164,10 +172,13 @@ TEST_P(BoxAdminTest, AllowAndDenyChangeOnlyTheBoxList) {
         // Everything else passes through.
         EXPECT_NE(strFile.find("<!-- kept as it is -->"), std::string::npos) << strFile;
         EXPECT_NE(strFile.find("<box owner=\"alice\">"), std::string::npos) << strFile;
-        EXPECT_NE(strFile.find("<note lang=\"en\">a note of the admin</note>"), std::string::npos) << strFile;
-        EXPECT_NE(strFile.find("<documents><document new=\"yes\">plan.doc</document><document new=\"no\">old.txt"
-                               "</document></documents>"),
-                  std::string::npos)
+        EXPECT_NE(strFile.find("<note lang=\"en\">a note of the admin</note>"), std::string::npos)
+            << strFile;
+        EXPECT_NE(
+            strFile.find(
+                "<documents><document new=\"yes\">plan.doc</document><document new=\"no\">old.txt"
+                "</document></documents>"),
+            std::string::npos)
             << strFile;
     }
     // Nothing to change writes nothing.
@@ -194,11 +205,13 @@ TEST_P(BoxAdminTest, AllowAndDenyBesideOtherWriters) {
         std::vector<std::unique_ptr<CliProcess>> runs;
         for (int i = 0; i < kEach; ++i) {
             const std::string strBox = "team" + std::to_string(i);
-            runs.push_back(std::make_unique<CliProcess>(Cli({"box", fAllow ? "allow" : "deny", "alice", strBox})));
-            const fs::path file = files.Path() / (std::string(fAllow ? "a" : "d") + std::to_string(i) + ".txt");
+            runs.push_back(std::make_unique<CliProcess>(
+                Cli({"box", fAllow ? "allow" : "deny", "alice", strBox})));
+            const fs::path file =
+                files.Path() / (std::string(fAllow ? "a" : "d") + std::to_string(i) + ".txt");
             WriteFile(file, "bytes");
-            runs.push_back(
-                std::make_unique<CliProcess>(Cli({"send", file.string(), "--description", "concurrent"})));
+            runs.push_back(std::make_unique<CliProcess>(
+                Cli({"send", file.string(), "--description", "concurrent"})));
         }
         for (auto& run : runs) {
             const CliResult result = run->Wait();
@@ -220,7 +233,8 @@ TEST_P(BoxAdminTest, AllowAndDenyBesideOtherWriters) {
 
 TEST_P(BoxAdminTest, HostileNamesAreRefusedBeforeAnyRequest) {
     m_peer->Write("boxes/alice.box", kAliceBox);
-    const std::vector<std::string> names = {"..", ".", "", "a/b", "../../etc/passwd", "line\nbreak", "nul\x01"};
+    const std::vector<std::string> names = {"..",          ".",      "", "a/b", "../../etc/passwd",
+                                            "line\nbreak", "nul\x01"};
     for (const std::string& strName : names) {
         SCOPED_TRACE("name '" + strName + "'");
         const std::vector<std::vector<std::string>> commands = {
@@ -248,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, BoxAdminTest, ::testing::Values("DevServer", "
 
 TEST(BoxAdmin, NewBoxFileListsEachBoxOnce) {
     const std::string strFile = cli::NewBoxFile({"bob", "a&b", "bob", "<c>"});
-    EXPECT_EQ(Entries(strFile, "box_list/boxname"), (std::vector<std::string>{"bob", "a&b", "<c>"}));
+    EXPECT_EQ(Entries(strFile, "box_list/boxname"),
+              (std::vector<std::string>{"bob", "a&b", "<c>"}));
     EXPECT_TRUE(Entries(strFile, "documents/document").empty());
 }

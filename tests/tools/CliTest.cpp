@@ -206,13 +206,16 @@ TEST_F(CliTest, ListsBoxesAndDocumentsAsTextAndJson) {
     CliRun json = As("alice", {"list", "--json"});
     EXPECT_EQ(json.iExit, 0) << json.strErr;
     const std::string strWelcomeSize = std::to_string(ServerFile("documents/welcome.txt").size());
-    const std::string strMinutesSize = std::to_string(ServerFile("documents/minutes.2024-05.txt").size());
+    const std::string strMinutesSize =
+        std::to_string(ServerFile("documents/minutes.2024-05.txt").size());
     EXPECT_EQ(WithoutTimes(json.strOut),
               "{\"box\":\"alice\",\"boxes\":[\"bob\",\"carol\"],\"documents\":["
-              "{\"name\":\"welcome.txt\",\"new\":true,\"from\":\"carol\",\"size\":" + strWelcomeSize +
-              ",\"received\":\"TIME\",\"description\":\"Welcome to Parvane\"},"
-              "{\"name\":\"minutes.2024-05.txt\",\"new\":false,\"from\":\"bob\",\"size\":" + strMinutesSize +
-              ",\"received\":\"TIME\",\"description\":\"Minutes of the May meeting\"}]}\n");
+              "{\"name\":\"welcome.txt\",\"new\":true,\"from\":\"carol\",\"size\":" +
+                  strWelcomeSize +
+                  ",\"received\":\"TIME\",\"description\":\"Welcome to Parvane\"},"
+                  "{\"name\":\"minutes.2024-05.txt\",\"new\":false,\"from\":\"bob\",\"size\":" +
+                  strMinutesSize +
+                  ",\"received\":\"TIME\",\"description\":\"Minutes of the May meeting\"}]}\n");
 
     // Names from the server cannot break either form.
     WriteFile(server.Root() / "boxes/alice.box",
@@ -229,33 +232,45 @@ TEST_F(CliTest, ListsBoxesAndDocumentsAsTextAndJson) {
 
 TEST_F(CliTest, LongListingInfoAndRemove) {
     const std::string strWelcomeSize = std::to_string(ServerFile("documents/welcome.txt").size());
-    const std::string strMinutesSize = std::to_string(ServerFile("documents/minutes.2024-05.txt").size());
+    const std::string strMinutesSize =
+        std::to_string(ServerFile("documents/minutes.2024-05.txt").size());
     CliRun run = As("alice", {"list", "--long"});
     EXPECT_EQ(run.iExit, 0) << run.strErr;
-    EXPECT_EQ(WithoutTimes(run.strOut), "box\tbob\nbox\tcarol\n"
-                                        "new\twelcome.txt\tcarol\t" + strWelcomeSize + "\tTIME\tWelcome to Parvane\n"
-                                        "read\tminutes.2024-05.txt\tbob\t" + strMinutesSize +
-                                        "\tTIME\tMinutes of the May meeting\n");
+    EXPECT_EQ(WithoutTimes(run.strOut),
+              "box\tbob\nbox\tcarol\n"
+              "new\twelcome.txt\tcarol\t" +
+                  strWelcomeSize +
+                  "\tTIME\tWelcome to Parvane\n"
+                  "read\tminutes.2024-05.txt\tbob\t" +
+                  strMinutesSize + "\tTIME\tMinutes of the May meeting\n");
 
     // Text from an information file stays on its line and sends the
     // terminal nothing; a document without one has empty fields.
-    WriteFile(server.Root() / "documents/welcome_txt.log",
-              "<document_info><file_name>welcome.txt</file_name><description>line\nbreak\x1b[2J\tand tab"
-              "</description><owner>alice</owner><sender>ca\trol</sender></document_info>");
+    WriteFile(
+        server.Root() / "documents/welcome_txt.log",
+        "<document_info><file_name>welcome.txt</file_name><description>line\nbreak\x1b[2J\tand tab"
+        "</description><owner>alice</owner><sender>ca\trol</sender></document_info>");
     fs::remove(server.Root() / "documents/minutes_2024-05_txt.log");
     run = As("alice", {"list", "--long"});
-    EXPECT_EQ(WithoutTimes(run.strOut), "box\tbob\nbox\tcarol\n"
-                                        "new\twelcome.txt\tca?rol\t" + strWelcomeSize + "\tTIME\tline?break?[2J?and tab\n"
-                                        "read\tminutes.2024-05.txt\t\t" + strMinutesSize + "\tTIME\t\n");
+    EXPECT_EQ(WithoutTimes(run.strOut),
+              "box\tbob\nbox\tcarol\n"
+              "new\twelcome.txt\tca?rol\t" +
+                  strWelcomeSize +
+                  "\tTIME\tline?break?[2J?and tab\n"
+                  "read\tminutes.2024-05.txt\t\t" +
+                  strMinutesSize + "\tTIME\t\n");
 
     run = As("alice", {"info", "welcome.txt"});
     EXPECT_EQ(run.iExit, 0) << run.strErr;
-    EXPECT_EQ(WithoutTimes(run.strOut), "name:\twelcome.txt\nfrom:\tca?rol\nowner:\talice\n"
-                                        "description:\tline?break?[2J?and tab\nsize:\t" + strWelcomeSize +
-                                        "\nreceived:\tTIME\npath:\t" + server.URL("documents/welcome.txt") + "\n");
+    EXPECT_EQ(WithoutTimes(run.strOut),
+              "name:\twelcome.txt\nfrom:\tca?rol\nowner:\talice\n"
+              "description:\tline?break?[2J?and tab\nsize:\t" +
+                  strWelcomeSize + "\nreceived:\tTIME\npath:\t" +
+                  server.URL("documents/welcome.txt") + "\n");
     run = As("alice", {"info", "plan.final.txt"});
     EXPECT_EQ(run.iExit, 1);
-    EXPECT_NE(run.strErr.find("no document 'plan.final.txt' in the box alice"), std::string::npos) << run.strErr;
+    EXPECT_NE(run.strErr.find("no document 'plan.final.txt' in the box alice"), std::string::npos)
+        << run.strErr;
 
     // Out of the own box; the document stays on the server.
     run = As("alice", {"remove", "welcome.txt"});
@@ -265,7 +280,8 @@ TEST_F(CliTest, LongListingInfoAndRemove) {
     EXPECT_TRUE(ServerHas("documents/welcome.txt"));
     run = As("alice", {"remove", "welcome.txt"});
     EXPECT_EQ(run.iExit, 1);
-    EXPECT_NE(run.strErr.find("no document 'welcome.txt' in the box alice"), std::string::npos) << run.strErr;
+    EXPECT_NE(run.strErr.find("no document 'welcome.txt' in the box alice"), std::string::npos)
+        << run.strErr;
     EXPECT_EQ(As("alice", {"remove"}).iExit, 1);
     EXPECT_EQ(As("alice", {"info", "a", "b"}).iExit, 1);
     EXPECT_EQ(As("alice", {"remove", "x", "--long"}).iExit, 1);
@@ -423,7 +439,8 @@ TEST_F(CliTest, NamesWithControlCharactersAreRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(CliTest, ServerFailuresExitTwo) {
-    const std::string strDown = "http://127.0.0.1:" + std::to_string(parvane::test::FreePort()) + "/";
+    const std::string strDown =
+        "http://127.0.0.1:" + std::to_string(parvane::test::FreePort()) + "/";
     const std::string strConfig = ConfigFor("dave", strDown);
     const std::string strFile = LocalFile("x.txt", "x");
     for (const std::vector<std::string>& args : {std::vector<std::string>{"list"},
@@ -453,7 +470,8 @@ TEST_F(CliFaultTest, FailedRemovalExitsTwoAndKeepsTheEntry) {
     server.InjectFault("status 500 count=all method=PUT prefix=/boxes/");
     CliRun run = As("alice", {"remove", "welcome.txt"});
     EXPECT_EQ(run.iExit, 2);
-    EXPECT_NE(run.strErr.find("cannot remove 'welcome.txt' from the box alice"), std::string::npos) << run.strErr;
+    EXPECT_NE(run.strErr.find("cannot remove 'welcome.txt' from the box alice"), std::string::npos)
+        << run.strErr;
     server.ClearFaults();
     EXPECT_EQ(As("alice", {"list"}).strOut, kSeededAliceList);
 }
@@ -472,31 +490,39 @@ TEST_F(CliFaultTest, ListExitsTwoForEveryFailedRead) {
     struct Case {
         const char* pszWhat;
         std::function<void()> arrange;
-        const char* pszWhy;  // a part of the message
+        const char* pszWhy;        // a part of the message
         std::string strRoot = "";  // another server_root
     };
     const std::string strBox = ServerFile("boxes/alice.box");
-    auto writeBox = [&](const std::string& str) { WriteFile(server.Root() / "boxes" / "alice.box", str); };
+    auto writeBox = [&](const std::string& str) {
+        WriteFile(server.Root() / "boxes" / "alice.box", str);
+    };
     const std::vector<Case> cases = {
-        {"a body cut short", [&] { server.InjectFault("truncate method=GET prefix=/boxes/alice.box"); },
+        {"a body cut short",
+         [&] { server.InjectFault("truncate method=GET prefix=/boxes/alice.box"); },
          "bytes remaining"},
-        {"an HTML page", [&] { writeBox("<html><body><h1>It works!</h1></body></html>"); }, "not a box file"},
-        {"a body that does not parse", [&] { writeBox("<box><documents>"); }, "not well-formed XML"},
+        {"an HTML page", [&] { writeBox("<html><body><h1>It works!</h1></body></html>"); },
+         "not a box file"},
+        {"a body that does not parse", [&] { writeBox("<box><documents>"); },
+         "not well-formed XML"},
         {"an empty body", [&] { writeBox(""); }, "empty"},
         {"a server error", [&] { server.InjectFault("status 503 prefix=/boxes/"); }, "503"},
-        {"a root that is no web address", [] {}, "not an http:// or https:// address", "ftp://127.0.0.1/"},
+        {"a root that is no web address", [] {}, "not an http:// or https:// address",
+         "ftp://127.0.0.1/"},
     };
     for (const Case& c : cases) {
         for (const bool fJson : {false, true}) {
             SCOPED_TRACE(std::string(c.pszWhat) + (fJson ? " (json)" : ""));
             c.arrange();
-            std::vector<std::string> args = {"--config", c.strRoot.empty() ? ConfigFor("alice") : ConfigFor("alice", c.strRoot),
-                                             "list"};
+            std::vector<std::string> args = {
+                "--config", c.strRoot.empty() ? ConfigFor("alice") : ConfigFor("alice", c.strRoot),
+                "list"};
             if (fJson) args.push_back("--json");
             const CliRun run = RunCli(args);
             EXPECT_EQ(run.iExit, 2) << run.strErr;
             EXPECT_EQ(run.strOut, "");
-            EXPECT_NE(run.strErr.find("parvane-cli: cannot read the box file of alice: "), std::string::npos)
+            EXPECT_NE(run.strErr.find("parvane-cli: cannot read the box file of alice: "),
+                      std::string::npos)
                 << run.strErr;
             EXPECT_NE(run.strErr.find(c.pszWhy), std::string::npos) << run.strErr;
             EXPECT_EQ(run.strErr.find(".."), std::string::npos) << run.strErr;
@@ -514,7 +540,8 @@ TEST_F(CliFaultTest, FailuresAreToldOnceInWholeSentences) {
                                 "status 500 method=GET prefix=/boxes/bob.box count=all",
                                 "reset method=PUT prefix=/boxes/ count=all"}) {
         for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"send", LocalFile("x.txt", "x"), "--to", "bob", "--description", "d"},
+             {std::vector<std::string>{"send", LocalFile("x.txt", "x"), "--to", "bob",
+                                       "--description", "d"},
               std::vector<std::string>{"move", "welcome.txt", "bob"}}) {
             SCOPED_TRACE(std::string(pszRule) + ": " + args[0]);
             server.ClearFaults();
@@ -523,7 +550,8 @@ TEST_F(CliFaultTest, FailuresAreToldOnceInWholeSentences) {
             server.ClearFaults();
             EXPECT_EQ(run.iExit, 2) << run.strErr;
             ASSERT_FALSE(run.strErr.empty());
-            EXPECT_EQ(run.strErr.find('\n'), run.strErr.size() - 1) << "one message: " << run.strErr;
+            EXPECT_EQ(run.strErr.find('\n'), run.strErr.size() - 1)
+                << "one message: " << run.strErr;
             EXPECT_EQ(run.strErr.rfind("parvane-cli: ", 0), 0u) << run.strErr;
             EXPECT_EQ(run.strErr.substr(run.strErr.size() - 2), ".\n") << run.strErr;
             EXPECT_EQ(run.strErr.find(".."), std::string::npos) << run.strErr;
@@ -645,7 +673,8 @@ TEST_F(CliTest, NetrcLoginForWritesOnly) {
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"send", strFile, "--to", "bob"},
-          std::vector<std::string>{"open", "welcome.txt", "--output", (local.Path() / "w.txt").string()},
+          std::vector<std::string>{"open", "welcome.txt", "--output",
+                                   (local.Path() / "w.txt").string()},
           std::vector<std::string>{"move", "welcome.txt", "bob"}}) {
         std::vector<std::string> full = {"--config", strConfig, "--netrc-file", netrc.string()};
         full.insert(full.end(), args.begin(), args.end());

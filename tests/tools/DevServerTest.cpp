@@ -71,7 +71,8 @@ size_t OnHeader(char* p, size_t cb, size_t n, void* pOut) {
         for (char& c : strName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         std::string strValue = strLine.substr(iColon + 1);
         strValue.erase(0, strValue.find_first_not_of(' '));
-        while (!strValue.empty() && (strValue.back() == '\r' || strValue.back() == '\n')) strValue.pop_back();
+        while (!strValue.empty() && (strValue.back() == '\r' || strValue.back() == '\n'))
+            strValue.pop_back();
         (*static_cast<std::map<std::string, std::string>*>(pOut))[strName] = strValue;
     }
     return cb * n;
@@ -114,12 +115,14 @@ Reply Perform(const Call& call) {
         if (!source.pData) source.pData = &strEmpty;
         curl_easy_setopt(pCurl, CURLOPT_READFUNCTION, &OnRead);
         curl_easy_setopt(pCurl, CURLOPT_READDATA, &source);
-        curl_easy_setopt(pCurl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.pData->size()));
+        curl_easy_setopt(pCurl, CURLOPT_INFILESIZE_LARGE,
+                         static_cast<curl_off_t>(source.pData->size()));
     } else if (call.strMethod != "GET") {
         curl_easy_setopt(pCurl, CURLOPT_CUSTOMREQUEST, call.strMethod.c_str());
     }
     curl_slist* pHeaders = curl_slist_append(nullptr, "Expect:");
-    for (const std::string& strHeader : call.headers) pHeaders = curl_slist_append(pHeaders, strHeader.c_str());
+    for (const std::string& strHeader : call.headers)
+        pHeaders = curl_slist_append(pHeaders, strHeader.c_str());
     curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
     reply.iCode = curl_easy_perform(pCurl);
     curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &reply.iStatus);
@@ -135,8 +138,10 @@ Reply Get(const std::string& strURL, std::vector<std::string> headers = {}) {
 Reply Head(const std::string& strURL, std::vector<std::string> headers = {}) {
     return Perform({.strMethod = "HEAD", .strURL = strURL, .headers = std::move(headers)});
 }
-Reply Put(const std::string& strURL, const std::string& strBody, std::vector<std::string> headers = {}) {
-    return Perform({.strMethod = "PUT", .strURL = strURL, .body = strBody, .headers = std::move(headers)});
+Reply Put(const std::string& strURL, const std::string& strBody,
+          std::vector<std::string> headers = {}) {
+    return Perform(
+        {.strMethod = "PUT", .strURL = strURL, .body = strBody, .headers = std::move(headers)});
 }
 
 std::string AllByteValues(int iRepeat) {
@@ -163,7 +168,8 @@ void SendRawAndClose(int iPort, const std::string& strBytes) {
     addr.sin_port = htons(static_cast<uint16_t>(iPort));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(send(fd, strBytes.data(), strBytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(strBytes.size()));
+    ASSERT_EQ(send(fd, strBytes.data(), strBytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(strBytes.size()));
     close(fd);
 }
 
@@ -236,11 +242,16 @@ TEST_F(DevServerTest, StatusesForMissingFilesFoldersAndOtherMethods) {
         std::string strMethod, strPath;
         long iStatus;
     } cases[] = {
-        {"GET", "documents/missing.txt", 404},   {"HEAD", "documents/missing.txt", 404},
-        {"GET", "documents/sub", 405},           {"GET", "documents/", 405},
-        {"GET", "", 405},                        {"PUT", "documents/sub", 405},
-        {"PUT", "nofolder/x.txt", 409},          {"DELETE", "documents/x.txt", 405},
-        {"POST", "documents/x.txt", 405},        {"MKCOL", "documents/new", 405},
+        {"GET", "documents/missing.txt", 404},
+        {"HEAD", "documents/missing.txt", 404},
+        {"GET", "documents/sub", 405},
+        {"GET", "documents/", 405},
+        {"GET", "", 405},
+        {"PUT", "documents/sub", 405},
+        {"PUT", "nofolder/x.txt", 409},
+        {"DELETE", "documents/x.txt", 405},
+        {"POST", "documents/x.txt", 405},
+        {"MKCOL", "documents/new", 405},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strMethod + " " + c.strPath);
@@ -279,10 +290,13 @@ TEST_F(DevServerTest, ReplaceIsAtomicAndAbortedUploadsLeaveNoTrace) {
     EXPECT_EQ(ReadFile(m_server.Root() / "documents" / "big.bin"), strA);  // the last write
 
     // A client that promises 1000 bytes, sends 500 and goes leaves the file as it was.
-    SendRawAndClose(m_server.Port(), "PUT /documents/big.bin HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n" +
-                                         std::string(500, 'z'));
-    EXPECT_TRUE(WaitUntil([&] { return m_server.RequestLog().find("PUT /documents/big.bin client-abort") !=
-                                       std::string::npos; }));
+    SendRawAndClose(m_server.Port(),
+                    "PUT /documents/big.bin HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n" +
+                        std::string(500, 'z'));
+    EXPECT_TRUE(WaitUntil([&] {
+        return m_server.RequestLog().find("PUT /documents/big.bin client-abort") !=
+               std::string::npos;
+    }));
     EXPECT_EQ(ReadFile(m_server.Root() / "documents" / "big.bin"), strA);
     EXPECT_EQ(ListTree(m_server.Root() / "documents"), std::set<std::string>{"big.bin"});
 }
@@ -343,7 +357,8 @@ TEST_F(DevServerTest, PreconditionsOnPutGetAndHead) {
         const std::string strBefore = ReadFile(m_server.Root() / "boxes" / "bob.box");
         const std::string strTagBefore = Get(strURL).Header("etag");
         std::string strHeader = c.strHeader;
-        if (c.strURL == strURL && strHeader.find(strTag) != std::string::npos && strTagBefore != strTag) {
+        if (c.strURL == strURL && strHeader.find(strTag) != std::string::npos &&
+            strTagBefore != strTag) {
             // A write case before this one moved the tag on: aim at the current one.
             strHeader.replace(strHeader.find(strTag), strTag.size(), strTagBefore);
         }
@@ -374,7 +389,8 @@ TEST_F(DevServerTest, IfMatchLetsOnlyOneOfConcurrentWritersThrough) {
     std::atomic<int> iWon{0}, iRefused{0};
     for (int i = 0; i < 8; ++i) {
         writers.emplace_back([&, i] {
-            long iStatus = Put(strURL, "writer " + std::to_string(i), {"If-Match: " + strTag}).iStatus;
+            long iStatus =
+                Put(strURL, "writer " + std::to_string(i), {"If-Match: " + strTag}).iStatus;
             if (iStatus == 204) ++iWon;
             if (iStatus == 412) ++iRefused;
         });
@@ -393,10 +409,12 @@ Reply Lock(const std::string& strURL, const std::string& strTimeout = "Second-30
 }
 std::string TokenOf(const Reply& reply) {
     const std::string str = reply.Header("lock-token");
-    return str.size() > 2 && str.front() == '<' && str.back() == '>' ? str.substr(1, str.size() - 2) : "";
+    return str.size() > 2 && str.front() == '<' && str.back() == '>' ? str.substr(1, str.size() - 2)
+                                                                     : "";
 }
 Reply Unlock(const std::string& strURL, const std::string& strToken) {
-    return Perform({.strMethod = "UNLOCK", .strURL = strURL, .headers = {"Lock-Token: <" + strToken + ">"}});
+    return Perform(
+        {.strMethod = "UNLOCK", .strURL = strURL, .headers = {"Lock-Token: <" + strToken + ">"}});
 }
 
 // One exclusive write lock per file: a write needs its token, a second lock
@@ -412,8 +430,10 @@ TEST_F(DevServerTest, LocksAreExclusiveAndEndByUnlockOrTimeout) {
     ASSERT_EQ(locked.iStatus, 200);
     const std::string strToken = TokenOf(locked);
     ASSERT_EQ(strToken.rfind("opaquelocktoken:", 0), 0u) << strToken;
-    EXPECT_NE(locked.strBody.find("<D:href>" + strToken + "</D:href>"), std::string::npos) << locked.strBody;
-    EXPECT_NE(locked.strBody.find("<D:timeout>Second-30</D:timeout>"), std::string::npos) << locked.strBody;
+    EXPECT_NE(locked.strBody.find("<D:href>" + strToken + "</D:href>"), std::string::npos)
+        << locked.strBody;
+    EXPECT_NE(locked.strBody.find("<D:timeout>Second-30</D:timeout>"), std::string::npos)
+        << locked.strBody;
     EXPECT_EQ(Lock(strURL).iStatus, 423);
     EXPECT_EQ(Put(strURL, "other").iStatus, 423);
     EXPECT_EQ(Put(strURL, "other", {"If: (<opaquelocktoken:not-it>)"}).iStatus, 423);
@@ -477,11 +497,13 @@ TEST(DevServerPaths, TraversalIsRefusedAndNothingLandsOutsideTheRoot) {
     for (const char* pszTarget : targets) {
         SCOPED_TRACE(pszTarget);
         for (const char* pszMethod : {"PUT", "GET"}) {
-            Call call{.strMethod = pszMethod, .strURL = "http://127.0.0.1:" + std::to_string(server.Port()) + pszTarget,
+            Call call{.strMethod = pszMethod,
+                      .strURL = "http://127.0.0.1:" + std::to_string(server.Port()) + pszTarget,
                       .fPathAsIs = true};
             if (std::string(pszMethod) == "PUT") call.body = "escaped";
             Reply reply = Perform(call);
-            EXPECT_TRUE(reply.iStatus == 400 || reply.iStatus == 403) << pszMethod << " got " << reply.iStatus;
+            EXPECT_TRUE(reply.iStatus == 400 || reply.iStatus == 403)
+                << pszMethod << " got " << reply.iStatus;
         }
     }
     std::set<std::string> expected = {"srv", "srv/root", "srv/root/boxes", "srv/root/documents"};
@@ -504,7 +526,8 @@ TEST(DevServerAuth, HtpasswdBcryptAndShaCrypt) {
     TempDir dir;
     const fs::path users = dir.Path() / "users";
     // htpasswd -nbB writes "user:$2y$...", -nb5 "user:$6$..."; each line ends in an empty line.
-    std::string strUsers = RunCommand("htpasswd -nbB alice 'open sesame' && htpasswd -nb5 bob 'b0b:pass'");
+    std::string strUsers =
+        RunCommand("htpasswd -nbB alice 'open sesame' && htpasswd -nb5 bob 'b0b:pass'");
     ASSERT_NE(strUsers.find("alice:$2y$"), std::string::npos) << strUsers;
     ASSERT_NE(strUsers.find("bob:$6$"), std::string::npos) << strUsers;
     WriteFile(users, strUsers + "carol:$apr1$abc$notsupported\n");
@@ -535,10 +558,16 @@ TEST(DevServerAuth, HtpasswdBcryptAndShaCrypt) {
         }
     }
     // Writes need a login too, and refused ones store nothing.
-    EXPECT_EQ(Perform({.strMethod = "PUT", .strURL = server.URL("documents/x.txt"), .body = "x"}).iStatus, 401);
+    EXPECT_EQ(
+        Perform({.strMethod = "PUT", .strURL = server.URL("documents/x.txt"), .body = "x"}).iStatus,
+        401);
     EXPECT_FALSE(fs::exists(server.Root() / "documents" / "x.txt"));
-    EXPECT_EQ(Perform({.strMethod = "PUT", .strURL = server.URL("documents/x.txt"), .body = "x",
-                       .strUserPwd = "alice:open sesame"}).iStatus, 201);
+    EXPECT_EQ(Perform({.strMethod = "PUT",
+                       .strURL = server.URL("documents/x.txt"),
+                       .body = "x",
+                       .strUserPwd = "alice:open sesame"})
+                  .iStatus,
+              201);
     EXPECT_EQ(Perform({.strMethod = "HEAD", .strURL = strURL}).iStatus, 401);
 
     server.Stop();
@@ -564,7 +593,8 @@ TEST(DevServerSeed, WritesBoxesDocumentsAndInformationFiles) {
         ASSERT_TRUE(doc.load_string(get.strBody.c_str()));
         pugi::xml_node rootElement = doc.document_element();
         std::set<std::string> others;
-        for (pugi::xpath_node node : rootElement.select_nodes("box_list/boxname")) others.insert(node.node().text().get());
+        for (pugi::xpath_node node : rootElement.select_nodes("box_list/boxname"))
+            others.insert(node.node().text().get());
         std::set<std::string> expected = boxes;
         expected.erase(strBox);
         EXPECT_EQ(others, expected);
@@ -581,14 +611,18 @@ TEST(DevServerSeed, WritesBoxesDocumentsAndInformationFiles) {
                 if (c == '.') c = '_';
             Reply info = Get(server.URL("documents/" + strInfoName + ".log"));
             ASSERT_EQ(info.iStatus, 200) << strInfoName;
-            EXPECT_EQ(info.strBody.rfind("<document_info>", 0), 0u) << "no declaration: " << info.strBody;
-            EXPECT_EQ(info.strBody.find_first_of(" \n\t", info.strBody.find("</description>")), std::string::npos)
+            EXPECT_EQ(info.strBody.rfind("<document_info>", 0), 0u)
+                << "no declaration: " << info.strBody;
+            EXPECT_EQ(info.strBody.find_first_of(" \n\t", info.strBody.find("</description>")),
+                      std::string::npos)
                 << "no whitespace between elements: " << info.strBody;
             pugi::xml_document infoDoc;
             ASSERT_TRUE(infoDoc.load_string(info.strBody.c_str()));
             std::vector<std::string> names;
-            for (pugi::xml_node child : infoDoc.document_element().children()) names.push_back(child.name());
-            EXPECT_EQ(names, (std::vector<std::string>{"file_name", "description", "owner", "sender"}));
+            for (pugi::xml_node child : infoDoc.document_element().children())
+                names.push_back(child.name());
+            EXPECT_EQ(names,
+                      (std::vector<std::string>{"file_name", "description", "owner", "sender"}));
             EXPECT_EQ(infoDoc.document_element().child_value("file_name"), strDoc);
             EXPECT_EQ(infoDoc.document_element().child_value("owner"), strBox);
             EXPECT_TRUE(boxes.count(infoDoc.document_element().child_value("sender")));
@@ -623,22 +657,80 @@ TEST_F(DevServerTest, FaultModesDoWhatTheySay) {
         const char* pszName;
         Fault fault;
         std::string strMethod, strPath;
-        CURLcode iCode;   // what the client sees
-        long iStatus;     // 0: no status line
-        bool fStored;     // for PUT: did the body reach the disk
+        CURLcode iCode;  // what the client sees
+        long iStatus;    // 0: no status line
+        bool fStored;    // for PUT: did the body reach the disk
     } cases[] = {
-        {"status 503", {.kind = Fault::Status, .iStatus = 503}, "GET", "documents/doc.txt", CURLE_OK, 503, false},
-        {"status 500 on PUT", {.kind = Fault::Status, .iStatus = 500}, "PUT", "documents/new.txt", CURLE_OK, 500, false},
-        {"status 500 on PUT, applied", {.kind = Fault::Status, .iStatus = 500, .fApply = true}, "PUT",
-         "documents/new.txt", CURLE_OK, 500, true},
-        {"reset on GET", {.kind = Fault::Reset}, "GET", "documents/doc.txt", CURLE_RECV_ERROR, 200, false},
-        {"reset on HEAD", {.kind = Fault::Reset}, "HEAD", "documents/doc.txt", CURLE_RECV_ERROR, 0, false},
-        {"truncate on GET", {.kind = Fault::Truncate}, "GET", "documents/doc.txt", CURLE_PARTIAL_FILE, 200, false},
-        {"truncate on PUT", {.kind = Fault::Truncate}, "PUT", "documents/new.txt", CURLE_PARTIAL_FILE, 200, false},
-        {"truncate on PUT, applied", {.kind = Fault::Truncate, .fApply = true}, "PUT", "documents/new.txt",
-         CURLE_PARTIAL_FILE, 200, true},
-        {"stall on GET", {.kind = Fault::Stall}, "GET", "documents/doc.txt", CURLE_OPERATION_TIMEDOUT, 200, false},
-        {"stall on PUT", {.kind = Fault::Stall}, "PUT", "documents/new.txt", CURLE_OPERATION_TIMEDOUT, 200, false},
+        {"status 503",
+         {.kind = Fault::Status, .iStatus = 503},
+         "GET",
+         "documents/doc.txt",
+         CURLE_OK,
+         503,
+         false},
+        {"status 500 on PUT",
+         {.kind = Fault::Status, .iStatus = 500},
+         "PUT",
+         "documents/new.txt",
+         CURLE_OK,
+         500,
+         false},
+        {"status 500 on PUT, applied",
+         {.kind = Fault::Status, .iStatus = 500, .fApply = true},
+         "PUT",
+         "documents/new.txt",
+         CURLE_OK,
+         500,
+         true},
+        {"reset on GET",
+         {.kind = Fault::Reset},
+         "GET",
+         "documents/doc.txt",
+         CURLE_RECV_ERROR,
+         200,
+         false},
+        {"reset on HEAD",
+         {.kind = Fault::Reset},
+         "HEAD",
+         "documents/doc.txt",
+         CURLE_RECV_ERROR,
+         0,
+         false},
+        {"truncate on GET",
+         {.kind = Fault::Truncate},
+         "GET",
+         "documents/doc.txt",
+         CURLE_PARTIAL_FILE,
+         200,
+         false},
+        {"truncate on PUT",
+         {.kind = Fault::Truncate},
+         "PUT",
+         "documents/new.txt",
+         CURLE_PARTIAL_FILE,
+         200,
+         false},
+        {"truncate on PUT, applied",
+         {.kind = Fault::Truncate, .fApply = true},
+         "PUT",
+         "documents/new.txt",
+         CURLE_PARTIAL_FILE,
+         200,
+         true},
+        {"stall on GET",
+         {.kind = Fault::Stall},
+         "GET",
+         "documents/doc.txt",
+         CURLE_OPERATION_TIMEDOUT,
+         200,
+         false},
+        {"stall on PUT",
+         {.kind = Fault::Stall},
+         "PUT",
+         "documents/new.txt",
+         CURLE_OPERATION_TIMEDOUT,
+         200,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -649,7 +741,8 @@ TEST_F(DevServerTest, FaultModesDoWhatTheySay) {
         Reply reply = Perform(call);
         EXPECT_EQ(reply.iCode, c.iCode) << curl_easy_strerror(reply.iCode);
         EXPECT_EQ(reply.iStatus, c.iStatus);
-        if (c.iCode == CURLE_PARTIAL_FILE || (c.iCode == CURLE_RECV_ERROR && c.strMethod == "GET")) {
+        if (c.iCode == CURLE_PARTIAL_FILE ||
+            (c.iCode == CURLE_RECV_ERROR && c.strMethod == "GET")) {
             // Half the promised body, then the end.
             EXPECT_EQ(reply.Header("content-length"), c.strMethod == "GET" ? "4000" : "1024");
             EXPECT_GT(reply.strBody.size(), 0u);
@@ -668,10 +761,13 @@ TEST_F(DevServerTest, FaultModesDoWhatTheySay) {
             }
         }
         // The fault was used up: the same request now succeeds.
-        Reply again = Perform({.strMethod = c.strMethod, .strURL = m_server.URL(c.strPath),
-                               .body = c.strMethod == "PUT" ? std::optional<std::string>("ok") : std::nullopt});
+        Reply again = Perform(
+            {.strMethod = c.strMethod,
+             .strURL = m_server.URL(c.strPath),
+             .body = c.strMethod == "PUT" ? std::optional<std::string>("ok") : std::nullopt});
         EXPECT_EQ(again.iCode, CURLE_OK);
-        EXPECT_TRUE(again.iStatus == 200 || again.iStatus == 201 || again.iStatus == 204) << again.iStatus;
+        EXPECT_TRUE(again.iStatus == 200 || again.iStatus == 201 || again.iStatus == 204)
+            << again.iStatus;
         // No temporary file is left behind by the faulted upload.
         std::set<std::string> files = ListTree(m_server.Root() / "documents");
         files.erase("doc.txt");
@@ -684,7 +780,9 @@ TEST_F(DevServerTest, FaultModesDoWhatTheySay) {
     auto CountFaulted = [&] {
         strLog = m_server.RequestLog();
         size_t iFaulted = 0;
-        for (size_t i = strLog.find(" fault-"); i != std::string::npos; i = strLog.find(" fault-", i + 1)) ++iFaulted;
+        for (size_t i = strLog.find(" fault-"); i != std::string::npos;
+             i = strLog.find(" fault-", i + 1))
+            ++iFaulted;
         return iFaulted;
     };
     EXPECT_TRUE(WaitUntil([&] { return CountFaulted() == std::size(cases); })) << strLog;
@@ -751,7 +849,8 @@ TEST_F(DevServerTest, SituationalFaultsActOnlyInTheirSituation) {
         m_server.InjectFault("readback fails=2 prefix=/boxes/alice.box");
         EXPECT_EQ(Get(strURL).iCode, CURLE_OK) << "not armed before a write";
         EXPECT_EQ(Put(strURL, strBox).iStatus, 204);
-        EXPECT_EQ(ReadFile(m_server.Root() / "boxes" / "alice.box"), strBox) << "the write itself went well";
+        EXPECT_EQ(ReadFile(m_server.Root() / "boxes" / "alice.box"), strBox)
+            << "the write itself went well";
         EXPECT_EQ(Get(m_server.URL("boxes/bob.box")).iCode, CURLE_OK);
         for (int i = 0; i < 2; ++i) {
             const Reply failed = Get(strURL);
@@ -773,7 +872,8 @@ TEST_F(DevServerTest, SituationalFaultsActOnlyInTheirSituation) {
 TEST_F(DevServerTest, PutResetWhileTheBodyComesInStoresNothing) {
     m_server.InjectFault(Fault{.kind = Fault::Reset, .strMethod = "PUT"});
     Reply reply = Put(m_server.URL("documents/upload.bin"), std::string(2000000, 'u'));
-    EXPECT_TRUE(reply.iCode == CURLE_SEND_ERROR || reply.iCode == CURLE_RECV_ERROR) << curl_easy_strerror(reply.iCode);
+    EXPECT_TRUE(reply.iCode == CURLE_SEND_ERROR || reply.iCode == CURLE_RECV_ERROR)
+        << curl_easy_strerror(reply.iCode);
     EXPECT_EQ(reply.iStatus, 0);
     EXPECT_TRUE(WaitUntil([&] { return ListTree(m_server.Root() / "documents").empty(); }));
 }
@@ -781,8 +881,10 @@ TEST_F(DevServerTest, PutResetWhileTheBodyComesInStoresNothing) {
 TEST_F(DevServerTest, FaultCountsMethodsAndPrefixes) {
     WriteFile(m_server.Root() / "boxes" / "alice.box", "<box/>");
     WriteFile(m_server.Root() / "documents" / "doc.txt", "doc");
-    m_server.InjectFault(Fault{.kind = Fault::Status, .iStatus = 503, .iCount = 2, .strPrefix = "/boxes/"});
-    m_server.InjectFault(Fault{.kind = Fault::Status, .iStatus = 401, .iCount = 0, .strMethod = "PUT"});
+    m_server.InjectFault(
+        Fault{.kind = Fault::Status, .iStatus = 503, .iCount = 2, .strPrefix = "/boxes/"});
+    m_server.InjectFault(
+        Fault{.kind = Fault::Status, .iStatus = 401, .iCount = 0, .strMethod = "PUT"});
 
     EXPECT_EQ(Get(m_server.URL("documents/doc.txt")).iStatus, 200);  // other prefix
     EXPECT_EQ(Get(m_server.URL("boxes/alice.box")).iStatus, 503);
@@ -819,7 +921,10 @@ TEST(DevServerFaultControl, OnlyWithTheFlag) {
     DevServer server;
     WriteFile(server.Root() / "doc.txt", "doc");
     // Without --faults the reserved path is an ordinary file name.
-    EXPECT_EQ(Perform({.strMethod = "PUT", .strURL = server.URL("__faults"), .body = "status 500\n"}).iStatus, 201);
+    EXPECT_EQ(
+        Perform({.strMethod = "PUT", .strURL = server.URL("__faults"), .body = "status 500\n"})
+            .iStatus,
+        201);
     EXPECT_EQ(Get(server.URL("doc.txt")).iStatus, 200);
     EXPECT_THROW(server.InjectFault("status 500"), std::logic_error);
 }
@@ -838,7 +943,9 @@ TEST(DevServerLifetime, ListensOnLoopbackOnly) {
         std::istringstream fields(strLine);
         std::string strSlot, strLocal, strRemote, strState;
         fields >> strSlot >> strLocal >> strRemote >> strState;
-        if (strState != "0A" || strLocal.size() < 5 || strLocal.substr(strLocal.size() - 4) != szPort) continue;
+        if (strState != "0A" || strLocal.size() < 5 ||
+            strLocal.substr(strLocal.size() - 4) != szPort)
+            continue;
         ++iListening;
         EXPECT_EQ(strLocal, std::string("0100007F:") + szPort);
     }
@@ -851,7 +958,8 @@ TEST(DevServerLifetime, SignalsStopItCleanlyEvenWithAStalledClient) {
         DevServer server({.fFaults = true});
         WriteFile(server.Root() / "doc.txt", "doc");
         server.InjectFault(Fault{.kind = Fault::Stall});
-        std::thread stalled([&] { Perform({.strURL = server.URL("doc.txt"), .iTimeoutMs = 3000}); });
+        std::thread stalled(
+            [&] { Perform({.strURL = server.URL("doc.txt"), .iTimeoutMs = 3000}); });
         // The rule is used up once the stalled request is in.
         ASSERT_TRUE(WaitUntil([&] { return server.FaultRules() == "stall count=0\n"; }));
         auto start = std::chrono::steady_clock::now();
@@ -877,7 +985,8 @@ TEST(DevServerLifetime, RestartsOnTheSamePortWithTheSameFiles) {
 TEST(DevServerLifetime, HelpPrintsTheUsageAndExitsZero) {
     const std::string strBin = std::string(PARVANE_BIN_DIR) + "/parvane-devserver";
     TempDir dir;
-    const std::string strOut = RunCommand(strBin + " --help 2>" + (dir.Path() / "err").string() + "; echo \"exit $?\"");
+    const std::string strOut =
+        RunCommand(strBin + " --help 2>" + (dir.Path() / "err").string() + "; echo \"exit $?\"");
     EXPECT_EQ(strOut.rfind("usage: parvane-devserver ", 0), 0u) << strOut;
     EXPECT_NE(strOut.find("--faults"), std::string::npos);
     EXPECT_NE(strOut.find("\nexit 0\n"), std::string::npos) << strOut;
@@ -886,8 +995,9 @@ TEST(DevServerLifetime, HelpPrintsTheUsageAndExitsZero) {
 
 TEST(DevServerLifetime, RefusesBadArguments) {
     const std::string strBin = std::string(PARVANE_BIN_DIR) + "/parvane-devserver";
-    for (const char* pszArgs : {"", "--root /nonexistent/folder --port 0", "--root /tmp", "--root /tmp --port x",
-                                "--root /tmp --port 0 --users /nonexistent/users", "--bogus"}) {
+    for (const char* pszArgs :
+         {"", "--root /nonexistent/folder --port 0", "--root /tmp", "--root /tmp --port x",
+          "--root /tmp --port 0 --users /nonexistent/users", "--bogus"}) {
         SCOPED_TRACE(pszArgs);
         int iStatus = std::system((strBin + " " + pszArgs + " >/dev/null 2>&1").c_str());
         EXPECT_TRUE(WIFEXITED(iStatus));

@@ -56,17 +56,20 @@ TEST(OutputTextTest, ProgressLineCountsColumnsAndCutsBetweenCharacters) {
         std::string strName;
     };
     const Case cases[] = {
-        {"two-byte letters", repeat("\xC3\xA9", 120)},             // é, one column each
-        {"wide letters", repeat("\xE6\x96\x87", 120)},             // 文, two columns each
-        {"emoji", repeat("\xF0\x9F\x93\x81", 60)},                // 📁, two columns each
-        {"combining marks", repeat("e\xCC\x81", 120)},             // e + U+0301, one column
-        {"mixed", "Q3 " + repeat("\xE6\x96\x87" "a\xC3\xA9", 40)},
+        {"two-byte letters", repeat("\xC3\xA9", 120)},  // é, one column each
+        {"wide letters", repeat("\xE6\x96\x87", 120)},  // 文, two columns each
+        {"emoji", repeat("\xF0\x9F\x93\x81", 60)},      // 📁, two columns each
+        {"combining marks", repeat("e\xCC\x81", 120)},  // e + U+0301, one column
+        {"mixed", "Q3 " + repeat("\xE6\x96\x87"
+                                 "a\xC3\xA9",
+                                 40)},
         {"invalid bytes", repeat("\xFF", 150)},
     };
     for (const Case& c : cases) {
         for (int iWidth : {20, 33, 40, 80, 120}) {
             SCOPED_TRACE(std::string(c.pszWhat) + " in " + std::to_string(iWidth));
-            const std::string strLine = CliProgress::FormatLine(c.strName, true, 512 << 20, 1LL << 30, iWidth);
+            const std::string strLine =
+                CliProgress::FormatLine(c.strName, true, 512 << 20, 1LL << 30, iWidth);
             EXPECT_LT(TextColumns(strLine), iWidth);
             EXPECT_NE(strLine.find(" 50%"), std::string::npos) << strLine;
             // Every character whole: what was cut off is whole characters.
@@ -82,20 +85,26 @@ TEST(OutputTextTest, ProgressLineCountsColumnsAndCutsBetweenCharacters) {
     // A name that fits is shown whole, counted by columns: 10 wide
     // characters take 20 columns, 30 bytes.
     const std::string strWide = repeat("\xE6\x96\x87", 10);
-    EXPECT_EQ(CliProgress::FormatLine(strWide, false, 2048, 0, 40), "receiving " + strWide + " 2.0 KiB");
+    EXPECT_EQ(CliProgress::FormatLine(strWide, false, 2048, 0, 40),
+              "receiving " + strWide + " 2.0 KiB");
     EXPECT_EQ(CliProgress::FormatLine(strWide, false, 2048, 0, 39).find("..."), std::string::npos);
     EXPECT_NE(CliProgress::FormatLine(strWide, false, 2048, 0, 38).find("..."), std::string::npos);
 }
 
 TEST(OutputTextTest, TextColumnsAndCutToColumns) {
     const std::tuple<std::string, int> widths[] = {
-        {"", 0}, {"abc", 3}, {"\xC3\xA9", 1}, {"\xE6\x96\x87", 2}, {"e\xCC\x81", 1},
-        {"\xF0\x9F\x93\x81", 2}, {"\xFF\xFE", 2}, {"\xE6\x96", 2},  // a cut sequence: byte by byte
+        {"", 0},          {"abc", 3},
+        {"\xC3\xA9", 1},  {"\xE6\x96\x87", 2},
+        {"e\xCC\x81", 1}, {"\xF0\x9F\x93\x81", 2},
+        {"\xFF\xFE", 2},  {"\xE6\x96", 2},  // a cut sequence: byte by byte
     };
     for (const auto& [str, iColumns] : widths) EXPECT_EQ(TextColumns(str), iColumns) << str;
     EXPECT_EQ(CutToColumns("\xE6\x96\x87\xE6\x96\x87", 3), "\xE6\x96\x87");
     EXPECT_EQ(CutToColumns("\xE6\x96\x87\xE6\x96\x87", 4), "\xE6\x96\x87\xE6\x96\x87");
-    EXPECT_EQ(CutToColumns("a\xC3\xA9" "b", 2), "a\xC3\xA9");
+    EXPECT_EQ(CutToColumns("a\xC3\xA9"
+                           "b",
+                           2),
+              "a\xC3\xA9");
     EXPECT_EQ(CutToColumns("abc", 0), "");
 }
 

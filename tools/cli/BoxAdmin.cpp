@@ -17,7 +17,9 @@ namespace {
 constexpr int kStatusNotFound = 404;
 constexpr int kStatusPreconditionFailed = 412;
 
-void PrintOut(const std::string& strText) { std::fwrite(strText.data(), 1, strText.size(), stdout); }
+void PrintOut(const std::string& strText) {
+    std::fwrite(strText.data(), 1, strText.size(), stdout);
+}
 
 std::string Quoted(const std::string& strName) { return "'" + PrintableText(strName) + "'"; }
 
@@ -37,15 +39,17 @@ bool NamesUsable(const std::string& strName, const std::vector<std::string>& oth
 
 // The box file's own element: the root of the document holding documents.
 XmlElement RootOf(const XmlElement& documents) {
-    return XmlElement(
-        documents.Node().root().find_child([](const pugi::xml_node& node) { return node.type() == pugi::node_element; }));
+    return XmlElement(documents.Node().root().find_child(
+        [](const pugi::xml_node& node) { return node.type() == pugi::node_element; }));
 }
 
 }  // namespace
 
 std::string NewBoxFile(const std::vector<std::string>& sendTo) {
     XmlDocument xml;
-    xml.LoadXML("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<box>\n  <box_list/>\n  <documents/>\n</box>\n");
+    xml.LoadXML(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<box>\n  <box_list/>\n  "
+        "<documents/>\n</box>\n");
     XmlElement list = xml.DocumentElement().SelectSingleNode("box_list");
     std::vector<std::string> seen;
     for (const std::string& strName : sendTo) {
@@ -64,7 +68,8 @@ bool ApplyBoxList(XmlElement& documents, const std::vector<std::string>& names, 
         if (!list) list = root.AppendChild("box_list");
         for (const std::string& strName : names) {
             bool fListed = false;
-            for (const XmlElement& entry : list.SelectNodes("boxname")) fListed = fListed || entry.Text() == strName;
+            for (const XmlElement& entry : list.SelectNodes("boxname"))
+                fListed = fListed || entry.Text() == strName;
             if (fListed) continue;
             list.AppendChild("boxname").SetText(strName);
             fChanged = true;
@@ -83,8 +88,9 @@ bool ApplyBoxList(XmlElement& documents, const std::vector<std::string>& names, 
 bool HoldsBoxList(const XmlElement& documents, const std::vector<std::string>& names, bool fAllow) {
     const std::vector<XmlElement> entries = RootOf(documents).SelectNodes("box_list/boxname");
     for (const std::string& strName : names) {
-        const bool fListed = std::any_of(entries.begin(), entries.end(),
-                                         [&](const XmlElement& entry) { return entry.Text() == strName; });
+        const bool fListed =
+            std::any_of(entries.begin(), entries.end(),
+                        [&](const XmlElement& entry) { return entry.Text() == strName; });
         if (fListed != fAllow) return false;
     }
     return true;
@@ -99,12 +105,14 @@ int BoxAdmin::Create(const std::string& strName, const std::vector<std::string>&
     request.strBody = NewBoxFile(sendTo);
     request.strIfNoneMatch = "*";
     const HttpResponse response = m_inbox.PutDocument(request);
-    if (!response.fTransportError && !response.fCancelled && response.iStatus == kStatusPreconditionFailed) {
+    if (!response.fTransportError && !response.fCancelled &&
+        response.iStatus == kStatusPreconditionFailed) {
         PrintError("the box " + Quoted(strName) + " exists already; nothing was changed");
         return kExitNameInUse;
     }
     if (!response.IsSuccess()) {
-        PrintError("cannot create the box " + Quoted(strName) + ": " + DescribeTransferFailure(response));
+        PrintError("cannot create the box " + Quoted(strName) + ": " +
+                   DescribeTransferFailure(response));
         return kExitFailure;
     }
     PrintOut(PrintableText(strName) + "\n");
@@ -119,13 +127,17 @@ int BoxAdmin::Deny(const std::string& strName, const std::vector<std::string>& o
     return ChangeBoxList(strName, others, false);
 }
 
-int BoxAdmin::ChangeBoxList(const std::string& strName, const std::vector<std::string>& others, bool fAllow) {
+int BoxAdmin::ChangeBoxList(const std::string& strName, const std::vector<std::string>& others,
+                            bool fAllow) {
     if (!NamesUsable(strName, others)) return kExitUsage;
     BoxChange change;
     change.apply = [&](XmlElement& documents, std::string&) {
-        return ApplyBoxList(documents, others, fAllow) ? ChangeVerdict::Write : ChangeVerdict::Nothing;
+        return ApplyBoxList(documents, others, fAllow) ? ChangeVerdict::Write
+                                                       : ChangeVerdict::Nothing;
     };
-    change.holds = [&](const XmlElement& documents) { return HoldsBoxList(documents, others, fAllow); };
+    change.holds = [&](const XmlElement& documents) {
+        return HoldsBoxList(documents, others, fAllow);
+    };
     const UpdateResult result = BoxFileStore(m_inbox).Update(strName, change);
     if (!result) {
         PrintError(result.strWhy);
@@ -143,7 +155,8 @@ int BoxAdmin::Show(const std::string& strName) {
         return kExitFailure;
     }
     if (!response.IsOK()) {
-        PrintError("cannot read the box " + Quoted(strName) + ": " + DescribeTransferFailure(response));
+        PrintError("cannot read the box " + Quoted(strName) + ": " +
+                   DescribeTransferFailure(response));
         return kExitFailure;
     }
     XmlDocument xml;

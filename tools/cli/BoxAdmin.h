@@ -22,7 +22,8 @@ public:
     int Show(const std::string& strName);
 
 private:
-    int ChangeBoxList(const std::string& strName, const std::vector<std::string>& others, bool fAllow);
+    int ChangeBoxList(const std::string& strName, const std::vector<std::string>& others,
+                      bool fAllow);
 
     Inbox& m_inbox;
 };

@@ -58,10 +58,11 @@ int CliCommands::List(bool fJson, bool fLong) {
             if (i > 1) strOut += ",";
             strOut += "{\"name\":" + JsonString(pItem->Key) +
                       ",\"new\":" + (pItem->Icon == kIconNew ? "true" : "false") +
-                      ",\"from\":" + JsonString(doc.strSender) +
-                      ",\"size\":" + (doc.iSize >= 0 ? std::to_string(doc.iSize) : std::string("null")) +
+                      ",\"from\":" + JsonString(doc.strSender) + ",\"size\":" +
+                      (doc.iSize >= 0 ? std::to_string(doc.iSize) : std::string("null")) +
                       ",\"received\":" +
-                      (doc.iReceived >= 0 ? JsonString(FormatTimeUtc(doc.iReceived)) : std::string("null")) +
+                      (doc.iReceived >= 0 ? JsonString(FormatTimeUtc(doc.iReceived))
+                                          : std::string("null")) +
                       ",\"description\":" + JsonString(doc.strDescription) + "}";
         }
         strOut += "]}\n";
@@ -95,7 +96,8 @@ int CliCommands::Send(const CliOptions& options) {
             PrintError("cannot read " + strFile + ": not a readable file");
             return kExitUsage;
         }
-        if (const std::string strProblem = FileNameProblem(FileNameFromPath(strFile)); !strProblem.empty()) {
+        if (const std::string strProblem = FileNameProblem(FileNameFromPath(strFile));
+            !strProblem.empty()) {
             PrintError("cannot send " + PrintableText(strFile) + ": " + strProblem);
             return kExitUsage;
         }
@@ -103,14 +105,16 @@ int CliCommands::Send(const CliOptions& options) {
     if (!Refresh()) return kExitFailure;
     if (options.strAs) {
         if (const std::string strProblem = FileNameProblem(*options.strAs); !strProblem.empty()) {
-            PrintError("--as '" + PrintableText(*options.strAs) + "' cannot be used: " + strProblem);
+            PrintError("--as '" + PrintableText(*options.strAs) +
+                       "' cannot be used: " + strProblem);
             return kExitUsage;
         }
     }
     const std::string strBox = options.strTo.value_or(m_inbox.strMyBox());
     // As on the desktop: into the own box, or into a box of the box list.
     if (strBox != m_inbox.strMyBox() && !m_inbox.lvBoxes().Item(strBox)) {
-        PrintError("'" + PrintableText(strBox) + "' is not in the box list of " + m_inbox.strMyBox());
+        PrintError("'" + PrintableText(strBox) + "' is not in the box list of " +
+                   m_inbox.strMyBox());
         return kExitUsage;
     }
     int iExit = kExitOK;
@@ -158,7 +162,8 @@ int CliCommands::Open(const CliOptions& options) {
     if (result.status != OpenStatus::Opened) {
         return result.status == OpenStatus::BadName ? kExitUsage : kExitFailure;
     }
-    PrintOut((strOutput.empty() ? JoinLocalPath(m_inbox.strCachePath(), strName) : strOutput) + "\n");
+    PrintOut((strOutput.empty() ? JoinLocalPath(m_inbox.strCachePath(), strName) : strOutput) +
+             "\n");
     std::fflush(stdout);
     if (!result.fMarkedRead) return kExitFailure;
     return kExitOK;
@@ -173,7 +178,8 @@ int CliCommands::Move(const CliOptions& options) {
         return kExitUsage;
     }
     if (!m_inbox.lvBoxes().Item(strBox)) {
-        PrintError("'" + PrintableText(strBox) + "' is not in the box list of " + m_inbox.strMyBox());
+        PrintError("'" + PrintableText(strBox) + "' is not in the box list of " +
+                   m_inbox.strMyBox());
         return kExitUsage;
     }
     if (!m_inbox.MoveDocument(strName, strBox)) return kExitFailure;

@@ -167,7 +167,8 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
         for (const OptionSpec& entry : Options()) {
             if (strName != entry.pszName || entry.commands.empty()) continue;
             bool fAllowed = false;
-            for (Command command : entry.commands) fAllowed = fAllowed || command == options.command;
+            for (Command command : entry.commands)
+                fAllowed = fAllowed || command == options.command;
             if (!fAllowed) {
                 strWhy = "option " + strName + " does not go with " + CommandName(options.command);
                 return std::nullopt;
@@ -202,9 +203,11 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
             if (strSub == "create" || strSub == "show") {
                 if (nArgs != 2) strWhy = "box " + strSub + " takes one box NAME";
             } else if (strSub == "allow" || strSub == "deny") {
-                if (nArgs < 3) strWhy = "box " + strSub + " takes a box NAME and at least one OTHER box";
+                if (nArgs < 3)
+                    strWhy = "box " + strSub + " takes a box NAME and at least one OTHER box";
             } else {
-                strWhy = nArgs ? "unknown box command " + strSub : "box needs create, allow, deny or show";
+                strWhy = nArgs ? "unknown box command " + strSub
+                               : "box needs create, allow, deny or show";
             }
             if (strWhy.empty() && !options.sendTo.empty() && strSub != "create")
                 strWhy = "--send-to goes with box create only";

@@ -89,9 +89,7 @@ void PrintError(const std::string& strMessage) {
 
 CliPrompts::CliPrompts(CliAnswers answers) : m_answers(std::move(answers)) {}
 
-void CliPrompts::MsgBox(const std::string& strPrompt, const std::string&) {
-    PrintError(strPrompt);
-}
+void CliPrompts::MsgBox(const std::string& strPrompt, const std::string&) { PrintError(strPrompt); }
 
 std::optional<std::string> CliPrompts::AskNewName(const NameQuestion&) {
     ++m_iNameClashPrompts;
@@ -110,7 +108,7 @@ LoginAnswer CliPrompts::ShowLogin() {
     if (!m_answers.strNetrcFile.empty()) return LoginFromNetrc();
     if (isatty(STDIN_FILENO)) return LoginFromTerminal();
     if (!m_fLoginFailed) {
-            PrintError("the server asks for a login: run on a terminal or give --netrc-file FILE");
+        PrintError("the server asks for a login: run on a terminal or give --netrc-file FILE");
     }
     m_fLoginFailed = true;
     return {};
@@ -121,7 +119,7 @@ LoginAnswer CliPrompts::LoginFromNetrc() {
     // means the server refused it: asking again would only repeat it.
     if (m_iLoginPrompts > 1) {
         if (!m_fLoginFailed) {
-                    PrintError("the server refused the login from " + m_answers.strNetrcFile);
+            PrintError("the server refused the login from " + m_answers.strNetrcFile);
         }
         m_fLoginFailed = true;
         return {};
@@ -130,7 +128,7 @@ LoginAnswer CliPrompts::LoginFromNetrc() {
     std::optional<NetrcLogin> login =
         ReadNetrcLogin(m_answers.strNetrcFile, m_answers.strHost, &strWhy);
     if (!login) {
-            PrintError(strWhy.empty()
+        PrintError(strWhy.empty()
                        ? "no login for " + m_answers.strHost + " in " + m_answers.strNetrcFile
                        : strWhy);
         m_fLoginFailed = true;

@@ -46,7 +46,8 @@ unsigned CodePoint(const std::string& str, size_t i, size_t iLength) {
     const unsigned char c = static_cast<unsigned char>(str[i]);
     if (iLength == 1) return c;
     unsigned cp = c & (iLength == 2 ? 0x1F : iLength == 3 ? 0x0F : 0x07);
-    for (size_t k = 1; k < iLength; ++k) cp = (cp << 6) | (static_cast<unsigned char>(str[i + k]) & 0x3F);
+    for (size_t k = 1; k < iLength; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(str[i + k]) & 0x3F);
     return cp;
 }
 
@@ -54,7 +55,8 @@ unsigned CodePoint(const std::string& str, size_t i, size_t iLength) {
 // whatever the program's own locale; a character it calls unprintable
 // counts one, as a terminal shows a substitute for it.
 int CharColumns(unsigned cp) {
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    static const locale_t utf8 =
+        newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     if (cp < 0x80 || !utf8) return 1;
     const locale_t old = uselocale(utf8);
     const int iWidth = wcwidth(static_cast<wchar_t>(cp));

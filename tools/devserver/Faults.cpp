@@ -32,14 +32,22 @@ namespace {
 
 const char* KindName(FaultKind kind) {
     switch (kind) {
-    case FaultKind::Status: return "status";
-    case FaultKind::Reset: return "reset";
-    case FaultKind::Truncate: return "truncate";
-    case FaultKind::Stall: return "stall";
-    case FaultKind::Delay: return "delay";
-    case FaultKind::Locked: return "locked";
-    case FaultKind::Torn: return "torn";
-    case FaultKind::ReadBack: return "readback";
+        case FaultKind::Status:
+            return "status";
+        case FaultKind::Reset:
+            return "reset";
+        case FaultKind::Truncate:
+            return "truncate";
+        case FaultKind::Stall:
+            return "stall";
+        case FaultKind::Delay:
+            return "delay";
+        case FaultKind::Locked:
+            return "locked";
+        case FaultKind::Torn:
+            return "torn";
+        case FaultKind::ReadBack:
+            return "readback";
     }
     return "?";
 }
@@ -52,7 +60,8 @@ bool ParseInt(const std::string& str, long iMin, long iMax, long& iValue) {
     return iValue >= iMin && iValue <= iMax;
 }
 
-bool ParseRule(const std::string& strLine, std::vector<FaultRule>& rules, bool& fClear, bool& fClearLog) {
+bool ParseRule(const std::string& strLine, std::vector<FaultRule>& rules, bool& fClear,
+               bool& fClearLog) {
     std::istringstream in(strLine);
     std::string strWord;
     if (!(in >> strWord)) return true;  // blank line
@@ -97,9 +106,12 @@ bool ParseRule(const std::string& strLine, std::vector<FaultRule>& rules, bool& 
         if (iEq == std::string::npos) return false;
         std::string strKey = strArg.substr(0, iEq), strValue = strArg.substr(iEq + 1);
         if (strKey == "count") {
-            if (strValue == "all") rule.iRemaining = -1;
-            else if (ParseInt(strValue, 1, 100000000, iValue)) rule.iRemaining = iValue;
-            else return false;
+            if (strValue == "all")
+                rule.iRemaining = -1;
+            else if (ParseInt(strValue, 1, 100000000, iValue))
+                rule.iRemaining = iValue;
+            else
+                return false;
         } else if (strKey == "method" && !strValue.empty()) {
             rule.strMethod = strValue;
         } else if (strKey == "prefix" && !strValue.empty() && strValue[0] == '/') {
@@ -143,7 +155,8 @@ Faults::Pick Faults::Take(const std::string& strMethod, const std::string& strRa
     Pick pick;
     for (FaultRule& rule : m_rules) {
         if (rule.iRemaining == 0) continue;
-        if (rule.kind == FaultKind::Locked || rule.kind == FaultKind::Torn || rule.kind == FaultKind::ReadBack)
+        if (rule.kind == FaultKind::Locked || rule.kind == FaultKind::Torn ||
+            rule.kind == FaultKind::ReadBack)
             continue;
         if (!rule.strMethod.empty() && rule.strMethod != strMethod) continue;
         if (!rule.strPrefix.empty() && strRawPath.rfind(rule.strPrefix, 0) != 0) continue;
@@ -204,7 +217,8 @@ std::string Faults::Describe() {
         strText += KindName(rule.kind);
         if (rule.kind == FaultKind::Status) strText += " " + std::to_string(rule.iStatus);
         if (rule.kind == FaultKind::Delay) strText += " " + std::to_string(rule.iDelayMs);
-        strText += " count=" + (rule.iRemaining < 0 ? std::string("all") : std::to_string(rule.iRemaining));
+        strText += " count=" +
+                   (rule.iRemaining < 0 ? std::string("all") : std::to_string(rule.iRemaining));
         if (!rule.strMethod.empty()) strText += " method=" + rule.strMethod;
         if (!rule.strPrefix.empty()) strText += " prefix=" + rule.strPrefix;
         if (rule.fApply) strText += " apply=1";
@@ -229,14 +243,17 @@ std::string Faults::LogText() {
 }
 
 static int ConnectionFd(MHD_Connection* pConnection) {
-    const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pConnection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    const MHD_ConnectionInfo* pInfo =
+        MHD_get_connection_info(pConnection, MHD_CONNECTION_INFO_CONNECTION_FD);
     return pInfo ? pInfo->connect_fd : -1;
 }
 
 void ResetConnection(MHD_Connection* pConnection) {
     int fd = ConnectionFd(pConnection);
     if (fd < 0) return;
-    struct linger lingerZero {1, 0};
+    struct linger lingerZero {
+        1, 0
+    };
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &lingerZero, sizeof lingerZero);
     // Dissolving the association sends the RST now; a plain close would
     // come after the library's own shutdown, which sends a FIN first. Its
@@ -250,7 +267,9 @@ void WaitForClientToLeave(MHD_Connection* pConnection, StopSignal& stop) {
     int fd = ConnectionFd(pConnection);
     // Bounded, so that a forgotten client cannot hold a thread for ever.
     for (int i = 0; i < 3000 && !stop.IsStopping(); ++i) {
-        struct pollfd pfd {fd, POLLIN | POLLRDHUP, 0};
+        struct pollfd pfd {
+            fd, POLLIN | POLLRDHUP, 0
+        };
         if (fd >= 0 && poll(&pfd, 1, 100) > 0) {
             if (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR)) return;
             char c;
@@ -296,8 +315,8 @@ MHD_Response* MakeSpoiledResponse(FaultKind kind, std::string strBody, MHD_Conne
                                   StopSignal& stop) {
     if (strBody.size() < 2) strBody.assign(1024, 'x');
     auto* pBody = new SpoiledBody{kind, std::move(strBody), pConnection, &stop};
-    MHD_Response* pResponse = MHD_create_response_from_callback(pBody->strBody.size(), 4096, &ReadSpoiled,
-                                                                pBody, &FreeSpoiled);
+    MHD_Response* pResponse = MHD_create_response_from_callback(pBody->strBody.size(), 4096,
+                                                                &ReadSpoiled, pBody, &FreeSpoiled);
     if (!pResponse) delete pBody;
     return pResponse;
 }

@@ -97,8 +97,10 @@ public:
     Pick Take(const std::string& strMethod, const std::string& strRawPath);
     // The first rule of that kind for the request, taken from its count
     // (TakeWhen) or only looked at (PeekWhen).
-    std::optional<FaultRule> TakeWhen(FaultKind kind, const std::string& strMethod, const std::string& strRawPath);
-    std::optional<FaultRule> PeekWhen(FaultKind kind, const std::string& strMethod, const std::string& strRawPath);
+    std::optional<FaultRule> TakeWhen(FaultKind kind, const std::string& strMethod,
+                                      const std::string& strRawPath);
+    std::optional<FaultRule> PeekWhen(FaultKind kind, const std::string& strMethod,
+                                      const std::string& strRawPath);
 
     // Read-back failures armed by a stored PUT: the next GETs of that file
     // that are to fail. "clear" disarms them too.

@@ -87,8 +87,9 @@ ResolvedPath FileStore::Resolve(const std::string& strRawPath) const {
 std::string FileStore::ETagOf(const struct stat& st) {
     char szTag[96];
     long long iNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    std::snprintf(szTag, sizeof szTag, "\"%llx-%llx-%llx\"", static_cast<unsigned long long>(st.st_ino),
-                  static_cast<unsigned long long>(st.st_size), static_cast<unsigned long long>(iNs));
+    std::snprintf(
+        szTag, sizeof szTag, "\"%llx-%llx-%llx\"", static_cast<unsigned long long>(st.st_ino),
+        static_cast<unsigned long long>(st.st_size), static_cast<unsigned long long>(iNs));
     return szTag;
 }
 
@@ -98,7 +99,8 @@ int FileStore::BeginPut(const std::filesystem::path& path, Upload& upload) {
     std::filesystem::path parent = path.parent_path();
     if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 409;
 
-    std::string strTemplate = (parent / ("." + path.filename().string() + ".upload-XXXXXX")).string();
+    std::string strTemplate =
+        (parent / ("." + path.filename().string() + ".upload-XXXXXX")).string();
     int hFile = mkostemp(strTemplate.data(), O_CLOEXEC);
     if (hFile < 0) return errno == EACCES ? 403 : 500;
     fchmod(hFile, m_iFileMode);
@@ -184,7 +186,9 @@ PutResult Upload::Commit(const std::string& strIfMatch, const std::string& strIf
 bool ETagListMatches(const std::string& strHeader, const std::string& strETag, bool fWeakCompare) {
     if (Trim(strHeader) == "*") return !strETag.empty();
     if (strETag.empty()) return false;
-    auto Opaque = [](const std::string& str) { return str.rfind("W/", 0) == 0 ? str.substr(2) : str; };
+    auto Opaque = [](const std::string& str) {
+        return str.rfind("W/", 0) == 0 ? str.substr(2) : str;
+    };
     size_t iPos = 0;
     while (iPos <= strHeader.size()) {
         size_t iEnd = strHeader.find(',', iPos);

@@ -38,7 +38,8 @@ bool Htpasswd::Check(const std::string& strUser, const std::string& strPassword)
     std::string strResult = pszResult;
     if (strResult.size() != strHash.size()) return false;
     unsigned char iDiff = 0;  // constant time over the hash
-    for (size_t i = 0; i < strHash.size(); ++i) iDiff |= static_cast<unsigned char>(strResult[i] ^ strHash[i]);
+    for (size_t i = 0; i < strHash.size(); ++i)
+        iDiff |= static_cast<unsigned char>(strResult[i] ^ strHash[i]);
     return iDiff == 0;
 }
 
@@ -64,14 +65,23 @@ bool DecodeBase64(const std::string& strIn, std::string& strOut) {
     size_t iPad = 0;
     for (char c : strIn) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else if (c == '=') { ++iPad; continue; }
-        else if (c == ' ' || c == '\t') continue;
-        else return false;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else if (c == '=') {
+            ++iPad;
+            continue;
+        } else if (c == ' ' || c == '\t')
+            continue;
+        else
+            return false;
         if (iPad) return false;  // data after padding
         iBits = (iBits << 6) | static_cast<unsigned>(v);
         iCount += 6;

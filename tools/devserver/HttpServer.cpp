@@ -1,6 +1,5 @@
 #include "HttpServer.h"
 
-#include <ctime>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
@@ -35,31 +34,44 @@ const char* ContentTypeOf(const std::filesystem::path& path) {
 }
 
 MHD_Response* TextResponse(const std::string& strText) {
-    MHD_Response* pResponse =
-        MHD_create_response_from_buffer(strText.size(), const_cast<char*>(strText.data()), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* pResponse = MHD_create_response_from_buffer(
+        strText.size(), const_cast<char*>(strText.data()), MHD_RESPMEM_MUST_COPY);
     MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");
     return pResponse;
 }
 
 const char* ReasonText(int iStatus) {
     switch (iStatus) {
-    case 400: return "bad request\n";
-    case 401: return "login required\n";
-    case 403: return "forbidden\n";
-    case 404: return "not found\n";
-    case 405: return "method not allowed\n";
-    case 409: return "parent folder missing\n";
-    case 412: return "precondition failed\n";
-    case 423: return "locked\n";
-    case 507: return "insufficient storage\n";
-    default: return iStatus >= 500 ? "server error\n" : "\n";
+        case 400:
+            return "bad request\n";
+        case 401:
+            return "login required\n";
+        case 403:
+            return "forbidden\n";
+        case 404:
+            return "not found\n";
+        case 405:
+            return "method not allowed\n";
+        case 409:
+            return "parent folder missing\n";
+        case 412:
+            return "precondition failed\n";
+        case 423:
+            return "locked\n";
+        case 507:
+            return "insufficient storage\n";
+        default:
+            return iStatus >= 500 ? "server error\n" : "\n";
     }
 }
 
 MHD_Response* StatusResponse(int iStatus) {
     MHD_Response* pResponse = TextResponse(ReasonText(iStatus));
-    if (iStatus == 401) MHD_add_response_header(pResponse, MHD_HTTP_HEADER_WWW_AUTHENTICATE, kRealm);
-    if (iStatus == 405) MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ALLOW, "GET, HEAD, PUT, OPTIONS, LOCK, UNLOCK");
+    if (iStatus == 401)
+        MHD_add_response_header(pResponse, MHD_HTTP_HEADER_WWW_AUTHENTICATE, kRealm);
+    if (iStatus == 405)
+        MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ALLOW,
+                                "GET, HEAD, PUT, OPTIONS, LOCK, UNLOCK");
     return pResponse;
 }
 
@@ -100,8 +112,9 @@ struct HttpServer::Request {
 };
 
 struct Callbacks {
-    static MHD_Result Access(void* pCls, MHD_Connection* pConnection, const char* pszUrl, const char* pszMethod,
-                             const char*, const char* pUpload, size_t* pcbUpload, void** ppState) {
+    static MHD_Result Access(void* pCls, MHD_Connection* pConnection, const char* pszUrl,
+                             const char* pszMethod, const char*, const char* pUpload,
+                             size_t* pcbUpload, void** ppState) {
         auto* pServer = static_cast<HttpServer*>(pCls);
         auto* pReq = static_cast<HttpServer::Request*>(*ppState);
         if (!pReq) {
@@ -119,11 +132,13 @@ struct Callbacks {
         return pServer->Finish(*pReq, pConnection) ? MHD_YES : MHD_NO;
     }
 
-    static void Completed(void* pCls, MHD_Connection*, void** ppState, MHD_RequestTerminationCode iCode) {
+    static void Completed(void* pCls, MHD_Connection*, void** ppState,
+                          MHD_RequestTerminationCode iCode) {
         auto* pReq = static_cast<HttpServer::Request*>(*ppState);
         if (!pReq) return;
         if (pReq->strOutcome.empty())
-            pReq->strOutcome = iCode == MHD_REQUEST_TERMINATED_CLIENT_ABORT ? "client-abort" : "dropped";
+            pReq->strOutcome =
+                iCode == MHD_REQUEST_TERMINATED_CLIENT_ABORT ? "client-abort" : "dropped";
         static_cast<HttpServer*>(pCls)->Completed(*pReq);
         delete pReq;  // an unfinished upload removes its temporary file
         *ppState = nullptr;
@@ -136,20 +151,19 @@ HttpServer::HttpServer(FileStore& store, const Htpasswd* pUsers, Faults* pFaults
 HttpServer::~HttpServer() { Stop(); }
 
 bool HttpServer::Start(int iPort, std::string& strError) {
-    sockaddr_in addr {};
+    sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(iPort));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     // One thread per connection: delays and stalls block only their own
     // client, as a real slow server would.
-    m_pDaemon = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_AUTO | MHD_USE_ERROR_LOG,
-        static_cast<uint16_t>(iPort), nullptr, nullptr, &Callbacks::Access, this,
-        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
-        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::Completed, this,
-        MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscaped, nullptr,
-        MHD_OPTION_CONNECTION_TIMEOUT, 60u,
-        MHD_OPTION_END);
+    m_pDaemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION |
+                                     MHD_USE_AUTO | MHD_USE_ERROR_LOG,
+                                 static_cast<uint16_t>(iPort), nullptr, nullptr, &Callbacks::Access,
+                                 this, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
+                                 MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::Completed, this,
+                                 MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscaped, nullptr,
+                                 MHD_OPTION_CONNECTION_TIMEOUT, 60u, MHD_OPTION_END);
     if (!m_pDaemon) {
         strError = "cannot listen on 127.0.0.1:" + std::to_string(iPort);
         return false;
@@ -168,7 +182,8 @@ void HttpServer::Stop() {
 }
 
 bool HttpServer::Begin(Request& req, MHD_Connection* pConnection) {
-    if (m_pFaults && (req.strRawPath == kControlPath || req.strRawPath.rfind(std::string(kControlPath) + "/", 0) == 0)) {
+    if (m_pFaults && (req.strRawPath == kControlPath ||
+                      req.strRawPath.rfind(std::string(kControlPath) + "/", 0) == 0)) {
         req.fControl = true;
         return true;
     }
@@ -181,15 +196,17 @@ bool HttpServer::Begin(Request& req, MHD_Connection* pConnection) {
         req.fault = pick.fault;
         bool fHead = req.strMethod == MHD_HTTP_METHOD_HEAD;
         if (fHead && req.fault && req.fault->kind != FaultKind::Status) {
-            req.strOutcome = req.fault->kind == FaultKind::Reset ? "fault-reset" :
-                             req.fault->kind == FaultKind::Stall ? "fault-stall" : "fault-truncate";
+            req.strOutcome = req.fault->kind == FaultKind::Reset   ? "fault-reset"
+                             : req.fault->kind == FaultKind::Stall ? "fault-stall"
+                                                                   : "fault-truncate";
             if (req.fault->kind == FaultKind::Reset) ResetConnection(pConnection);
             if (req.fault->kind == FaultKind::Stall) WaitForClientToLeave(pConnection, m_stop);
             return false;
         }
     }
 
-    if (m_pUsers && !m_pUsers->CheckAuthorization(Header(pConnection, MHD_HTTP_HEADER_AUTHORIZATION))) {
+    if (m_pUsers &&
+        !m_pUsers->CheckAuthorization(Header(pConnection, MHD_HTTP_HEADER_AUTHORIZATION))) {
         req.iPendingStatus = 401;
         return true;
     }
@@ -214,7 +231,8 @@ bool HttpServer::Begin(Request& req, MHD_Connection* pConnection) {
     if (fPut && m_pFaults) {
         const std::string strFile = req.resolved.path.string();
         std::lock_guard lock(m_putsMutex);
-        if (m_putsInProgress[strFile] > 0 && m_pFaults->TakeWhen(FaultKind::Locked, req.strMethod, req.strRawPath)) {
+        if (m_putsInProgress[strFile] > 0 &&
+            m_pFaults->TakeWhen(FaultKind::Locked, req.strMethod, req.strRawPath)) {
             req.strOutcome = "fault-423";
             req.iPendingStatus = 423;
             return true;
@@ -258,7 +276,8 @@ bool HttpServer::Body(Request& req, MHD_Connection* pConnection, const char* pDa
     return true;
 }
 
-bool HttpServer::Queue(Request& req, MHD_Connection* pConnection, int iStatus, MHD_Response* pResponse) {
+bool HttpServer::Queue(Request& req, MHD_Connection* pConnection, int iStatus,
+                       MHD_Response* pResponse) {
     if (!pResponse) return false;
     if (req.strOutcome.empty()) req.strOutcome = std::to_string(iStatus);
     // Logged before the answer leaves, so a client that has its answer can
@@ -281,7 +300,8 @@ bool HttpServer::Finish(Request& req, MHD_Connection* pConnection) {
         return Queue(req, pConnection, req.iPendingStatus, StatusResponse(req.iPendingStatus));
     }
     if (req.strMethod == MHD_HTTP_METHOD_PUT) return FinishPut(req, pConnection);
-    if (req.strMethod == MHD_HTTP_METHOD_OPTIONS || req.strMethod == "LOCK" || req.strMethod == "UNLOCK")
+    if (req.strMethod == MHD_HTTP_METHOD_OPTIONS || req.strMethod == "LOCK" ||
+        req.strMethod == "UNLOCK")
         return FinishLocking(req, pConnection);
     return FinishGet(req, pConnection);
 }
@@ -306,8 +326,9 @@ bool HttpServer::FinishGet(Request& req, MHD_Connection* pConnection) {
         }
         if (fTorn) {
             req.strOutcome = "fault-torn";
-            return Queue(req, pConnection, 200,
-                         MakeSpoiledResponse(FaultKind::Truncate, ReadWholeFile(path), pConnection, m_stop));
+            return Queue(
+                req, pConnection, 200,
+                MakeSpoiledResponse(FaultKind::Truncate, ReadWholeFile(path), pConnection, m_stop));
         }
     }
     if (req.fault) {
@@ -315,9 +336,12 @@ bool HttpServer::FinishGet(Request& req, MHD_Connection* pConnection) {
             req.strOutcome = "fault-" + std::to_string(req.fault->iStatus);
             return Queue(req, pConnection, req.fault->iStatus, StatusResponse(req.fault->iStatus));
         }
-        req.strOutcome = req.fault->kind == FaultKind::Reset ? "fault-reset" :
-                         req.fault->kind == FaultKind::Stall ? "fault-stall" : "fault-truncate";
-        return Queue(req, pConnection, 200, MakeSpoiledResponse(req.fault->kind, ReadWholeFile(path), pConnection, m_stop));
+        req.strOutcome = req.fault->kind == FaultKind::Reset   ? "fault-reset"
+                         : req.fault->kind == FaultKind::Stall ? "fault-stall"
+                                                               : "fault-truncate";
+        return Queue(
+            req, pConnection, 200,
+            MakeSpoiledResponse(req.fault->kind, ReadWholeFile(path), pConnection, m_stop));
     }
 
     int hFile = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -340,7 +364,8 @@ bool HttpServer::FinishGet(Request& req, MHD_Connection* pConnection) {
     }
     if (!strIfNoneMatch.empty() && ETagListMatches(strIfNoneMatch, strETag, true)) {
         close(hFile);
-        MHD_Response* pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+        MHD_Response* pResponse =
+            MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
         MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ETAG, strETag.c_str());
         return Queue(req, pConnection, 304, pResponse);
     }
@@ -349,7 +374,8 @@ bool HttpServer::FinishGet(Request& req, MHD_Connection* pConnection) {
         close(hFile);
         pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
     } else {
-        pResponse = MHD_create_response_from_fd64(static_cast<uint64_t>(st.st_size), hFile);  // takes the file
+        pResponse = MHD_create_response_from_fd64(static_cast<uint64_t>(st.st_size),
+                                                  hFile);  // takes the file
     }
     if (!pResponse) return false;
     MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ETAG, strETag.c_str());
@@ -387,16 +413,19 @@ bool HttpServer::FinishPut(Request& req, MHD_Connection* pConnection) {
     if (req.fault) {
         // Stored (with apply=1) or not, the client sees only the fault.
         switch (req.fault->kind) {
-        case FaultKind::Status:
-            req.strOutcome = "fault-" + std::to_string(req.fault->iStatus);
-            return Queue(req, pConnection, req.fault->iStatus, StatusResponse(req.fault->iStatus));
-        case FaultKind::Reset:
-            req.strOutcome = "fault-reset";
-            ResetConnection(pConnection);
-            return false;
-        default:
-            req.strOutcome = req.fault->kind == FaultKind::Stall ? "fault-stall" : "fault-truncate";
-            return Queue(req, pConnection, 200, MakeSpoiledResponse(req.fault->kind, "", pConnection, m_stop));
+            case FaultKind::Status:
+                req.strOutcome = "fault-" + std::to_string(req.fault->iStatus);
+                return Queue(req, pConnection, req.fault->iStatus,
+                             StatusResponse(req.fault->iStatus));
+            case FaultKind::Reset:
+                req.strOutcome = "fault-reset";
+                ResetConnection(pConnection);
+                return false;
+            default:
+                req.strOutcome =
+                    req.fault->kind == FaultKind::Stall ? "fault-stall" : "fault-truncate";
+                return Queue(req, pConnection, 200,
+                             MakeSpoiledResponse(req.fault->kind, "", pConnection, m_stop));
         }
     }
     if (result.iStatus != 201 && result.iStatus != 204)
@@ -408,10 +437,12 @@ bool HttpServer::FinishPut(Request& req, MHD_Connection* pConnection) {
 
 bool HttpServer::FinishLocking(Request& req, MHD_Connection* pConnection) {
     if (req.strMethod == MHD_HTTP_METHOD_OPTIONS) {
-        MHD_Response* pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+        MHD_Response* pResponse =
+            MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
         MHD_add_response_header(pResponse, "DAV", m_fLocks ? "1,2" : "1");
-        MHD_add_response_header(pResponse, MHD_HTTP_HEADER_ALLOW,
-                                m_fLocks ? "GET, HEAD, PUT, OPTIONS, LOCK, UNLOCK" : "GET, HEAD, PUT, OPTIONS");
+        MHD_add_response_header(
+            pResponse, MHD_HTTP_HEADER_ALLOW,
+            m_fLocks ? "GET, HEAD, PUT, OPTIONS, LOCK, UNLOCK" : "GET, HEAD, PUT, OPTIONS");
         return Queue(req, pConnection, 200, pResponse);
     }
     const std::filesystem::path& path = req.resolved.path;
@@ -419,7 +450,8 @@ bool HttpServer::FinishLocking(Request& req, MHD_Connection* pConnection) {
         const bool fDone = m_locks.Unlock(path, Locks::TokenOf(Header(pConnection, "Lock-Token")));
         // 409: the file holds no lock of that token (an expired one included).
         if (!fDone) return Queue(req, pConnection, 409, TextResponse("no such lock\n"));
-        return Queue(req, pConnection, 204, MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT));
+        return Queue(req, pConnection, 204,
+                     MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT));
     }
     // The body (the lock's kind) is not read: every lock is an exclusive
     // write lock, and a LOCK without a body is not taken as a refresh.
@@ -429,14 +461,20 @@ bool HttpServer::FinishLocking(Request& req, MHD_Connection* pConnection) {
     const std::string strBody =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
         "<D:prop xmlns:D=\"DAV:\"><D:lockdiscovery><D:activelock>"
-        "<D:locktype><D:write/></D:locktype><D:lockscope><D:exclusive/></D:lockscope><D:depth>0</D:depth>"
-        "<D:timeout>Second-" + std::to_string(timeout.count()) + "</D:timeout>"
-        "<D:locktoken><D:href>" + strToken + "</D:href></D:locktoken>"
+        "<D:locktype><D:write/></D:locktype><D:lockscope><D:exclusive/></D:lockscope><D:depth>0</"
+        "D:depth>"
+        "<D:timeout>Second-" +
+        std::to_string(timeout.count()) +
+        "</D:timeout>"
+        "<D:locktoken><D:href>" +
+        strToken +
+        "</D:href></D:locktoken>"
         "</D:activelock></D:lockdiscovery></D:prop>\n";
-    MHD_Response* pResponse = MHD_create_response_from_buffer(strBody.size(), const_cast<char*>(strBody.data()),
-                                                              MHD_RESPMEM_MUST_COPY);
+    MHD_Response* pResponse = MHD_create_response_from_buffer(
+        strBody.size(), const_cast<char*>(strBody.data()), MHD_RESPMEM_MUST_COPY);
     if (!pResponse) return false;
-    MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, "application/xml; charset=utf-8");
+    MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE,
+                            "application/xml; charset=utf-8");
     MHD_add_response_header(pResponse, "Lock-Token", ("<" + strToken + ">").c_str());
     return Queue(req, pConnection, 200, pResponse);
 }
@@ -446,12 +484,14 @@ bool HttpServer::FinishControl(Request& req, MHD_Connection* pConnection) {
     bool fWrite = req.strMethod == MHD_HTTP_METHOD_PUT || req.strMethod == MHD_HTTP_METHOD_POST;
     if (req.strRawPath == kControlPath && fWrite) {
         std::string strError;
-        if (!m_pFaults->Apply(req.strControlBody, strError)) return Queue(req, pConnection, 400, TextResponse(strError + "\n"));
+        if (!m_pFaults->Apply(req.strControlBody, strError))
+            return Queue(req, pConnection, 400, TextResponse(strError + "\n"));
         return Queue(req, pConnection, 200, TextResponse("ok\n"));
     }
     if (req.strMethod == MHD_HTTP_METHOD_GET && req.strRawPath == kControlPath)
         return Queue(req, pConnection, 200, TextResponse(m_pFaults->Describe()));
-    if (req.strMethod == MHD_HTTP_METHOD_GET && req.strRawPath == std::string(kControlPath) + "/log")
+    if (req.strMethod == MHD_HTTP_METHOD_GET &&
+        req.strRawPath == std::string(kControlPath) + "/log")
         return Queue(req, pConnection, 200, TextResponse(m_pFaults->LogText()));
     return Queue(req, pConnection, 404, StatusResponse(404));
 }

@@ -13,8 +13,8 @@ std::string NewToken() {
     std::lock_guard lock(mutex);
     unsigned a = device(), b = device(), c = device(), d = device();
     char sz[64];
-    std::snprintf(sz, sizeof sz, "opaquelocktoken:%08x-%04x-%04x-%04x-%04x%08x", a, b >> 16, (b & 0xfff) | 0x4000,
-                  ((c >> 16) & 0x3fff) | 0x8000, c & 0xffff, d);
+    std::snprintf(sz, sizeof sz, "opaquelocktoken:%08x-%04x-%04x-%04x-%04x%08x", a, b >> 16,
+                  (b & 0xfff) | 0x4000, ((c >> 16) & 0x3fff) | 0x8000, c & 0xffff, d);
     return sz;
 }
 
@@ -58,7 +58,8 @@ std::chrono::seconds Locks::TimeoutOf(const std::string& strHeader) {
     if (iPos == std::string::npos) return std::chrono::seconds(kDefaultSeconds);
     long iSeconds = 0;
     bool fDigits = false;
-    for (std::size_t i = iPos + 7; i < strHeader.size() && strHeader[i] >= '0' && strHeader[i] <= '9'; ++i) {
+    for (std::size_t i = iPos + 7;
+         i < strHeader.size() && strHeader[i] >= '0' && strHeader[i] <= '9'; ++i) {
         fDigits = true;
         iSeconds = std::min<long>(iSeconds * 10 + (strHeader[i] - '0'), kMaxSeconds);
     }

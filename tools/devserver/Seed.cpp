@@ -14,7 +14,7 @@ namespace {
 
 struct SampleDocument {
     const char* pszName;
-    const char* pszBox;     // the box it lies in
+    const char* pszBox;  // the box it lies in
     const char* pszSender;
     bool fNew;
     const char* pszDescription;
@@ -28,8 +28,7 @@ const SampleDocument kDocuments[] = {
      "Present: Alice, Bob, Carol.\n1. Budget approved.\n2. Next meeting in June.\n"},
     {"plan.final.txt", "bob", "alice", true, "The final plan",
      "Plan\n====\nStep 1: send the plan.\nStep 2: read the plan.\n"},
-    {"notes.txt", "bob", "carol", false, "Notes & ideas",
-     "Ideas: <none yet>\n"},
+    {"notes.txt", "bob", "carol", false, "Notes & ideas", "Ideas: <none yet>\n"},
     {"budget.csv", "carol", "bob", true, "Budget for next year",
      "item,amount\nrent,1200\npaper,35\n"},
 };
@@ -40,11 +39,20 @@ std::string Escape(const std::string& str) {
     std::string strOut;
     for (char c : str) {
         switch (c) {
-        case '&': strOut += "&amp;"; break;
-        case '<': strOut += "&lt;"; break;
-        case '>': strOut += "&gt;"; break;
-        case '"': strOut += "&quot;"; break;
-        default: strOut += c;
+            case '&':
+                strOut += "&amp;";
+                break;
+            case '<':
+                strOut += "&lt;";
+                break;
+            case '>':
+                strOut += "&gt;";
+                break;
+            case '"':
+                strOut += "&quot;";
+                break;
+            default:
+                strOut += c;
         }
     }
     return strOut;
@@ -57,8 +65,8 @@ std::string BoxFileText(const std::string& strBox) {
     strText += "  </box_list>\n  <documents>\n";
     for (const SampleDocument& doc : kDocuments) {
         if (strBox != doc.pszBox) continue;
-        strText += std::string("    <document new=\"") + (doc.fNew ? "yes" : "no") + "\">" + Escape(doc.pszName) +
-                   "</document>\n";
+        strText += std::string("    <document new=\"") + (doc.fNew ? "yes" : "no") + "\">" +
+                   Escape(doc.pszName) + "</document>\n";
     }
     strText += "  </documents>\n</box>\n";
     return strText;
@@ -67,8 +75,8 @@ std::string BoxFileText(const std::string& strBox) {
 // The information file: no declaration, no whitespace between elements.
 std::string InfoFileText(const SampleDocument& doc) {
     return "<document_info><file_name>" + Escape(doc.pszName) + "</file_name><description>" +
-           Escape(doc.pszDescription) + "</description><owner>" + Escape(doc.pszBox) + "</owner><sender>" +
-           Escape(doc.pszSender) + "</sender></document_info>";
+           Escape(doc.pszDescription) + "</description><owner>" + Escape(doc.pszBox) +
+           "</owner><sender>" + Escape(doc.pszSender) + "</sender></document_info>";
 }
 
 std::string InfoFileName(const std::string& strDocName) {
@@ -79,7 +87,8 @@ std::string InfoFileName(const std::string& strDocName) {
 }
 
 // Writes the file only when it does not exist yet.
-bool WriteNew(const std::filesystem::path& path, const std::string& strText, std::string& strError) {
+bool WriteNew(const std::filesystem::path& path, const std::string& strText,
+              std::string& strError) {
     int hFile = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (hFile < 0) {
         if (errno == EEXIST) return true;
@@ -104,10 +113,13 @@ bool SeedRoot(const std::filesystem::path& root, std::string& strError) {
         }
     }
     for (const char* pszBox : kBoxes)
-        if (!WriteNew(root / "boxes" / (std::string(pszBox) + ".box"), BoxFileText(pszBox), strError)) return false;
+        if (!WriteNew(root / "boxes" / (std::string(pszBox) + ".box"), BoxFileText(pszBox),
+                      strError))
+            return false;
     for (const SampleDocument& doc : kDocuments) {
         if (!WriteNew(root / "documents" / doc.pszName, doc.pszBody, strError)) return false;
-        if (!WriteNew(root / "documents" / InfoFileName(doc.pszName), InfoFileText(doc), strError)) return false;
+        if (!WriteNew(root / "documents" / InfoFileName(doc.pszName), InfoFileText(doc), strError))
+            return false;
     }
     return true;
 }

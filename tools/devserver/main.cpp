@@ -29,7 +29,8 @@ using namespace parvane::devserver;
 namespace {
 
 const char kUsage[] =
-    "usage: parvane-devserver --root DIR --port N [--users HTPASSWD] [--seed] [--faults] [--no-locks]\n"
+    "usage: parvane-devserver --root DIR --port N [--users HTPASSWD] [--seed] [--faults] "
+    "[--no-locks]\n"
     "  --root DIR        the folder whose files are served (boxes/, documents/)\n"
     "  --port N          the port on 127.0.0.1; 0 picks a free one\n"
     "  --users HTPASSWD  ask for a login checked against this file (bcrypt or SHA-512-crypt)\n"
@@ -118,12 +119,13 @@ int main(int argc, char** argv) {
     }
     std::printf("listening on http://127.0.0.1:%d/\n", server.Port());
     std::fflush(stdout);
-    std::fprintf(stderr, "parvane-devserver: serving %s%s%s\n", root.c_str(), pUsers ? ", login required" : "",
-                 fFaults ? ", fault control at /__faults" : "");
+    std::fprintf(stderr, "parvane-devserver: serving %s%s%s\n", root.c_str(),
+                 pUsers ? ", login required" : "", fFaults ? ", fault control at /__faults" : "");
 
     int iSignal = 0;
     sigwait(&stopSignals, &iSignal);
     server.Stop();
-    std::fprintf(stderr, "parvane-devserver: stopped (%s)\n", iSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    std::fprintf(stderr, "parvane-devserver: stopped (%s)\n",
+                 iSignal == SIGINT ? "SIGINT" : "SIGTERM");
     return 0;
 }
