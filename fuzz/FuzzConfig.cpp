@@ -80,12 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSi
                    inbox.strMyBoxPath().empty());
         return 0;
     }
-    FUZZ_CHECK(desktop.prompts.messages.empty());
     const XmlElement root = reference.DocumentElement();
     FUZZ_CHECK(inbox.strServerRoot() == root.SelectSingleNode("server_root").Text());
     FUZZ_CHECK(inbox.strMyBox() == root.SelectSingleNode("boxname").Text());
 
     const bool fComplete = !inbox.strServerRoot().empty() && !inbox.strMyBox().empty();
+    // A file that lacks a value says which, once; a complete one says nothing.
+    FUZZ_CHECK(desktop.prompts.messages.size() == (fComplete ? 0u : 1u));
     FUZZ_CHECK(inbox.strMyBoxPath() ==
                (fComplete ? inbox.GetFullBoxConfigPath(inbox.strMyBox()) : ""));
     if (fComplete && IsWebRoot(inbox.strServerRoot())) {
