@@ -395,7 +395,10 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(leftovers(), 0);
     }
-    const std::string m_strBody = std::string(8 << 20, 'x');
+    // More than loopback's socket buffers take in while the server waits:
+    // with 8 MiB the whole body could be on its way before the file changed
+    // (seen under ASan on two cores), and the change then tested nothing.
+    const std::string m_strBody = std::string(64 << 20, 'x');
 };
 
 TEST_F(BadLocalFiles, UnreadableFileIsRefusedBeforeAnyRequest) {
