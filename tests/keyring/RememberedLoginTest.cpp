@@ -57,8 +57,7 @@ TEST(frmLoginWithAKeyring, OffersTheCheckBoxOffAndKeepsTheDesign) {
 
     // Alt+R checks it; Alt+U and Alt+P still reach the text boxes.
     dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 3000));
+    ASSERT_TRUE(guitest::Activate(&dialog));
     QTest::keyClick(dialog.focusWidget(), Qt::Key_R, Qt::AltModifier);
     // An access key clicks the button as the mouse would, a moment later.
     EXPECT_TRUE(guitest::WaitFor([&] { return dialog.chkRemember->isChecked(); }));

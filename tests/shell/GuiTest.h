@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace guitest {
 
@@ -27,6 +29,18 @@ inline bool WaitFor(const std::function<bool()>& pred, int iTimeoutMs = 2000) {
         QTest::qSleep(2);
     }
     return true;
+}
+
+// Makes the window the active one. Other test programs share the display and
+// may take the activation in between, so this asks again until it holds.
+inline bool Activate(QWidget* pWindow, int iTimeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        pWindow->activateWindow();
+        if (QTest::qWaitForWindowActive(pWindow, 250)) return true;
+    } while (timer.elapsed() < iTimeoutMs);
+    return false;
 }
 
 inline xcb_atom_t Atom(xcb_connection_t* pConn, const char* pszName) {
@@ -54,10 +68,11 @@ inline void SendCloseRequest(QWidget* pWindow) {
     xcb_flush(pConn);
 }
 
-// Runs action on the next modal dialog (with fEvery, on each one) once it is
-// up and active, from inside that dialog's own event loop. Any modal dialog
-// still open after the time limit is rejected, so a test that goes wrong
-// fails instead of hanging.
+// Runs action on the next modal dialog (with fEvery, on each one, once per
+// showing: a dialog that comes back on top when a nested one closes is not
+// handled again) once it is up and active, from inside that dialog's own event loop. Any modal
+// dialog still open after the time limit is rejected, so a test that goes wrong fails instead of
+// hanging.
 class ModalDriver {
 public:
     explicit ModalDriver(std::function<void(QWidget*)> action, int iTimeoutMs = 3000,
@@ -75,16 +90,18 @@ public:
 private:
     void Poll(int iTimeoutMs) {
         QWidget* pModal = QApplication::activeModalWidget();
-        const bool fWanted = m_fEvery ? pModal != m_pLast : m_iRuns == 0;
+        std::erase_if(m_handled, [](const QPointer<QWidget>& p) { return !p || !p->isVisible(); });
+        const bool fWanted =
+            m_fEvery ? std::find(m_handled.begin(), m_handled.end(), pModal) == m_handled.end()
+                     : m_iRuns == 0;
         if (fWanted && pModal && pModal->isVisible() && pModal->windowHandle() &&
             pModal->windowHandle()->isExposed()) {
             ++m_iRuns;
-            m_pLast = pModal;
+            m_handled.emplace_back(pModal);
             m_elapsed.restart();
-            pModal->activateWindow();
             // Keys and access keys need the dialog active; a test whose
             // dialog never becomes active fails on what it then checks.
-            (void)QTest::qWaitForWindowActive(pModal, 1000);
+            (void)Activate(pModal, 1000);
             m_action(pModal);
             return;
         }
@@ -98,7 +115,7 @@ private:
     bool m_fEvery;
     QTimer m_timer;
     QElapsedTimer m_elapsed;
-    QPointer<QWidget> m_pLast;
+    std::vector<QPointer<QWidget>> m_handled;  // shown and handled, still up
     int m_iRuns = 0;
     bool m_fTimedOut = false;
 };

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include "GuiTest.h"
 #include "Icons.h"
 #include "KeyedListView.h"
 
@@ -177,9 +178,8 @@ TEST_F(KeyedListViewTest, WhenTheSelectedItemLeavesNothingIsSelected) {
 TEST_F(KeyedListViewTest, AFocusedListShowsNoFrameOnAnItemNobodyChose) {
     list.Add("bob", "bob", 1);
     list.Add("carol", "carol", 1);
-    view.activateWindow();
     view.setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(guitest::Activate(&view));
     QCoreApplication::processEvents();
     // The first item may be current (keys start there) but is not chosen...
     EXPECT_TRUE(view.selectionModel()->selectedIndexes().isEmpty());

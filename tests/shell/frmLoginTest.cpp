@@ -78,8 +78,7 @@ void Type(const QString& strText) { QTest::keyClicks(FocusIn(), strText); }
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     // Access keys need the dialog to be the active window.
     if (QWidget* pModal = QApplication::activeModalWidget(); pModal && !pModal->isActiveWindow()) {
-        pModal->activateWindow();
-        (void)QTest::qWaitForWindowActive(pModal, 1000);
+        (void)guitest::Activate(pModal, 1000);
     }
     QTest::keyClick(FocusIn(), key, modifiers);
 }
