@@ -21,7 +21,7 @@ struct Loaded {
 Loaded Load() {
     Loaded loaded;
     // Never closed: the handles of the transfers outlive any one user.
-    LoadedLibrary library(PARVANE_LIBCURL_NAME);
+    LoadedLibrary library(PARVANE_LIBCURL_NAME, Binding::OwnFirst);
     Api& a = loaded.api;
     CURLcode (*global_init)(long) = nullptr;
     library.Bind("curl_global_init", global_init);

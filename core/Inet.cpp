@@ -271,8 +271,7 @@ private:
 
 }  // namespace
 
-// libcurl is loaded by the first request, not here: the desktop program
-// builds its inbox while another thread still loads it.
+// libcurl is loaded by the first request (CurlLibrary), not here.
 Inet::Inet(EventPump& pump) : m_pump(pump), m_impl(new Impl) {}
 
 Inet::~Inet() {

@@ -85,8 +85,9 @@ int WaitWithLimit(pid_t pid) {
 }
 
 // Runs the binary with stdin from /dev/null (so not a terminal) and its
-// output caught in files.
-CliRun RunCli(const std::vector<std::string>& args) {
+// output caught in files, with the environment's variables and env's.
+CliRun RunCli(const std::vector<std::string>& args,
+              const std::vector<std::pair<std::string, std::string>>& env = {}) {
     TempDir out;
     const std::string strOut = (out.Path() / "out").string();
     const std::string strErr = (out.Path() / "err").string();
@@ -99,6 +100,7 @@ CliRun RunCli(const std::vector<std::string>& args) {
         ::dup2(in, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
+        for (const auto& [strName, strValue] : env) ::setenv(strName.c_str(), strValue.c_str(), 1);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -173,9 +175,10 @@ protected:
     }
 
     // parvane-cli --config <box's configuration> ARGS...
-    CliRun As(const std::string& strBox, std::vector<std::string> args) {
+    CliRun As(const std::string& strBox, std::vector<std::string> args,
+              const std::vector<std::pair<std::string, std::string>>& env = {}) {
         args.insert(args.begin(), {"--config", ConfigFor(strBox)});
-        return RunCli(args);
+        return RunCli(args, env);
     }
 
     std::string ServerFile(const std::string& strRelPath) {
@@ -228,6 +231,24 @@ TEST_F(CliTest, ListsBoxesAndDocumentsAsTextAndJson) {
               "{\"box\":\"alice\",\"boxes\":[\"b\\\"o\\\\b\"],\"documents\":["
               "{\"name\":\"two\\nlines\\u001b[2J\",\"new\":true,\"from\":\"\",\"size\":null,"
               "\"received\":null,\"description\":\"\"}]}\n");
+}
+
+// libcurl's calls are looked up among its own libraries first only while
+// nothing is preloaded: a library the user preloads (a proxy wrapper, say)
+// still stands between libcurl and connect.
+TEST_F(CliTest, APreloadedLibrarySeesTheTransfersConnect) {
+    TempDir spy;
+    const std::string strLog = (spy.Path() / "connects").string();
+    const char* pszAsan = std::getenv("ASAN_OPTIONS");
+    const CliRun run =
+        As("alice", {"list"},
+           {{"LD_PRELOAD", PARVANE_CONNECT_SPY},
+            {"PARVANE_CONNECT_SPY", strLog},
+            // The sanitizer's runtime then comes second; it is told so.
+            {"ASAN_OPTIONS", std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0"}});
+    EXPECT_EQ(run.iExit, 0) << run.All();
+    EXPECT_EQ(run.strOut, kSeededAliceList);
+    EXPECT_NE(ReadFile(strLog).find("connect\n"), std::string::npos);
 }
 
 TEST_F(CliTest, LongListingInfoAndRemove) {
