@@ -58,12 +58,12 @@ TEST(frmLoginWithAKeyring, OffersTheCheckBoxOffAndKeepsTheDesign) {
     // Alt+R checks it; Alt+U and Alt+P still reach the text boxes.
     dialog.show();
     ASSERT_TRUE(guitest::Activate(&dialog));
-    QTest::keyClick(dialog.focusWidget(), Qt::Key_R, Qt::AltModifier);
+    guitest::PressAccessKey(&dialog, Qt::Key_R);
     // An access key clicks the button as the mouse would, a moment later.
     EXPECT_TRUE(guitest::WaitFor([&] { return dialog.chkRemember->isChecked(); }));
-    QTest::keyClick(dialog.focusWidget(), Qt::Key_U, Qt::AltModifier);
+    guitest::PressAccessKey(&dialog, Qt::Key_U);
     EXPECT_EQ(dialog.focusWidget(), dialog.txtUserName);
-    QTest::keyClick(dialog.focusWidget(), Qt::Key_P, Qt::AltModifier);
+    guitest::PressAccessKey(&dialog, Qt::Key_P);
     EXPECT_EQ(dialog.focusWidget(), dialog.txtPassword);
 }
 

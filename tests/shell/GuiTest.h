@@ -43,6 +43,15 @@ inline bool Activate(QWidget* pWindow, int iTimeoutMs = 5000) {
     return false;
 }
 
+// Presses an access key (Alt+key) in a window, as the user would: in the
+// window's focus widget, the window made active first, since Qt takes
+// access keys only in the active window.
+inline void PressAccessKey(QWidget* pWindow, Qt::Key key) {
+    (void)Activate(pWindow);
+    QTest::keyClick(pWindow->focusWidget() ? pWindow->focusWidget() : pWindow, key,
+                    Qt::AltModifier);
+}
+
 inline xcb_atom_t Atom(xcb_connection_t* pConn, const char* pszName) {
     xcb_intern_atom_reply_t* pReply = xcb_intern_atom_reply(
         pConn, xcb_intern_atom(pConn, 0, static_cast<uint16_t>(strlen(pszName)), pszName), nullptr);

@@ -96,8 +96,8 @@ TEST_F(SetupTest, NewUserGoesFromNoConfigurationToTheFirstRefresh) {
     Walk walk;
     auto driver = Drive(walk, [&](frmSetup* pSetup) {
         QTest::keyClicks(pSetup->txtServerRoot, QString::fromStdString(server->BaseURL()));
-        QTest::keyClick(pSetup, Qt::Key_B, Qt::AltModifier);
-        QTest::keyClicks(QApplication::focusWidget(), "alice");
+        guitest::PressAccessKey(pSetup, Qt::Key_B);
+        QTest::keyClicks(pSetup->focusWidget(), "alice");
         pSetup->cmdCheck->click();  // the login prompt comes up inside
         walk.strFound = pSetup->lblFound->text();
         pSetup->cmdSave->click();
