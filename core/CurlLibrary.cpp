@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "LoadedLibrary.h"
 
@@ -54,10 +55,21 @@ Loaded Load() {
     return loaded;
 }
 
+// Made once, by whichever thread asks first; never freed, so that a thread
+// still loading at exit finds it whole.
+const Loaded& Instance() {
+    static const Loaded* pLoaded = new Loaded(Load());
+    return *pLoaded;
+}
+
 }  // namespace
 
+void LoadAhead() {
+    std::thread([] { (void)Instance(); }).detach();
+}
+
 const Api& Get() {
-    static const Loaded loaded = Load();
+    const Loaded& loaded = Instance();
     if (!loaded.strError.empty()) throw std::runtime_error(loaded.strError);
     return loaded.api;
 }

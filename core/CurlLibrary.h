@@ -39,4 +39,8 @@ struct Api {
 // std::runtime_error when libcurl cannot be loaded.
 const Api& Get();
 
+// Starts loading libcurl on a thread of its own, so that the program goes
+// on meanwhile; the first Get waits for it to end.
+void LoadAhead();
+
 }  // namespace parvane::curllib

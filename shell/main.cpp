@@ -1,10 +1,12 @@
 #include <QApplication>
 
 #include "Icons.h"
+#include "StartAhead.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    StartAhead();
     QApplication::setApplicationName(QStringLiteral("Parvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("parvane"));
     QApplication::setWindowIcon(Icons::DesignFolder());
