@@ -165,16 +165,21 @@ class Report:
 
         self.lines += ["### 6. Start-up to the first refresh shown (ms, medians of 11, the programs started in turn)", ""]
         minimal = next((r for r in self.of("startup") if r.get("program") == "minimal-qt"), None)
+        # The same window with one label: what any window with children
+        # pays before its map (not a goal, a second reference).
+        child = next((r for r in self.of("startup") if r.get("program") == "minimal-qt-child"), None)
         body = []
         for r in self.of("startup"):
-            if r is minimal:
+            if r is minimal or r is child:
                 continue
             x = ratio(num(r, "median_s"), num(minimal, "median_s")) if minimal else float("nan")
+            y = ratio(num(r, "median_s"), num(child, "median_s")) if child else float("nan")
             body.append([r.get("program", "?").replace("parvane-", ""), ms(num(r, "median_s")), ms(num(minimal, "median_s")) if minimal else "?",
                          f"{x:.2f}", self.goal("6", f"start-up, {r.get('program')}", f"{x:.2f}", "≤ 1.5", x <= 1.5),
-                         f"{ms(num(r, 'min_s'))}–{ms(num(r, 'max_s'))}"])
+                         f"{ms(num(r, 'min_s'))}–{ms(num(r, 'max_s'))}",
+                         ms(num(child, "median_s")) if child else "?", f"{y:.2f}"])
         self.table(["server", "\"Parvane - alice\" shown", "minimal Qt window shown", "ratio", "goal ≤ 1.5",
-                    "range"], body)
+                    "range", "the same with one label", "ratio to it"], body)
 
         self.lines += ["### 7. Server load of N polling clients (5 s period, 100-entry boxes)", ""]
         body = []
