@@ -75,6 +75,12 @@ Entries ParseEntries(const std::string& strXml) {
 }
 
 class S3Inbox : public ::testing::Test {
+public:
+    // A client process forked from the test ends with _exit, which runs no
+    // destructor: it drops the folders its MakeInbox calls made before that.
+    std::size_t AppFolders() const { return m_apps.size(); }
+    void DropAppFoldersAfter(std::size_t n) { m_apps.resize(n); }
+
 protected:
     void SetUp() override {
         std::string strWhy;
@@ -224,6 +230,7 @@ TEST_F(S3Inbox, SendersRacingForOneNameOverwriteNothing) {
             while (::read(fds[0], &ch, 1) < 0) {
             }
             int iCode = 1;
+            const std::size_t nFolders = AppFolders();
             {
                 test::FakeDesktop desk;
                 auto inbox = MakeInbox(desk);
@@ -238,6 +245,7 @@ TEST_F(S3Inbox, SendersRacingForOneNameOverwriteNothing) {
                     std::fprintf(stderr, "sender %d: %s\n", i, sent.strWhy.c_str());
                 }
             }
+            DropAppFoldersAfter(nFolders);
             ::_exit(iCode);
         }
         pids.push_back(pid);
@@ -557,6 +565,7 @@ void WriteConcurrently(
             while (::read(fds[0], &ch, 1) < 0) {
             }
             int iFailed = 0;
+            const std::size_t nFolders = fixture.AppFolders();
             {
                 test::FakeDesktop desk;
                 auto inbox = makeInbox(desk, iWriter % iGateways);
@@ -572,6 +581,7 @@ void WriteConcurrently(
                     }
                 }
             }
+            fixture.DropAppFoldersAfter(nFolders);
             std::fflush(stderr);
             ::_exit(iFailed);
         }
