@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -438,8 +439,13 @@ void ExpectNoSurvivors() {
 }
 
 // ... nor once the process that started it dies without its destructors.
+// (Its folder, which no destructor removed then, goes after.)
 template <class Server>
 void ExpectNoSurvivorsOfACrash() {
+    struct Started {
+        pid_t group = -1;
+        char szFolder[4096] = {};
+    };
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const pid_t child = ::fork();
@@ -447,24 +453,30 @@ void ExpectNoSurvivorsOfACrash() {
     if (child == 0) {
         ::close(fds[0]);
         auto* pServer = new Server;  // never deleted
-        const pid_t group = pServer->IsRunning() ? pServer->Group() : -1;
-        if (::write(fds[1], &group, sizeof group) != sizeof group) {
+        Started started;
+        started.group = pServer->IsRunning() ? pServer->Group() : -1;
+        const std::string strFolder = pServer->DocRoot().parent_path().string();
+        if (strFolder.size() < sizeof started.szFolder)
+            std::memcpy(started.szFolder, strFolder.c_str(), strFolder.size());
+        if (::write(fds[1], &started, sizeof started) != sizeof started) {
         }
         std::abort();
     }
     ::close(fds[1]);
-    pid_t group = -1;
-    ASSERT_EQ(::read(fds[0], &group, sizeof group), static_cast<ssize_t>(sizeof group));
+    Started started;
+    ASSERT_EQ(::read(fds[0], &started, sizeof started), static_cast<ssize_t>(sizeof started));
     ::close(fds[0]);
     int iStatus = 0;
     ASSERT_EQ(::waitpid(child, &iStatus, 0), child);
     EXPECT_TRUE(WIFSIGNALED(iStatus));
-    ASSERT_GT(group, 0) << "the server did not start";
+    ASSERT_GT(started.group, 0) << "the server did not start";
     // The keeper stops the group within its 5 s grace.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ProcessesInGroup(group).empty() && std::chrono::steady_clock::now() < deadline)
+    while (!ProcessesInGroup(started.group).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(ProcessesInGroup(group).empty());
+    EXPECT_TRUE(ProcessesInGroup(started.group).empty());
+    std::error_code ec;
+    if (started.szFolder[0]) std::filesystem::remove_all(started.szFolder, ec);
 }
 
 TEST(ServerFixtures, ApacheLeavesNoProcessBehind) {
