@@ -25,6 +25,20 @@ struct Cell {
     std::uint32_t iPos = 0;  // 0-based; exact only before the first place a removal shifted
 };
 
+// memcmp(a, b, n) == 0 for the short names of a list, without the call:
+// a refresh compares every entry of the file with the one before.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n; ++a, ++b, --n)
+        if (*a != *b) return false;
+    return true;
+}
+
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 constexpr unsigned kChunkBits = 10;
 constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
@@ -162,8 +176,8 @@ struct ListItems::Impl {
     std::uint64_t iVersion = 0;            // counts the changes
 
     // The entries of the last finished reconciliation in file order, each
-    // with its cell and icon, their names side by side in one string: what
-    // a refresh compares the next file with, without a visit to the cells.
+    // with its cell and icon and where its name lies in walkNames: what a
+    // refresh compares the next file with, without a visit to the cells.
     // Valid while no other change came after it.
     struct WalkEntry {
         std::uint32_t iOffset = 0;
@@ -172,18 +186,33 @@ struct ListItems::Impl {
         int iIcon = 0;
     };
     struct Walk {
-        std::string strNames;
         std::vector<WalkEntry> entries;
         std::uint64_t iVersion = std::numeric_limits<std::uint64_t>::max();
         void Clear() {
-            strNames.clear();
             entries.clear();
             iVersion = std::numeric_limits<std::uint64_t>::max();
         }
     };
     Walk walk;
-    Walk spareWalk;                       // the one before, for its memory
-    std::vector<std::uint32_t> walkRank;  // by cell: its place in walk.entries
+    Walk spareWalk;  // the one before, for its memory
+    // The names of the walks side by side. A name met again keeps its
+    // place, so a refresh appends only the names new since the last one;
+    // the names no walk holds any more are dropped once they fill half.
+    std::string walkNames;
+    // By cell: its place in walk.entries, made when first needed after the
+    // walk changed (a name found away from where the file had it).
+    std::vector<std::uint32_t> walkRank;
+    bool fWalkRankMade = false;
+
+    std::uint32_t WalkRankOf(std::uint32_t id) {
+        if (!fWalkRankMade) {
+            walkRank.assign(cells.Used(), kNone);
+            for (std::size_t r = 0; r < walk.entries.size(); ++r)
+                walkRank[walk.entries[r].id] = static_cast<std::uint32_t>(r);
+            fWalkRankMade = true;
+        }
+        return id < walkRank.size() ? walkRank[id] : kNone;
+    }
 
     std::size_t Size() const { return order.size() - (iGapEnd - iGapBegin); }
     std::uint32_t IdAt(std::size_t iIndex) const {
@@ -519,6 +548,7 @@ struct ListItems::Reconciliation::State {
     std::vector<ListItem> added;
     std::vector<std::pair<std::uint32_t, int>> icons;  // cell, icon
     std::vector<std::uint32_t> unmarked;               // cells
+    std::size_t iLive = 0;                             // bytes of the names in next
 };
 
 ListItems::Reconciliation::Reconciliation(ListItems& list)
@@ -529,7 +559,6 @@ ListItems::Reconciliation::Reconciliation(ListItems& list)
     st.met.assign(impl.cells.Used(), 0);
     st.next = std::move(impl.spareWalk);
     st.next.Clear();
-    st.next.strNames.reserve(impl.walk.strNames.size());
     st.next.entries.reserve(impl.walk.entries.size());
 }
 
@@ -541,6 +570,7 @@ void ListItems::Reconciliation::Meet(std::string_view strName, int iIcon) {
     std::uint32_t id = kNone;
     bool fInWalk = false;
     int iListedIcon = 0;
+    std::uint32_t iOffset = kNone;  // where the name lies in walkNames, if it does
     if (st.fWalkValid) {
         // The last file's next entry, else the index; a name found there
         // moves the guess to the place after its own in the last file.
@@ -548,23 +578,40 @@ void ListItems::Reconciliation::Meet(std::string_view strName, int iIcon) {
         if (st.iGuess < entries.size()) {
             const Impl::WalkEntry& entry = entries[st.iGuess];
             if (entry.iLength == strName.size() &&
-                std::memcmp(impl.walk.strNames.data() + entry.iOffset, strName.data(),
-                            strName.size()) == 0) {
-                id = entry.id;
-                iListedIcon = entry.iIcon;
-                fInWalk = true;
+                SameBytes(impl.walkNames.data() + entry.iOffset, strName.data(), strName.size())) {
+                // The usual entry: listed, in its place, its name kept.
                 ++st.iGuess;
+                if (st.met[entry.id]) return;  // a name given twice: the first counts
+                st.met[entry.id] = 1;
+                if (entry.iIcon != iIcon) st.icons.emplace_back(entry.id, iIcon);
+                st.next.entries.push_back({entry.iOffset, entry.iLength, entry.id, iIcon});
+                st.iLive += entry.iLength;
+                return;
             }
         }
-        if (id == kNone) {
-            id = impl.byKey.Find(strName, HashOf(strName));
-            const std::uint32_t iRank =
-                id != kNone && id < impl.walkRank.size() ? impl.walkRank[id] : kNone;
-            if (iRank < entries.size() && entries[iRank].id == id) {
-                iListedIcon = entries[iRank].iIcon;
-                fInWalk = true;
-                st.iGuess = iRank + 1;
+        // A name replaced in place leaves the next one a step or two ahead
+        // in the last file: looked for there before the index.
+        constexpr std::size_t kLookAhead = 8;
+        std::uint32_t iRank = kNone;
+        const std::size_t iEnd = std::min(entries.size(), st.iGuess + kLookAhead);
+        for (std::size_t j = st.iGuess + 1; j < iEnd; ++j) {
+            if (entries[j].iLength == strName.size() &&
+                SameBytes(impl.walkNames.data() + entries[j].iOffset, strName.data(),
+                          strName.size())) {
+                iRank = static_cast<std::uint32_t>(j);
+                id = entries[j].id;
+                break;
             }
+        }
+        if (iRank == kNone) {
+            id = impl.byKey.Find(strName, HashOf(strName));
+            if (id != kNone) iRank = impl.WalkRankOf(id);
+        }
+        if (id != kNone && iRank < entries.size() && entries[iRank].id == id) {
+            iListedIcon = entries[iRank].iIcon;
+            iOffset = entries[iRank].iOffset;
+            fInWalk = true;
+            st.iGuess = iRank + 1;
         }
     } else {
         std::size_t iIndex = 0;
@@ -584,9 +631,12 @@ void ListItems::Reconciliation::Meet(std::string_view strName, int iIcon) {
         st.pending.push_back(st.next.entries.size());
         st.added.push_back(ListItem{std::string(strName), std::string(strName), iIcon, "C"});
     }
-    st.next.entries.push_back({static_cast<std::uint32_t>(st.next.strNames.size()),
-                               static_cast<std::uint32_t>(strName.size()), id, iIcon});
-    st.next.strNames.append(strName);
+    if (iOffset == kNone) {
+        iOffset = static_cast<std::uint32_t>(impl.walkNames.size());
+        impl.walkNames.append(strName);
+    }
+    st.next.entries.push_back({iOffset, static_cast<std::uint32_t>(strName.size()), id, iIcon});
+    st.iLive += strName.size();
 }
 
 void ListItems::Reconciliation::Finish() {
@@ -610,12 +660,21 @@ void ListItems::Reconciliation::Finish() {
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const Impl::WalkEntry& e) { return e.id == kNone; }),
                   entries.end());
-    impl.walkRank.resize(impl.cells.Used(), kNone);
-    for (std::size_t r = 0; r < entries.size(); ++r)
-        impl.walkRank[entries[r].id] = static_cast<std::uint32_t>(r);
     st.next.iVersion = impl.iVersion;
     impl.spareWalk = std::move(impl.walk);
     impl.walk = std::move(st.next);
+    impl.fWalkRankMade = false;
+    // The names of the new walk alone, once the others take as much room.
+    if (impl.walkNames.size() > 2 * st.iLive + 4096) {
+        std::string strNames;
+        strNames.reserve(st.iLive);
+        for (Impl::WalkEntry& entry : impl.walk.entries) {
+            const std::uint32_t iOffset = static_cast<std::uint32_t>(strNames.size());
+            strNames.append(impl.walkNames, entry.iOffset, entry.iLength);
+            entry.iOffset = iOffset;
+        }
+        impl.walkNames = std::move(strNames);
+    }
 }
 
 }  // namespace parvane

@@ -278,27 +278,27 @@ std::string FileText(const Entries& file) {
 // (renames, moves, repeats, icons), with the list also changed from outside
 // between some of them: the list must follow every file exactly, whatever
 // it remembers of the one before.
-TEST(ReconciliationSequence, FollowsEveryFileWhateverHappenedBetween) {
+void FollowSequence(int iEntries, const std::string& strPrefix, int iRounds) {
     std::mt19937 random(20261221);
     auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    auto name = [&](int i) { return strPrefix + std::to_string(i); };
     Entries file, model;
-    for (int i = 0; i < 60; ++i) file.emplace_back("d" + std::to_string(i), i % 4 == 0 ? 2 : 1);
+    for (int i = 0; i < iEntries; ++i) file.emplace_back(name(i), i % 4 == 0 ? 2 : 1);
     int iNext = 1000;
     ListItems boxes, docs;
-    for (int iRound = 0; iRound < 120; ++iRound) {
+    for (int iRound = 0; iRound < iRounds; ++iRound) {
         const std::size_t iSteps = 1 + below(6);
         for (std::size_t k = 0; k < iSteps && !file.empty(); ++k) {
             const std::size_t i = below(file.size());
             switch (below(6)) {
                 case 0:
-                    file[i].first = "d" + std::to_string(iNext++);
+                    file[i].first = name(iNext++);
                     break;  // renamed
                 case 1:
                     file.erase(file.begin() + static_cast<std::ptrdiff_t>(i));
                     break;  // gone
                 case 2:
-                    file.insert(file.begin() + static_cast<std::ptrdiff_t>(i),
-                                {"d" + std::to_string(iNext++), 2});
+                    file.insert(file.begin() + static_cast<std::ptrdiff_t>(i), {name(iNext++), 2});
                     break;
                 case 3:
                     file.push_back(file[i]);
@@ -354,6 +354,16 @@ TEST(ReconciliationSequence, FollowsEveryFileWhateverHappenedBetween) {
         }
         ASSERT_EQ(strListed, Describe(model)) << "round " << iRound;
     }
+}
+
+TEST(ReconciliationSequence, FollowsEveryFileWhateverHappenedBetween) {
+    FollowSequence(60, "d", 120);
+}
+
+// Long names in a longer list: the names remembered of the files before
+// outgrow the ones listed, are dropped and read again many times over.
+TEST(ReconciliationSequence, FollowsEveryFileWhileItsRememberedNamesAreDropped) {
+    FollowSequence(200, "a-document-with-a-rather-long-name-", 150);
 }
 
 // The entries read through pugixml's accessors and read from its nodes
