@@ -175,7 +175,9 @@ public:
     // Whether the login prompt may offer to remember: a keyring is there.
     bool CanRememberLogin() const;
     // Takes the login kept for the server root, before any prompt; true
-    // when there was one.
+    // when there was one. Without it the keyring is asked at the first
+    // login challenge instead, before the prompt: a server that asks for
+    // no login never makes the program wait for the keyring.
     bool TakeStoredLogin();
     // True after a cancelled login prompt, until the user asks again or a
     // login is confirmed; the refresh does not ask meanwhile.
@@ -291,7 +293,8 @@ private:
     bool fRefreshing = false;
     bool fLoginShowing = false;  // a login dialog is open
     CredentialStore* m_pCredentials = nullptr;
-    std::string m_strStoredUser;  // the user of the login taken from or put in the keyring
+    std::string m_strStoredUser;     // the user of the login taken from or put in the keyring
+    bool fStoredLoginAsked = false;  // the keyring was asked for this server root's login
     // A login typed with "remember" that the server has not accepted yet.
     std::optional<StoredLogin> m_pendingLogin;
     // Keeps the pending login once an answer shows the server took it.

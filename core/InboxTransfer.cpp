@@ -45,6 +45,13 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
         if (response.fTransportError || response.fCancelled) return response;
         KeepAcceptedLogin(response);
         if (IsLoginChallenge(*this, response)) {
+            // The first challenge, with no login given yet: the one the
+            // keyring keeps for this server goes, before any prompt. Asked
+            // here rather than at start, since libcurl sends a login only
+            // after the server's challenge anyway.
+            if (m_inet.UserName.empty() && !fStoredLoginAsked && !fLoginShowing &&
+                TakeStoredLogin())
+                continue;
             // One login dialog at a time: a transfer started while one is
             // open (from a handler run inside its event loop) does not ask.
             if (!fMayAsk || fLoginShowing) return response;
@@ -159,6 +166,7 @@ bool Inbox::CanRememberLogin() const { return m_pCredentials && m_pCredentials->
 
 bool Inbox::TakeStoredLogin() {
     if (!CanRememberLogin() || m_strServerRoot.empty()) return false;
+    fStoredLoginAsked = true;
     std::optional<StoredLogin> login = m_pCredentials->Find(m_strServerRoot);
     if (!login) return false;
     m_inet.UserName = login->strUserName;

@@ -49,7 +49,7 @@ std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt,
 }
 
 parvane::LoginAnswer QtPrompts::ShowLogin() {
-    auto dialog = std::make_unique<frmLogin>(m_pOwner, m_fOfferRemember);
+    auto dialog = std::make_unique<frmLogin>(m_pOwner, m_offerRemember && m_offerRemember());
     dialog->exec();
     parvane::LoginAnswer answer;
     answer.fOK = dialog->fOK;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "Desktop.h"
 
@@ -17,8 +18,10 @@ public:
     std::optional<std::string> AskDescription(
         const parvane::DescriptionQuestion& question) override;
     parvane::LoginAnswer ShowLogin() override;
-    // Whether the login dialog offers to remember the login (a keyring is there).
-    void SetOfferRemember(bool fOffer) { m_fOfferRemember = fOffer; }
+    // Whether the login dialog offers to remember the login (a keyring is
+    // there), asked each time the dialog opens: not at start, where the
+    // keyring's answer would hold up the window.
+    void SetOfferRemember(std::function<bool()> offer) { m_offerRemember = std::move(offer); }
 
     // A modal input box; std::nullopt when the user cancels.
     std::optional<std::string> InputBox(const QString& strPrompt, const std::string& strTitle,
@@ -28,5 +31,5 @@ private:
     // The dialogs' parent: keeps them out of the taskbar, even while the
     // main window is hidden.
     QWidget* m_pOwner;
-    bool m_fOfferRemember = false;
+    std::function<bool()> m_offerRemember;
 };

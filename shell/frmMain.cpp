@@ -144,15 +144,17 @@ void frmMain::Load() {
     iLastHeight = height();
     const parvane::ConfigStatus status = m_inbox->LoadConfig();
     m_inbox->UseCredentialStore(m_keyring.get());
-    m_prompts.SetOfferRemember(m_inbox->CanRememberLogin());
+    m_prompts.SetOfferRemember([this] { return m_inbox->CanRememberLogin(); });
     if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking)
         OfferSetup();
     m_docsActions->LoadSettings(m_inbox->Location().strConfigFile);
-    // A remembered login goes with the first request, before any prompt
-    // (unless the set-up's Check has just logged in).
-    if (m_inbox->inet().UserName.empty()) m_inbox->TakeStoredLogin();
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();
+    // The native window is made now, unmapped, while libcurl may still be
+    // loading beside: the first refresh waits for it, and show() then only
+    // maps the window. Nothing of it is seen before then.
+    ensurePolished();
+    (void)winId();
     Refresh();
 }
 

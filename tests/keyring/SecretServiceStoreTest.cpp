@@ -1,7 +1,7 @@
 // The keyring on a real Secret Service, and the inbox's use of it: a login
 // is kept only when the user asked and the server accepted it, taken before
-// any prompt, replaced only by one the server accepted, and never written
-// anywhere but into the keyring's own (encrypted) files.
+// any prompt (and asked for only when the server asks for a login), replaced only by one the server
+// accepted, and never written anywhere but into the keyring's own (encrypted) files.
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
@@ -192,6 +192,78 @@ TEST_F(RememberedLogin, AStaleLoginAsksAgainAndIsReplacedOnlyByAnAcceptedOne) {
         EXPECT_EQ(desk.prompts.iLoginCalls, 1);
         EXPECT_EQ(m_store.Find(m_server.BaseURL())->strPassword, m_strPassword);
         EXPECT_EQ(ItemsFor(m_server.BaseURL()), 1);
+    }
+}
+
+// The keyring, counted: what the inbox asked of it.
+class CountingStore : public CredentialStore {
+public:
+    explicit CountingStore(CredentialStore& store) : m_store(store) {}
+    bool IsAvailable() override {
+        ++nQuestions;
+        return m_store.IsAvailable();
+    }
+    std::optional<StoredLogin> Find(const std::string& strServerRoot) override {
+        ++nQuestions;
+        ++nFinds;
+        return m_store.Find(strServerRoot);
+    }
+    bool Store(const std::string& strServerRoot, const StoredLogin& login,
+               const std::string& strReplacedUser) override {
+        ++nQuestions;
+        return m_store.Store(strServerRoot, login, strReplacedUser);
+    }
+    int nQuestions = 0;
+    int nFinds = 0;
+
+private:
+    CredentialStore& m_store;
+};
+
+// As the desktop client starts: the keyring given, no login taken before the
+// first request. The remembered login goes at the server's first challenge,
+// without a prompt; a server that asks for none never has the keyring asked.
+TEST_F(RememberedLogin, TheKeyringIsAskedOnlyWhenTheServerAsksForALogin) {
+    ASSERT_TRUE(m_store.Store(m_server.BaseURL(), {"ann", m_strPassword}, ""));
+    {
+        CountingStore counted(m_store);
+        FakeDesktop desk;
+        Inbox inbox(desk.Services(), m_app.Str());
+        inbox.LoadConfig();
+        inbox.UseCredentialStore(&counted);
+        EXPECT_TRUE(Refreshed(inbox));
+        EXPECT_EQ(desk.prompts.iLoginCalls, 0);
+        EXPECT_EQ(counted.nFinds, 1);
+        // Later reads go with it; the keyring is not asked again.
+        EXPECT_TRUE(Refreshed(inbox));
+        EXPECT_EQ(counted.nFinds, 1);
+    }
+    {
+        // A stale entry: the prompt follows the refused one, as before.
+        ASSERT_TRUE(m_store.Store(m_server.BaseURL(), {"ann", "old password"}, "ann"));
+        CountingStore counted(m_store);
+        FakeDesktop desk;
+        desk.prompts.loginAnswers = {LoginAnswer{true, "ann", m_strPassword, false}};
+        Inbox inbox(desk.Services(), m_app.Str());
+        inbox.LoadConfig();
+        inbox.UseCredentialStore(&counted);
+        EXPECT_TRUE(Refreshed(inbox));
+        EXPECT_EQ(desk.prompts.iLoginCalls, 1);
+        EXPECT_EQ(counted.nFinds, 1);
+    }
+    {
+        DevServer open({.fSeed = true});
+        TempDir app;
+        WriteFile(app.Path() / "ParvaneConfig.xml",
+                  "<config><server_root>" + open.BaseURL() +
+                      "</server_root><boxname>alice</boxname></config>");
+        CountingStore counted(m_store);
+        FakeDesktop desk;
+        Inbox inbox(desk.Services(), app.Str());
+        inbox.LoadConfig();
+        inbox.UseCredentialStore(&counted);
+        EXPECT_TRUE(Refreshed(inbox));
+        EXPECT_EQ(counted.nQuestions, 0);
     }
 }
 
