@@ -164,22 +164,34 @@ class Report:
             self.table(["server", "idle", "goal", "100 new: the list", "100 new: details", "goal"], body)
 
         self.lines += ["### 6. Start-up to the first refresh shown (ms, medians of 11, the programs started in turn)", ""]
-        minimal = next((r for r in self.of("startup") if r.get("program") == "minimal-qt"), None)
-        # The same window with one label: what any window with children
-        # pays before its map (not a goal, a second reference).
-        child = next((r for r in self.of("startup") if r.get("program") == "minimal-qt-child"), None)
-        body = []
-        for r in self.of("startup"):
-            if r is minimal or r is child:
+        # Without a session bus (the display alone, as xvfb-run gives it),
+        # then on a session bus of its own, as on a desktop.
+        for session, title in (("", None), ("bus", "On a session bus of its own (`dbus-run-session`), as a desktop has one:")):
+            rows = [r for r in self.of("startup") if r.get("session", "") == session]
+            if not rows:
                 continue
-            x = ratio(num(r, "median_s"), num(minimal, "median_s")) if minimal else float("nan")
-            y = ratio(num(r, "median_s"), num(child, "median_s")) if child else float("nan")
-            body.append([r.get("program", "?").replace("parvane-", ""), ms(num(r, "median_s")), ms(num(minimal, "median_s")) if minimal else "?",
-                         f"{x:.2f}", self.goal("6", f"start-up, {r.get('program')}", f"{x:.2f}", "≤ 1.5", x <= 1.5),
-                         f"{ms(num(r, 'min_s'))}–{ms(num(r, 'max_s'))}",
-                         ms(num(child, "median_s")) if child else "?", f"{y:.2f}"])
-        self.table(["server", "\"Parvane - alice\" shown", "minimal Qt window shown", "ratio", "goal ≤ 1.5",
-                    "range", "the same with one label", "ratio to it"], body)
+            if title:
+                self.lines += [title, ""]
+            minimal = next((r for r in rows if r.get("program") == "minimal-qt"), None)
+            # The same window with one label: what any window with children
+            # pays before its map (not a goal, a second reference).
+            child = next((r for r in rows if r.get("program") == "minimal-qt-child"), None)
+            body = []
+            for r in rows:
+                if r is minimal or r is child:
+                    continue
+                x = ratio(num(r, "median_s"), num(minimal, "median_s")) if minimal else float("nan")
+                y = ratio(num(r, "median_s"), num(child, "median_s")) if child else float("nan")
+                # The goal is the run's own display; the bus is shown beside it.
+                verdict_cell = (self.goal("6", f"start-up, {r.get('program')}", f"{x:.2f}", "≤ 1.5", x <= 1.5)
+                                if not session else "(shown, not a goal)")
+                body.append([r.get("program", "?").replace("parvane-", ""), ms(num(r, "median_s")),
+                             ms(num(minimal, "median_s")) if minimal else "?",
+                             f"{x:.2f}", verdict_cell,
+                             f"{ms(num(r, 'min_s'))}–{ms(num(r, 'max_s'))}",
+                             ms(num(child, "median_s")) if child else "?", f"{y:.2f}"])
+            self.table(["server", "\"Parvane - alice\" shown", "minimal Qt window shown", "ratio", "goal ≤ 1.5",
+                        "range", "the same with one label", "ratio to it"], body)
 
         self.lines += ["### 7. Server load of N polling clients (5 s period, 100-entry boxes)", ""]
         body = []
