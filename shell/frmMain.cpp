@@ -152,9 +152,14 @@ void frmMain::Load() {
     mnuTaskBar->hide();
     // The native window is made now, unmapped, while libcurl may still be
     // loading beside: the first refresh waits for it, and show() then only
-    // maps the window. Nothing of it is seen before then.
+    // maps the window. Nothing of it is seen before then. The arrow cursor
+    // (show() would read it from the cursor theme) and the icons the first
+    // refresh switches the window to are made in that wait too.
     ensurePolished();
     (void)winId();
+    setCursor(Qt::ArrowCursor);
+    unsetCursor();
+    Icons::DrawWindowIcons();
     Refresh();
 }
 
