@@ -1,5 +1,6 @@
 #include "CurlLibrary.h"
 
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -62,10 +63,44 @@ const Loaded& Instance() {
     return *pLoaded;
 }
 
+// The load under way on LoadAhead's thread, and the work waiting for it.
+struct Ahead {
+    std::mutex mutex;
+    bool fLoading = false;
+    std::function<void()> work;
+};
+
+Ahead& TheAhead() {
+    static Ahead* pAhead = new Ahead;  // never freed, as Instance
+    return *pAhead;
+}
+
 }  // namespace
 
 void LoadAhead() {
-    std::thread([] { (void)Instance(); }).detach();
+    Ahead& ahead = TheAhead();
+    {
+        const std::lock_guard<std::mutex> lock(ahead.mutex);
+        ahead.fLoading = true;
+    }
+    std::thread([&ahead] {
+        (void)Instance();
+        std::function<void()> work;
+        {
+            const std::lock_guard<std::mutex> lock(ahead.mutex);
+            ahead.fLoading = false;
+            work = std::move(ahead.work);
+        }
+        if (work) work();
+    }).detach();
+}
+
+bool RunAfterLoadAhead(std::function<void()> work) {
+    Ahead& ahead = TheAhead();
+    const std::lock_guard<std::mutex> lock(ahead.mutex);
+    if (!ahead.fLoading || ahead.work) return false;
+    ahead.work = std::move(work);
+    return true;
 }
 
 const Api& Get() {

@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>  // the types and constants; the functions come from Api
 
+#include <functional>
+
 namespace parvane::curllib {
 
 // The functions of libcurl that Parvane calls, after curl_global_init.
@@ -42,5 +44,10 @@ const Api& Get();
 // Starts loading libcurl on a thread of its own, so that the program goes
 // on meanwhile; the first Get waits for it to end.
 void LoadAhead();
+
+// Gives work to the thread LoadAhead started, to run once libcurl is loaded,
+// while that thread is still loading it (one piece of work at most). False,
+// and the work not run, when no load is under way.
+bool RunAfterLoadAhead(std::function<void()> work);
 
 }  // namespace parvane::curllib

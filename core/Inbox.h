@@ -11,6 +11,7 @@
 // drop decisions and moving).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include "ConfigLocation.h"
 #include "CredentialStore.h"
 #include "Desktop.h"
+#include "FirstRead.h"
 #include "Inet.h"
 #include "ListItems.h"
 #include "RefreshResult.h"
@@ -155,6 +157,12 @@ public:
     // login remembered at the prompt is kept for it. The inbox's own root
     // is back when it returns.
     HttpResponse FetchBoxOf(const std::string& strServerRoot, const std::string& strBoxName);
+    // Starts reading the own box file on runOn's thread, for the first
+    // RefreshBox to take: the window gives it the thread that loads libcurl,
+    // so that the read goes on while the window is built. Not for an object
+    // store (its first request is refused until signed with keys that are
+    // asked for only then) nor once a login is known.
+    void ReadAheadMyBox(const WorkRunner& runOn);
     // A PUT with the same login loop as a read; the whole response.
     HttpResponse PutDocument(HttpRequest request);
     // Any other request (OPTIONS, LOCK, UNLOCK) with the same login loop.
@@ -260,8 +268,14 @@ public:
     DesktopServices& Desktop() { return m_desktop; }
 
 private:
+    // pFirst: the answer already had to request's first turn (the read
+    // ahead), instead of making it.
     HttpResponse RunWithLogin(HttpRequest& request, bool fMayAsk,
-                              bool (*onOther)(HttpRequest&, const HttpResponse&));
+                              bool (*onOther)(HttpRequest&, const HttpResponse&),
+                              HttpResponse* pFirst = nullptr);
+    // The read ahead's answer when request is the one it made; the read is
+    // let go either way.
+    std::optional<HttpResponse> TakeFirstRead(const HttpRequest& request);
     // Reconcile lvBoxes and lvDocs with the root's "box_list/boxname" and
     // "documents/document" entries. With fPlainOnly, an entry holding markup
     // leaves the list as it was and gives false.
@@ -278,6 +292,7 @@ private:
     ListItems m_lvBoxes;
     ListItems m_lvDocs;
     Inet m_inet;
+    std::shared_ptr<FirstRead> m_pFirstRead;  // under way or done, not yet taken
     const ServerPolicy* m_pServerPolicy = nullptr;
     std::unordered_set<std::string> m_docsListedHere;
 

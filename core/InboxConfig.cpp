@@ -132,6 +132,7 @@ bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWh
 void Inbox::UseSettings(const InboxSettings& settings) {
     // Another server's login is its own to ask the keyring for.
     if (settings.strServerRoot != m_strServerRoot) fStoredLoginAsked = false;
+    m_pFirstRead.reset();
     m_strServerRoot = settings.strServerRoot;
     m_strMyBox = settings.strBoxName;
     m_strS3Region = settings.strS3Region;

@@ -285,6 +285,11 @@ void Inet::SetTimeouts(long iConnectMs, long iStallSeconds) {
     m_impl->iStallSeconds = iStallSeconds;
 }
 
+long Inet::ConnectMs() const { return m_impl->iConnectMs; }
+long Inet::StallSeconds() const { return m_impl->iStallSeconds; }
+
+void Inet::TakeOver(Inet& other) { std::swap(m_impl, other.m_impl); }
+
 HttpResponse Inet::Execute(const HttpRequest& request) {
     URL = request.strURL;
     HttpResponse response;

@@ -77,6 +77,14 @@ public:
 
     // Tests shorten the time-outs through these.
     void SetTimeouts(long iConnectMs, long iStallSeconds);
+    long ConnectMs() const;
+    long StallSeconds() const;
+
+    // Takes over another transfer object's connections, kept handles, limits
+    // and what it learned of each server (one that made a request on another
+    // thread, see FirstRead), handing it its own; neither may be running a
+    // transfer. URL and the credentials stay.
+    void TakeOver(Inet& other);
 
 private:
     struct Impl;

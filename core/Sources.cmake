@@ -10,6 +10,7 @@ set(PARVANE_CORE_SOURCES
   ConfigWriter.cpp
   DocDetails.cpp
   DragDrop.cpp
+  FirstRead.cpp
   Inbox.cpp
   InboxConfig.cpp
   InboxTransfer.cpp

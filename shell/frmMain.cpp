@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "Autostart.h"
+#include "CurlLibrary.h"
 #include "DocsActions.h"
 #include "DragDropBridge.h"
 #include "DropQueue.h"
@@ -147,6 +148,9 @@ void frmMain::Load() {
     m_prompts.SetOfferRemember([this] { return m_inbox->CanRememberLogin(); });
     if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking)
         OfferSetup();
+    // The first refresh's read goes on beside the rest of the window's
+    // making, on the thread that loads libcurl (when it still does).
+    m_inbox->ReadAheadMyBox(parvane::curllib::RunAfterLoadAhead);
     m_docsActions->LoadSettings(m_inbox->Location().strConfigFile);
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -32,6 +34,35 @@ TEST(CurlLibrary, LoadsOnceWhereverItIsFirstAskedFor) {
     EXPECT_EQ(curl.easy_setopt(easy, CURLOPT_URL, "http://127.0.0.1:1/"), CURLE_OK);
     curl.easy_cleanup(easy);
     EXPECT_EQ(curl.getdate("Sun, 06 Nov 1994 08:49:37 GMT", nullptr), 784111777);
+}
+
+// The loading thread takes one piece of work while it loads, runs it once
+// libcurl is there, and takes none after. (Should the load have ended
+// before the work was offered, the work is refused instead.)
+TEST(CurlLibrary, RunsWorkOfferedWhileLoadingOnTheLoadingThreadOnceLoaded) {
+    curllib::LoadAhead();
+    std::atomic<int> iRuns{0};
+    std::atomic<bool> fElsewhere{false}, fLoaded{false};
+    const std::thread::id self = std::this_thread::get_id();
+    const bool fTaken = curllib::RunAfterLoadAhead([&] {
+        fElsewhere = std::this_thread::get_id() != self;
+        fLoaded = curllib::Get().easy_init != nullptr;
+        ++iRuns;
+    });
+    RecordProperty("taken", fTaken ? "yes" : "no");
+    if (fTaken) {
+        EXPECT_FALSE(curllib::RunAfterLoadAhead([] {})) << "a second piece taken";
+    }
+    for (int i = 0; i < 500 && fTaken && iRuns == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(iRuns, fTaken ? 1 : 0);
+    if (fTaken) {
+        EXPECT_TRUE(fElsewhere);
+        EXPECT_TRUE(fLoaded);
+    }
+    // Loaded (the work runs only after): nothing more is taken.
+    EXPECT_FALSE(curllib::RunAfterLoadAhead([&] { ++iRuns; }));
+    EXPECT_EQ(iRuns, fTaken ? 1 : 0);
 }
 
 }  // namespace

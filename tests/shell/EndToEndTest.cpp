@@ -170,6 +170,14 @@ TEST_F(EndToEnd, TrayFollowsTheBoxAndExitEndsTheProgram) {
         << parvane::test::ReadFile(appLog);
     EXPECT_NE(Sh("xprop -id " + strWindow + " WM_CLASS").find("\"parvane\", \"Parvane\""),
               std::string::npos);
+    // The box file was read once for it: a read made ahead on the thread
+    // that loads libcurl is the first refresh's, not one more.
+    const std::string strFirstLog = server.Log();
+    std::size_t iBoxReads = 0;
+    for (std::size_t pos = 0;
+         (pos = strFirstLog.find("GET /boxes/alice.box ", pos)) != std::string::npos; ++pos)
+        ++iBoxReads;
+    EXPECT_EQ(iBoxReads, 1u) << strFirstLog;
 
     // The icon docks in the tray; its tip turns from the start-up one into
     // the box's title on the next tick (seen as the tip's width).
