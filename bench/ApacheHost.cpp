@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Apache on loopback for the shell part of the benchmark: the test fixture's
 // server (the project's configuration template), kept running until this
 // program gets SIGTERM or SIGINT.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers shared by the benchmark programs: clocks, statistics, the
 // box files they serve and an inbox set up from a configuration file.
 #pragma once

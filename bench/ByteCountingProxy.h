@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A TCP relay on a loopback port that counts the bytes going each way, so
 // that what a client puts on the wire can be measured without trusting the
 // client's own figures. One thread, epoll over every connection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up time of a desktop program: from fork to the moment a mapped
 // top-level window with the expected caption exists on the X display.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of the documents' details in the real window: an idle poll with
 // the details on (bytes on the wire, requests besides the box file's), and a
 // refresh that adds 100 documents (the list shown before any detail is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reference for the start-up time: a Qt Widgets program that shows one
 // empty captioned window the size of Parvane's, and nothing else. Built a
 // second time with one label inside (PARVANE_MINIMAL_WITH_CHILD): a window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name check before a send: CheckDocPresence on a small and on a large
 // document must cost the same (a HEAD, never the body). The reference is a
 // bare libcurl HEAD of the same URL, which shows what the server itself

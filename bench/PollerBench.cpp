@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The load many clients put on one server: N inboxes in one process, each
 // refreshing its own box every 5 s, their first polls spread evenly over the
 // period, through a relay that counts the bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Refresh of a large box: RefreshBox feeding the shell's list model with a
 // list view attached, against the least any client must do (fetch the same
 // file with libcurl and parse it with pugixml).

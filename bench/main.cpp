@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parvane-bench SUBCOMMAND --option value ...: the measuring programs that
 // bench/run drives. Each prints its figures as "RESULT key=value ..." lines.
 #include <curl/curl.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Turns the RESULT lines of bench/run into the table of ratios it prints,
 and optionally into the measured part of docs/performance.md and a plot of
 the refresh times (SVG, drawn here: no plotting package needed)."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The change UpdateDocStatus makes to the documents list of a box file, and
 // the test by which a file read back is found to hold it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An exclusive WebDAV write lock on one box file, held across the read, the
 // write and the read-back of one change. Servers that check If-Match without
 // a lock (Apache), or not at all (nginx), let two writers holding the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way a box file is changed. Every operation that lists, re-marks or
 // takes out an entry (sending, opening, moving, taking a document back, and
 // UpdateDocStatus itself) hands the store a change; the store reads the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first-run set-up's "Check": reads a box file under a server root that
 // is not configured yet, with the login prompt as usual, and says what it
 // found.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the configuration and the cache folder lie. A configuration beside
 // the program keeps both there (a portable folder); otherwise they are the
 // user's own: the XDG config and cache folders, under "parvane".

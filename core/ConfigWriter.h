@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the configuration file that the first-run set-up asks for.
 #pragma once
 

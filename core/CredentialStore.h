@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A place that keeps logins for the user (the desktop's keyring), asked
 // only when the user chose to be remembered. The core knows it through
 // this interface alone; the keyring library implements it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libcurl, loaded by the program when its first request needs it rather
 // than by the dynamic loader before main: with its dependencies (Kerberos,
 // LDAP, SSH, two TLS libraries...) it is two dozen shared libraries, and

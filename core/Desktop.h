@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the inbox core asks of the desktop. The shell implements these with
 // Qt; the tests implement them with scripted fakes.
 #pragma once

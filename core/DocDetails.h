@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Who sent a document and what it is: its information file (sender,
 // description, owner) and its own headers (size, time), read once per
 // arrival on the inbox's one transfer object and kept by name.

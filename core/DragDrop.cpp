@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drop decisions of the two lists, and moving a document between boxes.
 #include "BoxFileStore.h"
 #include "Inbox.h"

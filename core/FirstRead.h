@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's first read of its own box file, made on another thread (the
 // one that loads libcurl) while the window is still being built, and handed
 // to the first request for that file. It is a plain GET without a login: a

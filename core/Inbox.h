@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inbox: the state of one client and every operation on the boxes and
 // documents of its server. The main window owns one and offers its
 // operations; the command-line companion drives the same class.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads and writes of server files, with the login prompt on 401.
 #include <utility>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP transfer object: one per main window, over libcurl. It keeps the
 // URL of the last request and the credentials, and waits for every transfer
 // while letting the desktop handle its events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyed item lists behind lvBoxes and lvDocs: an ordered collection with
 // unique keys, positions 1..Count, and change notices that a view turns into
 // batched row signals.

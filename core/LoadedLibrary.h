@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A shared library the program opens itself when it first needs it (so the
 // dynamic loader does not map it, and what it brings, before main), and
 // the functions taken from it. Never closed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hint that the own box has not been readable for a while: after three
 // failed refreshes in a row, until the next good one. The refresh itself
 // stays silent; the window and the tray show this instead.

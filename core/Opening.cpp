@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a document: download into the cache, hand it to its application,
 // and mark it read once the user is done with it.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts a user operation (send, open, move) as in progress for as long as
 // the guard lives, so that IsBusy refuses new gestures meanwhile. Guards nest.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bringing a keyed list in step with the entries of a box file.
 #pragma once
 

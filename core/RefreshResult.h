@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one refresh of a box file came to. The window stays silent whatever
 // it is; the command line and the offline hint act on it.
 #pragma once

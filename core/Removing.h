@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking a document out of the own box: its entry leaves the own box file;
 // the document itself stays on the server, where another box may list it.
 #pragma once

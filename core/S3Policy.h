@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How an object store with the S3 API answers, where it differs from a web
 // server: the policy the box-file store and the other conditional writes
 // use for an S3 root. Measured on Ceph's RADOS Gateway; AWS's documented

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sending one local file into a box: the name on the server, the body, the
 // information file beside it and the entry in the target box file.
 #include <fcntl.h>

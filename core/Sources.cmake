@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The core's sources, for core/CMakeLists.txt and for the fuzz project, which
 # compiles them again with its own instrumentation. New files go here.
 set(PARVANE_CORE_SOURCES

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a transfer did not succeed, in words for a message box, and the two
 // helpers every message of the core is built with, so that a reason that
 // ends in a period is never followed by another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small string and path helpers shared by the whole core.
 #pragma once
 

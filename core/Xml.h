@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XML document services: a thin layer over pugixml with just what the
 // inbox needs. No DTD is processed and no entity beyond the five predefined
 // ones is expanded.

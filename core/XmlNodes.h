@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Direct reads of the nodes of a parsed document. pugixml declares its node
 // structures only in its own source, so every accessor is a call into the
 // shared library: a walk over the 100,000 entries of a large box file costs

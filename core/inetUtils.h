@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Free functions around the transfer object, and the event-pump depth.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A box file as the server might serve it: parsed, reconciled into the two
 // lists the way a refresh does (first as read, then again unchanged, then
 // with the entries shuffled and thinned as a later read might give them),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A failed property is a finding: it aborts so that libFuzzer keeps the input.
 #pragma once
 

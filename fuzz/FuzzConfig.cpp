@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A configuration file of any content, read the way the program reads it at
 // start: nothing crashes, the cache folder is made, the message comes
 // exactly when the file is not XML, and the paths follow from the values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Server and cache paths built from names of any content: joins, the last
 // component of a local path, and the three path builders, whose names must
 // stay one encoded segment inside their folder on a web root.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status code read from a header block of any content.
 #include <charconv>
 #include <cstddef>

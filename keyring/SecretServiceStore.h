@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logins kept in the desktop's Secret Service (GNOME Keyring, KWallet...)
 // through libsecret, one item per server root and user name. The secret is
 // held by the service (encrypted on its disk); nothing is written here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting at login: the XDG autostart entry
 // ($XDG_CONFIG_HOME/autostart/parvane.desktop), made from the program's own
 // desktop entry with Exec naming this executable. Whether it is on is read

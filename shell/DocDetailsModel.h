@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The documents of lvDocs as a report: Name, From, Description, Size and
 // Received, one row per item of the icons view's model, in its order (a
 // sort proxy orders the report), and the tooltip both views show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What lvDocs offers beyond the icons: the details of each document (read
 // in the background, shown in tooltips, a dialog and a report view), the
 // context menu, the Delete key, and the choice between the two views, kept

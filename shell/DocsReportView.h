@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report view of the documents (View → Details): a sortable table in
 // lvDocs's place that takes drags and drops as lvDocs does, through
 // lvDocs's own hooks (a drop goes to the list as a whole, a drag carries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns Qt's drag and drop on the two lists into the inbox's drag-and-drop
 // calls and the inbox's drop effects back into Qt's drop actions.
 #pragma once

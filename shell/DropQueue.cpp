@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DropQueue.h"
 
 DropQueue::DropQueue(parvane::Inbox& inbox, const std::optional<std::string>& liDragged,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drops that were accepted while the inbox was busy, or that came from
 // another program (which waits for the answer before a prompt may open): each
 // runs once the inbox is free, in the order they came, and is never lost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A one-line label that cuts its text with "…" at its width instead of
 // clipping it mid-character: the offline line can hold a long reason.
 #pragma once

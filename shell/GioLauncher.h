@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens a document with the desktop's default application for its content
 // type (GIO) and waits behind frmWaitForProcess until it ends or the user
 // presses Done.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's pictures, drawn as SVG and rendered at the size and pixel
 // ratio asked for, so they stay sharp on high-density screens.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "KeyedListModel.h"
 
 KeyedListModel::KeyedListModel(parvane::ListItems& list, std::vector<QIcon> images, QObject* parent)

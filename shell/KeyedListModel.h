@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows a parvane::ListItems in a Qt view: the list's change notices become
 // the model's row signals, and an item's Icon picks its picture from the
 // list's image list.

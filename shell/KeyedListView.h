@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view of a keyed list: large 32 x 32 icons, single selection kept in
 // the list by key, names of at most two lines, and drag-and-drop hooks that
 // leave every decision to the owner (see DragDropBridge).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's layout rule: each control follows the window's change of
 // size as the letters of its "Tag" say. "W" adds the width change to its
 // width, "H" the height change to its height, "L" the width change to its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decides the tray message for documents that a refresh found unread: after
 // start-up each newly arrived document is named ("New document: plan.doc",
 // "New document from bob: plan.doc" when the sender is known in time) or

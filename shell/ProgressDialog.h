@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress of a long transfer: a dialog with the file's name, the
 // percentage and Cancel, shown only once a transfer has lasted a while.
 #pragma once

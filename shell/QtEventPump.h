@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lets a waiting transfer hand the pending window events to Qt.
 #pragma once
 

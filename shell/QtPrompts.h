@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core's prompts as Qt dialogs: a message box with OK, an input box and
 // the login dialog, all modal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notification-area icon of the main window: its picture and tip follow
 // the window, a left double-click shows the hidden window, a right click
 // opens the window's mnuTaskBar, a click on a message shows the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notification-area icon of one owner window, on QSystemTrayIcon: it
 // shows the owner's current icon and a tip, shows the hidden owner on a
 // double-click or a click on a message, and opens the owner's menu on a

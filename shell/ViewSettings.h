@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's choices about the window that are kept for the next start, in
 // a small file of their own beside the configuration ("ParvaneView.ini"):
 // ParvaneConfig.xml is the users' and administrators' and stays as written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The details of one document, read-only: the four fields of its
 // information file, its size and time from the server, and its path there.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The login dialog: a user name and a masked password. It checks nothing;
 // fOK tells whether the user confirmed. One dialog serves one prompt.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: holds the inbox for the whole run, shows its two lists,
 // refreshes them every 5000 ms, hides to the notification area on close and
 // ends from the icon's menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first-run set-up: the server root and the box name, a "Check" that
 // reads that box file (with the login prompt as usual) and says what it
 // found, and "Save" that writes the configuration. One dialog serves one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small modal dialog shown while an opened document is in use in another
 // application. It closes by itself when that application's process ends, or
 // when the user presses Done. The process is watched through its pidfd by the

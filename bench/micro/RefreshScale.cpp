@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a refresh of a large, changed box file compares with the least work
 // the same answer needs: fetching the file with libcurl and parsing it with
 // pugixml. Also times the parts of the refresh one by one, so a slow run

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by `cmake --install`: writes the desktop entry with the program and its
 # icon named by their full installed paths, so a portable folder anywhere
 # starts from a menu once the entry is linked into the user's applications.

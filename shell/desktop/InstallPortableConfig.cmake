@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by `cmake --install --component portable`: the example configuration
 # beside the program, which makes the folder portable (configuration and
 # cache beside the executable).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile or broken input: box files, configuration files and local files
 // to send. Nothing crashes or hangs, nothing is written outside the cache,
 // no request leaves the server's boxes and documents folders, and what is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The box-file store under a WebDAV write lock, on the dev server: the lock
 // is taken once a write is due, before the read written on, its token goes
 // with the write, and it is given

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The set-up's Check against a real server: what it says for a box, a
 // missing box, a file that is not a box file, a login, and values that
 // cannot work.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the configuration of the first-run set-up: a whole file or
 // nothing, never over one that exists unless it is the one being mended.
 #include <gtest/gtest.h>

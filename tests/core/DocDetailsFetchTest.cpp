@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the details of the own box's documents from a real server: once
 // per arrival, again only when sent anew, a bounded number of requests for
 // a large box, and a name alone for whatever is no information file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The information file as read back, and values as the screen shows them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Server faults against every operation: each must end in a reported
 // failure (a refresh stays quiet), leave no half-done state on the server
 // and no half-written copy in the cache, and work again once the fault is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first read of the own box file made ahead on another thread, and what
 // the first refresh makes of it, against a scripted server that counts the
 // requests it gets.

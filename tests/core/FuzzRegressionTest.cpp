@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs the fuzz targets found, kept as ordinary cases: a box file changed
 // the way UpdateDocStatus changes it and read back from its text must keep
 // every other entry as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads and writes with the login prompt, against a scripted server that
 // checks Basic credentials, against Apache httpd and against the dev
 // server: the same table for each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transfer object against a scripted server (odd answers, slow and
 // stalled ones) and against Apache httpd (real bodies, real auth).
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A server that lets anyone read but asks for a login to write (the
 // "/writelogin/" area of Apache, lighttpd and nginx): a PUT answered 401 was
 // not stored, so the client asks for the login as it does for a read, and

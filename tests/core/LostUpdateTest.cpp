@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several clients sending into one box at once: every entry must survive.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast path of a refresh: the reading parse, the entry check that sends
 // a file back to the whole parse, and the flat key index of the lists.
 #include <gtest/gtest.h>

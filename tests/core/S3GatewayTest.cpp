@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Ceph's RADOS Gateway does with the requests the client sends, signed
 // by the client's own transfer object: preconditions, tags, refusals. The
 // quirks found here are what the box-file update copes with and what

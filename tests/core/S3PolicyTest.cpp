@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The S3 root without a store: the configuration element, the signed
 // requests as a scripted server receives them, a 403 as a login challenge,
 // and the policy's answers. The same on a real store: S3Test.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inbox on an object store with the S3 API: a real single-node Ceph
 // cluster with two RADOS gateways, started once for this program. Every
 // case works under a prefix of its own in the one bucket.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What must never happen, whatever the server or a box file says:
 // credentials showing anywhere, credentials going to another host, a bad
 // certificate being accepted, a download becoming executable, a hostile name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each web server of the matrix does with the requests the client
 // sends: conditional PUTs, tags, empty files, missing folders, concurrent
 // writes of one path. The table below is what docs/server.md tells users;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A client of alice on a fresh, seeded development server, with scripted
 // desktop fakes: the common ground of the sending, opening and drag-and-drop
 // tests. Seeded: boxes alice, bob and carol; alice holds welcome.txt (new)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The everyday operations (refresh, send with a name clash, open, move) on
 // every web server of the matrix, with all requests going through the real
 // server. Seeded like the development server's sample: boxes alice, bob and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the keyring tests against a real Secret Service: each run starts its
 // own session bus (dbus-run-session) with gnome-keyring-daemon on it, its
 // keyrings in a fresh folder, unlocked with a fresh password, and runs the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The login dialog and the main window with a Secret Service on the bus:
 // the check box is offered, off, and a login kept with it spares the prompt
 // at the next start.

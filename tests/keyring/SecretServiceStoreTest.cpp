@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyring on a real Secret Service, and the inbox's use of it: a login
 // is kept only when the user asked and the server accepted it, taken before
 // any prompt (and asked for only when the server asks for a login), replaced only by one the server

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting at login: the autostart entry written from the installed desktop
 // entry, removed, and read back from the file after changes by hand; and the
 // tray menu's entry that does it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `cmake --install` of this build tree: the program and parvane-cli, the
 // desktop entry and the icon; each user's configuration and cache among
 // their own places, or, with the portable component, beside the program.

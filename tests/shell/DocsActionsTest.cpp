@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The details of the documents in the real window on the test display,
 // against the development server: tooltips, the context menu, the details
 // dialog, the report view and its sorting, the view kept across a restart,

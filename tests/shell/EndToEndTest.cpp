@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on its own X display with trayer as the notification
 // area, against the development server: start-up, the tray icon and its tip,
 // a document sent by another client, a tray restart and Exit from the menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tray says about documents a refresh found unread.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A slow server (a second per request) never freezes the main window: a
 // heartbeat timer on the real event loop keeps beating and the window keeps
 // repainting while start-up, a refresh tick and a box update wait.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the shell tests inside one QApplication on the X display of the run.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notification-area icon on a real X display, with trayer as the tray.
 #include <gtest/gtest.h>
 

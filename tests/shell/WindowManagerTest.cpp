@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window and its dialogs under a real window manager (openbox) with a
 // notification area (trayer), on a display of their own: the buttons the
 // window manager offers on the input boxes, the wait dialog without a title

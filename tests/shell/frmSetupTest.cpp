@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first-run set-up on a real display: from no configuration (or one that
 // lacks a value) through the dialog to the first refresh.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Apache httpd with mod_dav on a free loopback port, configured from the
 // project's template in a fresh folder and stopped with the object. The
 // document root holds "boxes" and "documents"; "/" is open, "/basic/"

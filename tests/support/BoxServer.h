@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A web server whose files the test reads and writes directly on disk: the
 // development server, Apache httpd, lighttpd or nginx, for tests run
 // against each of them.

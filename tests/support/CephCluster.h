@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A single-node Ceph cluster with two S3 gateways (RADOS Gateway) on
 // loopback, started by the project's script tests/support/ceph/ceph-cluster
 // at the first use in a test program and stopped when the program ends,

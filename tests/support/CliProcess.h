@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs <bin>/parvane-cli as a child process with stdin from /dev/null and
 // its output caught, either to the end or started now and collected later
 // (for several clients at once).

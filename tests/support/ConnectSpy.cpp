@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into a program by a test: notes each connect call the program
 // makes, in the file PARVANE_CONNECT_SPY names, then connects as asked.
 #include <dlfcn.h>

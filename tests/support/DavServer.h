@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A web server with WebDAV PUT, run from one of the project's configuration
 // templates on a free loopback port in a fresh folder and stopped with the
 // object. The document root holds "boxes" and "documents"; "/" is open,

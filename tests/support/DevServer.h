@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs <bin>/parvane-devserver on a free loopback port for one test, and
 // stops it with SIGTERM when the object goes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted stand-ins for the desktop, for the core tests. Every call is
 // recorded; answers come from queues the test fills in advance.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ports on the loopback interface, for servers started by the tests.
 #pragma once
 

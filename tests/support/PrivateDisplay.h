@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Processes for tests that need an X display of their own (so no other
 // test's windows, tray or window manager get in): spawning with a chosen
 // DISPLAY, waiting for the end, and the display itself, optionally with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tiny HTTP server on loopback that answers with whatever bytes a test
 // scripts: odd status lines, header blocks without CR, redirects, slow
 // bodies, stalls. Every request it gets is recorded, headers included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Looking for a secret where it must never be: files, process arguments,
 // and the forms it takes on the wire.
 #pragma once

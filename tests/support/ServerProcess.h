@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting and stopping the servers a test or a benchmark runs, so that none
 // outlives it. Each runs in a process group of its own, which holds its
 // workers too, and is stopped with its whole group, whatever its leader left

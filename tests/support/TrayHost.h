@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A notification area for tests: runs `trayer` on an X display and waits
 // until it owns the system-tray selection. Hosts on the same display take
 // turns (a lock file), since two tray managers would fight over it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's XDG config and cache folders pointed at a fresh temporary
 // folder for as long as the object lives; the old values come back after.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary desktop set-up for opening documents with a real default
 // application: XDG data and config folders in which a small viewer script is
 // the default application for text/plain and application/octet-stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Box administration through the real parvane-cli against the development
 // server and Apache: creating, refusing an existing box, changing the box
 // list beside other writers, and names that must not reach the server.

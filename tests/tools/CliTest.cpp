@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parvane-cli end to end: the real binary against the development server,
 // checked by its output, its exit status and the files on the server's disk.
 #include <fcntl.h>

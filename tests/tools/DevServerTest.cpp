@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo and test server, driven over real loopback HTTP with libcurl.
 
 #include <arpa/inet.h>

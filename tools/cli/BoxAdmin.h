@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Box administration: the one place that writes box files whole. Creating a
 // box writes a new file; allowing and denying change its box list through
 // the box-file store (conditional write, retries, read-back), passing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of parvane-cli, each driving the inbox as the desktop's
 // gestures do. Each returns the program's exit status.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop of the command line: no window, no events to handle and no
 // application to open documents with.
 #pragma once

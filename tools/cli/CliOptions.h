@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of parvane-cli: a command, its arguments and options.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A progress bar on stderr for long transfers. It shows only when stderr is
 // a terminal and a transfer has lasted about a second; an interrupt (^C)
 // while it runs cancels that transfer instead of ending the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The prompts of the inbox on a terminal: messages go to stderr, input
 // boxes are answered from the command line's options, and the login comes
 // from a netrc file or is typed on the terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands about one document's details and taking it out of the box.
 #include <cstdio>
 

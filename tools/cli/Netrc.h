@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Login data from a netrc file, read the way curl reads one: "machine",
 // "default", "login", "password", "account" and "macdef" tokens, quoted
 // tokens with backslash escapes, and "#" comment lines.

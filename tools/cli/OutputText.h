@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning names from the server into output that cannot be misread: JSON
 // strings for machines, one-line text for people and line-based scripts.
 #pragma once

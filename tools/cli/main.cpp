@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parvane-cli: the inbox from the command line, for scripts and for boxes
 // without a desktop. It drives the same inbox core as the desktop client.
 #include <unistd.h>

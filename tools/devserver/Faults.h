@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fault injection for tests, enabled only with --faults.
 //
 // Control: requests to the reserved path /__faults (never faulted, never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files the server serves: request paths mapped into the root folder,
 // strong entity tags, and writes that replace a file in one step.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Basic authentication against an htpasswd file (bcrypt or SHA-crypt
 // entries, as `htpasswd -B` or `-5` write them), checked with crypt_r.
 #pragma once

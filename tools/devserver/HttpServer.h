@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP side: GET, HEAD and PUT of the files under the root on
 // 127.0.0.1, exclusive WebDAV write locks on them (OPTIONS, LOCK, UNLOCK),
 // with an optional Basic login and the test faults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WebDAV write locks on single files: every lock is exclusive and ends at
 // UNLOCK or when its timeout runs out (a client that went away). A PUT to a
 // locked file goes through only with the lock's token in its If header.

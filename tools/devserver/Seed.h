@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sample data for a fresh server root: the boxes alice, bob and carol, each
 // allowed to send to the two others, and a few documents in them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parvane-devserver: a small web server for trying Parvane out and for the
 // tests. It serves the files under a root folder to 127.0.0.1 only.
 //
