@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
+#include "CommandLine.h"
 #include "Icons.h"
+#include "ParvaneVersion.h"
 #include "StartAhead.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv) {
+    if (std::optional<int> iExit = CommandLine::AnswerWithoutDisplay(argc, argv)) return *iExit;
     QApplication app(argc, argv);
+    {
+        QCommandLineParser parser;
+        CommandLine::Describe(parser);
+        parser.process(app);  // an unknown option ends the program here
+    }
     StartAhead();
     QApplication::setApplicationName(QStringLiteral("Parvane"));
+    QApplication::setApplicationVersion(QString::fromLatin1(parvane::kVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("parvane"));
     QApplication::setWindowIcon(Icons::DesignFolder());
     // The program lives on in the notification area while its window is

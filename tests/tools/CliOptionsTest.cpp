@@ -89,4 +89,24 @@ TEST(CliOptionsTest, HelpWinsOverEverythingElse) {
     EXPECT_NE(UsageText().find("--netrc-file"), std::string::npos);
 }
 
+// --version answers alone, whatever stands beside it; only --help wins
+// over it, and after "--" it is no option at all.
+TEST(CliOptionsTest, VersionAnswersAlone) {
+    const std::vector<std::pair<std::vector<std::string>, Command>> kCases = {
+        {{"--version"}, Command::Version},         {{"list", "--version"}, Command::Version},
+        {{"--version", "send"}, Command::Version}, {{"--version", "--help"}, Command::Help},
+        {{"help", "--version"}, Command::Help},
+    };
+    for (const auto& [args, command] : kCases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        auto options = Parse(args);
+        ASSERT_TRUE(options);
+        EXPECT_EQ(options->command, command);
+    }
+    std::string strWhy;
+    EXPECT_FALSE(Parse({"--", "--version"}, &strWhy));
+    EXPECT_EQ(strWhy, "unknown command --version");
+    EXPECT_NE(UsageText().find("\n  --version "), std::string::npos);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "ApacheServer.h"
 #include "DevServer.h"
 #include "LoopbackPort.h"
+#include "ProjectVersion.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,29 @@ CliRun RunCli(const std::vector<std::string>& args,
     CliRun run;
     run.iExit = WaitWithLimit(pid);
     run.strOut = ReadFile(strOut);
+    run.strErr = ReadFile(strErr);
+    return run;
+}
+
+// As RunCli, with the program's stdout on iStdout (the caller's to close)
+// and SIGPIPE at its default, as a shell's pipeline gives it.
+CliRun RunCliWritingTo(int iStdout, const std::vector<std::string>& args) {
+    TempDir out;
+    const std::string strErr = (out.Path() / "err").string();
+    std::vector<char*> argv = ArgvOf(args);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        int in = ::open("/dev/null", O_RDONLY);
+        int e = ::open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
+        ::dup2(iStdout, 1);
+        ::dup2(e, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    CliRun run;
+    run.iExit = WaitWithLimit(pid);
     run.strErr = ReadFile(strErr);
     return run;
 }
@@ -439,6 +463,69 @@ TEST_F(CliTest, UsageErrorsExitOneAndChangeNothing) {
     run = RunCli({"--help"});
     EXPECT_EQ(run.iExit, 0);
     EXPECT_EQ(run.strOut.rfind("Usage: parvane-cli", 0), 0u) << run.strOut;
+}
+
+TEST_F(CliTest, VersionIsTheProjects) {
+    ASSERT_NE(parvane::test::ProjectVersion(), "");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"list", "--version"}}) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.iExit, 0) << run.strErr;
+        EXPECT_EQ(run.strOut, "parvane-cli " + parvane::test::ProjectVersion() + "\n");
+        EXPECT_EQ(run.strErr, "");
+    }
+    EXPECT_NE(RunCli({"--help"}).strOut.find("  --version "), std::string::npos);
+}
+
+// Output that did not get out (a reader that went away, a full disk) fails
+// a command that did its work, saying so; a command that failed keeps its
+// own status, and one that wrote nothing is not failed by where its output
+// goes.
+TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {
+    const std::string strConfig = ConfigFor("alice");
+    struct Case {
+        const char* pszSink;  // "pipe": a pipe whose reader has gone; else a file to open
+        std::vector<std::string> args;
+        int iExit;
+        const char* pszReason;  // "": no failure told
+    };
+    const std::vector<Case> kCases = {
+        {"/dev/full", {"list"}, 2, "No space left on device"},
+        {"pipe", {"list"}, 2, "Broken pipe"},
+        {"pipe", {"list", "--json"}, 2, "Broken pipe"},
+        {"/dev/full", {"box", "show", "bob"}, 2, "No space left on device"},
+        {"pipe", {"--help"}, 2, "Broken pipe"},
+        {"/dev/full", {"--version"}, 2, "No space left on device"},
+        {"/dev/full", {"open", "no-such-document"}, 1, ""},
+        {"pipe", {"frobnicate"}, 1, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.pszSink) + " " + ::testing::PrintToString(c.args));
+        int iSink = -1;
+        if (std::string(c.pszSink) == "pipe") {
+            int fds[2];
+            ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+            ::close(fds[0]);
+            iSink = fds[1];
+        } else {
+            iSink = ::open(c.pszSink, O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(iSink, 0);
+        }
+        std::vector<std::string> args = {"--config", strConfig};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun run = RunCliWritingTo(iSink, args);
+        ::close(iSink);
+        EXPECT_EQ(run.iExit, c.iExit) << run.strErr;
+        const std::string strTold = "parvane-cli: the output could not be written";
+        if (*c.pszReason) {
+            EXPECT_NE(run.strErr.find(strTold + ": " + c.pszReason + "\n"), std::string::npos)
+                << run.strErr;
+        } else {
+            EXPECT_EQ(run.strErr.find(strTold), std::string::npos) << run.strErr;
+        }
+    }
+    // The listing read the box, and that is all: nothing on the server moved.
+    EXPECT_EQ(As("alice", {"list"}).strOut, kSeededAliceList);
 }
 
 // A name with a control character is refused before anything is sent,

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "DevServer.h"
+#include "ProjectVersion.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -992,6 +993,14 @@ TEST(DevServerLifetime, HelpPrintsTheUsageAndExitsZero) {
     EXPECT_NE(strOut.find("--faults"), std::string::npos);
     EXPECT_NE(strOut.find("\nexit 0\n"), std::string::npos) << strOut;
     EXPECT_EQ(ReadFile(dir.Path() / "err"), "");
+}
+
+TEST(DevServerLifetime, VersionIsTheProjects) {
+    const std::string strBin = std::string(PARVANE_BIN_DIR) + "/parvane-devserver";
+    ASSERT_NE(parvane::test::ProjectVersion(), "");
+    const std::string strOut = RunCommand(strBin + " --version; echo \"exit $?\"");
+    EXPECT_EQ(strOut, "parvane-devserver " + parvane::test::ProjectVersion() + "\nexit 0\n");
+    EXPECT_NE(RunCommand(strBin + " --help").find("  --version "), std::string::npos);
 }
 
 TEST(DevServerLifetime, RefusesBadArguments) {

@@ -8,6 +8,7 @@
 #include "CliCommands.h"
 #include "CliPrompts.h"
 #include "OutputText.h"
+#include "StandardOutput.h"
 #include "TransferFailure.h"
 #include "Utils.h"
 
@@ -17,10 +18,6 @@ namespace {
 
 constexpr int kStatusNotFound = 404;
 constexpr int kStatusPreconditionFailed = 412;
-
-void PrintOut(const std::string& strText) {
-    std::fwrite(strText.data(), 1, strText.size(), stdout);
-}
 
 std::string Quoted(const std::string& strName) { return "'" + PrintableText(strName) + "'"; }
 
@@ -175,7 +172,7 @@ int BoxAdmin::Show(const std::string& strName) {
         strOut += std::string(entry.GetAttribute("new") == "yes" ? "new" : "read") + "\t" +
                   PrintableText(entry.Text()) + "\n";
     PrintOut(strOut);
-    std::fflush(stdout);
+    FlushOut();
     return kExitOK;
 }
 

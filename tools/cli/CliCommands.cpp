@@ -8,6 +8,7 @@
 
 #include "CliPrompts.h"
 #include "OutputText.h"
+#include "StandardOutput.h"
 #include "Utils.h"
 
 namespace parvane::cli {
@@ -15,10 +16,6 @@ namespace parvane::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-void PrintOut(const std::string& strLine) {
-    std::fwrite(strLine.data(), 1, strLine.size(), stdout);
-}
 
 std::string AbsolutePath(const std::string& strPath) {
     std::error_code ec;
@@ -135,7 +132,7 @@ int CliCommands::Send(const CliOptions& options) {
         // The status tells of the first file that did not go.
         if (iExit == kExitOK) iExit = iFileExit;
     }
-    std::fflush(stdout);
+    FlushOut();
     return iExit;
 }
 
@@ -165,7 +162,7 @@ int CliCommands::Open(const CliOptions& options) {
     }
     PrintOut((strOutput.empty() ? JoinLocalPath(m_inbox.strCachePath(), strName) : strOutput) +
              "\n");
-    std::fflush(stdout);
+    FlushOut();
     if (!result.fMarkedRead) return kExitFailure;
     return kExitOK;
 }

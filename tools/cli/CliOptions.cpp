@@ -105,6 +105,7 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
     std::vector<std::string> given;
     bool fOptionsEnded = false;
     bool fHelp = false;
+    bool fVersion = false;
     for (size_t i = 0; i < argv.size(); ++i) {
         const std::string& strArg = argv[i];
         if (!fOptionsEnded && strArg == "--") {
@@ -113,6 +114,10 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
         }
         if (!fOptionsEnded && (strArg == "--help" || strArg == "-h")) {
             fHelp = true;
+            continue;
+        }
+        if (!fOptionsEnded && strArg == "--version") {
+            fVersion = true;
             continue;
         }
         if (!fOptionsEnded && strArg.size() > 1 && strArg[0] == '-') {
@@ -158,6 +163,10 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
     }
     if (fHelp || options.command == Command::Help) {
         options.command = Command::Help;
+        return options;
+    }
+    if (fVersion) {
+        options.command = Command::Version;
         return options;
     }
     if (options.command == Command::None) {
@@ -265,10 +274,11 @@ Options:
   --keyring            take the login the desktop remembered in the keyring
                        (Secret Service) for this server, before any prompt
   -h, --help           this text
+  --version            the version of parvane-cli
 
 Exit status: 0 done, 1 usage or configuration error, 2 server or transfer
-failure (a box file that could not be read included), 3 the name is in use
-on the server.
+failure (a box file that could not be read included) or output that could
+not be written, 3 the name is in use on the server.
 )";
 }
 

@@ -8,7 +8,7 @@
 
 namespace parvane::cli {
 
-enum class Command { None, Help, List, Send, Open, Move, Box, Remove, Info };
+enum class Command { None, Help, Version, List, Send, Open, Move, Box, Remove, Info };
 
 struct CliOptions {
     Command command = Command::None;

@@ -6,16 +6,9 @@
 #include "CliPrompts.h"
 #include "OutputText.h"
 #include "Removing.h"
+#include "StandardOutput.h"
 
 namespace parvane::cli {
-
-namespace {
-
-void PrintOut(const std::string& strLine) {
-    std::fwrite(strLine.data(), 1, strLine.size(), stdout);
-}
-
-}  // namespace
 
 void CliCommands::ReadDetails(DocDetailsCache& cache) {
     // One document at a time on the one transfer object, as the desktop

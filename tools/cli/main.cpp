@@ -3,6 +3,7 @@
 // without a desktop. It drives the same inbox core as the desktop client.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,8 @@
 #include "CliPrompts.h"
 #include "Inbox.h"
 #include "Netrc.h"
+#include "ParvaneVersion.h"
+#include "StandardOutput.h"
 #ifdef PARVANE_HAVE_KEYRING
 #include "SecretServiceStore.h"
 #endif
@@ -33,9 +36,17 @@ std::string ExecutableFolder() {
     return exe.parent_path().string();
 }
 
-}  // namespace
+// What was written to stdout must have got there: a reader that went away
+// or a full disk turns a finished command into a failure, said on stderr.
+int CheckOutputWritten(int iExit) {
+    const std::optional<std::string> strFailure = OutputFailure();
+    if (!strFailure) return iExit;
+    PrintError("the output could not be written" +
+               (strFailure->empty() ? std::string() : ": " + *strFailure));
+    return iExit == kExitOK ? kExitFailure : iExit;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string strWhy;
     std::optional<CliOptions> options = ParseCommandLine(args, strWhy);
@@ -45,7 +56,11 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (options->command == Command::Help) {
-        std::fputs(UsageText().c_str(), stdout);
+        PrintOut(UsageText());
+        return kExitOK;
+    }
+    if (options->command == Command::Version) {
+        PrintOut(std::string("parvane-cli ") + kVersion + "\n");
         return kExitOK;
     }
 
@@ -128,4 +143,13 @@ int main(int argc, char** argv) {
         default:
             return kExitUsage;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe fails the write (EPIPE) instead of ending the program
+    // unseen, and CheckOutputWritten tells of it.
+    std::signal(SIGPIPE, SIG_IGN);
+    return CheckOutputWritten(Run(argc, argv));
 }

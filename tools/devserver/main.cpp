@@ -23,6 +23,7 @@
 #include "FileStore.h"
 #include "Htpasswd.h"
 #include "HttpServer.h"
+#include "ParvaneVersion.h"
 #include "Seed.h"
 
 using namespace parvane::devserver;
@@ -38,7 +39,8 @@ const char kUsage[] =
     "  --seed            write sample boxes (alice, bob, carol) and documents that are missing\n"
     "  --faults          accept fault rules for tests at /__faults\n"
     "  --no-locks        offer no WebDAV locks (OPTIONS without class 2, LOCK refused with 405)\n"
-    "  --help            print this and exit\n";
+    "  --help            print this and exit\n"
+    "  --version         print the version and exit\n";
 
 int Usage(const char* pszWhy) {
     std::fprintf(stderr, "parvane-devserver: %s\n%s", pszWhy, kUsage);
@@ -56,6 +58,10 @@ int main(int argc, char** argv) {
         bool fHasValue = i + 1 < argc;
         if (strArg == "--help" || strArg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (strArg == "--version") {
+            std::printf("parvane-devserver %s\n", parvane::kVersion);
             return 0;
         }
         if (strArg == "--root" && fHasValue) {

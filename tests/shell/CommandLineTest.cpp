@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The desktop program's command line, run as a user runs it: --help and
+// --version answer without a display, anything unknown is refused.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "CliProcess.h"
+#include "ProjectVersion.h"
+
+namespace {
+
+using parvane::test::CliResult;
+using parvane::test::RunCliProgram;
+
+const std::string kParvane = std::string(PARVANE_BIN_DIR) + "/parvane";
+// No display of any kind: the X platform plug-in would fail to start.
+const std::map<std::string, std::string> kNoDisplay = {
+    {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}};
+
+TEST(CommandLine, VersionAndHelpNeedNoDisplay) {
+    ASSERT_NE(parvane::test::ProjectVersion(), "");
+    for (const char* pszOption : {"--version", "-v"}) {
+        SCOPED_TRACE(pszOption);
+        const CliResult run = RunCliProgram({pszOption}, kNoDisplay, kParvane);
+        EXPECT_EQ(run.iExit, 0) << run.strErr;
+        EXPECT_EQ(run.strOut, "parvane " + parvane::test::ProjectVersion() + "\n");
+    }
+    const CliResult help = RunCliProgram({"--help"}, kNoDisplay, kParvane);
+    EXPECT_EQ(help.iExit, 0) << help.strErr;
+    EXPECT_EQ(help.strOut.rfind("Usage: ", 0), 0u) << help.strOut;
+    for (const char* pszLine : {"\n  -h, --help ", "\n  -v, --version "})
+        EXPECT_NE(help.strOut.find(pszLine), std::string::npos) << help.strOut;
+    EXPECT_NE(help.strOut.find("shared document inbox"), std::string::npos) << help.strOut;
+}
+
+TEST(CommandLine, UnknownOptionsAreRefused) {
+    // Beside --help, before any display is asked for...
+    CliResult run = RunCliProgram({"--help", "--bogus"}, kNoDisplay, kParvane);
+    EXPECT_EQ(run.iExit, 1);
+    EXPECT_NE(run.strErr.find("Unknown option 'bogus'"), std::string::npos) << run.strErr;
+    EXPECT_EQ(run.strOut, "");
+    // ...and alone, on the display, before any window.
+    run = RunCliProgram({"--bogus"}, {}, kParvane);
+    EXPECT_EQ(run.iExit, 1);
+    EXPECT_NE(run.strErr.find("Unknown option 'bogus'"), std::string::npos) << run.strErr;
+}
+
+}  // namespace

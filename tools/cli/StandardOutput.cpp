@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "StandardOutput.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace parvane::cli {
+
+namespace {
+
+// The errno of the first write or flush that failed; stdio's error flag
+// alone keeps no reason.
+int g_iFirstError = 0;
+
+void Note(bool fFailed) {
+    if (fFailed && g_iFirstError == 0) g_iFirstError = errno ? errno : EIO;
+}
+
+}  // namespace
+
+void PrintOut(const std::string& strText) {
+    errno = 0;
+    Note(std::fwrite(strText.data(), 1, strText.size(), stdout) != strText.size());
+}
+
+void FlushOut() {
+    errno = 0;
+    Note(std::fflush(stdout) != 0);
+}
+
+std::optional<std::string> OutputFailure() {
+    FlushOut();
+    if (g_iFirstError == 0 && !std::ferror(stdout)) return std::nullopt;
+    return g_iFirstError ? std::strerror(g_iFirstError) : "";
+}
+
+}  // namespace parvane::cli
