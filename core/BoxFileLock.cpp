@@ -110,9 +110,23 @@ HttpResponse BoxFileLock::Take() {
     request.strBody = kLockInfo;
     request.vecHeaders = {"Content-Type: application/xml; charset=utf-8", "Depth: 0",
                           "Timeout: Second-" + std::to_string(kTimeoutSeconds)};
+    m_taken = std::chrono::steady_clock::now();
     HttpResponse response = m_inbox.SendRequest(std::move(request));
     if (response.IsSuccess()) m_strToken = TokenOf(response.strHeader);
     return response;
+}
+
+void BoxFileLock::KeepFresh() {
+    if (m_strToken.empty() ||
+        std::chrono::steady_clock::now() - m_taken < std::chrono::seconds(kFreshSeconds))
+        return;
+    // A refresh is a LOCK without a body that names the lock in its If header.
+    HttpRequest request;
+    request.strMethod = "LOCK";
+    request.strURL = m_strURL;
+    request.vecHeaders = {IfHeader(), "Timeout: Second-" + std::to_string(kTimeoutSeconds)};
+    const auto asked = std::chrono::steady_clock::now();
+    if (m_inbox.SendRequest(std::move(request)).IsSuccess()) m_taken = asked;
 }
 
 void BoxFileLock::Release() {

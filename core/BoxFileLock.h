@@ -7,6 +7,7 @@
 // every server that offers locks, so the lock closes that window.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "Inet.h"
@@ -18,8 +19,13 @@ class Inbox;
 class BoxFileLock {
 public:
     // How long the server keeps a lock that is never released (a client
-    // that crashed): far beyond one change, short enough not to matter.
-    static constexpr int kTimeoutSeconds = 30;
+    // that went away): what another client then waits. A change that takes
+    // longer keeps its lock fresh (KeepFresh); one that loses it all the
+    // same has its write refused (412, the If header no longer holds) and
+    // starts again.
+    static constexpr int kTimeoutSeconds = 10;
+    // A lock held this long is refreshed before the next request under it.
+    static constexpr int kFreshSeconds = 3;
 
     BoxFileLock(Inbox& inbox, std::string strURL);
     ~BoxFileLock();  // releases
@@ -38,6 +44,9 @@ public:
     bool Held() const { return !m_strToken.empty(); }
     // The header line that lets a write through the lock.
     std::string IfHeader() const { return "If: (<" + m_strToken + ">)"; }
+    // Refreshes a lock held for kFreshSeconds or more; a refresh that fails
+    // leaves things as they are (the If header of the write settles them).
+    void KeepFresh();
     // UNLOCK when held; its answer is not waited on beyond the request: a
     // lock that stays behind expires by its timeout.
     void Release();
@@ -52,6 +61,7 @@ private:
     Inbox& m_inbox;
     std::string m_strURL;
     std::string m_strToken;
+    std::chrono::steady_clock::time_point m_taken;
 };
 
 }  // namespace parvane

@@ -12,6 +12,7 @@
 #include "S3Policy.h"
 #include "TransferFailure.h"
 #include "Utils.h"
+#include "WaitBound.h"
 #include "inetUtils.h"
 
 namespace parvane {
@@ -32,14 +33,25 @@ constexpr int kMaxTransient = 16;  // "not now" answers (423, 429, 503, a short 
 // says "locked" for ever gets a reported failure within a few seconds.
 constexpr milliseconds kTransientBudget(4000);
 constexpr milliseconds kRetryAfterCap(2000);
-// All the waiting for another client's lock on the box file. Eight clients
-// on one box file of a server with slow locks (lighttpd keeps them in
-// SQLite) wait their turn longer than the budget above allows now and then.
-constexpr milliseconds kLockWaitBudget(8000);
+constexpr milliseconds kTransientFloor(10);
+// All the waiting for another client's lock on the box file: as long as a
+// lock of a client that went away can last (our clients ask for
+// BoxFileLock::kTimeoutSeconds and keep it fresh while they work), and a
+// little more for the LOCK that then gets it. Eight clients on one box file
+// of a server with slow locks (lighttpd keeps them in SQLite) also wait
+// their turn for a few seconds now and then.
+constexpr milliseconds kLockWaitBudget(BoxFileLock::kTimeoutSeconds * 1000 + 3000);
+// The shortest pause between two LOCKs; also what bounds their number.
+constexpr milliseconds kLockFloor(50);
+// How long the others' changes are taken to be queueing for the lock,
+// waited out with short pauses, before the pauses grow.
+constexpr milliseconds kLockQueueing(2000);
 // A server may tag a file written less than a second ago as weak (Apache
 // does), and a weak tag never matches If-Match: the update waits for the tag
 // to turn strong, this long at most in all.
 constexpr milliseconds kMaxWeakWait(3000);
+constexpr int kMaxWeakPauses = 20;
+constexpr milliseconds kWeakFloor(150);
 constexpr milliseconds kSettleBeforeReadBack(30);
 constexpr milliseconds kMaxSettle(300);
 constexpr milliseconds kPumpSlice(10);
@@ -166,40 +178,37 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
         // A "not now": waited out (as long as the server asked, within the
         // cap, else a randomized back-off that grows) unless the bound is
         // reached; false then.
-        int iTransient = 0;
-        Clock::duration transientWaited{};
+        WaitBound transient(kTransientBudget, kMaxTransient, kTransientFloor);
         auto waitOutTransient = [&](const HttpResponse& response) {
-            if (++iTransient > kMaxTransient || transientWaited >= kTransientBudget) return false;
             milliseconds span = m_policy.RetryAfter(response);
             if (span.count() == 0) {
-                const int iCeiling = std::min(400, 25 << std::min(iTransient, 4));
+                const int iCeiling = std::min(400, 25 << std::min(transient.Pauses() + 1, 4));
                 span = milliseconds(std::uniform_int_distribution<int>(10, iCeiling)(rng));
             }
-            const auto left =
-                std::chrono::duration_cast<milliseconds>(kTransientBudget - transientWaited);
-            span = std::min(span, left);
-            const auto started = Clock::now();
-            wait(span);
-            transientWaited += Clock::now() - started;
+            const std::optional<milliseconds> pause = transient.Next(span);
+            if (!pause) return false;
+            wait(*pause);
             return true;
         };
 
         // Another client's lock is held for one change at a time, a few
         // requests long: every 423 to our LOCK means that someone is getting
         // on, and several clients queue on one box file. They are waited out
-        // with short randomized pauses, within the policy's budget.
-        Clock::duration lockWaited{};
-        int iLockWaits = 0;
+        // with short randomized pauses; a lock still there after a while is
+        // more likely one left by a client that went away, which ends when
+        // its timeout does, so the pauses grow. The budget covers the whole
+        // life of such a lock.
+        const milliseconds lockBudget = m_policy.LockWaitBudget();
+        WaitBound lockWait(lockBudget, static_cast<int>(lockBudget / kLockFloor), kLockFloor);
         auto waitOutLock = [&] {
-            const milliseconds budget = m_policy.LockWaitBudget();
-            if (lockWaited >= budget) return false;
-            ++iLockWaits;
-            const int iCeiling = std::min(200, 20 << std::min(iLockWaits, 4));
-            milliseconds span(std::uniform_int_distribution<int>(10, iCeiling)(rng));
-            span = std::min(span, std::chrono::duration_cast<milliseconds>(budget - lockWaited));
-            const auto started = Clock::now();
-            wait(span);
-            lockWaited += Clock::now() - started;
+            const int iFloor = static_cast<int>(kLockFloor.count());
+            const int iCeiling = lockWait.Spent() < kLockQueueing
+                                     ? std::min(200, iFloor << std::min(lockWait.Pauses(), 2))
+                                     : 500;
+            const std::optional<milliseconds> pause = lockWait.Next(
+                milliseconds(std::uniform_int_distribution<int>(iFloor, iCeiling)(rng)));
+            if (!pause) return false;
+            wait(*pause);
             return true;
         };
 
@@ -212,7 +221,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
         bool fLocking = false;  // take the lock before each read
         BoxFileLock lock(m_inbox, strPath);
 
-        Clock::duration weakWaited{};
+        WaitBound weakWait(kMaxWeakWait, kMaxWeakPauses, kWeakFloor);
         // After a write of ours the next read settles what became of it:
         // fWritten after a 2xx, fMaybe after a write whose answer never came.
         bool fWritten = false;
@@ -243,6 +252,14 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                 if (lock.Held()) return std::nullopt;
                 if (locked.iStatus == 423 && Answered(locked)) {
                     if (waitOutLock()) continue;
+                    const auto iSeconds =
+                        std::chrono::duration_cast<std::chrono::seconds>(lockWait.Spent()).count();
+                    return Result(UpdateOutcome::Failed,
+                                  "Could not save the box file of " + strBox +
+                                      ": another client kept it locked for " +
+                                      std::to_string(std::max<long long>(iSeconds, 1)) +
+                                      " s and more (" + DescribeTransferFailure(locked) +
+                                      " every time). Please try again later");
                 } else if (m_policy.IsTransient(locked, true)) {
                     if (waitOutTransient(locked)) continue;
                 } else if (!Answered(locked)) {
@@ -265,6 +282,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             if (fLocking && !lock.Held() && !fWritten && !fMaybe) {
                 if (std::optional<UpdateResult> failed = takeLock()) return *failed;
             }
+            lock.KeepFresh();
             HttpResponse read = m_inbox.FetchDocument(strPath);
             if (m_policy.IsTransient(read, false)) {
                 if (waitOutTransient(read)) continue;
@@ -339,10 +357,9 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             std::string strIfMatch = m_policy.IfMatchFor(read.strETag);
             // Under the lock the tag does not matter: nobody else can write.
             if (strIfMatch.empty() && !lock.Held() && m_policy.IsWeakTag(read.strETag)) {
-                if (weakWaited < kMaxWeakWait) {
-                    const auto started = Clock::now();
-                    wait(milliseconds(std::uniform_int_distribution<int>(150, 300)(rng)));
-                    weakWaited += Clock::now() - started;
+                if (const std::optional<milliseconds> pause = weakWait.Next(
+                        milliseconds(std::uniform_int_distribution<int>(150, 300)(rng)))) {
+                    wait(*pause);
                     continue;
                 }
                 // A server whose tags stay weak is treated as one without
@@ -354,6 +371,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             request.strURL = strPath;
             request.strBody = xmlBox.Xml();
             request.strIfMatch = strIfMatch;  // empty: a server without tags gets the plain PUT
+            lock.KeepFresh();
             if (lock.Held()) request.vecHeaders.push_back(lock.IfHeader());
             strTagWrittenOn = read.strETag;
             const auto putStarted = Clock::now();

@@ -27,6 +27,7 @@ set(PARVANE_CORE_SOURCES
   Sending.cpp
   S3Policy.cpp
   Utils.cpp
+  WaitBound.cpp
   Xml.cpp
   XmlNodes.cpp
   inetUtils.cpp)

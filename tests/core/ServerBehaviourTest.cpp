@@ -321,6 +321,13 @@ TEST_P(ServerLocks, LocksKeepOutAWriteWithoutTheToken) {
     EXPECT_EQ(put("<box>other</box>", ""), 423);
     EXPECT_EQ(OnDisk("boxes/l.box"), "<box>one</box>");
     EXPECT_EQ(lock().iStatus, 423);
+    // A refresh (a LOCK without a body, the lock named in its If header)
+    // keeps the lock and its token.
+    HttpRequest refresh = Request("LOCK", strBox);
+    refresh.vecHeaders = {"If: (<" + strToken + ">)", "Timeout: Second-30"};
+    const HttpResponse refreshed = Run(refresh);
+    EXPECT_EQ(refreshed.iStatus, 200) << refreshed.strHeader << refreshed.strBody;
+    EXPECT_EQ(put("<box>other</box>", ""), 423);
     // The holder writes.
     EXPECT_EQ(put("<box>two</box>", strToken), 204);
     EXPECT_EQ(OnDisk("boxes/l.box"), "<box>two</box>");

@@ -38,6 +38,10 @@ CliProcess::CliProcess(const std::vector<std::string>& args,
 
 CliProcess::~CliProcess() { Wait(); }
 
+void CliProcess::Kill(int iSignal) {
+    if (!m_fWaited && m_pid > 0) ::kill(m_pid, iSignal);
+}
+
 CliResult CliProcess::Wait() {
     if (m_fWaited || m_pid <= 0) return m_result;
     m_fWaited = true;

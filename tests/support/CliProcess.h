@@ -32,6 +32,8 @@ public:
     CliProcess& operator=(const CliProcess&) = delete;
     // Waits (30 s at most) and gives what it wrote.
     CliResult Wait();
+    // Sends the signal now (SIGKILL: a client that dies mid-operation).
+    void Kill(int iSignal);
 
 private:
     TempDir m_out;

@@ -455,10 +455,14 @@ bool HttpServer::FinishLocking(Request& req, MHD_Connection* pConnection) {
                      MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT));
     }
     // The body (the lock's kind) is not read: every lock is an exclusive
-    // write lock, and a LOCK without a body is not taken as a refresh.
+    // write lock. A LOCK that names a lock in its If header refreshes it.
     const std::chrono::seconds timeout = Locks::TimeoutOf(Header(pConnection, "Timeout"));
-    const std::string strToken = m_locks.Lock(path, timeout);
-    if (strToken.empty()) return Queue(req, pConnection, 423, StatusResponse(423));
+    const std::string strIf = Header(pConnection, "If");
+    const bool fRefresh = !strIf.empty();
+    const std::string strToken =
+        fRefresh ? m_locks.Refresh(path, strIf, timeout) : m_locks.Lock(path, timeout);
+    if (strToken.empty())
+        return Queue(req, pConnection, fRefresh ? 412 : 423, StatusResponse(fRefresh ? 412 : 423));
     const std::string strBody =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
         "<D:prop xmlns:D=\"DAV:\"><D:lockdiscovery><D:activelock>"
@@ -476,7 +480,7 @@ bool HttpServer::FinishLocking(Request& req, MHD_Connection* pConnection) {
     if (!pResponse) return false;
     MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE,
                             "application/xml; charset=utf-8");
-    MHD_add_response_header(pResponse, "Lock-Token", ("<" + strToken + ">").c_str());
+    if (!fRefresh) MHD_add_response_header(pResponse, "Lock-Token", ("<" + strToken + ">").c_str());
     return Queue(req, pConnection, 200, pResponse);
 }
 

@@ -40,6 +40,15 @@ std::string Locks::Lock(const std::filesystem::path& path, std::chrono::seconds 
     return held.strToken;
 }
 
+std::string Locks::Refresh(const std::filesystem::path& path, const std::string& strIfHeader,
+                           std::chrono::seconds timeout) {
+    std::lock_guard lock(m_mutex);
+    Held* pHeld = Find(path.string());
+    if (!pHeld || strIfHeader.find("<" + pHeld->strToken + ">") == std::string::npos) return {};
+    pHeld->expires = Clock::now() + timeout;
+    return pHeld->strToken;
+}
+
 bool Locks::Unlock(const std::filesystem::path& path, const std::string& strToken) {
     std::lock_guard lock(m_mutex);
     Held* pHeld = Find(path.string());

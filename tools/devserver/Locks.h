@@ -20,6 +20,10 @@ public:
 
     // The token of a new lock, or "" when another lock holds the file.
     std::string Lock(const std::filesystem::path& path, std::chrono::seconds timeout);
+    // Extends the lock named in an If header; its token, or "" when the
+    // file holds no lock of that token.
+    std::string Refresh(const std::filesystem::path& path, const std::string& strIfHeader,
+                        std::chrono::seconds timeout);
     // False when the file holds no lock of that token.
     bool Unlock(const std::filesystem::path& path, const std::string& strToken);
     // Whether a write with that If header may change the file.
