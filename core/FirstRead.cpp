@@ -10,9 +10,9 @@ namespace parvane {
 FirstRead::FirstRead(const std::string& strURL) : m_strURL(strURL) {}
 
 std::shared_ptr<FirstRead> FirstRead::Start(const WorkRunner& runOn, const std::string& strURL,
-                                            long iConnectMs, long iStallSeconds) {
+                                            const TransferLimits& limits) {
     auto pRead = std::make_shared<FirstRead>(strURL);
-    pRead->m_inet.SetTimeouts(iConnectMs, iStallSeconds);
+    pRead->m_inet.SetLimits(limits);
     // The work keeps the read alive until it ends, whoever lets go first.
     if (!runOn([pRead] { pRead->Run(); })) return nullptr;
     return pRead;

@@ -25,7 +25,7 @@ public:
     // Starts the GET of strURL on runOn with a transfer object of its own
     // and these limits; null when runOn does not take it.
     static std::shared_ptr<FirstRead> Start(const WorkRunner& runOn, const std::string& strURL,
-                                            long iConnectMs, long iStallSeconds);
+                                            const TransferLimits& limits);
 
     // Whether request asks exactly what was read.
     bool Answers(const HttpRequest& request) const;

@@ -252,10 +252,11 @@ public:
     // The login to send from now on, as a confirmed login prompt leaves it
     // (tests; the program takes its logins through the login prompt).
     void UseLogin(const std::string& strUserName, const std::string& strPassword);
-    // The transfer limits (see Inet::SetTimeouts).
+    // The transfer limits (see TransferLimits).
     void SetTimeouts(long iConnectMs, long iStallSeconds) {
         m_inet.SetTimeouts(iConnectMs, iStallSeconds);
     }
+    void SetLimits(const TransferLimits& limits) { m_inet.SetLimits(limits); }
     // How the server says things, for every box-file change; nullptr: the
     // usual server, or the object store for an S3 root
     // (BoxFileStore::PolicyFor). For a server with quirks of its own.

@@ -102,8 +102,7 @@ HttpResponse Inbox::FetchDocument(const std::string& strPath, const FetchOptions
 void Inbox::ReadAheadMyBox(const WorkRunner& runOn) {
     m_pFirstRead.reset();
     if (m_strMyBoxPath.empty() || !m_strS3Region.empty() || !m_inet.UserName.empty()) return;
-    m_pFirstRead =
-        FirstRead::Start(runOn, m_strMyBoxPath, m_inet.ConnectMs(), m_inet.StallSeconds());
+    m_pFirstRead = FirstRead::Start(runOn, m_strMyBoxPath, m_inet.Limits());
 }
 
 std::optional<HttpResponse> Inbox::TakeFirstRead(const HttpRequest& request) {

@@ -62,6 +62,21 @@ std::string UrlPart(const std::string& strURL, CURLUPart part) {
     return strResult;
 }
 
+// A size in words: "64 MiB", "64 KiB" or "1000 bytes".
+std::string SizeText(std::int64_t iBytes) {
+    constexpr std::int64_t kKiB = 1024;
+    if (iBytes >= kKiB * kKiB && iBytes % (kKiB * kKiB) == 0)
+        return std::to_string(iBytes / (kKiB * kKiB)) + " MiB";
+    if (iBytes >= kKiB && iBytes % kKiB == 0) return std::to_string(iBytes / kKiB) + " KiB";
+    return std::to_string(iBytes) + " bytes";
+}
+
+// A duration in words, in seconds when whole.
+std::string DurationText(long iMs) {
+    if (iMs % 1000 == 0) return std::to_string(iMs / 1000) + " s";
+    return std::to_string(iMs) + " ms";
+}
+
 std::string Origin(const std::string& strURL) {
     return UrlPart(strURL, CURLUPART_SCHEME) + "://" + UrlPart(strURL, CURLUPART_HOST) + ":" +
            UrlPart(strURL, CURLUPART_PORT);
@@ -81,9 +96,10 @@ struct Transfer {
     bool fOutWritten = false;
     bool fWriteFailed = false;
     bool fTooLarge = false;
-    FILE* pIn = nullptr;          // the PUT body's file
-    std::size_t iBodyPos = 0;     // read position in strBody
-    std::int64_t iBodyBytes = 0;  // of the response's body, kept or streamed
+    std::int64_t iMaxMemory = -1;  // the bound of a body kept in memory; -1: none
+    FILE* pIn = nullptr;           // the PUT body's file
+    std::size_t iBodyPos = 0;      // read position in strBody
+    std::int64_t iBodyBytes = 0;   // of the response's body, kept or streamed
     bool fDone = false;
     CURLcode result = CURLE_OK;
     bool fCancelRequested = false;
@@ -94,8 +110,7 @@ struct Transfer {
 
 struct Inet::Impl {
     CURLM* multi = nullptr;
-    long iConnectMs = 10000;
-    long iStallSeconds = 30;
+    TransferLimits limits;
     // The auth schemes each server offered in its last 401, so that a
     // server that only speaks Basic gets the credentials at once instead
     // of after a probe without them.
@@ -162,7 +177,7 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
             strValue.find_first_not_of("0123456789") == std::string::npos) {
             const std::int64_t iLength = std::stoll(strValue);
             // Never more than the request takes: a longer body is given up.
-            const std::int64_t iMax = t->pRequest->iMaxBody;
+            const std::int64_t iMax = t->iMaxMemory;
             if (iLength <= kReserveCap && (iMax < 0 || iLength <= iMax))
                 t->pResponse->strBody.reserve(static_cast<std::size_t>(iLength));
         }
@@ -200,12 +215,24 @@ size_t WriteCallback(char* data, size_t size, size_t n, void* user) {
         t->fOutWritten = true;
         return iBytes;
     }
-    const std::int64_t iMax = t->pRequest->iMaxBody;
+    // Counted here, since only a length given in advance stops libcurl
+    // itself (CURLOPT_MAXFILESIZE_LARGE): a chunked answer never ends there.
+    const std::int64_t iMax = t->iMaxMemory;
     if (iMax >= 0 && t->pResponse->strBody.size() + iBytes > static_cast<std::size_t>(iMax)) {
         t->fTooLarge = true;
         return 0;  // aborts the transfer
     }
-    t->pResponse->strBody.append(data, iBytes);
+    std::string& strBody = t->pResponse->strBody;
+    // Grown by doubling as append would, but in steps that end on the
+    // bound (the bound halved so many times): the string never doubles past
+    // it, so an answer that keeps coming costs the bound and half of it.
+    if (iMax >= 0 && strBody.size() + iBytes > strBody.capacity()) {
+        const std::size_t iWant = strBody.size() + iBytes;
+        std::size_t iStep = static_cast<std::size_t>(iMax);
+        while (iStep / 2 >= iWant) iStep /= 2;
+        strBody.reserve(iStep);
+    }
+    strBody.append(data, iBytes);
     return iBytes;
 }
 
@@ -281,13 +308,16 @@ Inet::~Inet() {
     delete m_impl;
 }
 
+void Inet::SetLimits(const TransferLimits& limits) { m_impl->limits = limits; }
+const TransferLimits& Inet::Limits() const { return m_impl->limits; }
+
 void Inet::SetTimeouts(long iConnectMs, long iStallSeconds) {
-    m_impl->iConnectMs = iConnectMs;
-    m_impl->iStallSeconds = iStallSeconds;
+    m_impl->limits.iConnectMs = iConnectMs;
+    m_impl->limits.iStallSeconds = iStallSeconds;
 }
 
-long Inet::ConnectMs() const { return m_impl->iConnectMs; }
-long Inet::StallSeconds() const { return m_impl->iStallSeconds; }
+long Inet::ConnectMs() const { return m_impl->limits.iConnectMs; }
+long Inet::StallSeconds() const { return m_impl->limits.iStallSeconds; }
 
 void Inet::TakeOver(Inet& other) { std::swap(m_impl, other.m_impl); }
 
@@ -313,9 +343,13 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         return response;
     };
 
+    const TransferLimits& limits = m_impl->limits;
     Transfer t;
     t.pRequest = &request;
     t.pResponse = &response;
+    t.iMaxMemory = limits.iMaxMemoryBody;
+    if (request.iMaxBody >= 0 && (t.iMaxMemory < 0 || request.iMaxBody < t.iMaxMemory))
+        t.iMaxMemory = request.iMaxBody;
     // A LOCK carries its body as a PUT does; OPTIONS and UNLOCK carry none.
     const bool fPut = request.strMethod == "PUT" || request.strMethod == "LOCK";
     const bool fHead = request.strMethod == "HEAD";
@@ -370,9 +404,20 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     Curl().easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, m_impl->iConnectMs);
+    Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.iConnectMs);
+    // A read whose answer stays in memory has a deadline, so that a server
+    // dripping a byte now and then cannot hold it (nor the refresh) for
+    // ever; a document streamed either way has only the stall check.
+    const bool fDeadline =
+        limits.iDeadlineMs > 0 && request.strOutputFile.empty() && request.strBodyFile.empty();
+    // The wait below keeps it; libcurl's own timer, a second later, only
+    // backs it up (its clock is not this one).
+    if (fDeadline) Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.iDeadlineMs + 1000L);
+    // A length announced past the bound ends the read before its body.
+    if (t.iMaxMemory >= 0 && !t.pOut)
+        Curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.iMaxMemory));
     Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, m_impl->iStallSeconds);
+    Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.iStallSeconds);
     Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
     Curl().easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
@@ -439,6 +484,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     }
     if (headers) Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limits.iDeadlineMs);
     bool fStarted = Curl().multi_add_handle(m_impl->multi, easy) == CURLM_OK;
     if (request.pProgress) request.pProgress->Begin(request.strProgressName, fPut);
     TurnPump turn(m_pump, t);
@@ -447,8 +493,9 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     // abandoned here once no byte at all has moved for the stall time.
     auto lastMove = Clock::now();
     std::int64_t iMoved = -1;
-    const auto stallTime = std::chrono::seconds(m_impl->iStallSeconds);
+    const auto stallTime = std::chrono::seconds(limits.iStallSeconds);
     bool fStalled = false;
+    bool fOverDeadline = false;
     while (fStarted && !t.fDone) {
         int iRunning = 0;
         CURLMcode mc = Curl().multi_perform(m_impl->multi, &iRunning);
@@ -477,8 +524,15 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
             t.fDone = true;
             t.result = CURLE_OPERATION_TIMEDOUT;
             fStalled = true;
+        } else if (!t.fDone && fDeadline && Clock::now() >= deadline) {
+            t.fDone = true;
+            t.result = CURLE_OPERATION_TIMEDOUT;
         }
     }
+    // libcurl's own timer (CURLOPT_TIMEOUT_MS) may have been first.
+    if (fDeadline && t.result == CURLE_OPERATION_TIMEDOUT && !fStalled && Clock::now() >= deadline)
+        fOverDeadline = true;
+    if (t.result == CURLE_FILESIZE_EXCEEDED) t.fTooLarge = true;
     if (request.pProgress) {
         // The last figures, then the end.
         if (t.result == CURLE_OK) {
@@ -523,8 +577,9 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     } else if (t.fTooLarge) {
         response.fTransportError = true;
         response.fTooLarge = true;
-        response.strError =
-            "the answer is longer than " + std::to_string(request.iMaxBody) + " bytes";
+        response.strError = "the answer is larger than " + SizeText(t.iMaxMemory) +
+                            ", more than is read of any answer" +
+                            (strHost.empty() ? "" : " (" + strHost + ")");
     } else if (t.fWriteFailed) {
         response.fTransportError = true;
         response.strError = "cannot write " + request.strOutputFile;
@@ -537,11 +592,15 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
             t.result == CURLE_PARTIAL_FILE ||
             (!fHead && response.iContentLength >= 0 && t.iBodyBytes < response.iContentLength);
         std::string strWhy =
-            fStalled       ? "no data moved for " + std::to_string(m_impl->iStallSeconds) + " s"
+            fStalled        ? "no data moved for " + std::to_string(limits.iStallSeconds) + " s"
+            : fOverDeadline ? "the answer took longer than " + DurationText(limits.iDeadlineMs) +
+                                  ", the most a read may take"
             : t.szError[0] ? t.szError
                            : Curl().easy_strerror(t.result);
         response.strError = strWhy + (strHost.empty() ? "" : " (" + strHost + ")");
     }
+    // What came of an answer given up over a bound goes at once.
+    if (t.fTooLarge || fOverDeadline) std::string().swap(response.strBody);
     return response;
 }
 

@@ -12,6 +12,19 @@
 
 namespace parvane {
 
+// How long a transfer may take and how much of an answer is kept in memory.
+struct TransferLimits {
+    long iConnectMs = 10000;  // connecting is given up after this
+    long iStallSeconds = 30;  // a transfer that moves no byte this long is abandoned
+    // A request that streams no file either way (box files, information
+    // files, the lock and probe requests) is given up after this, however
+    // steadily its answer drips in.
+    long iDeadlineMs = 60000;
+    // No body kept in memory grows past this (a box file of a million
+    // entries is some 60 MB); bodies streamed to a file have no bound.
+    std::int64_t iMaxMemoryBody = std::int64_t{64} * 1024 * 1024;
+};
+
 struct HttpRequest {
     std::string strMethod = "GET";  // GET, HEAD, PUT; OPTIONS, LOCK (with strBody) or UNLOCK
     std::string strURL;
@@ -25,7 +38,7 @@ struct HttpRequest {
     // More header lines ("Name: value"), for the WebDAV lock requests.
     std::vector<std::string> vecHeaders;
     // A body kept in memory longer than this aborts the transfer
-    // (fTooLarge); -1: no limit.
+    // (fTooLarge); -1: the transfer object's bound (TransferLimits).
     std::int64_t iMaxBody = -1;
     // Shown for a long transfer; Cancel aborts it (fCancelled).
     TransferProgress* pProgress = nullptr;
@@ -42,7 +55,7 @@ struct HttpResponse {
     bool fTimedOut = false;
     bool fShortBody = false;  // the body ended before its Content-Length
     bool fCancelled = false;  // the user cancelled the progress
-    bool fTooLarge = false;   // the body passed the request's iMaxBody
+    bool fTooLarge = false;   // the body passed the request's iMaxBody or the bound
     std::string strError;     // why, for the user
 
     bool IsOK() const { return !fTransportError && !fCancelled && iStatus == 200; }
@@ -72,11 +85,14 @@ public:
 
     // Runs one request to its end, handling the desktop's events while it
     // waits (through PumpEvents, so IsTransferBusy is true meanwhile).
-    // Never follows a redirect. Connecting is given up after 10 s, and a
-    // transfer that moves no byte for 30 s is abandoned.
+    // Never follows a redirect. Bounded by the limits (TransferLimits); a
+    // transfer given up over one comes back failed, its reason in
+    // strError and its body dropped.
     HttpResponse Execute(const HttpRequest& request);
 
-    // Tests shorten the time-outs through these.
+    // Tests lower the limits through these.
+    void SetLimits(const TransferLimits& limits);
+    const TransferLimits& Limits() const;
     void SetTimeouts(long iConnectMs, long iStallSeconds);
     long ConnectMs() const;
     long StallSeconds() const;

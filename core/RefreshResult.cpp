@@ -8,6 +8,7 @@ namespace parvane {
 ReadFault ClassifyReadFault(const HttpResponse& response) {
     if (response.fCancelled) return ReadFault::Cancelled;
     if (response.fTransportError) {
+        if (response.fTooLarge) return ReadFault::TooLarge;
         if (response.fTimedOut) return ReadFault::TimedOut;
         if (response.fShortBody) return ReadFault::ShortBody;
         return ReadFault::Transport;

@@ -22,6 +22,7 @@ enum class ReadFault {
     Transport,      // no complete answer: refused, reset, not a web address...
     TimedOut,       // no answer, or the answer stopped, for longer than the limit
     ShortBody,      // the answer ended before the length it announced
+    TooLarge,       // the answer was larger than any read takes
     Cancelled,      // the user cancelled the transfer
     LoginDeclined,  // the server asks for a login and none was given
     HttpStatus,     // an answer other than 200 (iStatus)

@@ -195,3 +195,20 @@ TEST(FirstRead, NotMadeWhereItWouldAskOtherwise) {
 }
 
 }  // namespace
+
+// The read ahead keeps the inbox's limits, and the window's transfer object
+// still has them once it took that read's over.
+TEST(FirstRead, KeepsTheInboxsLimits) {
+    Alice alice;
+    TransferLimits limits;
+    limits.iMaxMemoryBody = 100;
+    limits.iDeadlineMs = 12345;
+    alice.inbox.SetLimits(limits);
+    alice.inbox.ReadAheadMyBox(alice.threads.Runner());
+    alice.threads.JoinAll();
+    const RefreshResult first = alice.inbox.RefreshBox(alice.inbox.strMyBoxPath());
+    EXPECT_EQ(first.failure, ReadFault::TooLarge) << first.strWhy;
+    EXPECT_EQ(alice.box.server.RequestCount(), 1u);
+    EXPECT_EQ(alice.inbox.inet().Limits().iMaxMemoryBody, 100);
+    EXPECT_EQ(alice.inbox.inet().Limits().iDeadlineMs, 12345);
+}

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -329,6 +331,96 @@ TEST(Inet, StallsBecomeTimedOutTransportErrors) {
         EXPECT_LT(dSeconds, 4.0) << c.szName;
         EXPECT_GT(pump.iCalls, 20) << c.szName;  // the window went on meanwhile
     }
+}
+
+// Every answer kept in memory has a size bound and a deadline: past either
+// the read fails with its reason and nothing of the body is kept. The
+// limits are lowered here; the program's are 64 MiB and 60 s.
+TEST(Inet, AnswersPastTheBoundsFailWithTheirReason) {
+    const std::string strChunk(64 * 1024, 'x');
+    auto forever = [](std::string strPiece, int iDelayMs) {
+        return [strPiece, iDelayMs](ScriptedServer::Piece& piece) {
+            piece = {strPiece, iDelayMs};
+            return true;
+        };
+    };
+    const std::string strChunked = "10000\r\n" + strChunk + "\r\n";
+    struct Case {
+        const char* szName;
+        std::string strHead;
+        std::function<bool(ScriptedServer::Piece&)> more;
+        bool fStall;
+        bool fTooLarge;     // else past the deadline
+        const char* szWhy;  // a part of strError
+    };
+    const std::vector<Case> cases = {
+        {"announced past the bound", "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n",
+         nullptr, true, true, "larger than 1 MiB"},
+        {"chunked, never ends", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         forever(strChunked, 0), false, true, "larger than 1 MiB"},
+        {"no length, never ends", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
+         forever(strChunk, 0), false, true, "larger than 1 MiB"},
+        {"an error page that never ends",
+         "HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n", forever(strChunked, 0),
+         false, true, "larger than 1 MiB"},
+        {"drips a byte at a time", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n",
+         forever("x", 50), false, false, "took longer than 800 ms"},
+        {"silent after its headers", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", nullptr,
+         true, false, "took longer than 800 ms"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        ScriptedServer server([&](const ScriptedServer::Request&) {
+            ScriptedServer::Reply reply;
+            reply.pieces = {{c.strHead, 0}};
+            reply.more = c.more;
+            reply.fStall = c.fStall;
+            return reply;
+        });
+        FakeEventPump pump;
+        Inet inet(pump);
+        TransferLimits limits;
+        limits.iMaxMemoryBody = 1024 * 1024;
+        limits.iDeadlineMs = 800;
+        inet.SetLimits(limits);
+        HttpResponse r = inet.Execute(Get(server.URL("/boxes/a.box")));
+        EXPECT_TRUE(r.fTransportError);
+        EXPECT_FALSE(r.IsOK());
+        EXPECT_EQ(r.fTooLarge, c.fTooLarge) << r.strError;
+        EXPECT_EQ(r.fTimedOut, !c.fTooLarge) << r.strError;
+        EXPECT_NE(r.strError.find(c.szWhy), std::string::npos) << r.strError;
+        EXPECT_NE(r.strError.find("127.0.0.1"), std::string::npos) << r.strError;
+        EXPECT_EQ(r.strBody.capacity(), std::string().capacity()) << "the body was kept";
+        EXPECT_GT(pump.iCalls, 0);  // the window went on meanwhile
+    }
+}
+
+// A document streamed into a file has neither bound: only the stall check.
+TEST(Inet, StreamedDocumentsHaveNoBoundButTheStall) {
+    const std::string strPiece(512 * 1024, 'd');
+    constexpr int kPieces = 6;
+    ScriptedServer server([&](const ScriptedServer::Request&) {
+        ScriptedServer::Reply reply;
+        reply.pieces = {{"HTTP/1.1 200 OK\r\nContent-Length: " +
+                             std::to_string(kPieces * strPiece.size()) + "\r\n\r\n",
+                         0}};
+        for (int i = 0; i < kPieces; ++i) reply.pieces.push_back({strPiece, 100});
+        return reply;
+    });
+    TempDir dir;
+    FakeEventPump pump;
+    Inet inet(pump);
+    TransferLimits limits;
+    limits.iMaxMemoryBody = 1024 * 1024;
+    limits.iDeadlineMs = 200;
+    inet.SetLimits(limits);
+    HttpRequest request = Get(server.URL("/documents/big.bin"));
+    request.strOutputFile = dir.Str() + "/big.bin";
+    const auto start = std::chrono::steady_clock::now();
+    HttpResponse r = inet.Execute(request);
+    ASSERT_TRUE(r.IsOK()) << r.strError;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(std::filesystem::file_size(request.strOutputFile), kPieces * strPiece.size());
 }
 
 // A body that ends before its Content-Length is told as such, whether the

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -450,6 +451,92 @@ TEST(RefreshBox, GivesItsOutcomeAsAValue) {
         EXPECT_EQ(Describe(inbox.lvBoxes()), "bob:1");
         EXPECT_EQ(Describe(inbox.lvDocs()), "a:1");
     }
+    EXPECT_TRUE(desk.prompts.messages.empty());
+}
+
+// A box file past the size bound, one that never ends and one that drips
+// fail the refresh with their reason; the lists stay as they were and the
+// next read that succeeds brings them up to date.
+TEST(RefreshBox, ABoxFilePastTheBoundsLeavesTheListsAsTheyWere) {
+    const std::string strEntry = Doc("filler-document-name.pdf", "yes");
+    std::string strEntries;
+    while (strEntries.size() < 60000) strEntries += strEntry;
+    const std::string strChunk = "<box><box_list>" + Name("bob") + "</box_list><documents>";
+    auto chunk = [](const std::string& str) {
+        char sz[16];
+        std::snprintf(sz, sizeof sz, "%zx\r\n", str.size());
+        return sz + str + "\r\n";
+    };
+    enum class Kind { Good, Oversized, Endless, Drips };
+    Kind kind = Kind::Good;
+    std::string strGood = Box(Name("bob"), Doc("a", "no"));
+    ScriptedServer server([&](const ScriptedServer::Request&) {
+        ScriptedServer::Reply reply;
+        switch (kind) {
+            case Kind::Good:
+                return ScriptedServer::Answer("HTTP/1.1 200 OK", strGood);
+            case Kind::Oversized:
+                reply.pieces = {
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n" + strChunk, 0}};
+                reply.more = [&](ScriptedServer::Piece& piece) {
+                    piece = {strEntries, 0};
+                    return true;
+                };
+                return reply;
+            case Kind::Endless:
+                reply.pieces = {
+                    {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(strChunk), 0}};
+                reply.more = [&](ScriptedServer::Piece& piece) {
+                    piece = {chunk(strEntries), 0};
+                    return true;
+                };
+                return reply;
+            case Kind::Drips:
+                reply.pieces = {{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", 0}};
+                reply.more = [&, i = std::size_t{0}](ScriptedServer::Piece& piece) mutable {
+                    piece = {std::string(1, strChunk[i++ % strChunk.size()]), 50};
+                    return true;
+                };
+                return reply;
+        }
+        return reply;
+    });
+    TempDir app;
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    TransferLimits limits;
+    limits.iMaxMemoryBody = 1024 * 1024;
+    limits.iDeadlineMs = 800;
+    inbox.SetLimits(limits);
+    inbox.UseSettings({.strBoxName = "alice"});
+    const std::string strPath = server.URL("/boxes/alice.box");
+    ASSERT_EQ(inbox.RefreshBox(strPath).status, RefreshStatus::Changed);
+    struct Case {
+        const char* szName;
+        Kind kind;
+        ReadFault failure;
+        const char* szWhy;
+    };
+    const std::vector<Case> cases = {
+        {"oversized", Kind::Oversized, ReadFault::TooLarge, "larger than 1 MiB"},
+        {"endless", Kind::Endless, ReadFault::TooLarge, "larger than 1 MiB"},
+        {"drips", Kind::Drips, ReadFault::TimedOut, "took longer than 800 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        kind = c.kind;
+        const RefreshResult result = inbox.RefreshBox(strPath);
+        EXPECT_EQ(result.status, RefreshStatus::Failed);
+        EXPECT_EQ(result.failure, c.failure) << result.strWhy;
+        EXPECT_NE(result.strWhy.find(c.szWhy), std::string::npos) << result.strWhy;
+        EXPECT_EQ(Describe(inbox.lvBoxes()), "bob:1");
+        EXPECT_EQ(Describe(inbox.lvDocs()), "a:1");
+    }
+    kind = Kind::Good;
+    strGood = Box(Name("bob") + Name("carol"), Doc("a", "no") + Doc("b", "yes"));
+    ASSERT_EQ(inbox.RefreshBox(strPath).status, RefreshStatus::Changed);
+    EXPECT_EQ(Describe(inbox.lvBoxes()), "bob:1 carol:1");
+    EXPECT_EQ(Describe(inbox.lvDocs()), "a:1 b:2");
     EXPECT_TRUE(desk.prompts.messages.empty());
 }
 

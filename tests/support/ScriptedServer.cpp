@@ -208,6 +208,12 @@ void ScriptedServer::Serve(int fd) {
                 break;
             }
         }
+        while (fOK && reply.more) {
+            Piece piece;
+            if (!reply.more(piece)) break;
+            if (piece.iDelayMs > 0 && !SleepUnlessStopped(piece.iDelayMs)) fOK = false;
+            if (fOK && !SendAll(fd, piece.strBytes)) fOK = false;
+        }
         if (fOK && reply.fReset) {
             // A close with unsent-data discarding: the peer sees a reset.
             const linger lingerNow{1, 0};

@@ -40,6 +40,9 @@ public:
         bool fStall = false;
         // After the pieces, reset the connection instead of closing it.
         bool fReset = false;
+        // After the pieces, more of them from this until it returns false or
+        // the client goes (an answer that never ends, or drips for long).
+        std::function<bool(Piece&)> more = nullptr;
     };
     using Handler = std::function<Reply(const Request&)>;
 
