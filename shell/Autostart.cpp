@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include "AppId.h"
 #include "ConfigLocation.h"
 
 // The built-in desktop entry lives in the shell's static library, whose
@@ -16,6 +17,11 @@ static void InitDesktopResources() { Q_INIT_RESOURCE(desktop); }
 namespace Autostart {
 
 namespace {
+
+// The file name of the desktop entry, installed and autostarted alike.
+QString EntryFileName() {
+    return QString::fromLatin1(parvane::kAppId) + QStringLiteral(".desktop");
+}
 
 QString ReadAll(const QString& strPath) {
     QFile file(strPath);
@@ -43,7 +49,7 @@ QString EntryValue(const QString& strEntry, const QString& strKey) {
 
 QString EntryPath() {
     return QDir(QString::fromStdString(parvane::UserConfigHome()))
-        .filePath(QStringLiteral("autostart/parvane.desktop"));
+        .filePath(QStringLiteral("autostart/") + EntryFileName());
 }
 
 bool IsEnabled() {
@@ -120,10 +126,10 @@ QString SourceEntryFor(const QString& strExecutable) {
     const QString strInstalled =
         QFileInfo(strExecutable)
             .dir()
-            .filePath(QStringLiteral("../share/applications/parvane.desktop"));
+            .filePath(QStringLiteral("../share/applications/") + EntryFileName());
     if (QFileInfo(strInstalled).isFile()) return QFileInfo(strInstalled).canonicalFilePath();
     InitDesktopResources();
-    return QStringLiteral(":/desktop/parvane.desktop");
+    return QStringLiteral(":/desktop/") + EntryFileName();
 }
 
 }  // namespace Autostart

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
+#include "AppId.h"
 #include "CommandLine.h"
 #include "Icons.h"
 #include "ParvaneVersion.h"
@@ -18,7 +19,9 @@ int main(int argc, char** argv) {
     StartAhead();
     QApplication::setApplicationName(QStringLiteral("Parvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(parvane::kVersion));
-    QGuiApplication::setDesktopFileName(QStringLiteral("parvane"));
+    // Names the desktop entry: the window system and the notices find the
+    // program's name and icon there.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(parvane::kAppId));
     QApplication::setWindowIcon(Icons::DesignFolder());
     // The program lives on in the notification area while its window is
     // hidden; it ends when the window unloads.

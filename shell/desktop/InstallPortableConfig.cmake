@@ -8,6 +8,8 @@ set(strPrefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(strConfig "${strPrefix}/bin/ParvaneConfig.xml")
 if(NOT EXISTS "${strConfig}")
   message(STATUS "Installing: ${strConfig}")
+  # Alone, on a fresh folder, the component makes the program's folder too.
+  file(MAKE_DIRECTORY "${strPrefix}/bin")
   file(COPY_FILE "${PARVANE_CONFIG_EXAMPLE}" "${strConfig}")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${strConfig}")
 else()

@@ -28,7 +28,7 @@ using parvane::test::WriteFile;
 namespace {
 
 fs::path EntryFile(const ScopedUserPlaces& places) {
-    return places.ConfigHome() / "autostart" / "parvane.desktop";
+    return places.ConfigHome() / "autostart" / "org.parvane.Parvane.desktop";
 }
 
 int Shell(const std::string& strCommand) {
@@ -45,7 +45,8 @@ TEST(Autostart, WritesTheEntryForThisExecutableAndReadsItsStateFromTheFile) {
     // A program folder with characters the Exec key reserves.
     const std::string strExe = "/opt/Parvane 1.0/100%/bin/par\"vane";
     const std::string strSource =
-        (fs::path(PARVANE_SOURCE_DIR) / "shell" / "desktop" / "parvane.desktop").string();
+        (fs::path(PARVANE_SOURCE_DIR) / "shell" / "desktop" / "org.parvane.Parvane.desktop")
+            .string();
     QString strWhy;
     ASSERT_TRUE(Autostart::Enable(QString::fromStdString(strSource), QString::fromStdString(strExe),
                                   &strWhy))
@@ -83,13 +84,16 @@ TEST(Autostart, TakesTheInstalledDesktopEntryBesideTheProgram) {
     TempDir prefix;
     fs::create_directories(prefix.Path() / "bin");
     fs::create_directories(prefix.Path() / "share" / "applications");
-    WriteFile(prefix.Path() / "share" / "applications" / "parvane.desktop",
+    WriteFile(prefix.Path() / "share" / "applications" / "org.parvane.Parvane.desktop",
               "[Desktop Entry]\nName=X\n");
     const QString strExe = QString::fromStdString((prefix.Path() / "bin" / "parvane").string());
-    EXPECT_EQ(Autostart::SourceEntryFor(strExe).toStdString(),
-              fs::canonical(prefix.Path() / "share" / "applications" / "parvane.desktop").string());
+    EXPECT_EQ(
+        Autostart::SourceEntryFor(strExe).toStdString(),
+        fs::canonical(prefix.Path() / "share" / "applications" / "org.parvane.Parvane.desktop")
+            .string());
     // Not installed (a build tree): the entry built into the program.
-    EXPECT_EQ(Autostart::SourceEntryFor("/nowhere/bin/parvane"), ":/desktop/parvane.desktop");
+    EXPECT_EQ(Autostart::SourceEntryFor("/nowhere/bin/parvane"),
+              ":/desktop/org.parvane.Parvane.desktop");
 }
 
 TEST(Autostart, TheTrayMenuEntryFollowsTheFileAndChangesIt) {

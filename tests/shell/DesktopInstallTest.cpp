@@ -62,11 +62,11 @@ TEST(DesktopInstall, LaysOutAPortableFolder) {
     EXPECT_NE(strConfig.find("<boxname>"), std::string::npos);
 
     const fs::path icon =
-        prefix / "share" / "icons" / "hicolor" / "scalable" / "apps" / "parvane.svg";
+        prefix / "share" / "icons" / "hicolor" / "scalable" / "apps" / "org.parvane.Parvane.svg";
     EXPECT_EQ(ReadFile(icon),
               ReadFile(fs::path(PARVANE_SOURCE_DIR) / "shell" / "icons" / "folder-design.svg"));
 
-    const fs::path entry = prefix / "share" / "applications" / "parvane.desktop";
+    const fs::path entry = prefix / "share" / "applications" / "org.parvane.Parvane.desktop";
     const std::string strEntry = ReadFile(entry);
     EXPECT_NE(strEntry.find("\nName=Parvane\n"), std::string::npos);
     EXPECT_NE(strEntry.find("\nExec=\"" + (prefix / "bin" / "parvane").string() + "\"\n"),
@@ -82,6 +82,41 @@ TEST(DesktopInstall, LaysOutAPortableFolder) {
     ASSERT_EQ(Shell(Install(prefix, "portable")), 0);
     EXPECT_EQ(ReadFile(prefix / "bin" / "ParvaneConfig.xml"),
               "<config><boxname>mine</boxname></config>");
+}
+
+// Where desktops look by name (/usr, /usr/local), the entry names the
+// program and its themed icon; the icon lies where the theme has it.
+TEST(DesktopInstall, IntoTheSystemsFoldersTheEntryNamesProgramAndIconByName) {
+    for (const char* pszPrefix : {"/usr", "/usr/local"}) {
+        SCOPED_TRACE(pszPrefix);
+        TempDir destDir;
+        ASSERT_EQ(Shell("DESTDIR='" + destDir.Str() + "' " + Install(pszPrefix)), 0);
+        const fs::path root = destDir.Path() / fs::path(pszPrefix).relative_path();
+        const fs::path entry = root / "share" / "applications" / "org.parvane.Parvane.desktop";
+        const std::string strEntry = ReadFile(entry);
+        EXPECT_NE(strEntry.find("\nExec=parvane\n"), std::string::npos) << strEntry;
+        EXPECT_NE(strEntry.find("\nIcon=org.parvane.Parvane\n"), std::string::npos) << strEntry;
+        EXPECT_NE(strEntry.find("\nStartupWMClass=Parvane\n"), std::string::npos) << strEntry;
+        EXPECT_TRUE(fs::is_regular_file(root / "share" / "icons" / "hicolor" / "scalable" / "apps" /
+                                        "org.parvane.Parvane.svg"));
+        EXPECT_TRUE(fs::is_regular_file(root / "bin" / "parvane"));
+        EXPECT_EQ(Shell("desktop-file-validate '" + entry.string() + "'"), 0);
+    }
+}
+
+// The portable component alone, on a folder that does not exist yet, lays
+// the example configuration where the program will be.
+TEST(DesktopInstall, ThePortableComponentAloneMakesItsFolder) {
+    TempDir temp;
+    const fs::path prefix = temp.Path() / "fresh" / "Parvane";
+    ASSERT_EQ(Shell(Install(prefix, "portable")), 0);
+    EXPECT_EQ(ReadFile(prefix / "bin" / "ParvaneConfig.xml"),
+              ReadFile(fs::path(PARVANE_SOURCE_DIR) / "shell" / "desktop" / "ParvaneConfig.xml"));
+    // The rest then comes beside it, and the configuration stays.
+    ASSERT_EQ(Shell(Install(prefix)), 0);
+    EXPECT_TRUE(fs::is_regular_file(prefix / "bin" / "parvane"));
+    EXPECT_EQ(ReadFile(prefix / "bin" / "ParvaneConfig.xml"),
+              ReadFile(fs::path(PARVANE_SOURCE_DIR) / "shell" / "desktop" / "ParvaneConfig.xml"));
 }
 
 // Both layouts run from installed copies: where the configuration is read
