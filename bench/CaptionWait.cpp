@@ -6,7 +6,9 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -71,6 +73,24 @@ void Stop(pid_t pid) {
     ::waitpid(pid, nullptr, 0);
 }
 
+// How long a start may take before it counts as failed: generous, and more
+// on a machine whose every core is busy (a loaded machine only slows the
+// figure down, it must not end the run). A program that exits is reported
+// at once.
+double StartBound() {
+    double load[1] = {0};
+    const long nCores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    const double dPerCore =
+        ::getloadavg(load, 1) == 1 && nCores > 0 ? load[0] / static_cast<double>(nCores) : 0;
+    return 60.0 * std::max(1.0, 1.0 + dPerCore);
+}
+
+bool HasExited(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
 }  // namespace
 
 // parvane-bench startup --programs "LABEL|CAPTION|PATH;LABEL|CAPTION|PATH..." --reps N
@@ -95,7 +115,6 @@ int RunCaptionWait(const Args& args) {
         pos = end + 1;
     }
     const int iReps = static_cast<int>(args.GetInt("reps", 7));
-    const double timeout = 20.0;
     xcb_connection_t* pConn = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(pConn)) {
         std::fprintf(stderr, "startup: no X display\n");
@@ -112,19 +131,25 @@ int RunCaptionWait(const Args& args) {
                         static_cast<char*>(nullptr));
                 ::_exit(127);
             }
-            bool fShown = false;
-            while (SecondsSince(start) < timeout) {
+            const double dBound = StartBound();
+            bool fShown = false, fExited = false;
+            while (SecondsSince(start) < dBound) {
                 if (CaptionShown(pConn, root, netWmName, program.strCaption)) {
                     fShown = true;
                     break;
                 }
+                if ((fExited = HasExited(pid))) break;
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
             const double elapsed = SecondsSince(start);
             Stop(pid);
             if (!fShown) {
-                std::fprintf(stderr, "startup: \"%s\" did not appear within %.0f s\n",
-                             program.strCaption.c_str(), timeout);
+                if (fExited)
+                    std::fprintf(stderr, "startup: %s exited before \"%s\" appeared\n",
+                                 program.strPath.c_str(), program.strCaption.c_str());
+                else
+                    std::fprintf(stderr, "startup: \"%s\" did not appear within %.0f s\n",
+                                 program.strCaption.c_str(), dBound);
                 xcb_disconnect(pConn);
                 return 1;
             }

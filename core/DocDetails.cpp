@@ -142,7 +142,8 @@ void DocDetailsCache::AfterRefresh(const ListItems& lvDocs) {
         Entry& entry = it->second;
         // Marked new again while listed: sent anew, perhaps with other
         // details. The read is conditional on the tag it was read under.
-        if (fNew || (entry.iIcon == 1 && pItem->Icon == 2)) Queue(pItem->Key, entry);
+        if (fNew || (entry.iIcon == kIconOpened && pItem->Icon == kIconNew))
+            Queue(pItem->Key, entry);
         entry.iIcon = pItem->Icon;
         entry.iSeen = m_iGeneration;
     }

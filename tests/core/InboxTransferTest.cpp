@@ -125,17 +125,7 @@ public:
         return m_server.ReadDoc("basic/" + strRel);
     }
     int Requests() override { return static_cast<int>(Methods().size()); }
-    // Apache logs a request after answering it: wait until the log is still.
-    std::vector<std::string> Methods() override {
-        std::string strLog = m_server.AccessLog();
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::string strNow = m_server.AccessLog();
-            if (strNow == strLog) break;
-            strLog = strNow;
-        }
-        return LogMethods(strLog);
-    }
+    std::vector<std::string> Methods() override { return LogMethods(m_server.AccessLog()); }
     ApacheServer m_server{ApacheServer::Options{kUser, kPassword}};
 };
 

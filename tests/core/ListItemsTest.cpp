@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 
+#include "Growth.h"
 #include "ListItems.h"
 
 using namespace parvane;
@@ -311,34 +313,36 @@ TEST(ListItems, SetIconNotifiesAndFindsByKey) {
                                                         "remove 2-2: c", "removed"}));
 }
 
-TEST(ListItems, StaysFastWithManyItems) {
+TEST(ListItems, StaysLinearWithManyItems) {
     // 100,000 items; a reconcile that marks, looks up, removes and adds: the
     // worst patterns (every other item removed, removal while walking from
     // either end) must stay linear.
-    const int iCount = 100000;
-    const auto start = std::chrono::steady_clock::now();
-    ListItems list;
-    RecordingObserver observer(list);
-    std::vector<ListItem> batch;
-    for (int i = 0; i < iCount; ++i) batch.push_back({"doc" + std::to_string(i), "doc", 1, ""});
-    list.Append(std::move(batch));
-    ASSERT_EQ(list.Count(), iCount);
+    auto run = [](int iCount) {
+        ListItems list;
+        RecordingObserver observer(list);
+        std::vector<ListItem> batch;
+        for (int i = 0; i < iCount; ++i) batch.push_back({"doc" + std::to_string(i), "doc", 1, ""});
+        list.Append(std::move(batch));
+        ASSERT_EQ(list.Count(), iCount);
 
-    for (int i = 0; i < iCount; ++i) {
-        ListItem* pItem = list.Item("doc" + std::to_string(i));
-        ASSERT_NE(pItem, nullptr);
-        pItem->Tag = i % 2 ? "C" : "";
-        if (i % 1000 == 0) list.SetIcon(pItem, 2);
-    }
-    list.RemoveTagged("C");
-    ASSERT_EQ(list.Count(), iCount / 2);
-    EXPECT_EQ(list.Item(2)->Key, "doc2");
+        for (int i = 0; i < iCount; ++i) {
+            ListItem* pItem = list.Item("doc" + std::to_string(i));
+            ASSERT_NE(pItem, nullptr);
+            pItem->Tag = i % 2 ? "C" : "";
+            if (i % 1000 == 0) list.SetIcon(pItem, 2);
+        }
+        list.RemoveTagged("C");
+        ASSERT_EQ(list.Count(), iCount / 2);
+        EXPECT_EQ(list.Item(2)->Key, "doc2");
 
-    for (int i = list.Count(); i >= 1; i -= 2) list.Remove(i);  // walking from the back
-    for (int i = 1; i <= list.Count(); ++i) list.Remove(i);     // and forward
-    EXPECT_EQ(list.Count(), iCount / 8);
-    ExpectConsistent(list);
-    list.Add("new", "new", 2);
-    EXPECT_EQ(list.PositionOf(list.Item("new")), list.Count());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        for (int i = list.Count(); i >= 1; i -= 2) list.Remove(i);  // walking from the back
+        for (int i = 1; i <= list.Count(); ++i) list.Remove(i);     // and forward
+        EXPECT_EQ(list.Count(), iCount / 8);
+        ExpectConsistent(list);
+        list.Add("new", "new", 2);
+        EXPECT_EQ(list.PositionOf(list.Item("new")), list.Count());
+    };
+    const double dGrowth = test::GrowthForTenTimes(run, 10000);
+    std::printf("ten times the entries: %.1f times the CPU\n", dGrowth);
+    EXPECT_LT(dGrowth, test::kLinearGrowthBound);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BoxFileLock.h"
 #include "BoxServer.h"
 #include "DevServer.h"
 #include "FakeDesktop.h"
@@ -137,6 +138,18 @@ TEST_P(LostUpdates, ConcurrentWritersKeepEveryEntry) {
     server->Write("boxes/shared.box", kStart);
     SendConcurrently(server->Root(), server->DocRoot() / "boxes" / "shared.box");
 
+    // No lock was left behind (an UNLOCK lost on the way): a new one is
+    // granted at once.
+    if (GetParam() != "DevServerNoLocks") {
+        test::TempDir app;
+        test::FakeDesktop desk;
+        Inbox inbox(desk.Services(false), app.Str());
+        inbox.UseSettings({.strServerRoot = server->Root()});
+        BoxFileLock lock(inbox, server->Root() + "boxes/shared.box");
+        const HttpResponse taken = lock.Take();
+        EXPECT_TRUE(taken.IsSuccess() && lock.Held()) << "answered " << taken.iStatus;
+    }
+
     // Each writer asked about locks once; where they are offered every change
     // was made under one, each given back, and no write went without it.
     std::map<std::string, int> counts;  // "METHOD STATUS"
@@ -155,7 +168,8 @@ TEST_P(LostUpdates, ConcurrentWritersKeepEveryEntry) {
     if (GetParam() == "DevServerNoLocks") {
         EXPECT_EQ(iGranted + counts["LOCK 423"], 0);
     } else {
-        EXPECT_GE(iGranted, kWriters * kUpdatesEach);
+        // The writers' locks, and the check's above.
+        EXPECT_GE(iGranted, kWriters * kUpdatesEach + 1);
         EXPECT_EQ(iReleased, iGranted);
         EXPECT_EQ(counts["PUT 423"], 0);
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ostream>
 #include <random>
 #include <set>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Growth.h"
 #include "ListItems.h"
 #include "Reconcile.h"
 #include "Xml.h"
@@ -205,30 +207,28 @@ TEST(ReconciliationNotices, AdditionsAloneAreOneInsertion) {
     EXPECT_EQ(docs.Item(12)->Icon, 2);
 }
 
-TEST(ReconciliationScale, HundredThousandEntriesStayFast) {
-    ListItems boxes, docs;
-    const std::string strFull = DocsFile(1, 100000);
+TEST(ReconciliationScale, HundredThousandEntriesStayLinear) {
     // Every other entry leaves and as many new ones arrive: a removal or a
-    // lookup that scans would take minutes here.
-    const std::string strChanged = DocsFile(2, 150000, 2);
-    XmlDocument full, changed;
-    ASSERT_TRUE(full.LoadXML(strFull));
-    ASSERT_TRUE(changed.LoadXML(strChanged));
-    const auto fullNodes = full.DocumentElement().SelectNodes("documents/document");
-    const auto changedNodes = changed.DocumentElement().SelectNodes("documents/document");
-
-    const auto started = std::chrono::steady_clock::now();
-    ReconcileList(docs, fullNodes, true);
-    ReconcileList(docs, fullNodes, true);
-    ReconcileList(docs, changedNodes, true);
-    const double dSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-    ASSERT_EQ(docs.Count(), 75000);
-    EXPECT_EQ(docs.Item(1)->Key, "d2");
-    EXPECT_EQ(docs.Item(50000)->Key, "d100000");
-    EXPECT_EQ(docs.Item(50001)->Key, "d100002");
-    EXPECT_LT(dSeconds, 3.0);
+    // lookup that scans would make ten times the entries a hundred times
+    // the work. (How fast it is: bench/run's refresh of 100,000 entries.)
+    auto run = [](int iEntries) {
+        ListItems docs;
+        XmlDocument full, changed;
+        ASSERT_TRUE(full.LoadXML(DocsFile(1, iEntries)));
+        ASSERT_TRUE(changed.LoadXML(DocsFile(2, iEntries + iEntries / 2, 2)));
+        const auto fullNodes = full.DocumentElement().SelectNodes("documents/document");
+        const auto changedNodes = changed.DocumentElement().SelectNodes("documents/document");
+        ReconcileList(docs, fullNodes, true);
+        ReconcileList(docs, fullNodes, true);
+        ReconcileList(docs, changedNodes, true);
+        ASSERT_EQ(docs.Count(), iEntries * 3 / 4);
+        EXPECT_EQ(docs.Item(1)->Key, "d2");
+        EXPECT_EQ(docs.Item(iEntries / 2)->Key, "d" + std::to_string(iEntries));
+        EXPECT_EQ(docs.Item(iEntries / 2 + 1)->Key, "d" + std::to_string(iEntries + 2));
+    };
+    const double dGrowth = test::GrowthForTenTimes(run, 10000);
+    std::printf("ten times the entries: %.1f times the CPU\n", dGrowth);
+    EXPECT_LT(dGrowth, test::kLinearGrowthBound);
 }
 
 // The rule the reconciliation follows, kept as plainly as it can be said:

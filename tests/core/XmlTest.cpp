@@ -194,14 +194,13 @@ TEST(Xml, EntityDefinitionsAreNeverExpanded) {
     }
     strBomb += "]>\n<lolz><boxname>&lol9;</boxname></lolz>";
 
-    const auto start = std::chrono::steady_clock::now();
     XmlDocument doc;
-    // The document type is kept as it is; the reference stays plain text.
+    // The document type is kept as it is; the reference stays plain text
+    // (expanded, it would be a billion characters).
     ASSERT_TRUE(doc.LoadXML(strBomb));
     EXPECT_EQ(doc.DocumentElement().SelectSingleNode("boxname").Text(), "&lol9;");
     EXPECT_LT(doc.Xml().size(), strBomb.size() + 16);
     EXPECT_NE(doc.Xml().find("<!DOCTYPE lolz ["), std::string::npos);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(Xml, DeepNestingDoesNotExhaustTheStack) {

@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdio>
 
+#include "Growth.h"
 #include "Icons.h"
 #include "KeyedListModel.h"
 #include "KeyedListView.h"
@@ -124,30 +125,34 @@ TEST(KeyedListView, SelectionAndHitTestSpeakInItems) {
     EXPECT_EQ(view.SelectedItem(), nullptr);
 }
 
-TEST(KeyedListView, LargeBoxStaysQuick) {
-    ListItems list;
-    KeyedListModel model(list, Icons::DocImages());
-    KeyedListView view;
-    view.SetListModel(&model);
-    view.resize(441, 149);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+TEST(KeyedListView, LargeBoxStaysLinear) {
+    // A view on a list of 100,000: adding, changing one, removing one and
+    // scrolling to the end must not walk the list per row.
+    auto run = [](int iCount) {
+        ListItems list;
+        KeyedListModel model(list, Icons::DocImages());
+        KeyedListView view;
+        view.SetListModel(&model);
+        view.resize(441, 149);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
 
-    std::vector<ListItem> items;
-    for (int i = 0; i < 100000; ++i) {
-        const std::string strName = "document-" + std::to_string(i) + ".pdf";
-        items.push_back(ListItem{strName, strName, 1 + (i % 2), ""});
-    }
-    QElapsedTimer timer;
-    timer.start();
-    list.Append(std::move(items));
-    QCoreApplication::processEvents();
-    list.SetIcon(list.Item("document-99999.pdf"), 1);
-    list.Remove(50000);
-    view.scrollToBottom();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(model.rowCount(), 99999);
-    EXPECT_LT(timer.elapsed(), 3000);
+        std::vector<ListItem> items;
+        for (int i = 0; i < iCount; ++i) {
+            const std::string strName = "document-" + std::to_string(i) + ".pdf";
+            items.push_back(ListItem{strName, strName, 1 + (i % 2), ""});
+        }
+        list.Append(std::move(items));
+        QCoreApplication::processEvents();
+        list.SetIcon(list.Item("document-" + std::to_string(iCount - 1) + ".pdf"), 1);
+        list.Remove(iCount / 2);
+        view.scrollToBottom();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model.rowCount(), iCount - 1);
+    };
+    const double dGrowth = parvane::test::GrowthForTenTimes(run, 10000);
+    std::printf("ten times the rows: %.1f times the CPU\n", dGrowth);
+    EXPECT_LT(dGrowth, parvane::test::kLinearGrowthBound);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "LoopbackPort.h"
 
@@ -94,7 +98,36 @@ std::string ApacheServer::ReadDoc(const std::string& strRelPath) const {
 
 std::string ApacheServer::ErrorLog() const { return ReadFile(m_dir.Path() / "error.log"); }
 
-std::string ApacheServer::AccessLog() const { return ReadFile(m_dir.Path() / "access.log"); }
+namespace {
+
+// Apache's own time limit for a request ("Timeout" in the template), and a
+// margin: the longest a worker can still be answering.
+constexpr std::chrono::seconds kRequestBound{15};
+
+}  // namespace
+
+std::string ApacheServer::AccessLog() const {
+    const pid_t server = m_process.ServerPid();
+    if (server > 0) {
+        const std::vector<pid_t> before = ChildrenOf(server);
+        // SIGUSR1: the workers finish what they serve, then give way to new ones.
+        if (!before.empty() && ::kill(server, SIGUSR1) == 0) {
+            const auto deadline = std::chrono::steady_clock::now() + kRequestBound;
+            auto anyLeft = [&] {
+                const std::vector<pid_t> now = ChildrenOf(server);
+                return std::any_of(before.begin(), before.end(), [&](pid_t pid) {
+                    return std::find(now.begin(), now.end(), pid) != now.end();
+                });
+            };
+            while (anyLeft() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    return ReadFile(m_dir.Path() / "access.log");
+}
+
+// SIGWINCH: Apache's graceful stop.
+void ApacheServer::Stop() { m_process.StopGracefully(SIGWINCH, kRequestBound); }
 
 void ApacheServer::Start() {
     if (!fs::exists(kApache) || !fs::exists(fs::path(kModules) / "mod_dav.so")) {

@@ -45,8 +45,14 @@ public:
     void WriteDoc(const std::string& strRelPath, const std::string& strBytes) const;
     std::string ReadDoc(const std::string& strRelPath) const;
     std::string ErrorLog() const;
-    // "METHOD PATH STATUS" per request served, oldest first.
+    // "METHOD PATH STATUS" per request answered so far, oldest first, and
+    // complete: Apache logs a request just after its answer went out, so
+    // this first has the server finish what it serves (a graceful restart
+    // that waits until the workers from before it have ended; an idle
+    // kept-alive connection of a client costs Apache's 2 s of lingering).
     std::string AccessLog() const;
+    // Ends the server once it has answered and logged what it serves.
+    void Stop();
     // The process group the server runs in (-1 when it does not run).
     pid_t Group() const { return m_process.Group(); }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -107,8 +108,18 @@ int StopServer(pid_t pid, int iSignal, std::chrono::milliseconds grace) {
 
 namespace fs = std::filesystem;
 
-std::vector<pid_t> ProcessesInGroup(pid_t pgid) {
-    std::vector<pid_t> pids;
+namespace {
+
+struct ProcessStat {
+    pid_t pid = 0;
+    pid_t ppid = 0;
+    pid_t pgrp = 0;
+    char state = 0;
+};
+
+// Every process /proc shows, with its parent, group and state.
+std::vector<ProcessStat> Processes() {
+    std::vector<ProcessStat> out;
     // Processes come and go while the folder is read: a vanished one is no
     // error (hence no throwing iterator or stream here).
     std::error_code ec;
@@ -127,11 +138,29 @@ std::vector<pid_t> ProcessesInGroup(pid_t pgid) {
         const std::size_t iClose = strStat.rfind(')');
         if (iClose == std::string::npos) continue;
         std::istringstream rest(strStat.substr(iClose + 1));
-        char state = 0;
-        pid_t ppid = 0, pgrp = 0;
-        if (!(rest >> state >> ppid >> pgrp)) continue;
-        if (pgrp == pgid && state != 'Z' && state != 'X') pids.push_back(std::stoi(strName));
+        ProcessStat stat;
+        if (!(rest >> stat.state >> stat.ppid >> stat.pgrp)) continue;
+        stat.pid = std::stoi(strName);
+        out.push_back(stat);
     }
+    return out;
+}
+
+bool IsLive(const ProcessStat& stat) { return stat.state != 'Z' && stat.state != 'X'; }
+
+}  // namespace
+
+std::vector<pid_t> ProcessesInGroup(pid_t pgid) {
+    std::vector<pid_t> pids;
+    for (const ProcessStat& stat : Processes())
+        if (stat.pgrp == pgid && IsLive(stat)) pids.push_back(stat.pid);
+    return pids;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> pids;
+    for (const ProcessStat& stat : Processes())
+        if (stat.ppid == parent && IsLive(stat)) pids.push_back(stat.pid);
     return pids;
 }
 
@@ -236,6 +265,28 @@ void ServerProcess::KillGroup() {
         ::kill(-m_pid, waited < std::chrono::seconds(5) ? SIGTERM : SIGKILL);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+pid_t ServerProcess::ServerPid() const {
+    if (m_pid <= 0) return -1;
+    const std::vector<pid_t> children = ChildrenOf(m_pid);
+    return children.empty() ? -1 : children.front();
+}
+
+bool ServerProcess::StopGracefully(int iSignal, std::chrono::milliseconds bound) {
+    const pid_t server = ServerPid();
+    bool fEnded = server <= 0;
+    if (!fEnded && ::kill(server, iSignal) == 0) {
+        // Ended once it is a zombie (the keeper reaps it) or gone.
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!fEnded && std::chrono::steady_clock::now() < deadline) {
+            const std::vector<pid_t> live = ChildrenOf(m_pid);
+            fEnded = std::find(live.begin(), live.end(), server) == live.end();
+            if (!fEnded) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    Stop();
+    return fEnded;
 }
 
 void ServerProcess::Stop() {

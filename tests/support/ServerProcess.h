@@ -50,6 +50,13 @@ public:
     // SIGTERM to the whole group, SIGKILL to what is left after 5 s; returns
     // once no process of the group is left.
     void Stop();
+    // iSignal to the server alone, its own signal to stop once it has
+    // answered (and logged) what it is serving; waits up to `bound` for it
+    // to end, then Stop() for whatever is left. False when it did not end
+    // in time.
+    bool StopGracefully(int iSignal, std::chrono::milliseconds bound);
+    // The server's own process (the keeper's child), or -1.
+    pid_t ServerPid() const;
 
     bool IsRunning() const { return m_pid > 0; }
     // The group's id (that of the keeper), or -1.
@@ -64,5 +71,7 @@ private:
 
 // The ids of the live processes in a process group, read from /proc.
 std::vector<pid_t> ProcessesInGroup(pid_t pgid);
+// The ids of the live children of a process, read from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent);
 
 }  // namespace parvane::test
