@@ -26,6 +26,7 @@ set(PARVANE_CORE_SOURCES
   RefreshResult.cpp
   Sending.cpp
   S3Policy.cpp
+  ShownText.cpp
   Utils.cpp
   WaitBound.cpp
   Xml.cpp

@@ -7,16 +7,18 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "PlainText.h"
 #include "frmLogin.h"
 
 void QtPrompts::MsgBox(const std::string& strPrompt, const std::string& strTitle) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(strTitle),
-                    QString::fromStdString(strPrompt), QMessageBox::Ok, m_pOwner);
+    QMessageBox box(QMessageBox::NoIcon, parvane::ShownPlain(strTitle),
+                    parvane::ShownPlain(strPrompt), QMessageBox::Ok, m_pOwner);
+    parvane::MakePlain(box);
     box.exec();
 }
 
 std::optional<std::string> QtPrompts::AskNewName(const parvane::NameQuestion& question) {
-    return InputBox(QString::fromStdString(question.strPrompt), question.strTitle,
+    return InputBox(parvane::ShownPlain(question.strPrompt), question.strTitle,
                     question.strDefault);
 }
 
@@ -25,8 +27,8 @@ std::optional<std::string> QtPrompts::AskNewName(const parvane::NameQuestion& qu
 std::optional<std::string> QtPrompts::AskDescription(const parvane::DescriptionQuestion& question) {
     const QString strFor =
         QObject::tr("%1, for the box \"%2\"")
-            .arg(QString::fromStdString(question.strName), QString::fromStdString(question.strBox));
-    return InputBox(QString::fromStdString(question.strPrompt) + "\n\n" + strFor, question.strTitle,
+            .arg(parvane::ShownPlain(question.strName), parvane::ShownPlain(question.strBox));
+    return InputBox(parvane::ShownPlain(question.strPrompt) + "\n\n" + strFor, question.strTitle,
                     "");
 }
 
@@ -37,8 +39,9 @@ std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt,
     // minimise or maximise button, and a size fixed to its contents.
     QInputDialog dialog(m_pOwner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                       Qt::WindowCloseButtonHint);
-    dialog.setWindowTitle(QString::fromStdString(strTitle));
+    dialog.setWindowTitle(parvane::ShownPlain(strTitle));
     dialog.setLabelText(strPrompt);
+    parvane::MakePlain(dialog);
     dialog.setTextValue(QString::fromStdString(strDefault));
     dialog.setInputMode(QInputDialog::TextInput);
     // The dialog's own layout would otherwise let the width grow again.

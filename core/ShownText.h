@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Text that came from a server or a file (names, descriptions, a server's
+// words), made safe to show: on a terminal nothing in it can act as a
+// control, and in the window a name cannot hide its real extension behind
+// a direction override.
+#pragma once
+
+#include <string>
+
+namespace parvane {
+
+// The bidirectional embeddings, overrides and isolates (U+202A–U+202E,
+// U+2066–U+2069): each can turn the order in which what follows is shown.
+bool IsBidiControl(unsigned iCodePoint);
+
+// The text for a terminal: every C0 control and DEL, every C1 control
+// (U+0080–U+009F), every bidirectional control and every byte that starts
+// no valid UTF-8 sequence becomes "?". The one filter for all output of the
+// command line that came from a server or a file.
+std::string TerminalText(const std::string& strText);
+
+// The text for the window: each bidirectional control shown as what it is
+// ("[U+202E]") instead of acting, so that "invoice\u202Efdp.sh" shows as
+// "invoice[U+202E]fdp.sh". Other text is unchanged.
+std::string VisibleBidi(const std::string& strText);
+
+}  // namespace parvane

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PlainText.h"
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextDocument>
+
+#include "ShownText.h"
+
+namespace parvane {
+
+QString ShownPlain(const std::string& strText) {
+    return QString::fromStdString(VisibleBidi(strText));
+}
+
+QString ShownPlain(const QString& strText) { return ShownPlain(strText.toStdString()); }
+
+QString AsRichText(const QString& strPlain) {
+    // Escaped into a paragraph: the tags and entities of the text are its
+    // characters, and the paragraph tells Qt that this is rich text.
+    return Qt::convertFromPlainText(strPlain, Qt::WhiteSpaceNormal);
+}
+
+void MakePlain(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+    // The informative text has a label of its own, made when it is set.
+    for (QLabel* pLabel : box.findChildren<QLabel*>()) pLabel->setTextFormat(Qt::PlainText);
+}
+
+void MakePlain(QInputDialog& dialog) {
+    for (QLabel* pLabel : dialog.findChildren<QLabel*>()) pLabel->setTextFormat(Qt::PlainText);
+}
+
+}  // namespace parvane
