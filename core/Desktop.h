@@ -29,13 +29,21 @@ struct NameQuestion {
     std::string strBox;        // the box it is sent to
 };
 
-// The short description of a document just stored.
+// The short description of a document about to be stored.
 struct DescriptionQuestion {
     std::string strPrompt;
     std::string strTitle;
     std::string strName;       // the document's name on the server
     std::string strLocalFile;  // the file it was sent from
     std::string strBox;        // the box it is sent to
+};
+
+// The answer to the description question. Cancel (or Escape) leaves the
+// description empty and the document still goes; "Don't send" stops the
+// sending before anything is written.
+struct DescriptionAnswer {
+    bool fSend = true;
+    std::string strDescription;
 };
 
 // Message boxes, the questions of a sending and the login dialog, all
@@ -48,8 +56,8 @@ public:
     virtual void MsgBox(const std::string& strPrompt, const std::string& strTitle) = 0;
     // Another name for a document; std::nullopt when the user cancels.
     virtual std::optional<std::string> AskNewName(const NameQuestion& question) = 0;
-    // A description; std::nullopt when the user cancels.
-    virtual std::optional<std::string> AskDescription(const DescriptionQuestion& question) = 0;
+    // A description, asked before the document is stored.
+    virtual DescriptionAnswer AskDescription(const DescriptionQuestion& question) = 0;
     // The login dialog, a fresh one for every call.
     virtual LoginAnswer ShowLogin() = 0;
 };

@@ -220,7 +220,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     bool fTaken = false;
     bool fReplaceEmpty = false;
     std::string strStoredETag;               // of the body as stored, when the server gave one
-    std::optional<std::string> description;  // asked once, after the first upload
+    std::optional<std::string> description;  // asked once, before the first upload
     for (;;) {
         InfoSlot slot;
         if (!fTaken && !fReplaceEmpty) {
@@ -270,6 +270,19 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             continue;
         }
 
+        // Asked before the upload, so that a long one needs nobody at the
+        // screen, and so that "Don't send" leaves nothing on the server.
+        if (!description) {
+            const DescriptionAnswer answer =
+                m_desktop.prompts.AskDescription(DescriptionQuestionFor(strName, strFName, strBox));
+            if (!answer.fSend) {
+                result.status = SendStatus::Abandoned;
+                result.strName = strName;
+                return result;
+            }
+            description = answer.strDescription;
+        }
+
         HttpRequest request;
         request.strMethod = "PUT";
         request.strURL = GetFullDocPath(strName);
@@ -306,11 +319,6 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         }
         strStoredETag = response.strETag;
 
-        if (!description) {
-            description =
-                m_desktop.prompts.AskDescription(DescriptionQuestionFor(strName, strFName, strBox))
-                    .value_or("");
-        }
         HttpRequest info;
         info.strMethod = "PUT";
         info.strURL = GetFullDocLogPath(strName);

@@ -2,6 +2,7 @@
 #include "ProgressDialog.h"
 
 #include <QProgressDialog>
+#include <QPushButton>
 #include <algorithm>
 
 ProgressDialog::ProgressDialog(QWidget* pOwner, int iDelayMs)
@@ -28,6 +29,16 @@ bool ProgressDialog::Update(std::int64_t iDone, std::int64_t iTotal) {
         m_dialog = std::make_unique<QProgressDialog>(m_strLabel, QStringLiteral("Cancel"), 0, 100,
                                                      m_pOwner);
         m_dialog->setWindowTitle(QStringLiteral("Parvane"));
+        // It comes up by itself in the middle of whatever the person is
+        // typing elsewhere: it takes no activation and its Cancel no focus,
+        // so a Space or Enter meant for another window cannot cancel. Cancel
+        // takes a click, or Escape once the person has clicked the dialog.
+        auto* pCancel = new QPushButton(QStringLiteral("Cancel"));
+        pCancel->setFocusPolicy(Qt::NoFocus);
+        pCancel->setAutoDefault(false);
+        pCancel->setDefault(false);
+        m_dialog->setCancelButton(pCancel);
+        m_dialog->setAttribute(Qt::WA_ShowWithoutActivating);
         m_dialog->setWindowModality(Qt::NonModal);
         m_dialog->setMinimumDuration(0);
         m_dialog->setAutoClose(false);

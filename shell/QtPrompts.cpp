@@ -3,11 +3,13 @@
 
 #include <QCheckBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <memory>
 
 #include "PlainText.h"
+#include "frmDescription.h"
 #include "frmLogin.h"
 
 void QtPrompts::MsgBox(const std::string& strPrompt, const std::string& strTitle) {
@@ -22,14 +24,16 @@ std::optional<std::string> QtPrompts::AskNewName(const parvane::NameQuestion& qu
                     question.strDefault);
 }
 
-// Two files dropped at once get two description prompts: the line under
-// the sentence tells them apart.
-std::optional<std::string> QtPrompts::AskDescription(const parvane::DescriptionQuestion& question) {
-    const QString strFor =
-        QObject::tr("%1, for the box \"%2\"")
-            .arg(parvane::ShownPlain(question.strName), parvane::ShownPlain(question.strBox));
-    return InputBox(parvane::ShownPlain(question.strPrompt) + "\n\n" + strFor, question.strTitle,
-                    "");
+parvane::DescriptionAnswer QtPrompts::AskDescription(const parvane::DescriptionQuestion& question) {
+    frmDescription dialog(m_pOwner, parvane::ShownPlain(question.strTitle),
+                          parvane::ShownPlain(question.strPrompt),
+                          parvane::ShownPlain(question.strName),
+                          parvane::ShownPlain(question.strBox));
+    const bool fAccepted = dialog.exec() == QDialog::Accepted;
+    parvane::DescriptionAnswer answer;
+    answer.fSend = !dialog.fDontSend;
+    if (fAccepted) answer.strDescription = dialog.txtDescription->text().toStdString();
+    return answer;
 }
 
 std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt,
@@ -40,10 +44,18 @@ std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt,
     QInputDialog dialog(m_pOwner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                       Qt::WindowCloseButtonHint);
     dialog.setWindowTitle(parvane::ShownPlain(strTitle));
-    dialog.setLabelText(strPrompt);
+    // A long name in the sentence wraps instead of widening the dialog.
+    dialog.setLabelText(BreakableText(strPrompt));
     parvane::MakePlain(dialog);
     dialog.setTextValue(QString::fromStdString(strDefault));
     dialog.setInputMode(QInputDialog::TextInput);
+    dialog.adjustSize();
+    // No access key in the sentence: an "&" in a file name is a character.
+    for (QLabel* pLabel : dialog.findChildren<QLabel*>()) {
+        pLabel->setBuddy(nullptr);
+        pLabel->setWordWrap(true);
+        pLabel->setMaximumWidth(420);
+    }
     // The dialog's own layout would otherwise let the width grow again.
     dialog.adjustSize();
     if (QLayout* pLayout = dialog.layout()) pLayout->setSizeConstraint(QLayout::SetFixedSize);

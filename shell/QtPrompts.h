@@ -16,7 +16,7 @@ public:
 
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
     std::optional<std::string> AskNewName(const parvane::NameQuestion& question) override;
-    std::optional<std::string> AskDescription(
+    parvane::DescriptionAnswer AskDescription(
         const parvane::DescriptionQuestion& question) override;
     parvane::LoginAnswer ShowLogin() override;
     // Whether the login dialog offers to remember the login (a keyring is

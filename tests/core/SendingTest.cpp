@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 
 #include "ServerInboxFixture.h"
@@ -37,7 +38,7 @@ TEST_F(SendingTest, StoresBodyInformationFileAndNewEntry) {
     EXPECT_EQ(Entries("bob").back(), Entry("q3.report.doc", "yes"));
     EXPECT_EQ(EntryState("alice", "q3.report.doc"), "");
 
-    // Asked for the description only, after the body went up.
+    // Asked for the description only.
     ASSERT_EQ(m_desk.prompts.inputs.size(), 1u);
     EXPECT_EQ(m_desk.prompts.inputs[0].strPrompt, "Please enter a short description of this file.");
     EXPECT_EQ(m_desk.prompts.inputs[0].strTitle, "File Description");
@@ -53,6 +54,60 @@ TEST_F(SendingTest, StoresBodyInformationFileAndNewEntry) {
     // The upload's progress names the document.
     ASSERT_FALSE(m_desk.progress.names.empty());
     EXPECT_EQ(m_desk.progress.names[0], "q3.report.doc");
+}
+
+// The description comes before anything is written, so that a person can
+// leave a long upload alone; what is stored is the same.
+TEST_F(SendingTest, DescriptionIsAskedBeforeTheUpload) {
+    const std::string strPath = LocalFile("plan.txt", "plan");
+    m_desk.prompts.inputAnswers = {"the plan"};
+    std::vector<std::string> putsWhileAsked;
+    m_desk.prompts.onInput = [&](const FakePrompts::Input&) { putsWhileAsked = Puts(); };
+
+    const SendResult result = m_inbox->CreateDocument("bob", strPath);
+
+    EXPECT_EQ(result.status, SendStatus::Sent) << result.strWhy;
+    ASSERT_EQ(m_desk.prompts.inputs.size(), 1u);
+    EXPECT_TRUE(putsWhileAsked.empty()) << putsWhileAsked[0];
+    EXPECT_EQ(ServerFile("documents/plan.txt"), "plan");
+    EXPECT_NE(ServerFile("documents/plan_txt.log").find("<description>the plan</description>"),
+              std::string::npos);
+    EXPECT_EQ(EntryState("bob", "plan.txt"), "yes");
+}
+
+// "Don't send" at the description stops the sending: nothing reaches the
+// server, not even after a name was asked for.
+TEST_F(SendingTest, DontSendAtTheDescriptionWritesNothing) {
+    struct Case {
+        const char* pszFile;
+        std::deque<std::optional<std::string>> answers;
+        std::string strAbandoned;
+    };
+    LocalFile("clash/notes.txt", "seed");
+    const std::string strTaken = LocalFile("taken/notes.txt", "first");
+    m_desk.prompts.inputAnswers = {"first"};
+    ASSERT_EQ(m_inbox->CreateDocument("bob", strTaken).status, SendStatus::Sent);
+    const auto entriesBefore = Entries("bob");
+    for (const Case& c :
+         {Case{"fresh.txt", {FakePrompts::kDontSend}, "fresh.txt"},
+          Case{"clash/notes.txt", {"notes-2.txt", FakePrompts::kDontSend}, "notes-2.txt"}}) {
+        SCOPED_TRACE(c.pszFile);
+        m_server.ClearRequestLog();
+        m_desk.prompts.inputs.clear();
+        m_desk.prompts.messages.clear();
+        m_desk.prompts.inputAnswers = c.answers;
+        const std::string strPath = (m_local.Path() / c.pszFile).string();
+        if (!std::filesystem::exists(strPath)) LocalFile(c.pszFile, "body");
+
+        const SendResult result = m_inbox->CreateDocument("bob", strPath);
+
+        EXPECT_EQ(result.status, SendStatus::Abandoned);
+        EXPECT_EQ(result.strName, c.strAbandoned);
+        EXPECT_TRUE(Puts().empty()) << Puts()[0];
+        EXPECT_FALSE(ServerHas("documents/" + c.strAbandoned));
+        EXPECT_TRUE(m_desk.prompts.messages.empty());
+        EXPECT_EQ(Entries("bob"), entriesBefore);
+    }
 }
 
 TEST_F(SendingTest, EmptyFileAndCancelledDescriptionStillGoWhole) {
@@ -158,7 +213,9 @@ TEST_F(SendingTest, CancelDuringTheUploadListsNothing) {
     ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
     EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("cancelled"), std::string::npos)
         << m_desk.prompts.messages[0].strPrompt;
-    EXPECT_TRUE(m_desk.prompts.inputs.empty());
+    // The description was asked before the upload began, and only then.
+    ASSERT_EQ(m_desk.prompts.inputs.size(), 1u);
+    EXPECT_EQ(m_desk.prompts.inputs[0].asked, FakePrompts::Asked::Description);
     EXPECT_FALSE(ServerHas("documents/big.bin"));
     EXPECT_FALSE(ServerHas("documents/big_bin.log"));
     EXPECT_EQ(EntryState("bob", "big.bin"), "");
@@ -168,14 +225,18 @@ TEST_F(SendingTest, ANameTakenBetweenCheckAndUploadGoesBackToThePrompt) {
     // The upload is stored but answered 412, as if another client had been
     // quicker; the check that follows finds the name in use.
     m_server.InjectFault("status 412 method=PUT prefix=/documents/taken.txt apply=1");
-    m_desk.prompts.inputAnswers = {"other.txt", "d"};
+    // The description comes first, and is not asked again for the new name.
+    m_desk.prompts.inputAnswers = {"d", "other.txt"};
 
     const SendResult result = m_inbox->CreateDocument("bob", LocalFile("taken.txt", "body"));
 
     EXPECT_EQ(result.status, SendStatus::Sent) << result.strWhy;
     EXPECT_EQ(result.strName, "other.txt");
     ASSERT_EQ(m_desk.prompts.inputs.size(), 2u);
-    EXPECT_EQ(m_desk.prompts.inputs[0].strPrompt, ClashPrompt("taken.txt"));
+    EXPECT_EQ(m_desk.prompts.inputs[0].asked, FakePrompts::Asked::Description);
+    EXPECT_EQ(m_desk.prompts.inputs[1].strPrompt, ClashPrompt("taken.txt"));
+    EXPECT_NE(ServerFile("documents/other_txt.log").find("<description>d</description>"),
+              std::string::npos);
     EXPECT_EQ(ServerFile("documents/other.txt"), "body");
     EXPECT_EQ(EntryState("bob", "other.txt"), "yes");
     EXPECT_EQ(EntryState("bob", "taken.txt"), "");
@@ -208,7 +269,9 @@ TEST_F(SendingTest, AFailedBodyUploadWritesNothingMoreAndSaysWhy) {
         EXPECT_NE(strMessage.find(strPath), std::string::npos) << strMessage;
         EXPECT_NE(strMessage.find(c.pszWhy), std::string::npos) << strMessage;
         EXPECT_EQ(m_desk.prompts.messages[0].strTitle, "Parvane");
-        EXPECT_TRUE(m_desk.prompts.inputs.empty());  // no description asked
+        // The description was asked before the upload; nothing after it.
+        ASSERT_EQ(m_desk.prompts.inputs.size(), 1u);
+        EXPECT_EQ(m_desk.prompts.inputs[0].asked, FakePrompts::Asked::Description);
         EXPECT_FALSE(ServerHas("documents/report.txt"));
         EXPECT_FALSE(ServerHas("documents/report_txt.log"));
         EXPECT_EQ(Entries("bob"), bobBefore);

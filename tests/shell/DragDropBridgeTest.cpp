@@ -4,6 +4,7 @@
 #include <QDragMoveEvent>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QUrl>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "KeyedListView.h"
 #include "TaskBarSupport.h"
 #include "TempDir.h"
+#include "frmDescription.h"
 #include "frmMain.h"
 
 namespace {
@@ -224,6 +226,38 @@ TEST_F(ListDrops, DropFromAnotherProgramSendsAfterTheDragEnds) {
         parvane::test::ReadFile(server.Root() / "boxes/bob.box").find(">report.txt</document>"),
         std::string::npos);
     EXPECT_FALSE(driver.TimedOut());
+}
+
+// A file dropped on the wrong box can be backed out of at its description:
+// "Don't send" leaves nothing on the server, and the prompt comes before
+// any upload.
+TEST_F(ListDrops, DontSendAtTheDescriptionLeavesNothingOnTheServer) {
+    const QPoint ptBob = BoxPoint(0);
+    QString strTitle;
+    int iPutsWhileAsked = -1;
+    guitest::ModalDriver driver([&](QWidget* pModal) {
+        auto* pDialog = qobject_cast<frmDescription*>(pModal);
+        ASSERT_NE(pDialog, nullptr);
+        strTitle = pDialog->windowTitle();
+        iPutsWhileAsked = 0;
+        for (const std::string& strLine : Requests())
+            if (strLine.rfind("PUT ", 0) == 0) ++iPutsWhileAsked;
+        QTest::keyClicks(pDialog->txtDescription, "wrong box");
+        QTest::mouseClick(pDialog->cmdDontSend, Qt::LeftButton);
+    });
+    server.ClearRequestLog();
+    EXPECT_EQ(Send(w->lvBoxes, QEvent::DragEnter, ptBob, &files), Qt::CopyAction);
+    EXPECT_EQ(Send(w->lvBoxes, QEvent::Drop, ptBob, &files), Qt::CopyAction);
+    ASSERT_TRUE(guitest::WaitFor([&] { return driver.Ran(); }, 5000));
+    // The window is free again once the sending gave up.
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->inbox().IsBusy(); }, 5000));
+    EXPECT_EQ(strTitle, "File Description");
+    EXPECT_EQ(iPutsWhileAsked, 0);
+    for (const std::string& strLine : Requests())
+        EXPECT_NE(strLine.rfind("PUT ", 0), 0u) << strLine;
+    EXPECT_FALSE(std::filesystem::exists(server.Root() / "documents/report.txt"));
+    EXPECT_FALSE(std::filesystem::exists(server.Root() / "documents/report_txt.log"));
+    EXPECT_EQ(parvane::test::ReadFile(server.Root() / "boxes/bob.box"), "<box><documents/></box>");
 }
 
 TEST_F(ListDrops, FoldersAndOtherThingsAreRefusedWhileHovering) {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 
 #include "ProgressDialog.h"
@@ -44,6 +47,42 @@ TEST(ProgressDialog, CancelStopsTheTransferAndUnknownSizeIsBusy) {
     // The next transfer starts afresh.
     progress.Begin("next.bin", true);
     EXPECT_TRUE(progress.Update(1, 2));
+    progress.End();
+}
+
+// The dialog comes up while the person types elsewhere: keys meant for that
+// window, and keys that reach the dialog itself, never press its Cancel.
+TEST(ProgressDialog, KeysTypedElsewhereDoNotCancel) {
+    QWidget owner;
+    auto* pEdit = new QLineEdit(&owner);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    owner.activateWindow();
+    pEdit->setFocus();
+    ProgressDialog progress(&owner, 0);
+    progress.Begin("big.iso", true);
+    EXPECT_TRUE(progress.Update(1, 100));
+    QProgressDialog* pDialog = progress.Dialog();
+    ASSERT_NE(pDialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pDialog));
+    QPushButton* pCancel = pDialog->findChild<QPushButton*>();
+    ASSERT_NE(pCancel, nullptr);
+    EXPECT_EQ(pCancel->text(), "Cancel");
+    EXPECT_EQ(pCancel->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(pDialog->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    QTest::keyClicks(pEdit, "a b ");
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pEdit, key);
+        QTest::keyClick(pDialog, key);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(progress.Update(50, 100));
+    EXPECT_FALSE(pDialog->wasCanceled());
+
+    // A click still cancels.
+    QTest::mouseClick(pCancel, Qt::LeftButton);
+    EXPECT_FALSE(progress.Update(60, 100));
     progress.End();
 }
 

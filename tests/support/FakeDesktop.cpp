@@ -11,13 +11,17 @@ void FakePrompts::MsgBox(const std::string& strPrompt, const std::string& strTit
 std::optional<std::string> FakePrompts::AskNewName(const NameQuestion& q) {
     inputs.push_back(
         {Asked::NewName, q.strPrompt, q.strTitle, q.strDefault, "", q.strLocalFile, q.strBox});
+    if (onInput) onInput(inputs.back());
     return NextAnswer();
 }
 
-std::optional<std::string> FakePrompts::AskDescription(const DescriptionQuestion& q) {
+DescriptionAnswer FakePrompts::AskDescription(const DescriptionQuestion& q) {
     inputs.push_back(
         {Asked::Description, q.strPrompt, q.strTitle, "", q.strName, q.strLocalFile, q.strBox});
-    return NextAnswer();
+    if (onInput) onInput(inputs.back());
+    const std::optional<std::string> answer = NextAnswer();
+    if (answer == kDontSend) return DescriptionAnswer{false, ""};
+    return DescriptionAnswer{true, answer.value_or("")};
 }
 
 std::optional<std::string> FakePrompts::NextAnswer() {

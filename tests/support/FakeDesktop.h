@@ -31,13 +31,16 @@ public:
         std::string strBox;
     };
 
+    static constexpr const char kDontSend[] = "\x18(don't send)";
+
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
     std::optional<std::string> AskNewName(const NameQuestion& question) override;
-    std::optional<std::string> AskDescription(const DescriptionQuestion& question) override;
+    DescriptionAnswer AskDescription(const DescriptionQuestion& question) override;
     LoginAnswer ShowLogin() override;
 
     // Answers to both questions, handed out in the order asked; an empty
-    // queue answers "cancelled".
+    // queue answers "cancelled". kDontSend answers the description
+    // question with "Don't send".
     std::deque<std::optional<std::string>> inputAnswers;
     std::deque<LoginAnswer> loginAnswers;
 
@@ -47,6 +50,8 @@ public:
 
     // Called at the end of every MsgBox, e.g. to check state while it shows.
     std::function<void(const Message&)> onMsgBox;
+    // Called when a question is asked, before it is answered.
+    std::function<void(const Input&)> onInput;
 
     // The prompt texts of all message boxes shown, in order.
     std::vector<std::string> MessageTexts() const;

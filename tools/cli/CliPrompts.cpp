@@ -100,8 +100,8 @@ std::optional<std::string> CliPrompts::AskNewName(const NameQuestion&) {
     return std::nullopt;
 }
 
-std::optional<std::string> CliPrompts::AskDescription(const DescriptionQuestion&) {
-    return m_answers.strDescription;
+DescriptionAnswer CliPrompts::AskDescription(const DescriptionQuestion&) {
+    return DescriptionAnswer{true, m_answers.strDescription};
 }
 
 LoginAnswer CliPrompts::ShowLogin() {

@@ -28,7 +28,7 @@ public:
 
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
     std::optional<std::string> AskNewName(const NameQuestion& question) override;
-    std::optional<std::string> AskDescription(const DescriptionQuestion& question) override;
+    DescriptionAnswer AskDescription(const DescriptionQuestion& question) override;
     LoginAnswer ShowLogin() override;
 
     // Where the netrc login is looked up, known once the configuration is read.
