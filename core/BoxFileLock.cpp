@@ -2,6 +2,7 @@
 #include "BoxFileLock.h"
 
 #include <optional>
+#include <pugixml.hpp>
 #include <vector>
 
 #include "Inbox.h"
@@ -9,11 +10,6 @@
 namespace parvane {
 
 namespace {
-
-const char* const kLockInfo =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/></D:lockscope>"
-    "<D:locktype><D:write/></D:locktype></D:lockinfo>\n";
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -45,10 +41,92 @@ std::vector<std::string> HeaderValues(const std::string& strBlock, const std::st
     return values;
 }
 
+// Sent back inside an If header: printable characters only, none that
+// would end the token's brackets or the list.
+bool IsSafeToken(const std::string& strToken) {
+    if (strToken.empty()) return false;
+    for (char c : strToken) {
+        if (c <= ' ' || c > '~' || c == '<' || c == '>' || c == '(' || c == ')') return false;
+    }
+    return true;
+}
+
+// A header value as a token: the Coded-URL's brackets taken off (some
+// servers leave them out).
+std::string Unbracketed(const std::string& str) {
+    if (str.size() >= 2 && str.front() == '<' && str.back() == '>')
+        return str.substr(1, str.size() - 2);
+    return str;
+}
+
+std::string LocalName(const char* szName) {
+    const std::string strName = szName;
+    const auto iColon = strName.rfind(':');
+    return iColon == std::string::npos ? strName : strName.substr(iColon + 1);
+}
+
+std::string EscapedText(const std::string& str) {
+    std::string strOut;
+    for (char c : str) {
+        switch (c) {
+            case '&':
+                strOut += "&amp;";
+                break;
+            case '<':
+                strOut += "&lt;";
+                break;
+            case '>':
+                strOut += "&gt;";
+                break;
+            default:
+                strOut += c;
+        }
+    }
+    return strOut;
+}
+
 }  // namespace
 
-BoxFileLock::BoxFileLock(Inbox& inbox, std::string strURL)
-    : m_inbox(inbox), m_strURL(std::move(strURL)) {}
+BoxFileLock::BoxFileLock(Inbox& inbox, std::string strURL, const std::string& strBoxName)
+    : m_inbox(inbox), m_strURL(std::move(strURL)), m_strLockInfo(LockInfo(strBoxName)) {}
+
+std::string BoxFileLock::LockInfo(const std::string& strBoxName) {
+    // Some servers refuse a lock without an owner; the owner also tells
+    // someone looking at a lock left behind whose it is.
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/></D:lockscope>"
+           "<D:locktype><D:write/></D:locktype><D:owner>Parvane, box " +
+           EscapedText(strBoxName) + "</D:owner></D:lockinfo>\n";
+}
+
+std::string BoxFileLock::TokenInBody(const std::string& strBody) {
+    pugi::xml_document doc;
+    // No DTD, no entities beyond the predefined ones.
+    if (!doc.load_buffer(strBody.data(), strBody.size(),
+                         pugi::parse_default & ~pugi::parse_doctype))
+        return {};
+    // Walked in document order without recursion: a hostile answer may nest deeply.
+    for (pugi::xml_node node = doc.first_child(); node;) {
+        if (node.type() == pugi::node_element && LocalName(node.name()) == "locktoken") {
+            for (pugi::xml_node href : node.children()) {
+                if (href.type() != pugi::node_element || LocalName(href.name()) != "href") continue;
+                std::string strToken = href.text().get();
+                const auto iFirst = strToken.find_first_not_of(" \t\r\n");
+                if (iFirst == std::string::npos) return {};
+                strToken =
+                    strToken.substr(iFirst, strToken.find_last_not_of(" \t\r\n") - iFirst + 1);
+                return IsSafeToken(strToken) ? strToken : std::string();
+            }
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling()) node = node.parent();
+        if (node) node = node.next_sibling();
+    }
+    return {};
+}
 
 BoxFileLock::~BoxFileLock() {
     try {
@@ -61,15 +139,8 @@ BoxFileLock::~BoxFileLock() {
 std::string BoxFileLock::TokenOf(const std::string& strHeader) {
     const std::vector<std::string> values = HeaderValues(strHeader, "lock-token");
     if (values.size() != 1) return {};
-    const std::string& str = values.front();
-    if (str.size() < 3 || str.front() != '<' || str.back() != '>') return {};
-    std::string strToken = str.substr(1, str.size() - 2);
-    // Sent back inside an If header: printable characters only, none that
-    // would end the token's brackets or the list.
-    for (char c : strToken) {
-        if (c <= ' ' || c > '~' || c == '<' || c == '>' || c == '(' || c == ')') return {};
-    }
-    return strToken;
+    std::string strToken = Unbracketed(values.front());
+    return IsSafeToken(strToken) ? strToken : std::string();
 }
 
 bool BoxFileLock::OffersLocks(const std::string& strHeader) {
@@ -107,12 +178,34 @@ HttpResponse BoxFileLock::Take() {
     HttpRequest request;
     request.strMethod = "LOCK";
     request.strURL = m_strURL;
-    request.strBody = kLockInfo;
+    request.strBody = m_strLockInfo;
     request.vecHeaders = {"Content-Type: application/xml; charset=utf-8", "Depth: 0",
                           "Timeout: Second-" + std::to_string(kTimeoutSeconds)};
     m_taken = std::chrono::steady_clock::now();
     HttpResponse response = m_inbox.SendRequest(std::move(request));
-    if (response.IsSuccess()) m_strToken = TokenOf(response.strHeader);
+    m_fTokenless = false;
+    if (!response.IsSuccess()) return response;
+    m_strToken = TokenOf(response.strHeader);
+    if (m_strToken.empty()) m_strToken = TokenInBody(response.strBody);
+    if (m_strToken.empty()) {
+        // Granted, but with nothing we can send back in an If header. What
+        // the header names is given back if it can be put in an UNLOCK at
+        // all; otherwise the lock stays until its timeout.
+        m_fTokenless = true;
+        const std::vector<std::string> values = HeaderValues(response.strHeader, "lock-token");
+        if (values.size() == 1) {
+            const std::string strRaw = Unbracketed(values.front());
+            bool fPrintable = !strRaw.empty();
+            for (char c : strRaw) fPrintable = fPrintable && c >= ' ' && c <= '~';
+            if (fPrintable) {
+                HttpRequest unlock;
+                unlock.strMethod = "UNLOCK";
+                unlock.strURL = m_strURL;
+                unlock.vecHeaders = {"Lock-Token: <" + strRaw + ">"};
+                m_inbox.SendRequest(std::move(unlock));
+            }
+        }
+    }
     return response;
 }
 

@@ -27,7 +27,8 @@ public:
     // A lock held this long is refreshed before the next request under it.
     static constexpr int kFreshSeconds = 3;
 
-    BoxFileLock(Inbox& inbox, std::string strURL);
+    // strBoxName goes into the lock's owner, for whoever looks at the lock.
+    BoxFileLock(Inbox& inbox, std::string strURL, const std::string& strBoxName);
     ~BoxFileLock();  // releases
     BoxFileLock(const BoxFileLock&) = delete;
     BoxFileLock& operator=(const BoxFileLock&) = delete;
@@ -39,9 +40,13 @@ public:
     static bool IsOffered(Inbox& inbox, const std::string& strURL);
 
     // Asks for the lock; the server's answer. Held() tells whether it was
-    // granted (a 2xx with a usable Lock-Token).
+    // granted (a 2xx with a usable token, from the Lock-Token header, with
+    // or without its angle brackets, or else from the body's lockdiscovery).
+    // A 2xx without one: GrantedWithoutToken(), and the lock is given back
+    // where its token can at least be named in an UNLOCK.
     HttpResponse Take();
     bool Held() const { return !m_strToken.empty(); }
+    bool GrantedWithoutToken() const { return m_fTokenless; }
     // The header line that lets a write through the lock.
     std::string IfHeader() const { return "If: (<" + m_strToken + ">)"; }
     // Refreshes a lock held for kFreshSeconds or more; a refresh that fails
@@ -54,13 +59,21 @@ public:
     // For tests: the token of a Lock-Token header in a header block, "" when
     // there is none or it cannot be sent back safely.
     static std::string TokenOf(const std::string& strHeader);
+    // The token of a LOCK answer's body (lockdiscovery/activelock/locktoken/
+    // href), "" when there is none or it cannot be sent back safely.
+    static std::string TokenInBody(const std::string& strBody);
+    // The lockinfo of our LOCK: exclusive, write, and an owner that names
+    // the program and the box.
+    static std::string LockInfo(const std::string& strBoxName);
     // Whether a header block's DAV header lists compliance class 2.
     static bool OffersLocks(const std::string& strHeader);
 
 private:
     Inbox& m_inbox;
     std::string m_strURL;
+    std::string m_strLockInfo;
     std::string m_strToken;
+    bool m_fTokenless = false;
     std::chrono::steady_clock::time_point m_taken;
 };
 

@@ -219,7 +219,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
         // read, and a server without locks is asked once per root.
         bool fLockSettled = !m_policy.MayLock() || !m_inbox.strS3Region().empty();
         bool fLocking = false;  // take the lock before each read
-        BoxFileLock lock(m_inbox, strPath);
+        BoxFileLock lock(m_inbox, strPath, strBoxName);
 
         WaitBound weakWait(kMaxWeakWait, kMaxWeakPauses, kWeakFloor);
         // After a write of ours the next read settles what became of it:
@@ -250,6 +250,21 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             for (;;) {
                 const HttpResponse locked = lock.Take();
                 if (lock.Held()) return std::nullopt;
+                if (lock.GrantedWithoutToken()) {
+                    // A lock we cannot name in a write is no use, and every
+                    // further one would be left behind: none on this server
+                    // for the rest of the run, said once (the root is then
+                    // known to have none).
+                    m_inbox.NoteLocksOffered(m_inbox.strServerRoot(), false);
+                    m_inbox.Desktop().prompts.MsgBox(
+                        "The server granted a lock on the box file of " + strBox +
+                            " but sent no lock token that can be used. Box files are changed "
+                            "without locks on this server until the program is started again; "
+                            "a lock the server keeps meanwhile can make this change wait or fail.",
+                        kMsgTitle);
+                    fLocking = false;
+                    return std::nullopt;
+                }
                 if (locked.iStatus == 423 && Answered(locked)) {
                     if (waitOutLock()) continue;
                     const auto iSeconds =

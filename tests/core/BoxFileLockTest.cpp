@@ -178,6 +178,71 @@ TEST_F(BoxFileLocking, ALockHeldByAnotherClientIsWaitedOut) {
     EXPECT_EQ(OnDisk().find("late.doc"), std::string::npos);
 }
 
+// Locks as servers really grant them: a token without its brackets, a
+// token only in the body, a server that wants an owner. Each is taken,
+// used for the write and given back.
+TEST_F(BoxFileLocking, TokensAndOwnersAsServersWantThem) {
+    struct Case {
+        const char* szWhat;
+        const char* szFault;
+        const char* szGranted;  // the LOCK's line in the log
+    };
+    const Case cases[] = {
+        {"a token without brackets", "lockbare", "LOCK /boxes/shared.box fault-bare-200"},
+        {"an owner required", "lockowner count=all", "LOCK /boxes/shared.box 200"},
+    };
+    int iDoc = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        m_server.InjectFault("clear\nclearlog");
+        m_server.InjectFault(c.szFault);
+        const std::string strDoc = "doc" + std::to_string(++iDoc) + ".txt";
+        const UpdateResult result = Update(changes::Status(strDoc, false, true));
+        EXPECT_TRUE(result) << result.strWhy;
+        EXPECT_NE(OnDisk().find(strDoc), std::string::npos);
+        const std::string strLog = m_server.RequestLog();
+        EXPECT_EQ(Count(strLog, c.szGranted), 1) << strLog;
+        EXPECT_EQ(Count(strLog, "PUT /boxes/shared.box 204"), 1) << strLog;
+        EXPECT_EQ(Count(strLog, "PUT /boxes/shared.box 423"), 0) << strLog;
+        EXPECT_EQ(Count(strLog, "UNLOCK /boxes/shared.box 204"), 1) << strLog;
+        EXPECT_TRUE(m_desk.prompts.messages.empty());
+    }
+    // The fault is real: a lockinfo without an owner is refused.
+    HttpRequest bare;
+    bare.strMethod = "LOCK";
+    bare.strURL = m_server.URL("boxes/shared.box");
+    bare.strBody =
+        "<?xml version=\"1.0\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/>"
+        "</D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>";
+    EXPECT_EQ(m_otherInet.Execute(bare).iStatus, 400);
+    // The owner names the program and the box, its name escaped.
+    EXPECT_NE(BoxFileLock::LockInfo("a&b").find("<D:owner>Parvane, box a&amp;b</D:owner>"),
+              std::string::npos);
+}
+
+// A lock granted with no token anywhere cannot be used nor given back: the
+// client says so once, and takes no more locks on that server for the run.
+TEST_F(BoxFileLocking, ALockWithoutATokenEndsLockingForTheRun) {
+    test::WriteFile(m_server.Root() / "boxes" / "other.box", kBox);
+    m_server.InjectFault("locknotoken");
+    const UpdateResult first = Update(changes::Status("one.txt", false, true));
+    // The server keeps the lock it granted, so the write without it waits
+    // and is refused for now; nothing else is lost.
+    EXPECT_FALSE(first) << first.strWhy;
+    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("without locks on this server"),
+              std::string::npos)
+        << m_desk.prompts.messages[0].strPrompt;
+    m_server.InjectFault("clearlog");
+    const UpdateResult second =
+        BoxFileStore(m_inbox).Update("other", changes::Status("two.txt", false, true));
+    EXPECT_TRUE(second) << second.strWhy;
+    const std::string strLog = m_server.RequestLog();
+    EXPECT_EQ(Count(strLog, "LOCK "), 0) << strLog;
+    EXPECT_EQ(Count(strLog, "OPTIONS "), 0) << strLog;
+    EXPECT_EQ(m_desk.prompts.messages.size(), 1u);
+}
+
 class BoxFileWithoutLocks : public BoxFileLocking {
 protected:
     BoxFileWithoutLocks() : BoxFileLocking(false) {}
@@ -215,7 +280,9 @@ TEST(BoxFileLockHeaders, TokenAndClassAsServersSendThem) {
         // A token that would break out of the If header is not sent back.
         {"HTTP/1.1 200 OK\r\nLock-Token: <urn:a>)(<b>\r\n", "", false},
         {"HTTP/1.1 200 OK\r\nLock-Token: <urn:a b>\r\n", "", false},
-        {"HTTP/1.1 200 OK\r\nLock-Token: urn:a\r\n", "", false},
+        // Without the Coded-URL's brackets, as some servers send it.
+        {"HTTP/1.1 200 OK\r\nLock-Token: urn:uuid:a1b2\r\n", "urn:uuid:a1b2", false},
+        {"HTTP/1.1 200 OK\r\nLock-Token: <>\r\n", "", false},
         // Only the last answer counts (a login asked for first).
         {"HTTP/1.1 401 Unauthorized\r\nDAV: 1,2\r\nLock-Token: <urn:x>\r\n\r\nHTTP/1.1 200 "
          "OK\r\nDAV: 1\r\n",
@@ -225,6 +292,27 @@ TEST(BoxFileLockHeaders, TokenAndClassAsServersSendThem) {
         EXPECT_EQ(BoxFileLock::TokenOf(c.szHeader), c.szToken) << c.szHeader;
         EXPECT_EQ(BoxFileLock::OffersLocks(c.szHeader), c.fOffers) << c.szHeader;
     }
+    // The token in a LOCK answer's body, whatever the prefix.
+    const std::pair<const char*, const char*> bodies[] = {
+        {"<?xml version=\"1.0\"?><D:prop xmlns:D=\"DAV:\"><D:lockdiscovery><D:activelock>"
+         "<D:locktoken><D:href>urn:uuid:77</D:href></D:locktoken></D:activelock>"
+         "</D:lockdiscovery></D:prop>",
+         "urn:uuid:77"},
+        {"<prop xmlns=\"DAV:\"><lockdiscovery><activelock><locktoken>\n  <href> "
+         "opaquelocktoken:x-1 </href>\n</locktoken></activelock></lockdiscovery></prop>",
+         "opaquelocktoken:x-1"},
+        {"<a:prop xmlns:a=\"DAV:\"><a:lockdiscovery><a:activelock><a:timeout>Second-3600"
+         "</a:timeout><a:locktoken><a:href>urn:b</a:href></a:locktoken></a:activelock>"
+         "</a:lockdiscovery></a:prop>",
+         "urn:b"},
+        {"<D:prop xmlns:D=\"DAV:\"><D:lockdiscovery/></D:prop>", ""},
+        {"<D:prop xmlns:D=\"DAV:\"><D:locktoken><D:href>urn:a)(b</D:href></D:locktoken></D:prop>",
+         ""},
+        {"not xml", ""},
+        {"", ""},
+    };
+    for (const auto& [szBody, szToken] : bodies)
+        EXPECT_EQ(BoxFileLock::TokenInBody(szBody), szToken) << szBody;
 }
 
 }  // namespace

@@ -49,6 +49,16 @@ const char* KindName(FaultKind kind) {
             return "torn";
         case FaultKind::ReadBack:
             return "readback";
+        case FaultKind::LockBare:
+            return "lockbare";
+        case FaultKind::LockNoToken:
+            return "locknotoken";
+        case FaultKind::LockOwner:
+            return "lockowner";
+        case FaultKind::NoConditional:
+            return "noconditional";
+        case FaultKind::BusyGet:
+            return "busyget";
     }
     return "?";
 }
@@ -99,6 +109,16 @@ bool ParseRule(const std::string& strLine, std::vector<FaultRule>& rules, bool& 
         rule.kind = FaultKind::Torn;
     } else if (strWord == "readback") {
         rule.kind = FaultKind::ReadBack;
+    } else if (strWord == "lockbare") {
+        rule.kind = FaultKind::LockBare;
+    } else if (strWord == "locknotoken") {
+        rule.kind = FaultKind::LockNoToken;
+    } else if (strWord == "lockowner") {
+        rule.kind = FaultKind::LockOwner;
+    } else if (strWord == "noconditional") {
+        rule.kind = FaultKind::NoConditional;
+    } else if (strWord == "busyget") {
+        rule.kind = FaultKind::BusyGet;
     } else {
         return false;
     }
@@ -156,9 +176,8 @@ Faults::Pick Faults::Take(const std::string& strMethod, const std::string& strRa
     Pick pick;
     for (FaultRule& rule : m_rules) {
         if (rule.iRemaining == 0) continue;
-        if (rule.kind == FaultKind::Locked || rule.kind == FaultKind::Torn ||
-            rule.kind == FaultKind::ReadBack)
-            continue;
+        // The rules that act only in their situation.
+        if (rule.kind >= FaultKind::Locked) continue;
         if (!rule.strMethod.empty() && rule.strMethod != strMethod) continue;
         if (!rule.strPrefix.empty() && strRawPath.rfind(rule.strPrefix, 0) != 0) continue;
         if (rule.kind == FaultKind::Delay) {

@@ -22,6 +22,16 @@
 //   readback [options]         after a PUT of a path is stored (and answered as stored),
 //                              the next GETs of that path are reset: the write went well,
 //                              its read-back does not
+//   lockbare [options]         a LOCK granted gives its Lock-Token without the angle
+//                              brackets (the token is still in the body's lockdiscovery)
+//   locknotoken [options]      a LOCK granted gives its token nowhere (no Lock-Token
+//                              header, none in the body): a lock nobody can give back
+//   lockowner [options]        a LOCK whose lockinfo has no owner element is refused
+//                              with 400, as some servers do
+//   noconditional [options]    a PUT's If-Match and If-None-Match are ignored: the PUT
+//                              overwrites whatever is there, as some stores do
+//   busyget [options]          a GET of a path while a PUT of it is in progress is
+//                              answered 500, as some object stores do
 // Options:
 //   count=N | count=all        how many requests it hits (1 by default; all for delay)
 //   method=NAME                only requests with this method (GET, HEAD, PUT...)
@@ -33,8 +43,9 @@
 //                              widens the window in which the others meet it
 //   fails=N                    readback: how many GETs after each stored PUT fail (3)
 //
-// locked, torn and readback act only in their situation, and count= counts
-// the requests they hit (for readback: the PUTs that arm it).
+// locked, torn, readback, lockbare, locknotoken, lockowner, noconditional and
+// busyget act only in their situation, and count= counts the requests they
+// hit (for readback: the PUTs that arm it).
 //
 // A request takes every matching delay and then the first matching other rule.
 // Without apply, a faulted PUT stores nothing. A PUT hit by reset is reset
@@ -55,7 +66,21 @@ struct MHD_Response;
 
 namespace parvane::devserver {
 
-enum class FaultKind { Status, Reset, Truncate, Stall, Delay, Locked, Torn, ReadBack };
+enum class FaultKind {
+    Status,
+    Reset,
+    Truncate,
+    Stall,
+    Delay,
+    Locked,
+    Torn,
+    ReadBack,
+    LockBare,
+    LockNoToken,
+    LockOwner,
+    NoConditional,
+    BusyGet,
+};
 
 struct FaultRule {
     FaultKind kind = FaultKind::Status;

@@ -110,6 +110,7 @@ struct HttpServer::Request {
     bool fLogged = false;
     bool fPutCounted = false;  // counted in m_putsInProgress
     int iHoldMs = 0;           // a slow disk: the wait before storing
+    std::string strLockBody;   // a LOCK's lockinfo, for the faults that look at it
 };
 
 struct Callbacks {
@@ -271,6 +272,8 @@ bool HttpServer::Body(Request& req, MHD_Connection* pConnection, const char* pDa
         ResetConnection(pConnection);
         return false;
     }
+    if (req.strMethod == "LOCK" && req.strLockBody.size() + cb <= kMaxControlBody)
+        req.strLockBody.append(pData, cb);
     // A body that has no place to go is read and dropped, so that the answer
     // reaches a client that is still sending.
     if (req.upload.IsOpen()) req.upload.Write(pData, cb);
@@ -310,7 +313,7 @@ bool HttpServer::Finish(Request& req, MHD_Connection* pConnection) {
 bool HttpServer::FinishGet(Request& req, MHD_Connection* pConnection) {
     const std::filesystem::path& path = req.resolved.path;
     if (m_pFaults && !req.fault && req.strMethod == MHD_HTTP_METHOD_GET) {
-        bool fTorn = false, fReadBack = false;
+        bool fTorn = false, fReadBack = false, fBusy = false;
         {
             std::lock_guard lock(m_putsMutex);
             if (m_pFaults->TakeReadBack(path.string())) {
@@ -318,7 +321,14 @@ bool HttpServer::FinishGet(Request& req, MHD_Connection* pConnection) {
             } else if (m_putsInProgress.count(path.string()) &&
                        m_pFaults->TakeWhen(FaultKind::Torn, req.strMethod, req.strRawPath)) {
                 fTorn = true;
+            } else if (m_putsInProgress.count(path.string()) &&
+                       m_pFaults->TakeWhen(FaultKind::BusyGet, req.strMethod, req.strRawPath)) {
+                fBusy = true;
             }
+        }
+        if (fBusy) {
+            req.strOutcome = "fault-busy-500";
+            return Queue(req, pConnection, 500, StatusResponse(500));
         }
         if (fReadBack) {
             req.strOutcome = "fault-readback";
@@ -403,8 +413,11 @@ bool HttpServer::FinishPut(Request& req, MHD_Connection* pConnection) {
         return Queue(req, pConnection, 423, StatusResponse(423));
     }
     if (req.upload.IsOpen()) {
-        result = req.upload.Commit(Header(pConnection, MHD_HTTP_HEADER_IF_MATCH),
-                                   Header(pConnection, MHD_HTTP_HEADER_IF_NONE_MATCH));
+        const bool fIgnore = m_pFaults && m_pFaults->TakeWhen(FaultKind::NoConditional,
+                                                              req.strMethod, req.strRawPath);
+        result =
+            req.upload.Commit(fIgnore ? "" : Header(pConnection, MHD_HTTP_HEADER_IF_MATCH),
+                              fIgnore ? "" : Header(pConnection, MHD_HTTP_HEADER_IF_NONE_MATCH));
     }
     EndPut(req);
     if (m_pFaults && !req.fault && (result.iStatus == 201 || result.iStatus == 204)) {
@@ -459,28 +472,40 @@ bool HttpServer::FinishLocking(Request& req, MHD_Connection* pConnection) {
     const std::chrono::seconds timeout = Locks::TimeoutOf(Header(pConnection, "Timeout"));
     const std::string strIf = Header(pConnection, "If");
     const bool fRefresh = !strIf.empty();
+    if (!fRefresh && m_pFaults && req.strLockBody.find("owner") == std::string::npos &&
+        m_pFaults->TakeWhen(FaultKind::LockOwner, req.strMethod, req.strRawPath)) {
+        req.strOutcome = "fault-owner-400";
+        return Queue(req, pConnection, 400, TextResponse("a lock needs an owner\n"));
+    }
     const std::string strToken =
         fRefresh ? m_locks.Refresh(path, strIf, timeout) : m_locks.Lock(path, timeout);
     if (strToken.empty())
         return Queue(req, pConnection, fRefresh ? 412 : 423, StatusResponse(fRefresh ? 412 : 423));
+    const bool fNoToken =
+        !fRefresh && m_pFaults &&
+        m_pFaults->TakeWhen(FaultKind::LockNoToken, req.strMethod, req.strRawPath);
+    const bool fBare = !fRefresh && !fNoToken && m_pFaults &&
+                       m_pFaults->TakeWhen(FaultKind::LockBare, req.strMethod, req.strRawPath);
+    if (fNoToken) req.strOutcome = "fault-notoken-200";
+    if (fBare) req.strOutcome = "fault-bare-200";
     const std::string strBody =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
         "<D:prop xmlns:D=\"DAV:\"><D:lockdiscovery><D:activelock>"
         "<D:locktype><D:write/></D:locktype><D:lockscope><D:exclusive/></D:lockscope><D:depth>0</"
         "D:depth>"
         "<D:timeout>Second-" +
-        std::to_string(timeout.count()) +
-        "</D:timeout>"
-        "<D:locktoken><D:href>" +
-        strToken +
-        "</D:href></D:locktoken>"
+        std::to_string(timeout.count()) + "</D:timeout>" +
+        (fNoToken ? std::string()
+                  : "<D:locktoken><D:href>" + strToken + "</D:href></D:locktoken>") +
         "</D:activelock></D:lockdiscovery></D:prop>\n";
     MHD_Response* pResponse = MHD_create_response_from_buffer(
         strBody.size(), const_cast<char*>(strBody.data()), MHD_RESPMEM_MUST_COPY);
     if (!pResponse) return false;
     MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE,
                             "application/xml; charset=utf-8");
-    if (!fRefresh) MHD_add_response_header(pResponse, "Lock-Token", ("<" + strToken + ">").c_str());
+    if (!fRefresh && !fNoToken)
+        MHD_add_response_header(pResponse, "Lock-Token",
+                                (fBare ? strToken : "<" + strToken + ">").c_str());
     return Queue(req, pConnection, 200, pResponse);
 }
 
