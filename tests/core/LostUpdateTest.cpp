@@ -145,7 +145,7 @@ TEST_P(LostUpdates, ConcurrentWritersKeepEveryEntry) {
         test::FakeDesktop desk;
         Inbox inbox(desk.Services(false), app.Str());
         inbox.UseSettings({.strServerRoot = server->Root()});
-        BoxFileLock lock(inbox, server->Root() + "boxes/shared.box");
+        BoxFileLock lock(inbox, server->Root() + "boxes/shared.box", "shared");
         const HttpResponse taken = lock.Take();
         EXPECT_TRUE(taken.IsSuccess() && lock.Held()) << "answered " << taken.iStatus;
     }
