@@ -22,7 +22,7 @@ void AddTaskBarIcon(frmMain* form, const QString& strTip) {
     g_pTrayIcon = new TrayIcon(form, form->mnuTaskBar, form);
     // The user turning to the program is the sign that a login may be asked
     // again after a cancelled one.
-    QObject::connect(g_pTrayIcon, &TrayIcon::DoubleClicked, form,
+    QObject::connect(g_pTrayIcon, &TrayIcon::OwnerShown, form,
                      [form] { form->inbox().AllowLoginPrompt(); });
     g_pTrayIcon->Add(strTip);
 }

@@ -1,12 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TrayIcon.h"
 
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QMenu>
 #include <QWidget>
 #include <cstdio>
 
+namespace {
+
+const QString kStatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+}  // namespace
+
 TrayIcon::TrayIcon(QWidget* pOwner, QMenu* pMenu, QObject* pParent)
-    : QObject(pParent), m_pOwner(pOwner), m_pMenu(pMenu) {}
+    : QObject(pParent), m_pOwner(pOwner), m_pMenu(pMenu) {
+    m_tmrHide.setSingleShot(true);
+    connect(&m_tmrHide, &QTimer::timeout, this, [this] {
+        if (m_pOwner && IsOwnerInFront()) m_pOwner->hide();
+    });
+}
 
 TrayIcon::~TrayIcon() { Remove(); }
 
@@ -18,8 +33,25 @@ QString TrayIcon::CutTip(const QString& strTip) {
     return strTip.left(iLength);
 }
 
+void TrayIcon::WatchStatusNotifierWatcher() {
+    if (m_pWatcher) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    // The name's owner is followed from the bus's own signals: no question
+    // on the bus per update.
+    m_pWatcher = new QDBusServiceWatcher(kStatusNotifierWatcher, bus,
+                                         QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_pWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& strNewOwner) {
+                fWatcherOwned = !strNewOwner.isEmpty();
+            });
+    if (QDBusConnectionInterface* pBus = bus.interface())
+        fWatcherOwned = pBus->isServiceRegistered(kStatusNotifierWatcher).value();
+}
+
 void TrayIcon::Add(const QString& strTip) {
     if (!m_pIcon) {
+        WatchStatusNotifierWatcher();
         m_pIcon = new QSystemTrayIcon(this);
         connect(m_pIcon, &QSystemTrayIcon::activated, this, &TrayIcon::OnActivated);
         connect(m_pIcon, &QSystemTrayIcon::messageClicked, this, &TrayIcon::OnMessageClicked);
@@ -29,22 +61,26 @@ void TrayIcon::Add(const QString& strTip) {
     }
     SetFromOwner(strTip);
     m_pIcon->show();
+    fTrayWasPresent = TrayPresent();
     WarnIfNoTray();
 }
 
 void TrayIcon::Update(const QString& strTip) {
     if (!m_pIcon) return;
     SetFromOwner(strTip);
-    // Qt docks again when a tray host announces itself; a host that lost
-    // the icon without that announcement gets it anew here.
-    if (QSystemTrayIcon::isSystemTrayAvailable() && !IsDocked()) {
+    // Qt docks again by itself when a tray announces itself; a tray that
+    // came while there was none, or an icon taken out, gets it anew here.
+    const bool fPresent = TrayPresent();
+    if (fPresent && (!fTrayWasPresent || !m_pIcon->isVisible())) {
         m_pIcon->hide();
         m_pIcon->show();
     }
+    fTrayWasPresent = fPresent;
     WarnIfNoTray();
 }
 
 void TrayIcon::Remove() {
+    m_tmrHide.stop();
     if (!m_pIcon) return;
     m_pIcon->hide();
     delete m_pIcon.data();
@@ -58,32 +94,68 @@ void TrayIcon::ShowMessage(const QString& strMessage) {
                              m_pOwner ? m_pOwner->windowIcon() : m_pIcon->icon());
 }
 
+bool TrayIcon::TrayPresent() const {
+    // Qt's own test opens a D-Bus connection of its own each time it asks
+    // a StatusNotifierItem host; the watched name answers without one.
+    return fWatcherOwned || QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 bool TrayIcon::IsDocked() const {
     return m_pIcon && m_pIcon->isVisible() && !m_pIcon->geometry().isEmpty();
 }
 
+bool TrayIcon::IsOwnerInFront() const {
+    return m_pOwner->isVisible() && !m_pOwner->isMinimized() && m_pOwner->isActiveWindow();
+}
+
+void TrayIcon::ShowOwner() {
+    m_pOwner->show();
+    if (m_pOwner->isMinimized())
+        m_pOwner->setWindowState(m_pOwner->windowState() & ~Qt::WindowMinimized);
+    m_pOwner->raise();
+    m_pOwner->activateWindow();
+    emit OwnerShown();
+}
+
 void TrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
-    // A single click does nothing, the right button's menu is Qt's; only a
-    // double-click brings a hidden window back.
-    if (reason != QSystemTrayIcon::DoubleClick || !m_pOwner) return;
-    if (!m_pOwner->isVisible()) m_pOwner->show();
-    emit DoubleClicked();
+    // The right button's menu is Qt's; the middle button does nothing.
+    if (!m_pOwner) return;
+    switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            // A StatusNotifierItem host's Activate, or the first click of an
+            // XEmbed double-click.
+            if (IsOwnerInFront())
+                m_tmrHide.start(QApplication::doubleClickInterval());
+            else
+                ShowOwner();
+            return;
+        case QSystemTrayIcon::DoubleClick:
+            // Only ever shows: the click before it has shown a hidden owner, and
+            // the hide it may have started is called off.
+            m_tmrHide.stop();
+            ShowOwner();
+            return;
+        default:
+            return;
+    }
 }
 
 void TrayIcon::OnMessageClicked() {
     if (!m_pOwner) return;
-    m_pOwner->show();
-    m_pOwner->raise();
-    m_pOwner->activateWindow();
+    ShowOwner();
 }
 
 void TrayIcon::SetFromOwner(const QString& strTip) {
-    if (m_pOwner) m_pIcon->setIcon(m_pOwner->windowIcon());
-    m_pIcon->setToolTip(CutTip(strTip));
+    // Only what changed: a StatusNotifierItem host reads the picture again
+    // on every change it is told of.
+    if (m_pOwner && m_pOwner->windowIcon().cacheKey() != m_pIcon->icon().cacheKey())
+        m_pIcon->setIcon(m_pOwner->windowIcon());
+    const QString strCut = CutTip(strTip);
+    if (strCut != m_pIcon->toolTip()) m_pIcon->setToolTip(strCut);
 }
 
 void TrayIcon::WarnIfNoTray() {
-    if (fWarned || QSystemTrayIcon::isSystemTrayAvailable()) return;
+    if (fWarned || TrayPresent()) return;
     fWarned = true;
     std::fputs(
         "Parvane: there is no notification area on this desktop to put the icon in; "

@@ -238,13 +238,12 @@ void frmMain::resizeEvent(QResizeEvent* event) {
     iLastHeight = height();
 }
 
-void frmMain::HideToTray() {
-    m_ptHiddenAt =
-        geometry().topLeft();  // the client area's place: the frame is the window manager's
-    hide();
-}
+void frmMain::HideToTray() { hide(); }
 
 void frmMain::setVisible(bool fVisible) {
+    // Hidden by any way (the close box, a click on the tray icon): the
+    // client area's place is kept, the frame is the window manager's.
+    if (!fVisible && isVisible()) m_ptHiddenAt = geometry().topLeft();
     // Shown again from the notification area: where it was, not where the
     // window manager would place a new window. Asked for before the window
     // is mapped, so it never shows anywhere else first.

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "GuiTest.h"
 #include "Icons.h"
 #include "TaskBarSupport.h"
 #include "TempDir.h"
@@ -110,40 +111,74 @@ TEST(TrayIcon, PictureFollowsTheOwnerAtTheNextUpdate) {
 }
 
 TEST(TrayIcon, ClicksActOnTheOwner) {
+    using Reason = QSystemTrayIcon::ActivationReason;
+    enum class Before { Hidden, InFront, Behind, Minimized };
     struct Case {
         const char* pszName;
-        QSystemTrayIcon::ActivationReason reason;
-        bool fVisibleBefore;
+        Before before;
+        std::vector<Reason> clicks;
         bool fVisibleAfter;
     } cases[] = {
-        {"double-click, hidden", QSystemTrayIcon::DoubleClick, false, true},
-        {"double-click, shown", QSystemTrayIcon::DoubleClick, true, true},
-        {"single click, hidden", QSystemTrayIcon::Trigger, false, false},
-        {"right click, hidden", QSystemTrayIcon::Context, false, false},
-        {"middle click, hidden", QSystemTrayIcon::MiddleClick, false, false},
+        {"double-click, hidden", Before::Hidden, {QSystemTrayIcon::DoubleClick}, true},
+        {"double-click, in front", Before::InFront, {QSystemTrayIcon::DoubleClick}, true},
+        {"click, hidden", Before::Hidden, {QSystemTrayIcon::Trigger}, true},
+        {"click, in front", Before::InFront, {QSystemTrayIcon::Trigger}, false},
+        {"click, shown but not active", Before::Behind, {QSystemTrayIcon::Trigger}, true},
+        {"click, minimized", Before::Minimized, {QSystemTrayIcon::Trigger}, true},
+        // An XEmbed tray reports a double-click as a click and then the
+        // double-click: the window toggles once, or not at all.
+        {"XEmbed double-click, hidden",
+         Before::Hidden,
+         {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick},
+         true},
+        {"XEmbed double-click, in front",
+         Before::InFront,
+         {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick},
+         true},
+        {"two clicks, in front",
+         Before::InFront,
+         {QSystemTrayIcon::Trigger, QSystemTrayIcon::Trigger},
+         false},
+        {"right click, hidden", Before::Hidden, {QSystemTrayIcon::Context}, false},
+        {"middle click, hidden", Before::Hidden, {QSystemTrayIcon::MiddleClick}, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
         Owner owner;
         TrayIcon tray(&owner.window, &owner.menu);
+        QSignalSpy shown(&tray, &TrayIcon::OwnerShown);
         tray.Add("Parvane Application");
-        owner.window.setVisible(c.fVisibleBefore);
-        const QRect before = owner.window.geometry();
-        emit tray.Icon()->activated(c.reason);
-        QApplication::processEvents();
-        EXPECT_EQ(owner.window.isVisible(), c.fVisibleAfter) << c.pszName;
-        if (c.fVisibleBefore) {
-            EXPECT_EQ(owner.window.geometry(), before) << c.pszName;
+        QWidget other;  // takes the activation from the owner
+        switch (c.before) {
+            case Before::Hidden:
+                owner.window.hide();
+                break;
+            case Before::InFront:
+                owner.window.show();
+                ASSERT_TRUE(guitest::Activate(&owner.window));
+                break;
+            case Before::Behind:
+                owner.window.show();
+                other.show();
+                ASSERT_TRUE(guitest::Activate(&other));
+                break;
+            case Before::Minimized:
+                owner.window.showMinimized();
+                break;
         }
+        QTest::qWait(100);  // the window's state settles as a user's click would find it
+        for (Reason reason : c.clicks) emit tray.Icon()->activated(reason);
+        // Past the time a double-click may take, for a hide that waits for it.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        EXPECT_EQ(owner.window.isVisible(), c.fVisibleAfter);
+        if (c.fVisibleAfter) {
+            EXPECT_FALSE(owner.window.isMinimized());
+        }
+        const bool fDoubleClick =
+            std::count(c.clicks.begin(), c.clicks.end(), QSystemTrayIcon::DoubleClick) > 0;
+        const bool fAskedToShow = c.fVisibleAfter && (c.before != Before::InFront || fDoubleClick);
+        EXPECT_EQ(shown.count() > 0, fAskedToShow);
     }
-
-    // A minimized window counts as shown: the double-click leaves it so.
-    Owner owner;
-    TrayIcon tray(&owner.window, &owner.menu);
-    tray.Add("Parvane Application");
-    owner.window.showMinimized();
-    emit tray.Icon()->activated(QSystemTrayIcon::DoubleClick);
-    QApplication::processEvents();
-    EXPECT_TRUE(owner.window.isMinimized());
 }
 
 TEST(TrayIcon, RightClickMenuIsTheOwnersAndMessageClickShowsTheWindow) {
@@ -171,14 +206,16 @@ TEST(TrayIcon, DocksAndComesBackAfterTheTrayHostRestarts) {
     tray.Add("Parvane Application");
     ASSERT_TRUE(WaitUntil([&] { return tray.IsDocked() && DockedIn(host); }));
 
-    // Real clicks on the docked icon: one click leaves the hidden window
-    // hidden, a double-click brings it back.
+    // Real clicks on the docked icon: one click brings the hidden window
+    // back, and so does a double-click, which leaves it shown.
     owner.window.hide();
     QTest::mouseClick(TrayIconWidget(), Qt::LeftButton);
-    QTest::qWait(50);
-    EXPECT_FALSE(owner.window.isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return owner.window.isVisible(); }));
+    owner.window.hide();
     QTest::mouseDClick(TrayIconWidget(), Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return owner.window.isVisible(); }));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_TRUE(owner.window.isVisible());
 
     // The tray goes away and a new one comes: the next updates dock again.
     host.Stop();

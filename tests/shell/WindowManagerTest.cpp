@@ -292,6 +292,7 @@ TEST_F(OnOpenboxWindow, ComesBackFromTheTrayWhereItWas) {
         {"Show Parvane", [&] { w->mnuShow->trigger(); }},
         {"a double-click on the icon",
          [&] { TaskBarTrayIcon()->OnActivated(QSystemTrayIcon::DoubleClick); }},
+        {"a click on the icon", [&] { TaskBarTrayIcon()->OnActivated(QSystemTrayIcon::Trigger); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.pszWhat);
@@ -308,6 +309,18 @@ TEST_F(OnOpenboxWindow, ComesBackFromTheTrayWhereItWas) {
         EXPECT_EQ(w->frameGeometry(), rcFrame) << str(w->frameGeometry()) << " != " << str(rcFrame);
         EXPECT_EQ(w->pos(), ptPlaced) << str(w->geometry());
     }
+
+    // In front, a click on the icon hides the window, and the next click
+    // brings it back where it was.
+    ASSERT_TRUE(guitest::Activate(w.get()));
+    TaskBarTrayIcon()->OnActivated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(guitest::WaitFor([&] { return !w->isVisible(); }, 3000));
+    QTest::qWait(200);
+    TaskBarTrayIcon()->OnActivated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    guitest::WaitFor([&] { return w->frameGeometry() == rcFrame; }, 2000);
+    EXPECT_EQ(w->pos(), ptPlaced);
+    EXPECT_TRUE(guitest::WaitFor([&] { return w->isActiveWindow(); }, 3000));
 }
 
 TEST_F(OnOpenboxWindow, TheWindowManagerKeepsTheMinimumSize) {

@@ -580,6 +580,8 @@ TEST_F(frmMainServerTurns, ACancelledLoginWaitsUntilTheUserAsks) {
         {"Log in", [&] { w->mnuLogin->trigger(); }, true},
         {"double-click on the icon",
          [&] { emit TaskBarTrayIcon()->Icon()->activated(QSystemTrayIcon::DoubleClick); }, false},
+        {"click on the icon",
+         [&] { emit TaskBarTrayIcon()->Icon()->activated(QSystemTrayIcon::Trigger); }, false},
         {"Show", [&] { w->mnuShow->trigger(); }, false},
     };
     for (const Gesture& gesture : gestures) {
