@@ -25,10 +25,9 @@ std::optional<std::string> QtPrompts::AskNewName(const parvane::NameQuestion& qu
 }
 
 parvane::DescriptionAnswer QtPrompts::AskDescription(const parvane::DescriptionQuestion& question) {
-    frmDescription dialog(m_pOwner, parvane::ShownPlain(question.strTitle),
-                          parvane::ShownPlain(question.strPrompt),
-                          parvane::ShownPlain(question.strName),
-                          parvane::ShownPlain(question.strBox));
+    frmDescription dialog(
+        m_pOwner, parvane::ShownPlain(question.strTitle), parvane::ShownPlain(question.strPrompt),
+        parvane::ShownPlain(question.strName), parvane::ShownPlain(question.strBox));
     const bool fAccepted = dialog.exec() == QDialog::Accepted;
     parvane::DescriptionAnswer answer;
     answer.fSend = !dialog.fDontSend;
