@@ -157,6 +157,11 @@ BoxFileStore::BoxFileStore(Inbox& inbox, const ServerPolicy& policy)
 
 UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange& change) {
     const std::string strBox = Quoted(strBoxName);
+    if (const std::string strProblem = BoxNameProblem(strBoxName); !strProblem.empty()) {
+        UpdateResult refused;
+        refused.strWhy = Sentence(strProblem);
+        return refused;
+    }
     try {
         const std::string strPath = m_inbox.GetFullBoxConfigPath(strBoxName);
         std::minstd_rand rng(std::random_device{}());

@@ -4,6 +4,7 @@
 #include "Inbox.h"
 #include "OperationGuard.h"
 #include "TransferFailure.h"
+#include "Utils.h"
 
 namespace parvane {
 
@@ -27,6 +28,8 @@ void Inbox::DocsDragDrop(const DragData& data) {
 DropEffect Inbox::BoxesDragOver(const ListItem* pTarget, const DragData& data,
                                 const std::optional<std::string>& liDragged) const {
     if (pTarget == nullptr || IsBusy()) return DROPEFFECT_NONE;
+    // Shown as the box list has it, but never used for a request.
+    if (!BoxNameProblem(pTarget->Key).empty()) return DROPEFFECT_NONE;
     if (liDragged) return DROPEFFECT_MOVE;
     if (data.fHasFiles) return DROPEFFECT_COPY;
     return DROPEFFECT_NONE;
@@ -37,6 +40,12 @@ DropEffect Inbox::BoxesDragDrop(const ListItem* pTarget, const DragData& data,
     if (pTarget == nullptr || IsBusy()) return DROPEFFECT_NONE;
     // Copied: the handlers below may change the list the target lives in.
     const std::string strTarget = pTarget->Key;
+    if (const std::string strProblem = BoxNameProblem(strTarget); !strProblem.empty()) {
+        m_desktop.prompts.MsgBox(
+            Sentence((liDragged ? "Nothing was moved: " : "Nothing was sent: ") + strProblem),
+            kMsgTitle);
+        return DROPEFFECT_NONE;
+    }
     if (liDragged) {
         // Copied too: the window may end its drag while the move runs.
         const std::string strDoc =
@@ -67,6 +76,12 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
         "'" + strDocName +
         "' is no longer in your box (it was moved or taken out meanwhile), so nothing "
         "was moved";
+    if (const std::string strProblem = BoxNameProblem(strTargetBox); !strProblem.empty()) {
+        tell("'" + strDocName + "' was not moved: " + strProblem);
+        UpdateResult refused;
+        refused.strWhy = Sentence(strProblem);
+        return refused;
+    }
     if (strTargetBox == m_strMyBox) {
         // Onto the own box's own entry: listed again as new, in one update.
         UpdateResult result =

@@ -4,6 +4,7 @@
 
 #include "BoxFileStore.h"
 #include "Inbox.h"
+#include "Utils.h"
 
 namespace parvane {
 
@@ -157,6 +158,12 @@ HttpResponse Inbox::FetchBoxOf(const std::string& strServerRoot, const std::stri
         std::string strOld;
         ~RootBack() { strRoot = std::move(strOld); }
     } back{m_strServerRoot, std::exchange(m_strServerRoot, strServerRoot)};
+    if (const std::string strProblem = BoxNameProblem(strBoxName); !strProblem.empty()) {
+        HttpResponse refused;
+        refused.fTransportError = true;
+        refused.strError = strProblem;
+        return refused;
+    }
     return FetchDocument(GetFullBoxConfigPath(strBoxName));
 }
 

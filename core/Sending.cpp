@@ -191,6 +191,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;
     };
+    if (const std::string strProblem = BoxNameProblem(strBox); !strProblem.empty())
+        return fail("Nothing was sent: " + strProblem);
     // Never overwrite on a guess: the name may belong to someone else.
     auto failUnchecked = [&](const std::string& strName, const std::string& strWhy) {
         return fail("The file '" + strFName + "' was not sent: whether the name '" + strName +

@@ -64,6 +64,13 @@ std::string FileNameProblem(const std::string& strName) {
 
 bool IsPlainFileName(const std::string& strName) { return FileNameProblem(strName).empty(); }
 
+std::string BoxNameProblem(const std::string& strBoxName) {
+    const std::string strProblem = FileNameProblem(strBoxName);
+    if (strProblem.empty()) return {};
+    return "the box list entry '" + strBoxName + "' is not a box name that can be used (" +
+           strProblem + ")";
+}
+
 std::string EncodePathSegment(const std::string& strName) {
     static const char kHex[] = "0123456789ABCDEF";
     // A whole "." or ".." would be read as a step within the path.

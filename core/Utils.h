@@ -44,6 +44,13 @@ std::string FileNameProblem(const std::string& strName);
 // True when FileNameProblem finds nothing.
 bool IsPlainFileName(const std::string& strName);
 
+// Why an entry of a box list cannot be used for a request, naming it, in
+// words for the user; "" when it can. A box name follows the rule of the
+// document names: one plain file name in the boxes folder, so that no
+// request made for it reaches outside the server root (a server may decode
+// "%2F" and resolve the dots of "../../elsewhere").
+std::string BoxNameProblem(const std::string& strBoxName);
+
 // Percent-encodes a name so that it stays one segment of a URL path: every
 // byte but the unreserved ones (ALPHA DIGIT - . _ ~) becomes %XX, and a name
 // of "." or ".." has its dots encoded too.

@@ -200,6 +200,64 @@ TEST_P(ServerMatrix, MoveListsItInTheOtherBoxOnly) {
     EXPECT_TRUE(m_desk.prompts.messages.empty());
 }
 
+// Entries of the box list that are no plain file names are shown as they
+// are, but a drop, a move or a send to one is refused with a message naming
+// it, and no request leaves the server root for it: the only request made
+// is the refresh's read of the own box file.
+TEST_P(ServerMatrix, BoxListEntriesThatAreNoPlainNamesAreNeverRequested) {
+    const std::vector<std::string> bad = {"../../other/boxes/victim", "../bob", "..", ".", "a/b",
+                                          "../documents/welcome.txt"};
+    std::string strList = "<boxname>bob</boxname>";
+    for (const std::string& str : bad) strList += "<boxname>" + str + "</boxname>";
+    m_server->Write("boxes/alice.box",
+                    BoxText(strList, "<document new=\"yes\">welcome.txt</document>"));
+    const std::string strVictim = BoxText("<boxname>eve</boxname>", "");
+    fs::create_directories(m_server->DocRoot() / "other/boxes");
+    m_server->Write("other/boxes/victim.box", strVictim);
+    const std::string strFile = LocalFile("plan.txt", "a plan");
+    Refresh();
+    ASSERT_EQ(m_inbox->lvBoxes().Count(), static_cast<int>(bad.size()) + 1);
+    for (const std::string& strEntry : bad) {
+        SCOPED_TRACE(strEntry);
+        const ListItem* pItem = m_inbox->lvBoxes().Item(strEntry);
+        ASSERT_NE(pItem, nullptr) << "not shown as it is";
+        EXPECT_EQ(pItem->Text, strEntry);
+        DragData files{.fHasFiles = true, .files = {strFile}};
+        EXPECT_EQ(m_inbox->BoxesDragOver(pItem, files, std::nullopt), DROPEFFECT_NONE);
+        EXPECT_EQ(m_inbox->BoxesDragOver(pItem, {}, std::string("welcome.txt")), DROPEFFECT_NONE);
+        m_desk.prompts.messages.clear();
+        EXPECT_EQ(m_inbox->BoxesDragDrop(pItem, files, std::nullopt), DROPEFFECT_NONE);
+        EXPECT_EQ(m_inbox->BoxesDragDrop(m_inbox->lvBoxes().Item(strEntry), {},
+                                         std::string("welcome.txt")),
+                  DROPEFFECT_NONE);
+        EXPECT_FALSE(m_inbox->MoveDocument("welcome.txt", strEntry));
+        EXPECT_EQ(m_inbox->CreateDocument(strEntry, strFile).status, SendStatus::Failed);
+        ASSERT_EQ(m_desk.prompts.messages.size(), 4u);
+        for (const auto& message : m_desk.prompts.messages)
+            EXPECT_NE(message.strPrompt.find("entry '" + strEntry + "'"), std::string::npos)
+                << message.strPrompt;
+    }
+    EXPECT_EQ(ServerFile("other/boxes/victim.box"), strVictim);
+    EXPECT_EQ(Entries("alice"), (std::vector<Entry>{{"welcome.txt", "yes"}}));
+    EXPECT_FALSE(ServerHas("documents/plan.txt"));
+    const std::string strLog = m_server->FinalRequestLog();
+    ASSERT_FALSE(strLog.empty());
+    int iRequests = 0;
+    std::size_t iStart = 0;
+    while (iStart < strLog.size()) {
+        const std::size_t iEnd = strLog.find('\n', iStart);
+        const std::string strLine = strLog.substr(iStart, iEnd - iStart);
+        iStart = iEnd == std::string::npos ? strLog.size() : iEnd + 1;
+        if (strLine.empty()) continue;
+        const std::size_t iPath = strLine.find(' ') + 1;
+        const std::string strPath = strLine.substr(iPath, strLine.find(' ', iPath) - iPath);
+        if (strPath.empty() || strPath[0] != '/') continue;  // a line of the server's own
+        EXPECT_EQ(strPath, "/boxes/alice.box") << strLine;
+        ++iRequests;
+    }
+    EXPECT_GE(iRequests, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServerMatrix, ::testing::ValuesIn(BoxServerKinds()),
                          [](const auto& info) { return info.param; });
 

@@ -547,6 +547,32 @@ TEST_F(CliTest, NamesWithControlCharactersAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(ServerFile("boxes/alice.box"), strBox);
 }
 
+// A box-list entry that is no plain file name is listed as it is, but
+// sending or moving there is refused, naming it, and changes nothing.
+TEST_F(CliTest, BoxListEntriesThatAreNoPlainNamesAreRefused) {
+    WriteFile(server.Root() / "boxes/alice.box",
+              "<box><box_list><boxname>bob</boxname><boxname>../../other/victim</boxname>"
+              "</box_list><documents><document new=\"yes\">welcome.txt</document></documents>"
+              "</box>");
+    const std::string strBox = ServerFile("boxes/alice.box");
+    CliRun list = As("alice", {"list"});
+    EXPECT_EQ(list.strOut, "box\tbob\nbox\t../../other/victim\nnew\twelcome.txt\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"send", LocalFile("plan.txt", "p"), "--to",
+                                   "../../other/victim"},
+          std::vector<std::string>{"move", "welcome.txt", "../../other/victim"}}) {
+        CliRun run = As("alice", args);
+        EXPECT_NE(run.iExit, 0) << args[0];
+        EXPECT_NE(run.strErr.find("entry '../../other/victim'"), std::string::npos) << run.strErr;
+    }
+    EXPECT_FALSE(ServerHas("documents/plan.txt"));
+    EXPECT_EQ(ServerFile("boxes/alice.box"), strBox);
+    CliRun allow = As("alice", {"box", "allow", "alice", "../../other/victim"});
+    EXPECT_EQ(allow.iExit, 1) << allow.strErr;
+    EXPECT_NE(allow.strErr.find("'../../other/victim'"), std::string::npos) << allow.strErr;
+    EXPECT_EQ(ServerFile("boxes/alice.box"), strBox);
+}
+
 TEST_F(CliTest, ServerFailuresExitTwo) {
     const std::string strDown =
         "http://127.0.0.1:" + std::to_string(parvane::test::FreePort()) + "/";
