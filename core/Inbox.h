@@ -95,6 +95,7 @@ struct OpenResult {
     OpenStatus status = OpenStatus::NothingSelected;
     std::string strWhy;
     bool fMarkedRead = false;
+    std::string strKeptAs;  // a changed cache copy set aside there before the download replaced it
 };
 
 // Drop effects, with the values the drag-and-drop code of the lists reports.

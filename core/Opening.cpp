@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BoxFileStore.h"
+#include "CacheCopy.h"
 #include "Inbox.h"
 #include "OperationGuard.h"
 #include "TransferFailure.h"
@@ -45,10 +46,11 @@ public:
 
     const std::string& Path() const { return m_strPath; }
     const std::string& Why() const { return m_strWhy; }
-    // Moves the file over strTarget; it is no longer removed afterwards.
-    bool MoveTo(const std::string& strTarget, std::string* pstrWhy) {
+    // Moves the file over strTarget with the given mode; it is no longer
+    // removed afterwards.
+    bool MoveTo(const std::string& strTarget, mode_t mode, std::string* pstrWhy) {
         // Only ever handed to an application, never run itself.
-        if (::chmod(m_strPath.c_str(), 0644) != 0 ||
+        if (::chmod(m_strPath.c_str(), mode) != 0 ||
             std::rename(m_strPath.c_str(), strTarget.c_str()) != 0) {
             *pstrWhy = std::generic_category().message(errno);
             return false;
@@ -65,11 +67,11 @@ private:
 }  // namespace
 
 OpenResult Inbox::DocsDblClick(const ListItem* pSelected) {
-    if (pSelected == nullptr) return {OpenStatus::NothingSelected, "", false};
+    if (pSelected == nullptr) return {OpenStatus::NothingSelected, "", false, ""};
     if (IsBusy()) {
         // Another operation is waiting for the server or for the user.
         m_desktop.face.Beep();
-        return {OpenStatus::Busy, "", false};
+        return {OpenStatus::Busy, "", false, ""};
     }
     const std::string strKey = pSelected->Key;
     return OpenDocument(strKey);
@@ -113,10 +115,35 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
                     "The document '" + strKey +
                         "' could not be downloaded: " + DescribeTransferFailure(response) + ".");
     }
-    if (std::string strWhy; !temp.MoveTo(strTarget, &strWhy)) {
+    // A cache copy the person changed is set aside, never overwritten.
+    const bool fCache = strOutputPath.empty();
+    KeptCopy kept;
+    if (fCache) {
+        kept = KeepChangedCopy(strTarget, temp.Path());
+        if (!kept.strWhy.empty()) {
+            return fail(OpenStatus::CacheFailed,
+                        "The document '" + strKey + "' was not opened: the copy '" + strTarget +
+                            "' was changed on this computer, and it could not be kept aside (" +
+                            kept.strWhy + "), so it was left as it is.");
+        }
+    }
+    // Read-only in the cache, so that an editor warns before saving there.
+    if (std::string strWhy; !temp.MoveTo(strTarget, fCache ? 0444 : 0644, &strWhy)) {
         return fail(OpenStatus::CacheFailed, "The document '" + strKey +
                                                  "' could not be stored as '" + strTarget +
                                                  "': " + strWhy + ".");
+    }
+
+    if (!kept.strKeptAs.empty()) {
+        result.strKeptAs = kept.strKeptAs;
+        m_desktop.prompts.MsgBox(
+            "The copy of '" + strKey +
+                "' on this computer had been changed since it was downloaded. The changed copy "
+                "was kept as '" +
+                kept.strKeptAs +
+                "'; what opens now is the document as it is on the server. Changes stay on this "
+                "computer: to pass them on, send the changed file.",
+            kMsgTitle);
     }
 
     if (fLaunch) {

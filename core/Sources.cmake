@@ -6,6 +6,7 @@ set(PARVANE_CORE_SOURCES
   BoxFileLock.cpp
   BoxFileStore.cpp
   BoxProbe.cpp
+  CacheCopy.cpp
   CurlLibrary.cpp
   ConfigLocation.cpp
   ConfigWriter.cpp

@@ -81,7 +81,7 @@ TEST_F(OpeningTest, OpensTheSelectedDocumentAndMarksItReadAfterwards) {
     EXPECT_TRUE(result.fMarkedRead);
     ASSERT_EQ(m_desk.launcher.files, std::vector<std::string>{CachePath("welcome.txt").string()});
     EXPECT_EQ(strCopyWhileOpen, strBody);
-    EXPECT_EQ(mode & 0777, 0644u);        // handed to an application, never run itself
+    EXPECT_EQ(mode & 0777, 0444u);        // never run itself; an editor warns before saving
     EXPECT_EQ(strStateWhileOpen, "yes");  // read only once the application is done
     EXPECT_EQ(EntryState("alice", "welcome.txt"), "no");
     EXPECT_EQ(IconOf("welcome.txt"), 1);
@@ -111,11 +111,16 @@ TEST_F(OpeningTest, ADoubleClickDuringAnotherOpenIsRefused) {
     EXPECT_EQ(m_desk.launcher.files.size(), 1u);
 }
 
-TEST_F(OpeningTest, ALongerOldCacheCopyIsReplacedWhole) {
+// An old copy that differs from the document was changed here: it is set
+// aside, and the download takes its place whole, nothing of the old copy
+// after it.
+TEST_F(OpeningTest, ALongerOldCacheCopyIsReplacedWholeAndKeptAside) {
     const std::string strBody = ServerFile("documents/welcome.txt");
-    WriteFile(CachePath("welcome.txt"), std::string(strBody.size() * 3 + 1000, 'x'));
+    const std::string strOld(strBody.size() * 3 + 1000, 'x');
+    WriteFile(CachePath("welcome.txt"), strOld);
     ASSERT_EQ(m_inbox->OpenDocument("welcome.txt").status, OpenStatus::Opened);
     EXPECT_EQ(ReadFile(CachePath("welcome.txt")), strBody);
+    EXPECT_EQ(ReadFile(CachePath("welcome (edited).txt")), strOld);
 
     // A really empty document opens as an empty file.
     WriteFile(ServerPath("documents/blank.txt"), "");
@@ -125,6 +130,51 @@ TEST_F(OpeningTest, ALongerOldCacheCopyIsReplacedWhole) {
     EXPECT_TRUE(fs::exists(CachePath("blank.txt")));
     EXPECT_EQ(fs::file_size(CachePath("blank.txt")), 0u);
     EXPECT_EQ(m_desk.launcher.files.back(), CachePath("blank.txt").string());
+    EXPECT_EQ(ReadFile(CachePath("blank (edited).txt")), "old content");
+}
+
+// The cache copy is read-only, so that an editor warns before saving; one
+// saved all the same is never overwritten by the next opening: it is kept
+// beside under a name that says so, and the person is told where.
+TEST_F(OpeningTest, AChangedCacheCopyIsKeptBesideAndThePersonTold) {
+    const std::string strBody = ServerFile("documents/welcome.txt");
+    ASSERT_EQ(m_inbox->OpenDocument("welcome.txt").status, OpenStatus::Opened);
+    EXPECT_EQ(fs::status(CachePath("welcome.txt")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(m_desk.prompts.messages.empty());
+
+    // Opened again unchanged: replaced without a word, nothing kept.
+    ASSERT_EQ(m_inbox->OpenDocument("welcome.txt").status, OpenStatus::Opened);
+    EXPECT_TRUE(m_desk.prompts.messages.empty());
+    EXPECT_EQ(CacheListing(), std::set<std::string>{"welcome.txt"});
+
+    struct Edit {
+        const char* pszText;
+        const char* pszKeptAs;
+    };
+    for (const Edit& edit : {Edit{"my notes", "welcome (edited).txt"},
+                             Edit{"my notes", "welcome (edited).txt"},  // the same again
+                             Edit{"other notes", "welcome (edited 2).txt"}}) {
+        SCOPED_TRACE(edit.pszText);
+        m_desk.prompts.messages.clear();
+        // Saved as an editor does when told to save anyway.
+        fs::permissions(CachePath("welcome.txt"), fs::perms::owner_write, fs::perm_options::add);
+        WriteFile(CachePath("welcome.txt"), edit.pszText);
+
+        const OpenResult result = m_inbox->OpenDocument("welcome.txt");
+
+        EXPECT_EQ(result.status, OpenStatus::Opened) << result.strWhy;
+        EXPECT_EQ(result.strKeptAs, CachePath(edit.pszKeptAs).string());
+        EXPECT_EQ(ReadFile(CachePath(edit.pszKeptAs)), edit.pszText);
+        EXPECT_EQ(ReadFile(CachePath("welcome.txt")), strBody);
+        EXPECT_EQ(m_desk.launcher.files.back(), CachePath("welcome.txt").string());
+        ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+        EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find(CachePath(edit.pszKeptAs).string()),
+                  std::string::npos)
+            << m_desk.prompts.messages[0].strPrompt;
+    }
+    EXPECT_EQ(CacheListing(), (std::set<std::string>{"welcome.txt", "welcome (edited).txt",
+                                                     "welcome (edited 2).txt"}));
 }
 
 TEST_F(OpeningTest, NamesThatAreNotPlainFileNamesAreRefused) {

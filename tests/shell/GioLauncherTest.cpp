@@ -176,4 +176,31 @@ TEST_F(OpenWithViewerTest, DoneMarksReadAtOnceWhileTheViewerRuns) {
     EXPECT_TRUE(WaitUntilGone(launches[0].pid, 3000));
 }
 
+// A document edited and saved in its real default application: the next
+// opening keeps the edited copy beside the fresh download and says where.
+TEST_F(OpenWithViewerTest, AnEditedCacheCopySurvivesTheNextOpening) {
+    const std::string strCopy = m_inbox.strCachePath() + "/welcome.txt";
+    const std::string strKept = m_inbox.strCachePath() + "/welcome (edited).txt";
+    const std::string strBody = parvane::test::ReadFile(m_server.Root() / "documents/welcome.txt");
+    XdgSandbox::Get().EditOnOpen("my changes\n");
+    ASSERT_EQ(m_inbox.OpenDocument("welcome.txt").status, parvane::OpenStatus::Opened);
+    ASSERT_EQ(XdgSandbox::Get().Modes(), std::vector<std::string>{"444"});
+    ASSERT_EQ(parvane::test::ReadFile(strCopy), "my changes\n");
+    EXPECT_TRUE(m_desk.prompts.messages.empty());
+
+    XdgSandbox::Get().Reset(false);
+    const parvane::OpenResult result = m_inbox.OpenDocument("welcome.txt");
+
+    EXPECT_EQ(result.status, parvane::OpenStatus::Opened) << result.strWhy;
+    EXPECT_EQ(result.strKeptAs, strKept);
+    EXPECT_EQ(parvane::test::ReadFile(strKept), "my changes\n");
+    EXPECT_EQ(parvane::test::ReadFile(strCopy), strBody);
+    ASSERT_EQ(XdgSandbox::Get().Launches().size(), 1u);
+    EXPECT_EQ(XdgSandbox::Get().Launches()[0].strFile, strCopy);
+    EXPECT_EQ(XdgSandbox::Get().Modes(), std::vector<std::string>{"444"});
+    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find(strKept), std::string::npos)
+        << m_desk.prompts.messages[0].strPrompt;
+}
+
 }  // namespace

@@ -41,6 +41,9 @@ XdgSandbox::XdgSandbox() {
               strDir +
               "'\n"
               "echo \"$$ $1\" >> \"$dir/launched\"\n"
+              "stat -c %a \"$1\" >> \"$dir/modes\"\n"
+              // An editor told to save over a read-only file all the same.
+              "if [ -e \"$dir/edit\" ]; then chmod u+w \"$1\"; cat \"$dir/edit\" > \"$1\"; fi\n"
               "if [ -e \"$dir/hold\" ]; then\n"
               "  while [ ! -e \"$dir/release\" ]; do sleep 0.02; done\n"
               "fi\n");
@@ -88,11 +91,22 @@ void XdgSandbox::Reset(bool fHold) {
     std::error_code ec;
     fs::remove(Path() / "launched", ec);
     fs::remove(Path() / "release", ec);
+    fs::remove(Path() / "modes", ec);
+    fs::remove(Path() / "edit", ec);
     if (fHold) {
         WriteFile(Path() / "hold", "");
     } else {
         fs::remove(Path() / "hold", ec);
     }
+}
+
+void XdgSandbox::EditOnOpen(const std::string& strText) { WriteFile(Path() / "edit", strText); }
+
+std::vector<std::string> XdgSandbox::Modes() const {
+    std::vector<std::string> modes;
+    std::istringstream in(ReadFile(Path() / "modes"));
+    for (std::string strLine; std::getline(in, strLine);) modes.push_back(strLine);
+    return modes;
 }
 
 void XdgSandbox::Release() { WriteFile(Path() / "release", ""); }

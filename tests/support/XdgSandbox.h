@@ -3,8 +3,10 @@
 // application: XDG data and config folders in which a small viewer script is
 // the default application for text/plain and application/octet-stream.
 //
-// The viewer records "<pid> <file>" for every launch, then exits at once, or,
-// while the sandbox holds, waits until it is released.
+// The viewer records "<pid> <file>" and the file's mode for every launch;
+// told to, it saves text over the file as an editor does when told to save a
+// read-only file all the same; then it exits at once, or, while the sandbox
+// holds, waits until it is released.
 //
 // GLib reads the XDG folders once per process, so there is one sandbox per
 // process, put into the environment at the first call of Get(), which must
@@ -36,7 +38,12 @@ public:
     // Every launch recorded since the last Reset, in order.
     std::vector<Launch> Launches() const;
 
-    // Forgets the launches; fHold: later viewers wait until Release().
+    // The mode of the file at each launch ("444"), in order.
+    std::vector<std::string> Modes() const;
+    // Every later viewer saves strText over its file (until Reset).
+    void EditOnOpen(const std::string& strText);
+
+    // Forgets the launches and edits; fHold: later viewers wait until Release().
     void Reset(bool fHold);
     // Lets every waiting viewer end.
     void Release();
