@@ -2,19 +2,18 @@
 #include "Inbox.h"
 
 #include "OperationGuard.h"
-#include "inetUtils.h"
 
 namespace parvane {
 
 Inbox::Inbox(DesktopServices desktop, std::string strAppPath)
-    : m_inet(desktop.pump), m_desktop(desktop), strAppPath(std::move(strAppPath)) {}
+    : m_inet(desktop.pump),
+      m_countedPrompts(desktop.prompts, m_activity),
+      m_desktop{m_countedPrompts, desktop.face, desktop.pump, desktop.launcher, desktop.pProgress},
+      strAppPath(std::move(strAppPath)) {}
 
 Inbox::~Inbox() = default;
 
-bool Inbox::IsBusy() const { return nOperationDepth > 0 || IsTransferBusy(); }
-
-OperationGuard::OperationGuard(Inbox& inbox) : m_inbox(inbox) { ++m_inbox.nOperationDepth; }
-
-OperationGuard::~OperationGuard() { --m_inbox.nOperationDepth; }
+OperationGuard::OperationGuard(Inbox& inbox)
+    : m_scope(inbox.activity(), Activity::Kind::Operation) {}
 
 }  // namespace parvane

@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Activity.h"
 #include "BoxFileStore.h"
 #include "ConfigLocation.h"
 #include "CredentialStore.h"
@@ -231,8 +232,12 @@ public:
     UpdateResult MoveDocument(const std::string& strDocName, const std::string& strTargetBox);
 
     // True while an operation started by the user (send, open, move) or a
-    // transfer wait is in progress; new gestures are refused meanwhile.
-    bool IsBusy() const;
+    // transfer wait is in progress; new gestures are refused meanwhile
+    // (activity().IsBusy()).
+    bool IsBusy() const { return m_activity.IsBusy(); }
+    // What the inbox is in the middle of, and the call when it is idle again.
+    Activity& activity() { return m_activity; }
+    const Activity& activity() const { return m_activity; }
 
     // --- State, as the configuration and the refreshes leave it
     // kStartTitle, then "Parvane - " and the own box once a refresh read it.
@@ -299,6 +304,8 @@ private:
     const ServerPolicy* m_pServerPolicy = nullptr;
     std::unordered_set<std::string> m_docsListedHere;
 
+    Activity m_activity;
+    CountedPrompts m_countedPrompts;  // the desktop's prompts, counted in m_activity
     DesktopServices m_desktop;
     std::string strAppPath;
     ConfigLocation m_location;
@@ -308,7 +315,6 @@ private:
     bool m_fConfigHasBoxName = false;
     XmlDocument xmlConfig;
     XmlElement nodeConfig;
-    bool fRefreshing = false;
     bool fLoginShowing = false;  // a login dialog is open
     CredentialStore* m_pCredentials = nullptr;
     std::string m_strStoredUser;     // the user of the login taken from or put in the keyring
@@ -318,12 +324,9 @@ private:
     // Keeps the pending login once an answer shows the server took it.
     void KeepAcceptedLogin(const HttpResponse& response);
     bool fLoginDeclined = false;  // the last login prompt was cancelled
-    int nOperationDepth = 0;      // user operations in progress
     // The ETag of the last box file read per path, for If-None-Match.
     std::unordered_map<std::string, std::string> m_lastBoxETag;
     std::unordered_map<std::string, bool> m_locksOffered;
-
-    friend class OperationGuard;
 };
 
 }  // namespace parvane

@@ -42,6 +42,7 @@ bool IsLoginChallenge(const Inbox& inbox, const HttpResponse& response) {
 HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
                                  bool (*onOther)(HttpRequest&, const HttpResponse&),
                                  HttpResponse* pFirst) {
+    Activity::Scope transfer(m_activity, Activity::Kind::Transfer);
     // Any other request lets a read ahead go: the window has moved on.
     if (!pFirst) m_pFirstRead.reset();
     int iTries = kTries;

@@ -7,33 +7,15 @@
 
 namespace parvane {
 
-namespace {
-
-// Clears the refresh flag on every way out of RefreshBox, a throw included,
-// so that later timer ticks still refresh.
-class RefreshingGuard {
-public:
-    explicit RefreshingGuard(bool& fRefreshing) : m_fRefreshing(fRefreshing) {
-        m_fRefreshing = true;
-    }
-    ~RefreshingGuard() { m_fRefreshing = false; }
-    RefreshingGuard(const RefreshingGuard&) = delete;
-    RefreshingGuard& operator=(const RefreshingGuard&) = delete;
-
-private:
-    bool& m_fRefreshing;
-};
-
-}  // namespace
-
 RefreshResult Inbox::RefreshBox(const std::string& strPath) {
     RefreshResult result;
     // A login dialog already open (this refresh's own, or an operation's)
     // is not joined by a second one.
-    if (fRefreshing || fLoginShowing) {
+    if (m_activity.IsRefreshing() || fLoginShowing) {
         return result;
     }
-    RefreshingGuard guard(fRefreshing);
+    // Ended on every way out, a throw included, so that later ticks refresh.
+    Activity::Scope refreshing(m_activity, Activity::Kind::Refresh);
     auto fail = [&](ReadFault failure, const std::string& strWhy) {
         result.status = RefreshStatus::Failed;
         result.failure = failure;

@@ -2,6 +2,7 @@
 # The core's sources, for core/CMakeLists.txt and for the fuzz project, which
 # compiles them again with its own instrumentation. New files go here.
 set(PARVANE_CORE_SOURCES
+  Activity.cpp
   BoxFile.cpp
   BoxFileLock.cpp
   BoxFileStore.cpp
