@@ -4,13 +4,17 @@
 // list beside other writers, and names that must not reach the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ApacheServer.h"
 #include "BoxAdmin.h"
+#include "BoxServer.h"
 #include "CliProcess.h"
 #include "DevServer.h"
 #include "TempDir.h"
@@ -260,6 +264,75 @@ TEST_P(BoxAdminTest, HostileNamesAreRefusedBeforeAnyRequest) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, BoxAdminTest, ::testing::Values("DevServer", "Apache"),
                          [](const auto& info) { return std::string(info.param); });
+
+// On every kind of server, those that ignore If-None-Match included (nginx),
+// `box create` over an existing box reads it, refuses, and writes nothing;
+// a new box is written once, under the lock where the server offers one.
+class BoxCreate : public ::testing::TestWithParam<std::string> {};
+
+int CountLines(const std::string& strLog, const std::string& strStart) {
+    int n = 0;
+    std::istringstream in(strLog);
+    for (std::string strLine; std::getline(in, strLine);) n += strLine.rfind(strStart, 0) == 0;
+    return n;
+}
+
+TEST_P(BoxCreate, AnExistingBoxIsReadAndNeverWrittenOver) {
+    const std::unique_ptr<test::BoxServer> server = test::MakeBoxServer(GetParam());
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    server->Write("boxes/dave.box", kAliceBox);
+    TempDir config;
+    WriteFile(config.Path() / "ParvaneConfig.xml",
+              "<config><server_root>" + server->Root() +
+                  "</server_root><boxname>alice</boxname></config>");
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--config", (config.Path() / "ParvaneConfig.xml").string()});
+        return RunCliProgram(args);
+    };
+    const CliResult again = run({"box", "create", "dave", "--send-to", "bob"});
+    EXPECT_EQ(again.iExit, 3) << again.strErr;
+    EXPECT_NE(again.strErr.find("exists already"), std::string::npos) << again.strErr;
+    EXPECT_EQ(ReadFile(server->DocRoot() / "boxes" / "dave.box"), kAliceBox);
+    const CliResult created = run({"box", "create", "erin", "--send-to", "bob"});
+    EXPECT_EQ(created.iExit, 0) << created.strErr;
+    EXPECT_EQ(Entries(ReadFile(server->DocRoot() / "boxes" / "erin.box"), "box_list/boxname"),
+              (std::vector<std::string>{"bob"}));
+
+    const std::string strLog = server->FinalRequestLog();
+    EXPECT_EQ(CountLines(strLog, "PUT /boxes/dave.box"), 0) << strLog;
+    EXPECT_EQ(CountLines(strLog, "LOCK /boxes/dave.box"), 0) << strLog;
+    EXPECT_EQ(CountLines(strLog, "GET /boxes/dave.box"), 1) << strLog;
+    EXPECT_EQ(CountLines(strLog, "PUT /boxes/erin.box"), 1) << strLog;
+    // Where locks are offered, the new box was written under one, given back.
+    const int iLocks = CountLines(strLog, "LOCK /boxes/erin.box");
+    EXPECT_EQ(CountLines(strLog, "UNLOCK /boxes/erin.box"), iLocks) << strLog;
+    EXPECT_EQ(iLocks, GetParam() == "DevServerNoLocks" ? 0 : 1) << strLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, BoxCreate, ::testing::ValuesIn(test::BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
+
+// A server that ignores If-None-Match (the dev server's fault): the read
+// first is what keeps the box.
+TEST(BoxAdmin, CreateKeepsABoxOnAServerThatIgnoresConditions) {
+    test::DevServer server({.fFaults = true});
+    fs::create_directories(server.Root() / "boxes");
+    WriteFile(server.Root() / "boxes" / "dave.box", kAliceBox);
+    server.InjectFault("noconditional count=all");
+    TempDir config;
+    WriteFile(config.Path() / "ParvaneConfig.xml",
+              "<config><server_root>" + server.BaseURL() +
+                  "</server_root><boxname>alice</boxname></config>");
+    const CliResult again = RunCliProgram(
+        {"--config", (config.Path() / "ParvaneConfig.xml").string(), "box", "create", "dave"});
+    EXPECT_EQ(again.iExit, 3) << again.strErr;
+    EXPECT_EQ(ReadFile(server.Root() / "boxes" / "dave.box"), kAliceBox);
+    const std::string strLog = server.RequestLog();
+    EXPECT_EQ(CountLines(strLog, "GET /boxes/dave.box 200"), 1) << strLog;
+    EXPECT_EQ(CountLines(strLog, "PUT "), 0) << strLog;
+    std::cout << "[ measured ] box create over an existing box: "
+              << std::count(strLog.begin(), strLog.end(), '\n') << " request(s)\n";
+}
 
 TEST(BoxAdmin, NewBoxFileListsEachBoxOnce) {
     const std::string strFile = cli::NewBoxFile({"bob", "a&b", "bob", "<c>"});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "BoxFileLock.h"
 #include "BoxFileStore.h"
 #include "CliCommands.h"
 #include "CliPrompts.h"
@@ -97,15 +98,64 @@ bool HoldsBoxList(const XmlElement& documents, const std::vector<std::string>& n
 int BoxAdmin::Create(const std::string& strName, const std::vector<std::string>& sendTo) {
     if (!NamesUsable(strName, sendTo)) return kExitUsage;
     const std::string strPath = m_inbox.GetFullBoxConfigPath(strName);
-    // Only where no file is: a box that exists is never written over.
+    const std::string strExists =
+        "the box " + Quoted(strName) + " exists already; nothing was changed";
+    auto answered = [](const HttpResponse& response) {
+        return !response.fTransportError && !response.fCancelled;
+    };
+    // Whether the name is free as the server has it now: nothing there, or
+    // an empty file (a lock taken on a missing file leaves one on some
+    // servers). Read first, since some servers ignore If-None-Match and
+    // would let the write replace a whole box.
+    enum class Slot { Free, Empty, Taken, Failed };
+    std::string strEmptyTag;
+    auto look = [&]() {
+        const HttpResponse read = m_inbox.FetchDocument(strPath);
+        if (answered(read) && read.iStatus == kStatusNotFound) return Slot::Free;
+        if (!read.IsOK()) {
+            PrintError("cannot create the box " + Quoted(strName) +
+                       ": could not tell whether it exists (" + DescribeTransferFailure(read) +
+                       "); nothing was changed");
+            return Slot::Failed;
+        }
+        if (!read.strBody.empty()) return Slot::Taken;
+        strEmptyTag = read.strETag;
+        return Slot::Empty;
+    };
+    Slot slot = look();
+    if (slot == Slot::Failed) return kExitFailure;
+    if (slot == Slot::Taken) {
+        PrintError(strExists);
+        return kExitNameInUse;
+    }
+    // Under the lock where the server offers one: between the read and the
+    // write nobody else can create the box then.
+    BoxFileLock lock(m_inbox, strPath, strName);
+    // Asked of the folder: lighttpd leaves an OPTIONS of a missing file
+    // unanswered.
+    if (BoxFileLock::IsOffered(m_inbox, strPath.substr(0, strPath.rfind('/') + 1))) {
+        lock.Take();
+        if (lock.Held()) {
+            slot = look();
+            if (slot == Slot::Failed) return kExitFailure;
+            if (slot == Slot::Taken) {
+                PrintError(strExists);
+                return kExitNameInUse;
+            }
+        }
+    }
     HttpRequest request;
     request.strURL = strPath;
     request.strBody = NewBoxFile(sendTo);
-    request.strIfNoneMatch = "*";
+    if (slot == Slot::Free) {
+        request.strIfNoneMatch = "*";
+    } else {
+        request.strIfMatch = BoxFileStore::PolicyFor(m_inbox).IfMatchFor(strEmptyTag);
+    }
+    if (lock.Held()) request.vecHeaders.push_back(lock.IfHeader());
     const HttpResponse response = m_inbox.PutDocument(request);
-    if (!response.fTransportError && !response.fCancelled &&
-        response.iStatus == kStatusPreconditionFailed) {
-        PrintError("the box " + Quoted(strName) + " exists already; nothing was changed");
+    if (answered(response) && response.iStatus == kStatusPreconditionFailed) {
+        PrintError(strExists);
         return kExitNameInUse;
     }
     if (!response.IsSuccess()) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Box administration: the one place that writes box files whole. Creating a
-// box writes a new file; allowing and denying change its box list through
-// the box-file store (conditional write, retries, read-back), passing
+// box writes a new file, only where the server has none (read first, then a
+// conditional write, under the file's lock where the server offers locks); allowing and denying
+// change its box list through the box-file store (conditional write, retries, read-back), passing
 // everything else in the file through; show prints it.
 #pragma once
 
