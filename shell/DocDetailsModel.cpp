@@ -4,8 +4,10 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include "PlainText.h"
+
 QString ShownText(const std::string& strValue) {
-    return QString::fromStdString(parvane::ShownValue(strValue));
+    return parvane::ShownPlain(parvane::ShownValue(strValue));
 }
 
 QString ShownSize(std::int64_t iSize) {

@@ -22,6 +22,7 @@
 #include "Inbox.h"
 #include "KeyedListModel.h"
 #include "KeyedListView.h"
+#include "PlainText.h"
 #include "Removing.h"
 #include "frmDetails.h"
 #include "inetUtils.h"
@@ -87,7 +88,7 @@ private:
 int AskOrTell(QWidget& parent, QMessageBox::Icon icon, const QString& strText,
               QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, QStringLiteral("Parvane"), strText, buttons, &parent);
-    box.setTextFormat(Qt::PlainText);
+    parvane::MakePlain(box);
     box.setDefaultButton(defaultButton);
     return box.exec();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "KeyedListModel.h"
 
+#include "PlainText.h"
+
 KeyedListModel::KeyedListModel(parvane::ListItems& list, std::vector<QIcon> images, QObject* parent)
     : QAbstractListModel(parent), m_list(list), m_images(std::move(images)) {
     m_list.SetObserver(this);
@@ -21,9 +23,12 @@ QVariant KeyedListModel::data(const QModelIndex& index, int role) const {
     const parvane::ListItem* pItem = ItemAt(index);
     if (!pItem) return {};
     switch (role) {
+        // A name as it is: its direction overrides shown, and a tooltip,
+        // which Qt reads as markup when it looks like some, escaped.
         case Qt::DisplayRole:
+            return parvane::ShownPlain(pItem->Text);
         case Qt::ToolTipRole:
-            return QString::fromStdString(pItem->Text);
+            return parvane::PlainToolTip(parvane::ShownPlain(pItem->Text));
         case Qt::DecorationRole:
             if (pItem->Icon >= 1 && pItem->Icon <= static_cast<int>(m_images.size()))
                 return m_images[pItem->Icon - 1];

@@ -22,6 +22,10 @@ QString AsRichText(const QString& strPlain) {
     return Qt::convertFromPlainText(strPlain, Qt::WhiteSpaceNormal);
 }
 
+QString PlainToolTip(const QString& strPlain) {
+    return Qt::mightBeRichText(strPlain) ? AsRichText(strPlain) : strPlain;
+}
+
 void MakePlain(QMessageBox& box) {
     box.setTextFormat(Qt::PlainText);
     // The informative text has a label of its own, made when it is set.

@@ -24,6 +24,10 @@ QString ShownPlain(const QString& strText);
 // its line breaks kept. Takes text already made ShownPlain.
 QString AsRichText(const QString& strPlain);
 
+// Plain text as a tooltip shows it whole: unchanged when Qt would read it
+// as plain text anyway, else AsRichText. Takes text already made ShownPlain.
+QString PlainToolTip(const QString& strPlain);
+
 // Every text of the dialog read as plain text.
 void MakePlain(QMessageBox& box);
 void MakePlain(QInputDialog& dialog);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProgressDialog.h"
 
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <algorithm>
+
+#include "PlainText.h"
 
 ProgressDialog::ProgressDialog(QWidget* pOwner, int iDelayMs)
     : m_pOwner(pOwner), m_iDelayMs(iDelayMs) {}
@@ -13,7 +16,7 @@ ProgressDialog::~ProgressDialog() = default;
 void ProgressDialog::Begin(const std::string& strName, bool fUpload) {
     m_dialog.reset();
     m_strLabel = (fUpload ? QStringLiteral("Sending %1") : QStringLiteral("Receiving %1"))
-                     .arg(QString::fromStdString(strName));
+                     .arg(parvane::ShownPlain(strName));
     m_elapsed.start();
     m_fActive = true;
 }
@@ -29,6 +32,11 @@ bool ProgressDialog::Update(std::int64_t iDone, std::int64_t iTotal) {
         m_dialog = std::make_unique<QProgressDialog>(m_strLabel, QStringLiteral("Cancel"), 0, 100,
                                                      m_pOwner);
         m_dialog->setWindowTitle(QStringLiteral("Parvane"));
+        // The document's name is plain text, never markup.
+        auto* pLabel = new QLabel;
+        pLabel->setTextFormat(Qt::PlainText);
+        pLabel->setText(m_strLabel);
+        m_dialog->setLabel(pLabel);
         // It comes up by itself in the middle of whatever the person is
         // typing elsewhere: it takes no activation and its Cancel no focus,
         // so a Space or Enter meant for another window cannot cancel. Cancel

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "PlainText.h"
+
 namespace {
 
 const QString kStatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
@@ -150,7 +152,8 @@ void TrayIcon::SetFromOwner(const QString& strTip) {
     // on every change it is told of.
     if (m_pOwner && m_pOwner->windowIcon().cacheKey() != m_pIcon->icon().cacheKey())
         m_pIcon->setIcon(m_pOwner->windowIcon());
-    const QString strCut = CutTip(strTip);
+    // The tip holds the box's name and a server's words: never markup.
+    const QString strCut = parvane::PlainToolTip(CutTip(parvane::ShownPlain(strTip)));
     if (strCut != m_pIcon->toolTip()) m_pIcon->setToolTip(strCut);
 }
 

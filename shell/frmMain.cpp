@@ -21,6 +21,7 @@
 #include "KeyedListModel.h"
 #include "KeyedListView.h"
 #include "LayoutRule.h"
+#include "PlainText.h"
 #include "TaskBarSupport.h"
 #include "frmSetup.h"
 #ifdef PARVANE_HAVE_KEYRING
@@ -191,7 +192,7 @@ void frmMain::Refresh() {
     const auto now = parvane::OfflineHint::Clock::now();
     if (result.WasRead()) fBoxRead = true;
     m_offline.AfterRefresh(result, now);
-    lblOffline->setText(QString::fromStdString(m_offline.Line(now)));
+    lblOffline->setText(parvane::ShownPlain(m_offline.Line(now)));
     lblOffline->setVisible(m_offline.IsShown());
     if (m_offline.IsShown()) lblOffline->raise();
     mnuLogin->setVisible(m_inbox->IsLoginDeclined());
@@ -307,7 +308,7 @@ void frmMain::lvDocs_DblClick(const parvane::ListItem* pItem) {
 void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
 void frmMain::NoticeNewDocuments() {
-    const QString strMessage = QString::fromStdString(m_notice.AfterRefresh(
+    const QString strMessage = parvane::ShownPlain(m_notice.AfterRefresh(
         m_inbox->lvDocs(), fBoxRead, &m_inbox->docsListedHere(),
         [this](const std::string& strName) { return m_docsActions->SenderNow(strName); }));
     if (strMessage.isEmpty()) return;
@@ -321,7 +322,7 @@ void frmMain::SetIcon(parvane::WindowIcon icon) {
 }
 
 void frmMain::SetCaption(const std::string& strCaption) {
-    setWindowTitle(QString::fromStdString(strCaption));
+    setWindowTitle(parvane::ShownPlain(strCaption));
 }
 
 void frmMain::Beep() { QApplication::beep(); }

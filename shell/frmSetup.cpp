@@ -10,6 +10,7 @@
 #include "BoxProbe.h"
 #include "ConfigWriter.h"
 #include "Inbox.h"
+#include "PlainText.h"
 
 frmSetup::frmSetup(parvane::Inbox& inbox, const QString& strServerRoot, const QString& strBoxName,
                    QWidget* parent)
@@ -73,7 +74,7 @@ void frmSetup::cmdCheck_Click() {
     const parvane::BoxProbeResult result = parvane::ProbeBox(
         m_inbox, txtServerRoot->text().toStdString(), txtBoxName->text().toStdString());
     setEnabled(true);
-    lblFound->setText(QString::fromStdString(result.strSummary));
+    lblFound->setText(parvane::ShownPlain(result.strSummary));
 }
 
 void frmSetup::cmdSave_Click() {
@@ -81,7 +82,7 @@ void frmSetup::cmdSave_Click() {
     const std::string strBox = txtBoxName->text().toStdString();
     const std::string strProblem = parvane::CheckSetupValues(strRoot, strBox);
     if (!strProblem.empty()) {
-        lblFound->setText(QString::fromStdString(strProblem));
+        lblFound->setText(parvane::ShownPlain(strProblem));
         return;
     }
     // Only a file that is there and lacks a value is replaced; a missing one
