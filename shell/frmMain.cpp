@@ -182,7 +182,6 @@ QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTi
 
 void frmMain::tmrRefresh_Timer() {
     if (parvane::IsTransferBusy()) return;
-    UpdateTaskBarIcon(TipText());
     Refresh();
 }
 
@@ -197,6 +196,9 @@ void frmMain::Refresh() {
     if (m_offline.IsShown()) lblOffline->raise();
     mnuLogin->setVisible(m_inbox->IsLoginDeclined());
     m_docsActions->AfterRefresh(result);
+    // The tray shows what this refresh found at once (and docks again if a
+    // notification area came meanwhile).
+    UpdateTaskBarIcon(TipText());
     NoticeNewDocuments();
 }
 

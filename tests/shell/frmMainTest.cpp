@@ -508,7 +508,9 @@ TEST_F(frmMainServerTurns, OfflineHintAfterThreeFailedRefreshes) {
     for (int iTick = 1; iTick <= 3; ++iTick) {
         w->tmrRefresh_Timer();
         EXPECT_EQ(w->lblOffline->isVisible(), iTick == 3) << iTick;
-        EXPECT_EQ(Tip(), "Parvane - alice") << "the tray shows the previous refresh";
+        // The tray follows each refresh at once.
+        EXPECT_EQ(Tip().startsWith("Parvane - alice: offline since "), iTick == 3)
+            << iTick << " " << Tip().toStdString();
     }
     EXPECT_TRUE(w->lblOffline->text().startsWith("The box could not be read since "))
         << w->lblOffline->text().toStdString();
@@ -546,7 +548,6 @@ TEST_F(frmMainServerTurns, OfflineHintAfterThreeFailedRefreshes) {
     mode = Mode::Good;
     w->tmrRefresh_Timer();
     EXPECT_FALSE(w->lblOffline->isVisible());
-    w->tmrRefresh_Timer();
     EXPECT_EQ(Tip(), "Parvane - alice");
 }
 
