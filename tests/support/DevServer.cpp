@@ -43,8 +43,10 @@ std::string DevServer::URL(const std::string& strPath) const {
 }
 
 void DevServer::Launch() {
-    std::vector<std::string> args = {std::string(PARVANE_BIN_DIR) + "/parvane-devserver", "--root",
-                                     m_root.string(), "--port", std::to_string(m_iPort)};
+    std::vector<std::string> args = {m_options.program.empty()
+                                         ? std::string(PARVANE_BIN_DIR) + "/parvane-devserver"
+                                         : m_options.program.string(),
+                                     "--root", m_root.string(), "--port", std::to_string(m_iPort)};
     if (!m_options.usersFile.empty())
         args.insert(args.end(), {"--users", m_options.usersFile.string()});
     if (m_options.fSeed && !m_fLaunched) args.push_back("--seed");

@@ -31,6 +31,7 @@ struct DevServerOptions {
     bool fFaults = false;                  // accept fault rules at /__faults
     bool fLocks = true;                    // offer WebDAV locks (else --no-locks)
     int iPort = 0;                         // 0: a free port
+    std::filesystem::path program = {};    // another copy (an installed one); empty: the build's
 };
 
 // One fault rule, as InjectFault sends it.

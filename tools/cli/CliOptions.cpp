@@ -230,6 +230,22 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
     return options;
 }
 
+std::vector<std::string> CommandNames() {
+    return {"list", "send", "open", "move", "box", "remove", "info", "help"};
+}
+
+std::vector<std::string> OptionsOf(Command command) {
+    std::vector<std::string> names;
+    for (const OptionSpec& entry : Options()) {
+        if (entry.commands.empty() || std::find(entry.commands.begin(), entry.commands.end(),
+                                                command) != entry.commands.end())
+            names.push_back(entry.pszName);
+    }
+    names.push_back("--help");
+    names.push_back("--version");
+    return names;
+}
+
 std::string UsageText() {
     return R"(Usage: parvane-cli [OPTIONS] COMMAND [ARGS]
 
@@ -258,9 +274,10 @@ Commands:
                        writes a new box file for NAME that may send to the
                        boxes given; an existing box is left as it is (exit 3)
   box allow NAME OTHER...
+                       lets the box NAME send to the OTHER boxes (its box
+                       list; the rest of the box file is kept)
   box deny NAME OTHER...
-                       lets the box NAME send to the OTHER boxes, or stops it
-                       (its box list; the rest of the box file is kept)
+                       stops the box NAME sending to the OTHER boxes
   box show NAME        the boxes NAME may send to and its documents, as list
                        prints them
 
@@ -276,9 +293,13 @@ Options:
   -h, --help           this text
   --version            the version of parvane-cli
 
-Exit status: 0 done, 1 usage or configuration error, 2 server or transfer
-failure (a box file that could not be read included) or output that could
-not be written, 3 the name is in use on the server.
+Exit status:
+  0                    done
+  1                    a usage or configuration error
+  2                    a server or transfer failure (a box file that could
+                       not be read included), or output that could not be
+                       written
+  3                    the name is in use on the server
 )";
 }
 

@@ -33,4 +33,9 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
 // The text of --help.
 std::string UsageText();
 
+// The commands' names, and the options a command takes (--help and
+// --version included), as the shell's completion offers them.
+std::vector<std::string> CommandNames();
+std::vector<std::string> OptionsOf(Command command);
+
 }  // namespace parvane::cli
