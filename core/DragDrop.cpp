@@ -61,11 +61,15 @@ DropEffect Inbox::BoxesDragDrop(const ListItem* pTarget, const DragData& data,
     return DROPEFFECT_NONE;
 }
 
-UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::string& strTargetBox) {
+UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::string& strTargetBox,
+                                 std::string* pstrUntold) {
     OperationGuard guard(*this);
     BoxFileStore store(*this);
     auto tell = [&](const std::string& strMessage) {
-        m_desktop.prompts.MsgBox(Sentence(strMessage), kMsgTitle);
+        if (pstrUntold)
+            *pstrUntold = Sentence(strMessage);
+        else
+            m_desktop.prompts.MsgBox(Sentence(strMessage), kMsgTitle);
     };
     auto because = [](const UpdateResult& result) {
         return result.strWhy.empty() ? std::string() : ": " + Reason(result.strWhy);

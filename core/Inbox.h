@@ -228,8 +228,11 @@ public:
                              const std::optional<std::string>& liDragged) const;
     DropEffect BoxesDragDrop(const ListItem* pTarget, const DragData& data,
                              const std::optional<std::string>& liDragged);
-    // Moves a document of the own box into another box.
-    UpdateResult MoveDocument(const std::string& strDocName, const std::string& strTargetBox);
+    // Moves a document of the own box into another box. What went wrong is
+    // told the user, or kept in *pstrUntold when given (a move of several
+    // tells once for all).
+    UpdateResult MoveDocument(const std::string& strDocName, const std::string& strTargetBox,
+                              std::string* pstrUntold = nullptr);
 
     // True while an operation started by the user (send, open, move) or a
     // transfer wait is in progress; new gestures are refused meanwhile

@@ -20,6 +20,7 @@ set(PARVANE_CORE_SOURCES
   Inet.cpp
   ListItems.cpp
   LoadedLibrary.cpp
+  Marking.cpp
   Opening.cpp
   OfflineHint.cpp
   Reconcile.cpp

@@ -16,12 +16,18 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
+#include <algorithm>
+#include <unordered_set>
 
+#include "ContextMenuKeys.h"
 #include "DocDetailsModel.h"
 #include "DocsReportView.h"
+#include "DragDropBridge.h"
+#include "DropQueue.h"
 #include "Inbox.h"
 #include "KeyedListModel.h"
 #include "KeyedListView.h"
+#include "Marking.h"
 #include "PlainText.h"
 #include "Removing.h"
 #include "frmDetails.h"
@@ -96,12 +102,13 @@ int AskOrTell(QWidget& parent, QMessageBox::Icon icon, const QString& strText,
 }  // namespace
 
 DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& lvDocs,
-                         KeyedListModel& docsModel, Hooks hooks)
+                         KeyedListModel& docsModel, DropQueue& drops, Hooks hooks)
     : QObject(&window),
       m_window(window),
       m_inbox(inbox),
       m_lvDocs(lvDocs),
       m_docsModel(docsModel),
+      m_drops(drops),
       m_hooks(std::move(hooks)),
       m_cache(inbox) {
     m_pModel = std::make_unique<DocDetailsModel>(docsModel, m_cache);
@@ -111,25 +118,43 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     m_pProxy->setSortRole(DocDetailsModel::SortRole);
     m_pProxy->setDynamicSortFilter(true);
 
+    // Several documents can be taken at once (Shift, Ctrl), as a file
+    // manager does; a drag carries the current one.
+    lvDocs.setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvDocs.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&lvDocs, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pt) { ShowMenu(m_lvDocs, pt); });
+            [this](const QPoint& pt) { ShowMenu(m_lvDocs, m_lvDocs.indexAt(pt), pt); });
+    OpenContextMenuOnKeys(lvDocs, [this](const QModelIndex& index, const QPoint& pt) {
+        ShowMenu(m_lvDocs, index, pt);
+    });
+    // Enter, and a double-click, open the item they are on.
+    connect(&lvDocs, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (m_hooks.open) m_hooks.open(m_docsModel.ItemAt(index));
+    });
     m_pEvents = new DocsEvents(lvDocs, docsModel, m_cache, [this] { mnuRemove_Click(); });
     m_pEvents->setParent(this);
     lvDocs.viewport()->installEventFilter(m_pEvents);
-    // The Delete key takes the selected document out, in either view.
+    // The Delete key takes the selected documents out, in either view.
     lvDocs.installEventFilter(m_pEvents);
 
     mnuDocs = new QMenu(&window);
     mnuDocs->setObjectName(QStringLiteral("mnuDocs"));
-    mnuOpen = mnuDocs->addAction(QStringLiteral("Open"));
+    mnuOpen = mnuDocs->addAction(tr("&Open"));
     mnuDocs->setDefaultAction(mnuOpen);
-    mnuDetails = mnuDocs->addAction(QStringLiteral("Details\u2026"));
-    mnuRemove = mnuDocs->addAction(QStringLiteral("Remove from my box\u2026"));
+    mnuDetails = mnuDocs->addAction(tr("&Details\u2026"));
     mnuDocs->addSeparator();
-    mnuView = mnuDocs->addMenu(QStringLiteral("View"));
-    mnuViewIcons = mnuView->addAction(QStringLiteral("Icons"));
-    mnuViewDetails = mnuView->addAction(QStringLiteral("Details"));
+    mnuMoveTo = mnuDocs->addMenu(tr("&Move to"));
+    mnuMoveTo->setObjectName(QStringLiteral("mnuMoveTo"));
+    mnuMarkRead = mnuDocs->addAction(tr("Mark as r&ead"));
+    mnuMarkNew = mnuDocs->addAction(tr("Mark as &new"));
+    mnuMarkAllRead = mnuDocs->addAction(tr("Mark &all as read"));
+    mnuRemove = mnuDocs->addAction(tr("&Remove from my box\u2026"));
+    mnuDocs->addSeparator();
+    mnuSendFile = mnuDocs->addAction(tr("Send a &file\u2026"));
+    mnuDocs->addSeparator();
+    mnuView = mnuDocs->addMenu(tr("&View"));
+    mnuViewIcons = mnuView->addAction(tr("&Icons"));
+    mnuViewDetails = mnuView->addAction(tr("&Details"));
     auto* pGroup = new QActionGroup(this);
     for (QAction* pAction : {mnuViewIcons, mnuViewDetails}) {
         pAction->setCheckable(true);
@@ -140,7 +165,13 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
         if (m_hooks.open) m_hooks.open(SelectedItem());
     });
     connect(mnuDetails, &QAction::triggered, this, &DocsActions::mnuDetails_Click);
+    connect(mnuMarkRead, &QAction::triggered, this, [this] { MarkSelected(false); });
+    connect(mnuMarkNew, &QAction::triggered, this, [this] { MarkSelected(true); });
+    connect(mnuMarkAllRead, &QAction::triggered, this, &DocsActions::mnuMarkAllRead_Click);
     connect(mnuRemove, &QAction::triggered, this, &DocsActions::mnuRemove_Click);
+    connect(mnuSendFile, &QAction::triggered, this, [this] {
+        if (m_hooks.sendFile) m_hooks.sendFile();
+    });
     connect(mnuViewIcons, &QAction::triggered, this, [this] { SetView(DocsView::Icons); });
     connect(mnuViewDetails, &QAction::triggered, this, [this] { SetView(DocsView::Details); });
 
@@ -180,7 +211,7 @@ QTreeView& DocsActions::Report() {
     lvDocsDetails->setUniformRowHeights(true);
     lvDocsDetails->setItemsExpandable(false);
     lvDocsDetails->setAllColumnsShowFocus(true);
-    lvDocsDetails->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvDocsDetails->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvDocsDetails->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvDocsDetails->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvDocsDetails->setTextElideMode(Qt::ElideRight);
@@ -205,21 +236,37 @@ QTreeView& DocsActions::Report() {
                                                   QHeaderView::ResizeToContents);
     lvDocsDetails->setColumnWidth(DocDetailsModel::ColName, 120);
     lvDocsDetails->setColumnWidth(DocDetailsModel::ColFrom, 56);
-    connect(lvDocsDetails->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                const QModelIndex source = m_pProxy->mapToSource(current);
-                if (source.isValid())
-                    m_lvDocs.selectionModel()->setCurrentIndex(m_docsModel.index(source.row()),
-                                                               QItemSelectionModel::ClearAndSelect);
-            });
-    connect(lvDocsDetails, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) {
-                const QModelIndex source = m_pProxy->mapToSource(index);
-                if (m_hooks.open && source.isValid())
-                    m_hooks.open(m_docsModel.ItemAt(m_docsModel.index(source.row())));
-            });
+    // lvDocs holds the report's selection and current item too, so that a
+    // drag, a key or the menu finds them there.
+    auto mirror = [this] {
+        QItemSelection selection;
+        for (const QModelIndex& index : lvDocsDetails->selectionModel()->selectedRows()) {
+            const QModelIndex source = m_pProxy->mapToSource(index);
+            if (source.isValid()) {
+                const QModelIndex row = m_docsModel.index(source.row());
+                selection.select(row, row);
+            }
+        }
+        const QModelIndex current = m_pProxy->mapToSource(lvDocsDetails->currentIndex());
+        QItemSelectionModel* pSelection = m_lvDocs.selectionModel();
+        if (current.isValid())
+            pSelection->setCurrentIndex(m_docsModel.index(current.row()),
+                                        QItemSelectionModel::NoUpdate);
+        pSelection->select(selection, QItemSelectionModel::ClearAndSelect);
+    };
+    connect(lvDocsDetails->selectionModel(), &QItemSelectionModel::selectionChanged, this, mirror);
+    connect(lvDocsDetails->selectionModel(), &QItemSelectionModel::currentChanged, this, mirror);
+    connect(lvDocsDetails, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        const QModelIndex source = m_pProxy->mapToSource(index);
+        if (m_hooks.open && source.isValid())
+            m_hooks.open(m_docsModel.ItemAt(m_docsModel.index(source.row())));
+    });
     connect(lvDocsDetails, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pt) { ShowMenu(*lvDocsDetails, pt); });
+            [this](const QPoint& pt) { ShowMenu(*lvDocsDetails, lvDocsDetails->indexAt(pt), pt); });
+    OpenContextMenuOnKeys(*lvDocsDetails, [this](const QModelIndex& index, const QPoint& pt) {
+        ShowMenu(*lvDocsDetails, index, pt);
+    });
+    QWidget::setTabOrder(&m_lvDocs, lvDocsDetails);
 
     // The Delete key takes the selected document out here too.
     lvDocsDetails->installEventFilter(m_pEvents);
@@ -303,22 +350,102 @@ std::vector<std::string> DocsActions::VisibleNames() const {
 
 parvane::ListItem* DocsActions::SelectedItem() const { return m_lvDocs.SelectedItem(); }
 
-void DocsActions::ShowMenu(QWidget& view, const QPoint& ptViewport) {
-    // The item under the pointer becomes the selection, in both views.
-    QModelIndex index;
-    if (&view == lvDocsDetails) {
-        index = lvDocsDetails->indexAt(ptViewport);
-        if (index.isValid())
-            lvDocsDetails->selectionModel()->setCurrentIndex(
-                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+std::vector<std::string> DocsActions::SelectedNames() const {
+    if (m_view != DocsView::Details || !lvDocsDetails) return m_lvDocs.SelectedKeys();
+    QModelIndexList rows = lvDocsDetails->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<std::string> names;
+    for (const QModelIndex& index : rows)
+        names.push_back(index.data(DocDetailsModel::KeyRole).toString().toStdString());
+    return names;
+}
+
+bool DocsActions::MakeCurrent(const std::string& strName) {
+    int iPos = 0;
+    if (!m_inbox.lvDocs().Item(strName, &iPos)) return false;
+    const QModelIndex source = m_docsModel.index(iPos - 1);
+    if (m_view == DocsView::Details && lvDocsDetails) {
+        const QModelIndex shown = m_pProxy->mapFromSource(m_pModel->index(iPos - 1, 0));
+        lvDocsDetails->selectionModel()->setCurrentIndex(
+            shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        lvDocsDetails->scrollTo(shown);
     } else {
-        index = m_lvDocs.indexAt(ptViewport);
-        if (index.isValid())
-            m_lvDocs.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_lvDocs.selectionModel()->setCurrentIndex(source, QItemSelectionModel::ClearAndSelect);
+        m_lvDocs.scrollTo(source);
     }
-    for (QAction* pAction : {mnuOpen, mnuDetails, mnuRemove}) pAction->setEnabled(index.isValid());
-    auto* pView = static_cast<QAbstractItemView*>(&view);
-    mnuDocs->popup(pView->viewport()->mapToGlobal(ptViewport));
+    return true;
+}
+
+std::string DocsActions::NameAfterSelection() const {
+    const std::vector<std::string> selected = SelectedNames();
+    if (selected.empty()) return {};
+    const std::unordered_set<std::string> chosen(selected.begin(), selected.end());
+    // The names in the order shown.
+    std::vector<std::string> shown;
+    if (m_view == DocsView::Details && lvDocsDetails) {
+        for (int iRow = 0; iRow < m_pProxy->rowCount(); ++iRow)
+            shown.push_back(
+                m_pProxy->index(iRow, 0).data(DocDetailsModel::KeyRole).toString().toStdString());
+    } else {
+        for (int iPos = 1; iPos <= m_inbox.lvDocs().Count(); ++iPos)
+            shown.push_back(m_inbox.lvDocs().Item(iPos)->Key);
+    }
+    int iLast = -1, iFirst = -1;
+    for (int i = 0; i < static_cast<int>(shown.size()); ++i) {
+        if (!chosen.contains(shown[i])) continue;
+        if (iFirst < 0) iFirst = i;
+        iLast = i;
+    }
+    for (int i = iLast + 1; i < static_cast<int>(shown.size()); ++i)
+        if (!chosen.contains(shown[i])) return shown[i];
+    for (int i = iFirst - 1; i >= 0; --i)
+        if (!chosen.contains(shown[i])) return shown[i];
+    return {};
+}
+
+void DocsActions::ShowMenu(QAbstractItemView& view, const QModelIndex& index,
+                           const QPoint& ptViewport) {
+    // An item outside the selection becomes the selection; one inside it
+    // keeps it (the menu is then for all of them), in both views.
+    if (index.isValid()) {
+        const QItemSelectionModel::SelectionFlags flags =
+            view.selectionModel()->isSelected(index)
+                ? QItemSelectionModel::NoUpdate
+                : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        view.selectionModel()->setCurrentIndex(index, flags);
+    }
+    const std::size_t nSelected = index.isValid() ? SelectedNames().size() : 0;
+    for (QAction* pAction : {mnuOpen, mnuDetails}) pAction->setEnabled(nSelected == 1);
+    for (QAction* pAction : {mnuMarkRead, mnuMarkNew, mnuRemove, mnuMoveTo->menuAction()})
+        pAction->setEnabled(nSelected > 0);
+    bool fAnyNew = false;
+    for (int iPos = 1; iPos <= m_inbox.lvDocs().Count() && !fAnyNew; ++iPos)
+        fAnyNew = m_inbox.lvDocs().Item(iPos)->Icon == parvane::kIconNew;
+    mnuMarkAllRead->setEnabled(fAnyNew);
+    FillMoveTo();
+    mnuDocs->popup(view.viewport()->mapToGlobal(ptViewport));
+}
+
+void DocsActions::FillMoveTo() {
+    mnuMoveTo->clear();
+    for (int iPos = 1; iPos <= m_inbox.lvBoxes().Count(); ++iPos) {
+        const std::string strBox = m_inbox.lvBoxes().Item(iPos)->Key;
+        // A box's name is shown as it is: an "&" is no access key.
+        QString strText = QString::fromStdString(strBox);
+        strText.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* pAction = mnuMoveTo->addAction(strText);
+        connect(pAction, &QAction::triggered, this, [this, strBox] { MoveSelectedTo(strBox); });
+    }
+    if (mnuMoveTo->isEmpty()) mnuMoveTo->addAction(tr("(no box to move to)"))->setEnabled(false);
+}
+
+void DocsActions::TellFailures(const QString& strWhat, const std::vector<std::string>& failures) {
+    if (failures.empty()) return;
+    QStringList lines;
+    for (const std::string& strLine : failures) lines << ShownText(strLine);
+    AskOrTell(m_window, QMessageBox::Warning, strWhat + QStringLiteral("\n\n") + lines.join('\n'),
+              QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void DocsActions::mnuDetails_Click() {
@@ -332,31 +459,123 @@ void DocsActions::mnuDetails_Click() {
 }
 
 void DocsActions::mnuRemove_Click() {
-    const parvane::ListItem* pItem = SelectedItem();
-    if (!pItem) return;
+    const std::vector<std::string> names = SelectedNames();
+    if (names.empty()) return;
     if (!IsIdle()) {
         QApplication::beep();
         return;
     }
     // Carried by name: the list may change while the question is open.
-    const std::string strName = pItem->Key;
-    const QString strShown = ShownText(strName);
-    if (AskOrTell(m_window, QMessageBox::Question,
-                  QStringLiteral(
-                      "Remove \u201c%1\u201d from your box?\n\nThe document stays on the server.")
-                      .arg(strShown),
-                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    const QString strQuestion =
+        names.size() == 1
+            ? tr("Remove \u201c%1\u201d from your box?\n\nThe document stays on the server.")
+                  .arg(ShownText(names.front()))
+            : tr("Remove these %n documents from your box?\n\nThey stay on the server.", nullptr,
+                 static_cast<int>(names.size()));
+    if (AskOrTell(m_window, QMessageBox::Question, strQuestion, QMessageBox::Yes | QMessageBox::No,
+                  QMessageBox::No) != QMessageBox::Yes)
         return;
     if (!IsIdle()) {
         QApplication::beep();
         return;
     }
-    const parvane::UpdateResult result = parvane::RemoveFromMyBox(m_inbox, strName);
-    if (!result.fDone) {
+    const std::string strNext = NameAfterSelection();
+    if (names.size() == 1) {
+        const parvane::UpdateResult result = parvane::RemoveFromMyBox(m_inbox, names.front());
+        if (!result.fDone) {
+            AskOrTell(m_window, QMessageBox::Warning,
+                      tr("\u201c%1\u201d could not be removed from your box. %2")
+                          .arg(ShownText(names.front()), ShownText(result.strWhy)),
+                      QMessageBox::Ok, QMessageBox::Ok);
+        }
+    } else {
+        const parvane::ManyResult result = parvane::RemoveManyFromMyBox(m_inbox, names);
+        if (!result.update.fDone) {
+            AskOrTell(m_window, QMessageBox::Warning,
+                      tr("The documents could not be removed from your box. %1")
+                          .arg(ShownText(result.update.strWhy)),
+                      QMessageBox::Ok, QMessageBox::Ok);
+        } else {
+            TellFailures(tr("These documents were no longer in your box:"), result.notListed);
+        }
+    }
+    if (m_hooks.refreshAfterOwnOperation) m_hooks.refreshAfterOwnOperation();
+    // The next document is at hand for the next key.
+    if (!strNext.empty()) MakeCurrent(strNext);
+}
+
+void DocsActions::MarkSelected(bool fNew) {
+    const std::vector<std::string> names = SelectedNames();
+    if (names.empty()) return;
+    if (!IsIdle()) {
+        QApplication::beep();
+        return;
+    }
+    const parvane::ManyResult result = parvane::MarkInMyBox(m_inbox, names, fNew);
+    if (!result.update.fDone) {
         AskOrTell(m_window, QMessageBox::Warning,
-                  QStringLiteral("\u201c%1\u201d could not be removed from your box. %2")
-                      .arg(strShown, ShownText(result.strWhy)),
+                  (fNew ? tr("The documents could not be marked as new. %1")
+                        : tr("The documents could not be marked as read. %1"))
+                      .arg(ShownText(result.update.strWhy)),
+                  QMessageBox::Ok, QMessageBox::Ok);
+    } else {
+        TellFailures(tr("These documents were no longer in your box:"), result.notListed);
+    }
+    if (m_hooks.refreshAfterOwnOperation) m_hooks.refreshAfterOwnOperation();
+}
+
+void DocsActions::mnuMarkAllRead_Click() {
+    if (!IsIdle()) {
+        QApplication::beep();
+        return;
+    }
+    std::vector<std::string> names;
+    for (int iPos = 1; iPos <= m_inbox.lvDocs().Count(); ++iPos)
+        if (const parvane::ListItem* pItem = m_inbox.lvDocs().Item(iPos);
+            pItem->Icon == parvane::kIconNew)
+            names.push_back(pItem->Key);
+    if (names.empty()) return;
+    const parvane::ManyResult result = parvane::MarkInMyBox(m_inbox, names, false);
+    if (!result.update.fDone && result.update.outcome != parvane::UpdateOutcome::Refused) {
+        AskOrTell(m_window, QMessageBox::Warning,
+                  tr("The documents could not be marked as read. %1")
+                      .arg(ShownText(result.update.strWhy)),
                   QMessageBox::Ok, QMessageBox::Ok);
     }
     if (m_hooks.refreshAfterOwnOperation) m_hooks.refreshAfterOwnOperation();
+}
+
+void DocsActions::MoveSelectedTo(const std::string& strBox) {
+    const std::vector<std::string> names = SelectedNames();
+    if (names.empty()) return;
+    if (names.size() == 1) {
+        // As the document dropped on that box.
+        QueueMove(m_inbox, m_drops, names.front(), strBox);
+        return;
+    }
+    if (!IsIdle()) {
+        QApplication::beep();
+        return;
+    }
+    if (AskOrTell(m_window, QMessageBox::Question,
+                  tr("Move these %n documents to the box \u201c%1\u201d?", nullptr,
+                     static_cast<int>(names.size()))
+                      .arg(ShownText(strBox)),
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+        return;
+    m_drops.RunOrAdd([this, names, strBox] {
+        if (!m_inbox.lvBoxes().Item(strBox)) {
+            m_inbox.Desktop().prompts.MsgBox(
+                "Nothing was given to the box '" + strBox + "': it is no longer in your box list.",
+                parvane::kMsgTitle);
+            return;
+        }
+        std::vector<std::string> failures;
+        for (const std::string& strName : names) {
+            std::string strWhy;
+            m_inbox.MoveDocument(strName, strBox, &strWhy);
+            if (!strWhy.empty()) failures.push_back(strWhy);
+        }
+        TellFailures(tr("Not every document was moved:"), failures);
+    });
 }

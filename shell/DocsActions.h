@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What lvDocs offers beyond the icons: the details of each document (read
 // in the background, shown in tooltips, a dialog and a report view), the
-// context menu, the Delete key, and the choice between the two views, kept
-// for the next start.
+// context menu (with the mouse, the Menu key or Shift+F10), the Delete and
+// Enter keys, the work on several selected documents at once, and the choice
+// between the two views, kept for the next start.
 #pragma once
 
 #include <QObject>
@@ -16,9 +17,13 @@
 #include "ViewSettings.h"
 
 class DocDetailsModel;
+class DropQueue;
 class KeyedListModel;
 class KeyedListView;
+class QAbstractItemView;
 class QAction;
+class QModelIndex;
+class QPoint;
 class QMenu;
 class QSortFilterProxyModel;
 class QTimer;
@@ -34,17 +39,19 @@ class DocsActions : public QObject {
     Q_OBJECT
 public:
     // open opens a document; refreshAfterOwnOperation refreshes the own box
-    // after a change made here.
+    // after a change made here; sendFile asks for files to send into the own
+    // box.
     struct Hooks {
         std::function<void(const parvane::ListItem*)> open;
         std::function<void()> refreshAfterOwnOperation;
+        std::function<void()> sendFile;
     };
     // How often the background reading takes one document, while the
     // inbox is idle.
     static constexpr int kFetchEveryMs = 50;
 
     DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& lvDocs,
-                KeyedListModel& docsModel, Hooks hooks);
+                KeyedListModel& docsModel, DropQueue& drops, Hooks hooks);
     ~DocsActions() override;
 
     // Shows the view kept beside this configuration file.
@@ -69,22 +76,44 @@ public:
     QMenu* mnuDocs = nullptr;
     QAction* mnuOpen = nullptr;
     QAction* mnuDetails = nullptr;
+    QMenu* mnuMoveTo = nullptr;  // one entry per box, filled as the menu opens
+    QAction* mnuMarkRead = nullptr;
+    QAction* mnuMarkNew = nullptr;
+    QAction* mnuMarkAllRead = nullptr;
     QAction* mnuRemove = nullptr;
+    QAction* mnuSendFile = nullptr;
     QMenu* mnuView = nullptr;
     QAction* mnuViewIcons = nullptr;
     QAction* mnuViewDetails = nullptr;
     QTimer* tmrDetails = nullptr;
 
-    // The handlers, for the menu, the Delete key and the tests.
+    // The handlers, for the menu, the Delete key and the tests. Each works
+    // on every selected document, with one question and one summary.
     void mnuDetails_Click();
     void mnuRemove_Click();
+    void MarkSelected(bool fNew);
+    void mnuMarkAllRead_Click();
+    void MoveSelectedTo(const std::string& strBox);
 
-    // The document selected in the view shown, or nullptr. The report's
-    // selection is lvDocs's too, so that a drag or a key finds it there.
+    // The document selected in the view shown (the current one when it is
+    // selected), or nullptr. The report's selection is lvDocs's too, so that
+    // a drag or a key finds it there.
     parvane::ListItem* SelectedItem() const;
+    // The names of every selected document, in the order the view shows.
+    std::vector<std::string> SelectedNames() const;
+    // Makes the document of that name the current and only selected one of
+    // the view shown; false when it is not listed.
+    bool MakeCurrent(const std::string& strName);
 
 private:
-    void ShowMenu(QWidget& view, const QPoint& ptViewport);
+    // The menu for the item at index (invalid: none), at that viewport point.
+    void ShowMenu(QAbstractItemView& view, const QModelIndex& index, const QPoint& ptViewport);
+    void FillMoveTo();
+    // One message for what failed of a change of several; none when nothing did.
+    void TellFailures(const QString& strWhat, const std::vector<std::string>& failures);
+    // The name in view order after (else before) the selected ones, that stays
+    // when they go.
+    std::string NameAfterSelection() const;
     void tmrDetails_Timer();
     // Whether reading may start now: no transfer waits, no operation runs,
     // no dialog or menu has a loop of its own running.
@@ -96,6 +125,7 @@ private:
     parvane::Inbox& m_inbox;
     KeyedListView& m_lvDocs;
     KeyedListModel& m_docsModel;
+    DropQueue& m_drops;
     Hooks m_hooks;
     parvane::DocDetailsCache m_cache;
     std::unique_ptr<DocDetailsModel> m_pModel;

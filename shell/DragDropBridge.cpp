@@ -57,6 +57,46 @@ struct DragMemory {
 
 }  // namespace
 
+namespace {
+
+// Runs run on the box of that name as the list holds it when the work runs;
+// says so when the box has left the list meanwhile.
+std::function<void()> OnBox(parvane::Inbox& inbox, const std::string& strTarget,
+                            std::function<void(const parvane::ListItem*)> run) {
+    return [&inbox, strTarget, run = std::move(run)] {
+        if (const parvane::ListItem* pItem = inbox.lvBoxes().Item(strTarget)) {
+            run(pItem);
+            return;
+        }
+        inbox.Desktop().prompts.MsgBox(
+            "Nothing was given to the box '" + strTarget + "': it is no longer in your box list.",
+            parvane::kMsgTitle);
+    };
+}
+
+}  // namespace
+
+void QueueSend(parvane::Inbox& inbox, DropQueue& queue, const std::string& strBox,
+               parvane::DragData data) {
+    if (strBox.empty()) {
+        queue.Add([&inbox, data = std::move(data)] { inbox.DocsDragDrop(data); });
+        return;
+    }
+    queue.Add(
+        OnBox(inbox, strBox, [&inbox, data = std::move(data)](const parvane::ListItem* pItem) {
+            inbox.BoxesDragDrop(pItem, data, std::nullopt);  // files: no document drag
+        }));
+}
+
+void QueueMove(parvane::Inbox& inbox, DropQueue& queue, const std::string& strDoc,
+               const std::string& strBox, bool fOwnDrag) {
+    queue.RunOrAdd(OnBox(inbox, strBox,
+                         [&inbox, strDoc](const parvane::ListItem* pItem) {
+                             inbox.MoveDocument(strDoc, pItem->Key);
+                         }),
+                   fOwnDrag);
+}
+
 void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox, DropQueue& queue,
                          std::optional<std::string>& liDragged) {
     auto memory = std::make_shared<DragMemory>();
@@ -77,7 +117,7 @@ void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox, DropQueue
         // The drop's own effect is the drag-over's answer for the same data.
         const Qt::DropAction action = lvDocs.onDragOver(pData, pt);
         if (action == Qt::IgnoreAction) return action;
-        queue.Add([&inbox, data = DragDataFrom(pData)] { inbox.DocsDragDrop(data); });
+        QueueSend(inbox, queue, std::string(), DragDataFrom(pData));
         return action;
     };
 }
@@ -105,30 +145,13 @@ void ConnectBoxesDragDrop(KeyedListView& lvBoxes, parvane::Inbox& inbox, DropQue
         // The box is the one under the pointer now, whatever a refresh does
         // to the list before the drop runs.
         const std::string strTarget = pTarget->Key;
-        auto withTarget = [&inbox, strTarget](auto run) {
-            return [&inbox, strTarget, run] {
-                if (const parvane::ListItem* pItem = inbox.lvBoxes().Item(strTarget)) {
-                    run(pItem);
-                    return;
-                }
-                inbox.Desktop().prompts.MsgBox("Nothing was given to the box '" + strTarget +
-                                                   "': it is no longer in your box list.",
-                                               parvane::kMsgTitle);
-            };
-        };
         if (liDragged) {
             // A document of lvDocs: moved inside the drag when the inbox is
             // free, else as soon as it is.
-            const std::string strDoc = *liDragged;
-            queue.RunOrAdd(withTarget([&inbox, strDoc](const parvane::ListItem* pItem) {
-                               inbox.MoveDocument(strDoc, pItem->Key);
-                           }),
-                           !fLater);
+            QueueMove(inbox, queue, *liDragged, strTarget, !fLater);
             return action;
         }
-        queue.Add(withTarget([&inbox, data = DragDataFrom(pData)](const parvane::ListItem* pItem) {
-            inbox.BoxesDragDrop(pItem, data, std::nullopt);  // files: no document drag
-        }));
+        QueueSend(inbox, queue, strTarget, DragDataFrom(pData));
         return action;
     };
 }

@@ -5,6 +5,7 @@
 
 #include <QMimeData>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,15 @@ parvane::DragData DragDataFrom(const QMimeData* pData);
 
 Qt::DropAction ToDropAction(parvane::DropEffect effect);
 Qt::DropActions ToDropActions(int iEffects);
+
+// What a drop of files does, for any way of choosing them: sent into the
+// own box (strBox empty) or into the box strBox, as the queue's turn comes.
+void QueueSend(parvane::Inbox& inbox, DropQueue& queue, const std::string& strBox,
+               parvane::DragData data);
+// What a document dropped on a box does: moved there, at once when the inbox
+// is free (fOwnDrag: inside the list's own drag), else in the queue's turn.
+void QueueMove(parvane::Inbox& inbox, DropQueue& queue, const std::string& strDoc,
+               const std::string& strBox, bool fOwnDrag = false);
 
 // lvDocs: a drag source for its selected document, whose key liDragged holds
 // while the drag lasts, and a drop target. Accepted drops are carried out

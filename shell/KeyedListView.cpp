@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <algorithm>
 
 #include "DragDropBridge.h"
 
@@ -166,8 +167,22 @@ void KeyedListView::SetListModel(KeyedListModel* pModel) {
 
 parvane::ListItem* KeyedListView::SelectedItem() const {
     if (!m_pModel || !selectionModel()) return nullptr;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isSelected(current))
+        return m_pModel->ItemAt(current);
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? nullptr : m_pModel->ItemAt(selected.first());
+}
+
+std::vector<std::string> KeyedListView::SelectedKeys() const {
+    std::vector<std::string> keys;
+    if (!m_pModel || !selectionModel()) return keys;
+    QModelIndexList selected = selectionModel()->selectedIndexes();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : selected)
+        if (const parvane::ListItem* pItem = m_pModel->ItemAt(index)) keys.push_back(pItem->Key);
+    return keys;
 }
 
 parvane::ListItem* KeyedListView::HitTest(const QPoint& ptViewport) const {
@@ -186,12 +201,12 @@ void KeyedListView::rowsAboutToBeRemoved(const QModelIndex& parent, int iStart, 
 
 void KeyedListView::startDrag(Qt::DropActions) {
     if (!m_pModel || !onStartDrag) return;
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    const parvane::ListItem* pItem =
-        selected.isEmpty() ? nullptr : m_pModel->ItemAt(selected.first());
+    const parvane::ListItem* pItem = SelectedItem();
     if (!pItem) return;
     const QString strKey = QString::fromStdString(pItem->Key);
-    const QIcon icon = selected.first().data(Qt::DecorationRole).value<QIcon>();
+    const QIcon icon = m_pModel->index(m_pModel->List().PositionOf(pItem) - 1)
+                           .data(Qt::DecorationRole)
+                           .value<QIcon>();
 
     const Qt::DropActions allowed = onStartDrag();
     if (!allowed) {

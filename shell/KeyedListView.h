@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The view of a keyed list: large 32 x 32 icons, single selection kept in
-// the list by key, names of at most two lines, and drag-and-drop hooks that
+// The view of a keyed list: large 32 x 32 icons, a selection of one (or of
+// several where the owner allows it), names of at most two lines, and drag-and-drop hooks that
 // leave every decision to the owner (see DragDropBridge).
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "KeyedListModel.h"
 
@@ -21,8 +23,15 @@ public:
 
     // The item under a point of the viewport, or nullptr.
     parvane::ListItem* HitTest(const QPoint& ptViewport) const;
-    // The selected item, or nullptr.
+    // The selected item (the current one when it is selected, else the
+    // first selected), or nullptr.
     parvane::ListItem* SelectedItem() const;
+    // The keys of every selected item, in list order.
+    std::vector<std::string> SelectedKeys() const;
+    // The item shown at that index, or nullptr.
+    parvane::ListItem* ItemAtIndex(const QModelIndex& index) const {
+        return m_pModel ? m_pModel->ItemAt(index) : nullptr;
+    }
 
     // Whether a drop goes to the item under the pointer (lvBoxes) rather
     // than to the list as a whole (lvDocs): what a drag-over highlights.

@@ -22,6 +22,7 @@
 #include "KeyedListView.h"
 #include "LayoutRule.h"
 #include "PlainText.h"
+#include "SendFiles.h"
 #include "TaskBarSupport.h"
 #include "frmSetup.h"
 #ifdef PARVANE_HAVE_KEYRING
@@ -90,21 +91,22 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     // Clicks, double-clicks and drops go to the list beneath.
     lblOffline->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblOffline->hide();
-    connect(lvDocs, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        // The item under the double-click is the one to open, even when the
-        // click did not change the selection.
-        lvDocs_DblClick(m_docsModel->ItemAt(index));
-    });
-
-    m_docsActions =
-        new DocsActions(*this, *m_inbox, *lvDocs, *m_docsModel,
-                        {[this](const parvane::ListItem* pItem) { lvDocs_DblClick(pItem); },
-                         [this] { RefreshAfterOwnOperation(); }});
-
     m_drops =
         std::make_unique<DropQueue>(*m_inbox, liDragged, [this] { RefreshAfterOwnOperation(); });
     ConnectDocsDragDrop(*lvDocs, *m_inbox, *m_drops, liDragged);
     ConnectBoxesDragDrop(*lvBoxes, *m_inbox, *m_drops, liDragged);
+    m_sendFiles = new SendFiles(*this, *m_inbox, *lvBoxes, *m_drops);
+
+    m_docsActions = new DocsActions(
+        *this, *m_inbox, *lvDocs, *m_docsModel, *m_drops,
+        {[this](const parvane::ListItem* pItem) { lvDocs_DblClick(pItem); },
+         [this] { RefreshAfterOwnOperation(); }, [this] { m_sendFiles->Choose(std::string()); }});
+
+    // The keyboard goes from the boxes to the documents, then to the line
+    // that says the box could not be read, when it shows.
+    lblOffline->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(lvBoxes, lvDocs);
+    QWidget::setTabOrder(lvDocs, lblOffline);
 
     mnuTaskBar = new QMenu(this);
     mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));

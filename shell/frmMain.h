@@ -26,6 +26,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+class SendFiles;
 
 class frmMain : public QWidget, public parvane::WindowFace {
     Q_OBJECT
@@ -84,6 +85,8 @@ public:
     DropQueue& Drops() { return *m_drops; }
     // The details, the context menu and the views of lvDocs.
     DocsActions& Docs() { return *m_docsActions; }
+    // "Send a file…", and lvBoxes's context menu.
+    SendFiles& Sending() { return *m_sendFiles; }
 
     // The smallest client size at which both lists still show a row of
     // items and a scroll bar.
@@ -144,4 +147,5 @@ private:
     std::unique_ptr<KeyedListModel> m_docsModel;
     std::unique_ptr<DropQueue> m_drops;
     DocsActions* m_docsActions = nullptr;  // a child of the window
+    SendFiles* m_sendFiles = nullptr;      // a child of the window
 };

@@ -32,6 +32,7 @@
 #include "KeyedListView.h"
 #include "TaskBarSupport.h"
 #include "TempDir.h"
+#include "XdgSandbox.h"
 #include "frmDetails.h"
 #include "frmMain.h"
 
@@ -146,10 +147,23 @@ TEST_F(DocsActionsTest, ContextMenuOpensDetailsAndChangesTheView) {
     QStringList captions;
     for (QAction* pAction : docs.mnuDocs->actions())
         if (!pAction->isSeparator()) captions << pAction->text();
-    EXPECT_EQ(captions, (QStringList{"Open", "Details\u2026", "Remove from my box\u2026", "View"}));
+    EXPECT_EQ(captions, (QStringList{"&Open", "&Details\u2026", "&Move to", "Mark as r&ead",
+                                     "Mark as &new", "Mark &all as read",
+                                     "&Remove from my box\u2026", "Send a &file\u2026", "&View"}));
+    // Every entry has an access key of its own.
+    std::set<QChar> keys;
+    for (const QString& strCaption : captions) {
+        const qsizetype i = strCaption.indexOf('&');
+        ASSERT_GE(i, 0) << strCaption.toStdString();
+        EXPECT_TRUE(keys.insert(strCaption.at(i + 1).toLower()).second) << strCaption.toStdString();
+    }
     EXPECT_EQ(docs.mnuView->actions().size(), 2);
-    EXPECT_EQ(docs.mnuViewIcons->text(), "Icons");
-    EXPECT_EQ(docs.mnuViewDetails->text(), "Details");
+    EXPECT_EQ(docs.mnuViewIcons->text(), "&Icons");
+    EXPECT_EQ(docs.mnuViewDetails->text(), "&Details");
+    // The boxes to move to, as the box list has them.
+    QStringList boxes;
+    for (QAction* pAction : docs.mnuMoveTo->actions()) boxes << pAction->text();
+    EXPECT_EQ(boxes, (QStringList{"bob", "carol"}));
     EXPECT_TRUE(docs.mnuViewIcons->isChecked());
     EXPECT_TRUE(docs.mnuDetails->isEnabled());
     ASSERT_NE(w->Docs().SelectedItem(), nullptr);
@@ -562,6 +576,77 @@ TEST_F(DocsActionsTest, WhatTheViewShowsIsReadFirst) {
         ASSERT_EQ(added.size(), 1u);
         EXPECT_NE(std::find(visible.begin(), visible.end(), added[0]), visible.end()) << added[0];
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Everything the mouse does to a document, by the keyboard alone.
+TEST_F(DocsActionsTest, TheKeyboardOpensAndMovesAsTheMouseDoes) {
+    parvane::test::XdgSandbox::Get().Reset(false);  // the viewer ends at once
+    auto w = Start();
+    w->tmrRefresh->stop();
+    ASSERT_TRUE(guitest::Activate(w.get()));
+    DocsActions& docs = w->Docs();
+    auto box = [&](const std::string& strBox) {
+        return ReadFile(server.Root() / ("boxes/" + strBox + ".box"));
+    };
+    auto goTo = [&](const std::string& strKey) {
+        w->lvDocs->setFocus();
+        QTest::keyClick(w->lvDocs, Qt::Key_Home);
+        if (!w->lvDocs->SelectedItem()) QTest::keyClick(w->lvDocs, Qt::Key_Space);
+        for (int i = 0; i < 10 && w->lvDocs->SelectedItem()->Key != strKey; ++i)
+            QTest::keyClick(w->lvDocs, Qt::Key_Right);
+        ASSERT_EQ(w->lvDocs->SelectedItem()->Key, strKey);
+    };
+
+    // Shift+F10 and the Menu key: the menu at the chosen document.
+    goTo("minutes.2024-05.txt");
+    for (auto [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        QTest::keyClick(w->lvDocs, key, modifiers);
+        ASSERT_TRUE(guitest::WaitFor([&] { return docs.mnuDocs->isVisible(); }));
+        const QRect rcItem = w->lvDocs->visualRect(w->lvDocs->currentIndex());
+        EXPECT_EQ(docs.mnuDocs->pos(), w->lvDocs->viewport()->mapToGlobal(rcItem.center()));
+        EXPECT_TRUE(docs.mnuOpen->isEnabled());
+        QTest::keyClick(docs.mnuDocs, Qt::Key_Escape);
+        ASSERT_TRUE(guitest::WaitFor([&] { return !docs.mnuDocs->isVisible(); }));
+    }
+
+    // Enter opens the chosen document as a double-click does: downloaded,
+    // handed to its application, marked read.
+    goTo("welcome.txt");
+    QTest::keyClick(w->lvDocs, Qt::Key_Return);
+    ASSERT_TRUE(guitest::WaitFor(
+        [&] { return parvane::test::XdgSandbox::Get().Launches().size() == 1; }, 10000));
+    EXPECT_TRUE(parvane::test::XdgSandbox::Get().Launches()[0].strFile.ends_with("/welcome.txt"));
+    ASSERT_TRUE(guitest::WaitFor(
+        [&] { return box("alice").find("new=\"no\">welcome.txt") != std::string::npos; }, 10000))
+        << box("alice");
+    const QPoint pt = w->lvDocs->visualRect(IconOf(*w, "minutes.2024-05.txt")).center();
+    QTest::mouseClick(w->lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
+    QTest::mouseDClick(w->lvDocs->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
+    ASSERT_TRUE(guitest::WaitFor(
+        [&] { return parvane::test::XdgSandbox::Get().Launches().size() == 2; }, 10000));
+    EXPECT_TRUE(
+        parvane::test::XdgSandbox::Get().Launches()[1].strFile.ends_with("/minutes.2024-05.txt"));
+
+    // Move to, by the menu's access keys: into bob's box, out of the own.
+    ASSERT_TRUE(guitest::Activate(w.get()));
+    goTo("welcome.txt");
+    QTest::keyClick(w->lvDocs, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(guitest::WaitFor([&] { return docs.mnuDocs->isVisible(); }));
+    QTest::keyClick(docs.mnuDocs, Qt::Key_M);
+    ASSERT_TRUE(guitest::WaitFor([&] { return docs.mnuMoveTo->isVisible(); }));
+    ASSERT_NE(docs.mnuMoveTo->activeAction(), nullptr);
+    EXPECT_EQ(docs.mnuMoveTo->activeAction()->text(), "bob");
+    QTest::keyClick(docs.mnuMoveTo, Qt::Key_Return);
+    ASSERT_TRUE(guitest::WaitFor(
+        [&] { return box("bob").find("new=\"yes\">welcome.txt") != std::string::npos; }, 10000))
+        << box("bob");
+    EXPECT_EQ(box("alice").find("welcome.txt"), std::string::npos);
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->inbox().lvDocs().Item("welcome.txt"); }));
 }
 
 }  // namespace
