@@ -432,7 +432,7 @@ void DocsActions::FillMoveTo() {
     for (int iPos = 1; iPos <= m_inbox.lvBoxes().Count(); ++iPos) {
         const std::string strBox = m_inbox.lvBoxes().Item(iPos)->Key;
         // A box's name is shown as it is: an "&" is no access key.
-        QString strText = QString::fromStdString(strBox);
+        QString strText = parvane::ShownPlain(strBox);
         strText.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* pAction = mnuMoveTo->addAction(strText);
         connect(pAction, &QAction::triggered, this, [this, strBox] { MoveSelectedTo(strBox); });
