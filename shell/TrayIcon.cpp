@@ -20,8 +20,9 @@ const QString kStatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWat
 TrayIcon::TrayIcon(QWidget* pOwner, QMenu* pMenu, QObject* pParent)
     : QObject(pParent), m_pOwner(pOwner), m_pMenu(pMenu) {
     m_tmrHide.setSingleShot(true);
+    // What counts is what the user saw at the click: the owner in front.
     connect(&m_tmrHide, &QTimer::timeout, this, [this] {
-        if (m_pOwner && IsOwnerInFront()) m_pOwner->hide();
+        if (m_pOwner) m_pOwner->hide();
     });
 }
 

@@ -180,23 +180,18 @@ TEST_F(EndToEnd, TrayFollowsTheBoxAndExitEndsTheProgram) {
         ++iBoxReads;
     EXPECT_EQ(iBoxReads, 1u) << strFirstLog;
 
-    // The icon docks in the tray; its tip turns from the start-up one into
-    // the box's title on the next tick (seen as the tip's width).
+    // The icon docks in the tray with the box's title as its tip from the
+    // first refresh on (seen as the tip's width), and keeps it at the ticks.
     ASSERT_TRUE(host.WaitForDockedIcon("parvane", true, 5000));
     const std::uint32_t iconWindow = *host.FindDockedIcon("parvane");
     const std::optional<int> startTip = TipWidth(iconWindow);
-    const bool fBeforeTick = Clock::now() - tStart < 4500ms;
     std::this_thread::sleep_until(tStart + 6s);
     const std::optional<int> boxTip = TipWidth(iconWindow);
     ASSERT_TRUE(startTip && boxTip) << "no tip appeared over the icon";
-    if (fBeforeTick)
-        EXPECT_GT(*startTip, *boxTip)
-            << "\"Parvane Application\" should have become \"Parvane - alice\"";
-    else
-        std::fprintf(stderr, "start-up tip measured too late to compare\n");
+    EXPECT_EQ(*startTip, *boxTip) << "the tip should say \"Parvane - alice\" from the start";
 
     // Another client sends plan.doc into alice's box: the window icon turns
-    // to the full folder within two ticks, the tray icon on the tick after.
+    // to the full folder within two ticks, the tray icon with it.
     ASSERT_TRUE(
         WaitFor([&] { return VisibleWindowsOfType("_NET_WM_WINDOW_TYPE_TOOLTIP").empty(); }, 2s));
     const std::string strEmptyIcon =
@@ -228,15 +223,13 @@ TEST_F(EndToEnd, TrayFollowsTheBoxAndExitEndsTheProgram) {
     EXPECT_TRUE(
         WaitFor([&] { return VisibleWindowsOfType("_NET_WM_WINDOW_TYPE_TOOLTIP").empty(); }, 2s));
 
-    // The tray icon still shows the state before that refresh, and follows
-    // on the next tick.
-    EXPECT_EQ(Fingerprint("import -window " + std::to_string(iconWindow) + " rgb:-"), strEmptyTray);
+    // The tray icon follows with the same refresh.
     EXPECT_TRUE(WaitFor(
         [&] {
             return Fingerprint("import -window " + std::to_string(iconWindow) + " rgb:-") !=
                    strEmptyTray;
         },
-        6s))
+        2s))
         << "the tray icon did not follow the window icon";
 
     // The tray host restarts: the icon comes back.

@@ -167,6 +167,11 @@ TEST(TrayIcon, ClicksActOnTheOwner) {
                 break;
         }
         QTest::qWait(100);  // the window's state settles as a user's click would find it
+        // Other test programs share the display and may take the activation
+        // meanwhile: made active again right before the click.
+        if (c.before == Before::InFront) {
+            ASSERT_TRUE(guitest::Activate(&owner.window));
+        }
         for (Reason reason : c.clicks) emit tray.Icon()->activated(reason);
         // Past the time a double-click may take, for a hide that waits for it.
         QTest::qWait(QApplication::doubleClickInterval() + 100);
