@@ -20,6 +20,7 @@
 #include "DevServer.h"
 #include "LoopbackPort.h"
 #include "ProjectVersion.h"
+#include "ScriptedServer.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,7 @@ using parvane::test::DevServerOptions;
 using parvane::test::Fault;
 using parvane::test::ReadFile;
 using parvane::test::RunWithInput;
+using parvane::test::ScriptedServer;
 using parvane::test::TempDir;
 using parvane::test::WriteFile;
 
@@ -571,6 +573,103 @@ TEST_F(CliTest, BoxListEntriesThatAreNoPlainNamesAreRefused) {
     EXPECT_EQ(allow.iExit, 1) << allow.strErr;
     EXPECT_NE(allow.strErr.find("'../../other/victim'"), std::string::npos) << allow.strErr;
     EXPECT_EQ(ServerFile("boxes/alice.box"), strBox);
+}
+
+// True when the output holds a control of any class that a terminal acts
+// on or that turns what follows: C0 (tab and line feed aside), DEL, C1 (in
+// UTF-8 or as a lone byte), a bidirectional control.
+bool HoldsAControl(const std::string& str) {
+    for (std::size_t i = 0; i < str.size(); ++i) {
+        const auto c = static_cast<unsigned char>(str[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < str.size() && static_cast<unsigned char>(str[i + 1]) < 0xA0)
+            return true;
+        if (c >= 0x80 && c <= 0x9F && (i == 0 || static_cast<unsigned char>(str[i - 1]) < 0xC2))
+            return true;
+        if (c == 0xE2 && i + 2 < str.size()) {
+            const auto c1 = static_cast<unsigned char>(str[i + 1]);
+            const auto c2 = static_cast<unsigned char>(str[i + 2]);
+            if ((c1 == 0x80 && c2 >= 0xAA && c2 <= 0xAE) ||
+                (c1 == 0x81 && c2 >= 0xA6 && c2 <= 0xA9))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Names, details and a server's reason phrase that hold every class of
+// control and override reach the terminal filtered, in every command and
+// form of output, failures included.
+TEST_F(CliTest, ServerTextReachesTheTerminalFiltered) {
+    const std::vector<std::pair<const char*, std::string>> classes = {{"C0", "\x1b]0;title\x07"},
+                                                                      {"DEL", "\x7f"},
+                                                                      {"C1",
+                                                                       "\xc2\x9b"
+                                                                       "2J"},
+                                                                      {"lone C1",
+                                                                       "\x9b"
+                                                                       "2J"},
+                                                                      {"LRE", "\xe2\x80\xaa"},
+                                                                      {"RLO", "\xe2\x80\xae"},
+                                                                      {"PDF", "\xe2\x80\xac"},
+                                                                      {"LRI", "\xe2\x81\xa6"},
+                                                                      {"PDI", "\xe2\x81\xa9"}};
+    for (const auto& [szClass, strControl] : classes) {
+        SCOPED_TRACE(szClass);
+        const std::string strDoc = "in" + strControl + "voice.pdf";
+        // Raw in the box file: a lone byte and ESC are no XML text, so those
+        // go as references where XML allows them, and as they are otherwise.
+        auto xml = [](const std::string& str) {
+            std::string strOut;
+            for (unsigned char c : str) {
+                if (c == 0x1b || c == 0x07 || c == 0x7f)
+                    strOut += "&#" + std::to_string(c) + ";";
+                else
+                    strOut += static_cast<char>(c);
+            }
+            return strOut;
+        };
+        WriteFile(server.Root() / "boxes/alice.box", "<box><box_list><boxname>b" + xml(strControl) +
+                                                         "ob</boxname></box_list>"
+                                                         "<documents><document new=\"yes\">" +
+                                                         xml(strDoc) +
+                                                         "</document></documents></box>");
+        std::string strLog = strDoc;
+        for (char& ch : strLog)
+            if (ch == '.') ch = '_';
+        WriteFile(server.Root() / "documents" / strDoc, "pdf");
+        WriteFile(server.Root() / "documents" / (strLog + ".log"),
+                  "<document_info><file_name>" + xml(strDoc) + "</file_name><description>d" +
+                      xml(strControl) + "</description><owner>alice</owner><sender>s" +
+                      xml(strControl) + "</sender></document_info>");
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"list"}, std::vector<std::string>{"list", "--long"},
+              std::vector<std::string>{"list", "--json"}, std::vector<std::string>{"info", strDoc},
+              std::vector<std::string>{"box", "show", "alice"},
+              std::vector<std::string>{"remove", "no" + strControl + "such"}}) {
+            CliRun run = As("alice", args);
+            EXPECT_FALSE(HoldsAControl(run.strOut)) << args[0] << ": " << run.strOut;
+            EXPECT_FALSE(HoldsAControl(run.strErr)) << args[0] << ": " << run.strErr;
+            // Shown as "?", or escaped in JSON.
+            const bool fJson = args.size() > 1 && args[1] == "--json";
+            EXPECT_NE(run.All().find(fJson ? "\\u" : "?"), std::string::npos)
+                << args[0] << ": " << run.All();
+        }
+    }
+    // A reason phrase that holds them all.
+    std::string strPhrase = "Oops";
+    for (const auto& entry : classes) strPhrase += entry.second;
+    ScriptedServer hostile([&](const ScriptedServer::Request&) {
+        return ScriptedServer::Answer("HTTP/1.1 500 " + strPhrase);
+    });
+    const fs::path config = clients.Path() / "hostile.xml";
+    WriteFile(config, "<config><server_root>" + hostile.URL("/") +
+                          "</server_root><boxname>alice</boxname></config>");
+    CliRun run = RunCli({"--config", config.string(), "list"});
+    EXPECT_EQ(run.iExit, 2) << run.strErr;
+    EXPECT_NE(run.strErr.find("Oops"), std::string::npos) << run.strErr;
+    EXPECT_FALSE(HoldsAControl(run.strErr)) << run.strErr;
+    EXPECT_FALSE(HoldsAControl(run.strOut)) << run.strOut;
 }
 
 TEST_F(CliTest, ServerFailuresExitTwo) {

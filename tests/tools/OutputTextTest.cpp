@@ -30,6 +30,42 @@ TEST(OutputTextTest, PrintableTextKeepsOneLine) {
     EXPECT_EQ(PrintableText("a\nb\tc\x1b[2J\x7f\xc3\xbc"), "a?b?c?[2J?\xc3\xbc");
 }
 
+// Each class of control and override, in the three forms output takes.
+TEST(OutputTextTest, EveryControlAndOverrideClassIsFiltered) {
+    struct Case {
+        const char* szName;
+        std::string strIn;
+        std::string strPrintable;
+        std::string strJson;
+    };
+    const Case cases[] = {
+        {"C0 escape", "a\x1b]0;t\x07z", "a?]0;t?z", "\"a\\u001b]0;t\\u0007z\""},
+        {"DEL", "a\x7fz", "a?z", "\"a\\u007fz\""},
+        {"C1 CSI",
+         "a\xc2\x9b"
+         "2Jz",
+         "a?2Jz", "\"a\\u009b2Jz\""},
+        {"C1 NEL", "a\xc2\x85z", "a?z", "\"a\\u0085z\""},
+        {"lone C1 byte", "a\x9bz", "a?z", "\"a\\ufffdz\""},
+        {"LRE", "a\xe2\x80\xaaz", "a?z", "\"a\\u202az\""},
+        {"RLO",
+         "invoice\xe2\x80\xae"
+         "fdp.sh",
+         "invoice?fdp.sh", "\"invoice\\u202efdp.sh\""},
+        {"LRI", "a\xe2\x81\xa6z", "a?z", "\"a\\u2066z\""},
+        {"PDI", "a\xe2\x81\xa9z", "a?z", "\"a\\u2069z\""},
+        {"letters", "gr\xc3\xbc\xc3\x9f", "gr\xc3\xbc\xc3\x9f", "\"gr\xc3\xbc\xc3\x9f\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrintableText(c.strIn), c.strPrintable) << c.szName;
+        EXPECT_EQ(JsonString(c.strIn), c.strJson) << c.szName;
+        // Whole output: tabs and line breaks stay the structure they are.
+        EXPECT_EQ(PrintableLines("new\t" + c.strIn + "\n" + c.strIn + "\n"),
+                  "new\t" + c.strPrintable + "\n" + c.strPrintable + "\n")
+            << c.szName;
+    }
+}
+
 TEST(OutputTextTest, ProgressLineFitsTheTerminal) {
     const std::string strLong(200, 'n');
     for (int iWidth : {20, 40, 80, 200}) {

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "Netrc.h"
+#include "OutputText.h"
 
 namespace parvane::cli {
 
@@ -81,7 +82,9 @@ void PrintError(const std::string& strMessage) {
     while (iStart <= strMessage.size()) {
         size_t iEnd = strMessage.find('\n', iStart);
         if (iEnd == std::string::npos) iEnd = strMessage.size();
-        strOut += "parvane-cli: " + strMessage.substr(iStart, iEnd - iStart) + "\n";
+        // Messages hold names and a server's words (its reason phrase): one
+        // filter for all of them.
+        strOut += "parvane-cli: " + PrintableText(strMessage.substr(iStart, iEnd - iStart)) + "\n";
         iStart = iEnd + 1;
     }
     std::fputs(strOut.c_str(), stderr);

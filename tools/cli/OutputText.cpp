@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "ShownText.h"
+
 namespace parvane::cli {
 
 namespace {
@@ -91,7 +93,14 @@ std::string JsonString(const std::string& strText) {
             continue;
         }
         if (n > 1) {
-            strOut.append(strText, i, n);
+            const unsigned cp = CodePoint(strText, i, n);
+            if ((cp >= 0x80 && cp <= 0x9F) || IsBidiControl(cp)) {
+                char sz[8];
+                std::snprintf(sz, sizeof sz, "\\u%04x", cp);
+                strOut += sz;
+            } else {
+                strOut.append(strText, i, n);
+            }
             i += n;
             continue;
         }
@@ -131,11 +140,18 @@ std::string JsonString(const std::string& strText) {
     return strOut + "\"";
 }
 
-std::string PrintableText(const std::string& strText) {
-    std::string strOut = strText;
-    for (char& c : strOut) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = '?';
+std::string PrintableText(const std::string& strText) { return TerminalText(strText); }
+
+std::string PrintableLines(const std::string& strText) {
+    std::string strOut;
+    strOut.reserve(strText.size());
+    std::size_t iStart = 0;
+    while (iStart <= strText.size()) {
+        std::size_t iEnd = strText.find_first_of("\t\n", iStart);
+        if (iEnd == std::string::npos) iEnd = strText.size();
+        strOut += TerminalText(strText.substr(iStart, iEnd - iStart));
+        if (iEnd < strText.size()) strOut += strText[iEnd];
+        iStart = iEnd + 1;
     }
     return strOut;
 }

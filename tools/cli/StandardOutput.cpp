@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "OutputText.h"
+
 namespace parvane::cli {
 
 namespace {
@@ -20,8 +22,11 @@ void Note(bool fFailed) {
 }  // namespace
 
 void PrintOut(const std::string& strText) {
+    // Whatever it holds of a server's or a file's text reaches the terminal
+    // filtered, even if a caller forgot to.
+    const std::string strOut = PrintableLines(strText);
     errno = 0;
-    Note(std::fwrite(strText.data(), 1, strText.size(), stdout) != strText.size());
+    Note(std::fwrite(strOut.data(), 1, strOut.size(), stdout) != strOut.size());
 }
 
 void FlushOut() {
