@@ -95,6 +95,8 @@ bool ServerPolicy::IsTransient(const HttpResponse& response, bool fWrite) const 
                 return true;
             case 409:  // a concurrent write, as some servers report it; a GET has no such conflict
                 return fWrite;
+            case 500:  // some object stores answer a read during a write so; a read can be repeated
+                return !fWrite;
             default:
                 return false;
         }
@@ -233,6 +235,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
         bool fMaybe = false;
         std::string strWhyMaybe;
         std::string strTagWrittenOn;
+        bool fWrittenOnTag = false;  // the last write was conditional on a tag, and not locked
         int iBadReads = 0;
         bool fRead = false;
         auto Result = [&fRead](UpdateOutcome outcome, const std::string& strWhy = {},
@@ -352,6 +355,20 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                 }
                 // Servers that take If-Match and ignore it let another
                 // writer's PUT overwrite ours: write again when ours is gone.
+                // A writer that read before ours could only have written
+                // over it with a stale tag, which a store that keeps its
+                // conditions refuses (412): said once per root that this
+                // one cannot guarantee concurrent sends.
+                if (fWrittenOnTag && m_inbox.NoteIgnoredCondition(m_inbox.strServerRoot())) {
+                    m_inbox.Desktop().prompts.MsgBox(
+                        "The server accepted a conditional write of the box file of " + strBox +
+                            " that it should have refused (another client's change went over "
+                            "ours although its version was out of date). This server cannot "
+                            "guarantee concurrent sends: the change is written again, but "
+                            "changes made at the same moment can be lost. Use a server that "
+                            "honours If-Match, or offers WebDAV locks.",
+                        kMsgTitle);
+                }
                 if (++iConflicts >= m_policy.MaxConflicts()) break;
                 fWritten = false;
                 lock.Release();
@@ -394,6 +411,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             lock.KeepFresh();
             if (lock.Held()) request.vecHeaders.push_back(lock.IfHeader());
             strTagWrittenOn = read.strETag;
+            fWrittenOnTag = !strIfMatch.empty() && !lock.Held();
             const auto putStarted = Clock::now();
             HttpResponse written = m_inbox.PutDocument(std::move(request));
             const auto putTook =

@@ -56,7 +56,8 @@ public:
     virtual ~ServerPolicy() = default;
     // An answer that says the request was not carried out for now and may
     // be made again as it is: 423, 429, 503, a 409 on a write (some servers
-    // report a concurrent write so), and a GET whose body ended short of
+    // report a concurrent write so), a 500 on a GET (some object stores
+    // answer a read during a write so), and a GET whose body ended short of
     // its Content-Length.
     virtual bool IsTransient(const HttpResponse& response, bool fWrite) const;
     // A conditional write refused because the file changed since our read.

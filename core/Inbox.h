@@ -176,6 +176,11 @@ public:
     void NoteLocksOffered(const std::string& strRoot, bool fOffered) {
         m_locksOffered[strRoot] = fOffered;
     }
+    // That a server root took a conditional write it should have refused;
+    // true the first time for that root, so that it is said once.
+    bool NoteIgnoredCondition(const std::string& strRoot) {
+        return m_ignoredConditions.insert(strRoot).second;
+    }
     // The user asked for the login (showed the window, or chose to log in):
     // the refresh may ask again after a cancelled prompt.
     void AllowLoginPrompt();
@@ -330,6 +335,7 @@ private:
     // The ETag of the last box file read per path, for If-None-Match.
     std::unordered_map<std::string, std::string> m_lastBoxETag;
     std::unordered_map<std::string, bool> m_locksOffered;
+    std::unordered_set<std::string> m_ignoredConditions;
 };
 
 }  // namespace parvane

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BoxFileLock.h"
@@ -260,6 +261,65 @@ TEST_F(BoxFileWithoutLocks, TakesTheConditionalWriteAlone) {
     EXPECT_EQ(Count(strLog, "OPTIONS "), 1) << strLog;
     EXPECT_EQ(Count(strLog, "LOCK "), 0) << strLog;
     EXPECT_EQ(Count(strLog, "PUT /boxes/shared.box 204"), 2) << strLog;
+}
+
+// An object store that answers a read during a write with 500: the read
+// is made again, and the change goes through.
+TEST_F(BoxFileWithoutLocks, A500ToAReadDuringAWriteIsNotNow) {
+    m_server.InjectFault("busyget count=all hold=1500 prefix=/boxes/shared.box");
+    std::thread other([&] {
+        HttpRequest put;
+        put.strMethod = "PUT";
+        put.strURL = m_server.URL("boxes/shared.box");
+        put.strBody = kBox;
+        m_otherInet.Execute(put);
+    });
+    // The other write is under way (held for 1.5 s) when the change reads.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const UpdateResult result = Update(changes::Status("new.doc", false, true));
+    other.join();
+    EXPECT_TRUE(result) << result.strWhy;
+    EXPECT_NE(OnDisk().find("new.doc"), std::string::npos);
+    const std::string strLog = m_server.RequestLog();
+    EXPECT_GE(Count(strLog, "GET /boxes/shared.box fault-busy-500"), 1) << strLog;
+}
+
+// A store that takes a write with a stale If-Match (it ignores conditions):
+// another client's write over ours is found at the read-back, the change
+// is written again, and the client says once for the root that the store
+// cannot guarantee concurrent sends.
+TEST_F(BoxFileWithoutLocks, AStoreIgnoringConditionsIsToldOnce) {
+    // Reads are slow, so the other client's stale write lands between our
+    // write and its read-back.
+    m_server.InjectFault("noconditional count=all\ndelay 700 method=GET prefix=/boxes/shared.box");
+    for (const char* szDoc : {"one.doc", "two.doc"}) {
+        SCOPED_TRACE(szDoc);
+        m_server.InjectFault("clearlog");
+        const std::string strStale = OnDisk();
+        std::thread other([&] {
+            for (int i = 0; i < 2000; ++i) {
+                if (m_server.RequestLog().find("PUT /boxes/shared.box 204") != std::string::npos)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            HttpRequest put;
+            put.strMethod = "PUT";
+            put.strURL = m_server.URL("boxes/shared.box");
+            put.strBody = strStale;
+            put.strIfMatch = "\"stale\"";
+            m_otherInet.Execute(put);
+        });
+        const UpdateResult result = Update(changes::Status(szDoc, false, true));
+        other.join();
+        EXPECT_TRUE(result) << result.strWhy;
+        EXPECT_NE(OnDisk().find(szDoc), std::string::npos);
+        EXPECT_EQ(Count(m_server.RequestLog(), "PUT /boxes/shared.box 204"), 3)
+            << m_server.RequestLog();
+    }
+    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("cannot guarantee concurrent sends"),
+              std::string::npos)
+        << m_desk.prompts.messages[0].strPrompt;
 }
 
 TEST(BoxFileLockHeaders, TokenAndClassAsServersSendThem) {

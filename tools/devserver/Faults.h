@@ -38,7 +38,7 @@
 //   prefix=/PATH               only request paths (as sent, still encoded) starting so
 //   apply=1                    carry the request out before spoiling its answer
 //                              (a PUT is stored although the client sees the fault)
-//   hold=MS                    locked, torn: every matching PUT takes MS milliseconds
+//   hold=MS                    locked, torn, busyget: every matching PUT takes MS milliseconds
 //                              between its body and storing it (a slow disk), which
 //                              widens the window in which the others meet it
 //   fails=N                    readback: how many GETs after each stored PUT fail (3)

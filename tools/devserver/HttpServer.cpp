@@ -241,7 +241,7 @@ bool HttpServer::Begin(Request& req, MHD_Connection* pConnection) {
         }
         ++m_putsInProgress[strFile];
         req.fPutCounted = true;
-        for (FaultKind kind : {FaultKind::Locked, FaultKind::Torn}) {
+        for (FaultKind kind : {FaultKind::Locked, FaultKind::Torn, FaultKind::BusyGet}) {
             if (auto rule = m_pFaults->PeekWhen(kind, req.strMethod, req.strRawPath))
                 req.iHoldMs = std::max(req.iHoldMs, rule->iHoldMs);
         }
