@@ -233,8 +233,10 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     DocDetails details = fUnchanged ? now.details : DocDetails{};
     if (!fUnchanged) {
         if (info.iStatus == kStatusOK && !info.fTransportError) {
-            if (std::optional<DocDetails> parsed = ParseDocInfo(info.strBody))
-                details = std::move(*parsed);
+            // Names that differ only in their dots ("a.b", "a_b") share one
+            // information-file path: another document's file gives nothing.
+            std::optional<DocDetails> parsed = ParseDocInfo(info.strBody);
+            if (parsed && parsed->strFileName == strName) details = std::move(*parsed);
             now.strInfoETag = info.strETag;
         } else {
             now.strInfoETag.clear();

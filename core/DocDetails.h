@@ -19,7 +19,10 @@ namespace parvane {
 class Inbox;
 
 struct DocDetails {
-    bool fHasInfo = false;  // an information file was read and parsed
+    // An information file was read and parsed, and it is this document's
+    // own (its file_name is the document's name); else only the size and
+    // the time are known.
+    bool fHasInfo = false;
     std::string strFileName;
     std::string strDescription;
     std::string strOwner;

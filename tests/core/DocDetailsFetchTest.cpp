@@ -210,6 +210,40 @@ TEST_F(DocDetailsFetch, WhatIsNoInformationFileGivesTheNameAloneWithoutAMessage)
     EXPECT_LE(huge.strBody.capacity(), static_cast<std::size_t>(2 * kMaxInfoBytes));
 }
 
+// "a.b" and "a_b" share one information-file path: its details belong to
+// the document its file_name names, and the other shows its name alone.
+TEST_F(DocDetailsFetch, AnInformationFileOfAnotherDocumentGivesTheNameAlone) {
+    WriteBox(
+        "<document new=\"no\">a.b</document><document new=\"no\">a_b</document>"
+        "<document new=\"no\">c.d</document>");
+    WriteFile(ServerPath("documents/a.b"), "first");
+    WriteFile(ServerPath("documents/a_b"), "second!");
+    WriteFile(ServerPath("documents/c.d"), "third");
+    WriteFile(ServerPath("documents/a_b.log"), Info("a.b", "bob", "the first"));
+    // One without a file_name is no document's.
+    WriteFile(ServerPath("documents/c_d.log"),
+              "<document_info><description>whose?</description><sender>mallory</sender>"
+              "</document_info>");
+    Refresh();
+    EXPECT_EQ(FetchAll(), 3);
+    const DocDetails* pOwn = m_cache->Find("a.b");
+    ASSERT_NE(pOwn, nullptr);
+    EXPECT_TRUE(pOwn->fHasInfo);
+    EXPECT_EQ(pOwn->strSender, "bob");
+    EXPECT_EQ(pOwn->strDescription, "the first");
+    EXPECT_EQ(pOwn->iSize, 5);
+    for (const char* szName : {"a_b", "c.d"}) {
+        const DocDetails* pOther = m_cache->Find(szName);
+        ASSERT_NE(pOther, nullptr) << szName;
+        EXPECT_FALSE(pOther->fHasInfo) << szName;
+        EXPECT_EQ(pOther->strSender, "") << szName;
+        EXPECT_EQ(pOther->strDescription, "") << szName;
+        EXPECT_EQ(pOther->strFileName, "") << szName;
+        EXPECT_GT(pOther->iSize, 0) << szName;  // its own headers still count
+    }
+    EXPECT_TRUE(m_desk.prompts.messages.empty());
+}
+
 TEST_F(DocDetailsFetch, HostileTextIsKeptAsTextForTheScreenToShowPlainly) {
     WriteBox("<document new=\"yes\">evil.txt</document>");
     WriteFile(ServerPath("documents/evil.txt"), "x");
