@@ -110,9 +110,11 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
 
     mnuTaskBar = new QMenu(this);
     mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
+    // Into the own box, as a drop on the document list.
+    mnuTBSendFile = mnuTaskBar->addAction(tr("Send a &file\u2026"));
     mnuLogin = mnuTaskBar->addAction(QStringLiteral("&Log in\u2026"));
     mnuLogin->setVisible(false);
-    mnuStartAtLogin = mnuTaskBar->addAction(QStringLiteral("Start at login"));
+    mnuStartAtLogin = mnuTaskBar->addAction(tr("S&tart at login"));
     mnuStartAtLogin->setCheckable(true);
     mnuTBExit = mnuTaskBar->addAction(QStringLiteral("E&xit"));
     // Read from the entry each time, so a change made by hand shows.
@@ -120,6 +122,8 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
             [this] { mnuStartAtLogin->setChecked(Autostart::IsEnabled()); });
     connect(mnuStartAtLogin, &QAction::triggered, this, &frmMain::mnuStartAtLogin_Click);
     connect(mnuShow, &QAction::triggered, this, &frmMain::mnuShow_Click);
+    connect(mnuTBSendFile, &QAction::triggered, this,
+            [this] { m_sendFiles->Choose(std::string()); });
     connect(mnuLogin, &QAction::triggered, this, &frmMain::mnuLogin_Click);
     connect(mnuTBExit, &QAction::triggered, this, &frmMain::mnuTBExit_Click);
 

@@ -69,6 +69,7 @@ public:
     // The notification-area icon's pop-up menu.
     QMenu* mnuTaskBar = nullptr;
     QAction* mnuShow = nullptr;
+    QAction* mnuTBSendFile = nullptr;    // "Send a file…" into the own box
     QAction* mnuLogin = nullptr;         // shown after a cancelled login prompt
     QAction* mnuStartAtLogin = nullptr;  // checkable: the autostart entry
     QAction* mnuTBExit = nullptr;

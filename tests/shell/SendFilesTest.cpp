@@ -33,7 +33,7 @@ protected:
         WriteFile(dir.Path() / "ParvaneConfig.xml",
                   "<config><server_root>" + server.BaseURL() +
                       "</server_root><boxname>alice</boxname></config>");
-        for (const char* pszName : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        for (const char* pszName : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
             WriteFile(local.Path() / pszName, std::string("body of ") + pszName);
     }
     ~SendFilesTest() override { RemoveTaskBarIcon(); }
@@ -155,6 +155,17 @@ TEST_F(SendFilesTest, TheKeyChoosesFilesForTheOwnBoxOrTheBoxChosenAbove) {
     }
     EXPECT_EQ(InfoWithoutName("c.txt"), InfoWithoutName("d.txt"));
     EXPECT_NE(InfoWithoutName("c.txt").find("<sender>alice</sender>"), std::string::npos);
+
+    // The tray menu's entry: into the own box, whatever is chosen above.
+    captions.clear();
+    {
+        auto driver = AnswerWith("\"e.txt\"", &captions);
+        w->mnuTBSendFile->trigger();
+        ASSERT_TRUE(guitest::WaitFor([&] { return Lists("alice", "e.txt"); }, 20000))
+            << Box("alice");
+    }
+    ASSERT_FALSE(captions.isEmpty());
+    EXPECT_EQ(captions.front(), "Send Files to Your Box");
 
     // Escape in the file dialog sends nothing.
     const std::string strBefore = Box("alice");

@@ -107,15 +107,17 @@ TEST_F(frmMainTest, ControlsAsDesigned) {
     EXPECT_TRUE(w.tmrRefresh->isActive());
     // The two entries as designed, one to log in that shows only after a
     // cancelled login prompt, and the start-at-login switch.
-    ASSERT_EQ(w.mnuTaskBar->actions().size(), 4);
+    ASSERT_EQ(w.mnuTaskBar->actions().size(), 5);
     EXPECT_EQ(w.mnuShow->text(), "&Show Parvane");
-    EXPECT_EQ(w.mnuStartAtLogin->text(), "Start at login");
+    EXPECT_EQ(w.mnuTBSendFile->text(), "Send a &file\u2026");
+    EXPECT_EQ(w.mnuStartAtLogin->text(), "S&tart at login");
     EXPECT_TRUE(w.mnuStartAtLogin->isCheckable());
     EXPECT_EQ(w.mnuTBExit->text(), "E&xit");
     EXPECT_EQ(w.mnuTaskBar->actions()[0], w.mnuShow);
-    EXPECT_EQ(w.mnuTaskBar->actions()[1], w.mnuLogin);
-    EXPECT_EQ(w.mnuTaskBar->actions()[2], w.mnuStartAtLogin);
-    EXPECT_EQ(w.mnuTaskBar->actions()[3], w.mnuTBExit);
+    EXPECT_EQ(w.mnuTaskBar->actions()[1], w.mnuTBSendFile);
+    EXPECT_EQ(w.mnuTaskBar->actions()[2], w.mnuLogin);
+    EXPECT_EQ(w.mnuTaskBar->actions()[3], w.mnuStartAtLogin);
+    EXPECT_EQ(w.mnuTaskBar->actions()[4], w.mnuTBExit);
     EXPECT_FALSE(w.mnuLogin->isVisible());
 
     // The offline line lies over lvDocs' foot, hidden, and follows the window.
