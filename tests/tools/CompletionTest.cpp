@@ -62,6 +62,8 @@ protected:
             (strFolder.empty() ? "" : "cd " + Quoted(strFolder) + " && ") +
             "env PATH=" + Quoted(std::string(PARVANE_BIN_DIR) + ":/usr/bin:/bin") +
             " HOME=" + Quoted(home.Str()) +
+            // A busy machine (or a sanitizer) must not cut the server's list short.
+            " PARVANE_CLI_COMPLETION_TIMEOUT=300" +
             " XDG_CONFIG_HOME=" + Quoted((home.Path() / "config").string()) +
             " bash --norc --noprofile " + Quoted((home.Path() / "complete.sh").string());
         Words offered;

@@ -989,7 +989,7 @@ TEST(DevServerLifetime, HelpPrintsTheUsageAndExitsZero) {
     TempDir dir;
     const std::string strOut =
         RunCommand(strBin + " --help 2>" + (dir.Path() / "err").string() + "; echo \"exit $?\"");
-    EXPECT_EQ(strOut.rfind("usage: parvane-devserver ", 0), 0u) << strOut;
+    EXPECT_EQ(strOut.rfind("Usage: parvane-devserver ", 0), 0u) << strOut;
     EXPECT_NE(strOut.find("--faults"), std::string::npos);
     EXPECT_NE(strOut.find("\nexit 0\n"), std::string::npos) << strOut;
     EXPECT_EQ(ReadFile(dir.Path() / "err"), "");

@@ -31,8 +31,10 @@ using namespace parvane::devserver;
 namespace {
 
 const char kUsage[] =
-    "usage: parvane-devserver --root DIR --port N [--users HTPASSWD] [--seed] [--faults] "
+    "Usage: parvane-devserver --root DIR --port N [--users HTPASSWD] [--seed] [--faults] "
     "[--no-locks]\n"
+    "\n"
+    "Options:\n"
     "  --root DIR        the folder whose files are served (boxes/, documents/)\n"
     "  --port N          the port on 127.0.0.1; 0 picks a free one\n"
     "  --users HTPASSWD  ask for a login checked against this file (bcrypt or SHA-512-crypt)\n"
