@@ -1,14 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CacheCopy.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <fstream>
 #include <system_error>
 
 namespace parvane {
+
+namespace {
+
+// Whole microseconds, never 0: a file system that keeps only seconds loses
+// the stamp, and its copies count as changed (kept, never lost).
+long StampNanos(off_t iSize) {
+    const auto iHash = static_cast<unsigned long long>(iSize) * 2654435761ULL;
+    return static_cast<long>(1 + iHash % 999999) * 1000;
+}
+
+bool Stamped(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_mtim.tv_nsec == StampNanos(st.st_size);
+}
+
+}  // namespace
+
+bool StampAsDownloaded(const std::string& strPath) {
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) != 0) return false;
+    struct timespec times[2]{};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = ::time(nullptr);
+    times[1].tv_nsec = StampNanos(st.st_size);
+    return ::utimensat(AT_FDCWD, strPath.c_str(), times, 0) == 0;
+}
+
+bool IsAsDownloaded(const std::string& strPath) {
+    struct stat st {};
+    return ::stat(strPath.c_str(), &st) == 0 && Stamped(st);
+}
 
 std::string EditedCopyName(const std::string& strName, int iNumber) {
     const std::string strMark =
@@ -43,9 +75,10 @@ KeptCopy KeepChangedCopy(const std::string& strTarget, const std::string& strFre
         if (errno != ENOENT) kept.strWhy = std::generic_category().message(errno);
         return kept;
     }
-    // Nothing of the person's in an empty copy, nor in one the same as the
-    // document.
-    if (S_ISREG(st.st_mode) && (st.st_size == 0 || SameFileContent(strTarget, strFresh)))
+    // Nothing of the person's in an empty copy, in one as it was downloaded,
+    // nor in one the same as the document.
+    if (S_ISREG(st.st_mode) &&
+        (st.st_size == 0 || Stamped(st) || SameFileContent(strTarget, strFresh)))
         return kept;
     const std::size_t iSlash = strTarget.rfind('/');
     const std::string strFolder =
@@ -58,6 +91,8 @@ KeptCopy KeepChangedCopy(const std::string& strTarget, const std::string& strFre
         // passed over.
         if (::link(strTarget.c_str(), strCandidate.c_str()) == 0) {
             ::unlink(strTarget.c_str());
+            // The person's own file now: writable, and never run by a click.
+            if (S_ISREG(st.st_mode)) ::chmod(strCandidate.c_str(), (st.st_mode & 0666) | 0600);
             kept.strKeptAs = strCandidate;
             return kept;
         }

@@ -127,7 +127,9 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
                             kept.strWhy + "), so it was left as it is.");
         }
     }
-    // Read-only in the cache, so that an editor warns before saving there.
+    // Read-only in the cache, so that an editor warns before saving there,
+    // and stamped, so that a later change shows.
+    if (fCache) StampAsDownloaded(temp.Path());
     if (std::string strWhy; !temp.MoveTo(strTarget, fCache ? 0444 : 0644, &strWhy)) {
         return fail(OpenStatus::CacheFailed, "The document '" + strKey +
                                                  "' could not be stored as '" + strTarget +

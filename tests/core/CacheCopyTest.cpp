@@ -50,5 +50,33 @@ TEST(CacheCopy, OnlyAChangedCopyIsSetAside) {
     EXPECT_FALSE(std::filesystem::exists(strTarget));
 }
 
+TEST(CacheCopy, AStampedCopyIsReplacedAndAnEditedOneKeptWritable) {
+    TempDir dir;
+    const std::string strTarget = (dir.Path() / "plan.txt").string();
+    const std::string strFresh = (dir.Path() / "fresh").string();
+    WriteFile(strFresh, "the document");
+
+    // An older download under a name used again: no edit of the person's.
+    WriteFile(strTarget, "an older document");
+    ASSERT_TRUE(StampAsDownloaded(strTarget));
+    EXPECT_TRUE(IsAsDownloaded(strTarget));
+    std::filesystem::permissions(strTarget, std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+    EXPECT_TRUE(IsAsDownloaded(strTarget));  // the mode is no change of the content
+    EXPECT_EQ(KeepChangedCopy(strTarget, strFresh).strKeptAs, "");
+
+    // Written again after its download (any program sets a time of its own).
+    WriteFile(strTarget, "an older document, edited");
+    EXPECT_FALSE(IsAsDownloaded(strTarget));
+    const KeptCopy kept = KeepChangedCopy(strTarget, strFresh);
+    ASSERT_EQ(kept.strKeptAs, (dir.Path() / "plan (edited).txt").string());
+    const auto perms = std::filesystem::status(kept.strKeptAs).permissions();
+    EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+    EXPECT_EQ(perms & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                       std::filesystem::perms::others_exec),
+              std::filesystem::perms::none);
+}
+
 }  // namespace
 }  // namespace parvane::test

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "ApacheServer.h"
+#include "CacheCopy.h"
 #include "ServerInboxFixture.h"
 
 namespace parvane::test {
@@ -212,7 +213,9 @@ TEST_P(Faults, FailCleanlyAndRecover) {
                   .insert(ServerFile("boxes/alice.box").find("</documents>"),
                           "<document new=\"yes\">later.txt</document>"));
     m_iDocsExpected = 3;
+    // An older download under the same name (a name freed and used again).
     WriteFile(fs::path(m_inbox->strCachePath()) / "welcome.txt", m_strOlderCopy);
+    ASSERT_TRUE(StampAsDownloaded(fs::path(m_inbox->strCachePath()) / "welcome.txt"));
 
     const bool fDown = std::string(c.pszFault) == "down";
     if (fDown) {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "ApacheServer.h"
+#include "CacheCopy.h"
 #include "LoopbackPort.h"
 #include "ScriptedServer.h"
 #include "SecretScan.h"
@@ -360,8 +361,9 @@ TEST_F(Downloads, NeverCarryAnExecuteBit) {
                       "<document new=\"yes\">" + std::string(pszName) + "</document>");
     }
     WriteFile(ServerPath("boxes/alice.box"), strBox);
-    // An old copy made executable by someone is replaced by a plain one.
+    // An older download made executable by someone is replaced by a plain one.
     WriteFile(fs::path(m_inbox->strCachePath()) / "tool", "old");
+    ASSERT_TRUE(StampAsDownloaded(fs::path(m_inbox->strCachePath()) / "tool"));
     fs::permissions(fs::path(m_inbox->strCachePath()) / "tool", fs::perms::all);
 
     const mode_t oldMask = ::umask(0);
@@ -372,7 +374,7 @@ TEST_F(Downloads, NeverCarryAnExecuteBit) {
         EXPECT_EQ(ReadFile(copy), strBody);
         struct stat st {};
         ASSERT_EQ(::stat(copy.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0644u) << pszName;
+        EXPECT_EQ(st.st_mode & 07777, 0444u) << pszName;  // read-only, never executable
     }
     ::umask(oldMask);
     ASSERT_EQ(m_desk.launcher.files.size(), 3u);
