@@ -99,6 +99,8 @@ public:
     // selected), or nullptr. The report's selection is lvDocs's too, so that
     // a drag or a key finds it there.
     parvane::ListItem* SelectedItem() const;
+    // Fills "Move to" with the boxes of lvBoxes (done as the menu opens).
+    void FillMoveTo();
     // The names of every selected document, in the order the view shows.
     std::vector<std::string> SelectedNames() const;
     // Makes the document of that name the current and only selected one of
@@ -108,7 +110,6 @@ public:
 private:
     // The menu for the item at index (invalid: none), at that viewport point.
     void ShowMenu(QAbstractItemView& view, const QModelIndex& index, const QPoint& ptViewport);
-    void FillMoveTo();
     // One message for what failed of a change of several; none when nothing did.
     void TellFailures(const QString& strWhat, const std::vector<std::string>& failures);
     // The name in view order after (else before) the selected ones, that stays

@@ -650,3 +650,128 @@ TEST_F(DocsActionsTest, TheKeyboardOpensAndMovesAsTheMouseDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Several documents chosen at once: marked, moved and removed with one
+// question and one box-file write each, and the next one at hand after a removal.
+TEST_F(DocsActionsTest, SeveralAtOnceWithOneQuestionAndOneWrite) {
+    std::string strDocs;
+    for (const char* pszName : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
+        WriteFile(server.Root() / "documents" / pszName, pszName);
+        strDocs += std::string("<document new=\"") +
+                   (std::string(pszName) == "c.txt" ? "no" : "yes") + "\">" + pszName +
+                   "</document>";
+    }
+    WriteBox(strDocs);
+    auto w = Start();
+    w->tmrRefresh->stop();
+    ASSERT_TRUE(guitest::Activate(w.get()));
+    DocsActions& docs = w->Docs();
+    auto box = [&](const std::string& strBox) {
+        return ReadFile(server.Root() / ("boxes/" + strBox + ".box"));
+    };
+    auto marks = [&] {
+        std::string strMarks;
+        const std::string strBox = box("alice");
+        for (std::size_t i = 0; (i = strBox.find("new=\"", i)) != std::string::npos; ++i)
+            strMarks += strBox.substr(i + 5, 1) + strBox.substr(strBox.find('>', i) + 1, 1);
+        return strMarks;  // "ya" for a new a.txt, and so on
+    };
+    auto boxWrites = [&] {
+        int n = 0;
+        for (const std::string& strLine : Requests())
+            n += strLine.rfind("PUT /boxes/alice.box", 0) == 0;
+        return n;
+    };
+    // The keyboard's way: to the first, then Shift+Right to widen.
+    auto choose = [&](const std::string& strFirst, int nMore) {
+        w->lvDocs->setFocus();
+        QTest::keyClick(w->lvDocs, Qt::Key_Home);
+        if (!w->lvDocs->SelectedItem()) QTest::keyClick(w->lvDocs, Qt::Key_Space);
+        for (int i = 0; i < 10 && w->lvDocs->SelectedItem()->Key != strFirst; ++i)
+            QTest::keyClick(w->lvDocs, Qt::Key_Right);
+        for (int i = 0; i < nMore; ++i)
+            QTest::keyClick(w->lvDocs, Qt::Key_Right, Qt::ShiftModifier);
+    };
+    // Every question and message answered Yes or OK; their texts kept.
+    QStringList messages;
+    auto answerAll = [&] {
+        return std::make_unique<guitest::ModalDriver>(
+            [&](QWidget* pModal) {
+                auto* pBox = qobject_cast<QMessageBox*>(pModal);
+                if (!pBox) return;
+                messages << pBox->text();
+                (pBox->button(QMessageBox::Yes) ? pBox->button(QMessageBox::Yes)
+                                                : pBox->button(QMessageBox::Ok))
+                    ->click();
+            },
+            5000, true);
+    };
+
+    choose("b.txt", 2);
+    EXPECT_EQ(docs.SelectedNames(), (std::vector<std::string>{"b.txt", "c.txt", "d.txt"}));
+    Requests();
+    server.ClearRequestLog();
+    docs.mnuMarkRead->trigger();
+    EXPECT_EQ(marks(), "yanbncndye");
+    EXPECT_EQ(boxWrites(), 1);
+    EXPECT_EQ(w->inbox().lvDocs().Item("d.txt")->Icon, parvane::kIconOpened);
+    server.ClearRequestLog();
+    docs.mnuMarkNew->trigger();
+    EXPECT_EQ(marks(), "yaybycydye");
+    EXPECT_EQ(boxWrites(), 1);
+    server.ClearRequestLog();
+    docs.mnuMarkAllRead->trigger();
+    EXPECT_EQ(marks(), "nanbncndne");
+    EXPECT_EQ(boxWrites(), 1);
+    EXPECT_EQ(w->Icon(), parvane::WindowIcon::EmptyFolder);
+
+    // Moved by the menu: one question for both, into bob's box.
+    choose("d.txt", 1);
+    {
+        auto driver = answerAll();
+        docs.FillMoveTo();
+        QAction* pBob = docs.mnuMoveTo->actions().value(0);
+        ASSERT_NE(pBob, nullptr);
+        ASSERT_EQ(pBob->text(), "bob");
+        pBob->trigger();
+        ASSERT_TRUE(guitest::WaitFor([&] { return !w->inbox().lvDocs().Item("e.txt"); }, 10000));
+    }
+    ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+    EXPECT_TRUE(messages[0].contains("2 documents")) << messages[0].toStdString();
+    EXPECT_NE(box("bob").find("new=\"yes\">d.txt"), std::string::npos) << box("bob");
+    EXPECT_NE(box("bob").find("new=\"yes\">e.txt"), std::string::npos) << box("bob");
+    EXPECT_EQ(marks(), "nanbnc");
+
+    // Removed by Delete: one question; b.txt went meanwhile (another
+    // client), which the one summary says; the next document is current.
+    messages.clear();
+    choose("a.txt", 1);
+    std::string strBox = box("alice");
+    strBox.erase(strBox.find("<document new=\"no\">b.txt</document>"),
+                 std::string("<document new=\"no\">b.txt</document>").size());
+    WriteFile(server.Root() / "boxes/alice.box", strBox);
+    {
+        auto driver = answerAll();
+        QTest::keyClick(w->lvDocs, Qt::Key_Delete);
+    }
+    ASSERT_EQ(messages.size(), 2) << messages.join("|").toStdString();
+    EXPECT_TRUE(messages[0].contains("these 2 documents")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[1].contains("b.txt")) << messages[1].toStdString();
+    EXPECT_EQ(marks(), "nc");
+    ASSERT_NE(w->lvDocs->SelectedItem(), nullptr);
+    EXPECT_EQ(w->lvDocs->SelectedItem()->Key, "c.txt");
+    EXPECT_EQ(docs.SelectedNames(), std::vector<std::string>{"c.txt"});
+    // So the next Delete takes it.
+    messages.clear();
+    {
+        auto driver = answerAll();
+        QTest::keyClick(w->lvDocs, Qt::Key_Delete);
+    }
+    ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+    EXPECT_TRUE(messages[0].contains("c.txt")) << messages[0].toStdString();
+    EXPECT_EQ(marks(), "");
+}
+
+}  // namespace
