@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
-#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
@@ -20,6 +19,7 @@
 #include <unordered_set>
 
 #include "ContextMenuKeys.h"
+#include "DesktopIdle.h"
 #include "DocDetailsModel.h"
 #include "DocsReportView.h"
 #include "DragDropBridge.h"
@@ -31,7 +31,6 @@
 #include "PlainText.h"
 #include "Removing.h"
 #include "frmDetails.h"
-#include "inetUtils.h"
 
 namespace {
 
@@ -299,10 +298,7 @@ void DocsActions::AfterRefresh(const parvane::RefreshResult& result) {
     if (!tmrDetails->isActive() && m_cache.PendingCount() > 0) tmrDetails->start();
 }
 
-bool DocsActions::IsIdle() const {
-    return !parvane::IsTransferBusy() && !m_inbox.IsBusy() && !QApplication::activeModalWidget() &&
-           !QApplication::activePopupWidget() && QThread::currentThread()->loopLevel() <= 1;
-}
+bool DocsActions::IsIdle() const { return IsDesktopIdle(m_inbox.activity()); }
 
 std::string DocsActions::SenderNow(const std::string& strName) {
     const parvane::DocDetails* pDetails =

@@ -117,7 +117,7 @@ private:
     std::string NameAfterSelection() const;
     void tmrDetails_Timer();
     // Whether reading may start now: no transfer waits, no operation runs,
-    // no dialog or menu has a loop of its own running.
+    // no dialog or menu has a loop of its own running (IsDesktopIdle).
     bool IsIdle() const;
     QWidget* CurrentView() const;
     QTreeView& Report();

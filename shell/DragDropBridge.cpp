@@ -107,7 +107,10 @@ void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox, DropQueue
         if (effects != parvane::DROPEFFECT_NONE) liDragged = pSelected->Key;
         return ToDropActions(effects);
     };
-    lvDocs.onCompleteDrag = [&liDragged] { liDragged.reset(); };
+    lvDocs.onCompleteDrag = [&liDragged, &queue] {
+        liDragged.reset();
+        queue.RunPendingSoon();  // drops held back by the drag
+    };
     lvDocs.onDragEntered = [memory] { *memory = {}; };
     lvDocs.onDragOver = [&inbox, memory](const QMimeData* pData, const QPoint&) {
         if (!inbox.IsBusy()) memory->action = ToDropAction(inbox.DocsDragOver(DragDataFrom(pData)));

@@ -1,22 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DropQueue.h"
 
+#include <QTimer>
+
 DropQueue::DropQueue(parvane::Inbox& inbox, const std::optional<std::string>& liDragged,
                      std::function<void()> afterEach, QObject* pParent)
     : QObject(pParent), m_inbox(inbox), m_liDragged(liDragged), m_afterEach(std::move(afterEach)) {
-    // A busy inbox is free again when a transfer or a dialog ends, which no
-    // signal tells: look again shortly.
-    m_tmrRetry.setInterval(20);
-    m_tmrRetry.setSingleShot(true);
-    connect(&m_tmrRetry, &QTimer::timeout, this, &DropQueue::RunPending);
+    // The inbox says when its work has ended; the next drop then runs from
+    // the event loop, never inside the end of the work before it.
+    m_iIdleCallback = m_inbox.activity().AddIdleCallback([this] {
+        if (!m_pending.empty()) RunPendingSoon();
+    });
 }
 
+DropQueue::~DropQueue() { m_inbox.activity().RemoveIdleCallback(m_iIdleCallback); }
+
 bool DropQueue::InboxIsFree() const { return !m_inbox.IsBusy() && !m_liDragged; }
+
+void DropQueue::RunPendingSoon() { QTimer::singleShot(0, this, &DropQueue::RunPending); }
 
 void DropQueue::Add(std::function<void()> run) {
     m_pending.push_back(std::move(run));
     // Never from inside the handler that took the drop: the drag ends first.
-    if (!m_tmrRetry.isActive()) QTimer::singleShot(0, this, &DropQueue::RunPending);
+    RunPendingSoon();
 }
 
 void DropQueue::RunOrAdd(std::function<void()> run, bool fOwnDrag) {
@@ -29,11 +35,8 @@ void DropQueue::RunOrAdd(std::function<void()> run, bool fOwnDrag) {
 }
 
 void DropQueue::RunPending() {
-    while (!m_pending.empty()) {
-        if (!InboxIsFree()) {
-            m_tmrRetry.start();
-            return;
-        }
+    // Not free: the end of the work or of the drag that holds it calls again.
+    while (!m_pending.empty() && InboxIsFree()) {
         std::function<void()> run = std::move(m_pending.front());
         m_pending.pop_front();
         run();

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -20,6 +19,7 @@ public:
     // liDragged is the window's document drag out of lvDocs.
     DropQueue(parvane::Inbox& inbox, const std::optional<std::string>& liDragged,
               std::function<void()> afterEach, QObject* pParent = nullptr);
+    ~DropQueue() override;
 
     void Add(std::function<void()> run);
     int Pending() const { return static_cast<int>(m_pending.size()); }
@@ -32,6 +32,10 @@ public:
     // the list's own document drag runs inside that drag (fOwnDrag).
     void RunOrAdd(std::function<void()> run, bool fOwnDrag = false);
 
+    // Looks at the queue again from the event loop: the document drag that
+    // held it back has ended. (The inbox's end of work calls it by itself.)
+    void RunPendingSoon();
+
 private:
     void RunPending();
 
@@ -39,5 +43,5 @@ private:
     const std::optional<std::string>& m_liDragged;
     std::function<void()> m_afterEach;
     std::deque<std::function<void()>> m_pending;
-    QTimer m_tmrRetry;
+    int m_iIdleCallback = 0;
 };

@@ -17,6 +17,7 @@
 #include "DragDropBridge.h"
 #include "DropQueue.h"
 #include "ElidedLabel.h"
+#include "ExitGate.h"
 #include "Icons.h"
 #include "KeyedListModel.h"
 #include "KeyedListView.h"
@@ -127,9 +128,15 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     connect(mnuLogin, &QAction::triggered, this, &frmMain::mnuLogin_Click);
     connect(mnuTBExit, &QAction::triggered, this, &frmMain::mnuTBExit_Click);
 
-    // The session's end is never vetoed: the window then unloads.
-    connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { fUnloading = true; });
+    m_exit = std::make_unique<ExitGate>(
+        m_inbox->activity(), [this] { return m_drops->Pending() > 0; }, [this] { ExitNow(); },
+        [this] { UpdateTaskBarIcon(TipText()); });
+    // The session's end is never vetoed: the window then unloads, once the
+    // inbox's work has ended.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        fUnloading = true;
+        if (!m_exit->MayExitNow()) m_exit->Request();
+    });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         fUnloading = true;
         Unload();
@@ -209,8 +216,11 @@ void frmMain::Refresh() {
 }
 
 QString frmMain::TipText() const {
-    return QString::fromStdString(
+    const QString strTip = QString::fromStdString(
         m_offline.Tip(m_inbox->strTitle(), parvane::OfflineHint::Clock::now()));
+    // First, so that the tray's cut never takes it.
+    if (m_exit && m_exit->IsWaiting()) return QString::fromUtf8(kExitWaitingTip) + "\n" + strTip;
+    return strTip;
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -225,6 +235,13 @@ void frmMain::closeEvent(QCloseEvent* event) {
         else
             showMinimized();
         event->ignore();
+        return;
+    }
+    // Never while the inbox works: the unload would end the program inside
+    // it, and every later question would close unanswered.
+    if (!fUnloaded && !m_exit->MayExitNow()) {
+        event->ignore();
+        m_exit->Request();
         return;
     }
     event->accept();
@@ -299,7 +316,9 @@ void frmMain::mnuStartAtLogin_Click(bool fChecked) {
     mnuStartAtLogin->setChecked(Autostart::IsEnabled());
 }
 
-void frmMain::mnuTBExit_Click() {
+void frmMain::mnuTBExit_Click() { m_exit->Request(); }
+
+void frmMain::ExitNow() {
     fUnloading = true;
     close();
     // A window that was never shown may not receive the close event.

@@ -19,6 +19,7 @@
 
 class DocsActions;
 class DropQueue;
+class ExitGate;
 class ElidedLabel;
 class KeyedListModel;
 class KeyedListView;
@@ -84,6 +85,8 @@ public:
 
     // Drops waiting for the inbox to be free.
     DropQueue& Drops() { return *m_drops; }
+    // Exit, which waits for the inbox's work to end.
+    ExitGate& Exit() { return *m_exit; }
     // The details, the context menu and the views of lvDocs.
     DocsActions& Docs() { return *m_docsActions; }
     // "Send a file…", and lvBoxes's context menu.
@@ -113,6 +116,8 @@ private:
     // The tip for the tray: the title, or the offline hint.
     QString TipText() const;
     void Unload();
+    // The exit the gate let through: the window closes and unloads.
+    void ExitNow();
     // The first-run set-up, when the configuration is missing or lacks a value.
     void OfferSetup();
     // pItem: the item under the double-click, or nullptr.
@@ -147,6 +152,7 @@ private:
     std::unique_ptr<KeyedListModel> m_boxesModel;
     std::unique_ptr<KeyedListModel> m_docsModel;
     std::unique_ptr<DropQueue> m_drops;
+    std::unique_ptr<ExitGate> m_exit;      // after the drops it waits for
     DocsActions* m_docsActions = nullptr;  // a child of the window
     SendFiles* m_sendFiles = nullptr;      // a child of the window
 };
