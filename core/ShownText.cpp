@@ -2,6 +2,7 @@
 #include "ShownText.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace parvane {
 
@@ -87,6 +88,29 @@ std::string VisibleBidi(const std::string& strText) {
         }
         i += n;
     }
+    return strOut;
+}
+
+std::string HidePasswords(const std::string& strText) {
+    std::string strOut;
+    std::size_t iDone = 0;
+    for (std::size_t iScheme = strText.find("://"); iScheme != std::string::npos;
+         iScheme = strText.find("://", iScheme + 3)) {
+        const std::size_t iBegin = iScheme + 3;
+        // The authority ends at the path, the query, the fragment or a space.
+        std::size_t iEnd = iBegin;
+        while (iEnd < strText.size() &&
+               std::string_view("/?#\\ \t\r\n\"'<>").find(strText[iEnd]) == std::string_view::npos)
+            ++iEnd;
+        const std::size_t iAt = strText.rfind('@', iEnd == iBegin ? iBegin : iEnd - 1);
+        if (iAt == std::string::npos || iAt < iBegin || iAt >= iEnd) continue;
+        const std::size_t iColon = strText.find(':', iBegin);
+        if (iColon == std::string::npos || iColon >= iAt) continue;
+        strOut.append(strText, iDone, iColon + 1 - iDone);
+        strOut += "***";
+        iDone = iAt;
+    }
+    strOut.append(strText, iDone, std::string::npos);
     return strOut;
 }
 

@@ -24,4 +24,9 @@ std::string TerminalText(const std::string& strText);
 // "invoice[U+202E]fdp.sh". Other text is unchanged.
 std::string VisibleBidi(const std::string& strText);
 
+// The text with the password of every address in it ("http://user:pass@
+// host/") shown as "***": a server root may carry a login, and an address
+// is shown in messages, the details and the command line's output.
+std::string HidePasswords(const std::string& strText);
+
 }  // namespace parvane

@@ -11,7 +11,7 @@
 namespace parvane {
 
 QString ShownPlain(const std::string& strText) {
-    return QString::fromStdString(VisibleBidi(strText));
+    return QString::fromStdString(HidePasswords(VisibleBidi(strText)));
 }
 
 QString ShownPlain(const QString& strText) { return ShownPlain(strText.toStdString()); }

@@ -15,7 +15,7 @@ namespace parvane {
 
 // The text for a widget that shows plain text: a bidirectional control
 // becomes "[U+202E]" and the like (VisibleBidi), so that a name shows its
-// real extension.
+// real extension, and the password of an address in it "***".
 QString ShownPlain(const std::string& strText);
 QString ShownPlain(const QString& strText);
 

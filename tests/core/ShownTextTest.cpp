@@ -114,3 +114,24 @@ TEST(ShownText, VisibleBidiShowsEachControlAndLeavesTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShownText, HidePasswordsMasksTheLoginOfEveryAddress) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://user:pass@host/boxes/a.box", "http://user:***@host/boxes/a.box"},
+        {"https://u:p%40ss@h:8443", "https://u:***@h:8443"},
+        {"the server answered 404 for http://a:b@h/x and https://c:d@i/y.",
+         "the server answered 404 for http://a:***@h/x and https://c:***@i/y."},
+        {"http://user@host/", "http://user@host/"},
+        {"http://host:8080/a@b", "http://host:8080/a@b"},
+        {"http://host/?q=a:b@c", "http://host/?q=a:b@c"},
+        {"no address: a:b@c", "no address: a:b@c"},
+        {"http://:secret@host/", "http://:***@host/"},
+        {"http://a:b:c@d@host/", "http://a:***@host/"},
+        {"ends http://", "ends http://"},
+    };
+    for (const auto& [strIn, strOut] : cases) EXPECT_EQ(HidePasswords(strIn), strOut) << strIn;
+}
+
+}  // namespace

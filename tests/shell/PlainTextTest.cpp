@@ -26,6 +26,7 @@
 #include "TempDir.h"
 #include "TrayIcon.h"
 #include "Utils.h"
+#include "frmDetails.h"
 #include "frmMain.h"
 
 namespace {
@@ -51,6 +52,13 @@ TEST(PlainText, ShownPlainMakesDirectionOverridesVisible) {
                                               "fdp.sh")),
               QStringLiteral("invoice[U+202E]fdp.sh"));
     EXPECT_EQ(parvane::ShownPlain(QString(kMarkup)), QString(kMarkup));
+}
+
+TEST(PlainText, AnAddressShowsNoPassword) {
+    EXPECT_EQ(parvane::ShownPlain(std::string("cannot read http://alice:s3cret@h/boxes/a.box")),
+              QStringLiteral("cannot read http://alice:***@h/boxes/a.box"));
+    frmDetails details("x.txt", nullptr, "http://alice:s3cret@h/documents/x.txt");
+    EXPECT_EQ(details.lblPath->text(), QStringLiteral("http://alice:***@h/documents/x.txt"));
 }
 
 TEST(PlainText, DialogsReadEveryTextAsPlain) {

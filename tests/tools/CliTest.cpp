@@ -672,6 +672,41 @@ TEST_F(CliTest, ServerTextReachesTheTerminalFiltered) {
     EXPECT_FALSE(HoldsAControl(run.strOut)) << run.strOut;
 }
 
+// A password written into the server root never shows: not in info's
+// address, not in a failure message.
+TEST_F(CliTest, APasswordInTheServerRootIsNeverShown) {
+    std::string strRoot = server.BaseURL();
+    strRoot.insert(strRoot.find("://") + 3, "alice:s3cret@");
+    const std::string strConfig = ConfigFor("alice", strRoot);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", "welcome.txt"},
+          std::vector<std::string>{"box", "show", "nobody"},
+          std::vector<std::string>{"open", "nosuch.txt"}, std::vector<std::string>{"list"}}) {
+        std::vector<std::string> all = {"--config", strConfig};
+        all.insert(all.end(), args.begin(), args.end());
+        CliRun run = RunCli(all);
+        EXPECT_EQ(run.All().find("s3cret"), std::string::npos) << args[0] << ": " << run.All();
+        if (args[0] == "info") {
+            EXPECT_NE(run.strOut.find("alice:***@"), std::string::npos) << run.All();
+        }
+    }
+    // A server that refuses the name check: the failure names the address.
+    ScriptedServer refusing([](const ScriptedServer::Request& request) {
+        if (request.strPath == "/boxes/alice.box")
+            return ScriptedServer::Answer("HTTP/1.1 200 OK", "<box><box_list/><documents/></box>");
+        return ScriptedServer::Answer("HTTP/1.1 418 Teapot");
+    });
+    std::string strRefusing = refusing.URL("/");
+    strRefusing.insert(strRefusing.find("://") + 3, "alice:s3cret@");
+    const fs::path config = clients.Path() / "refusing.xml";
+    WriteFile(config, "<config><server_root>" + strRefusing +
+                          "</server_root><boxname>alice</boxname></config>");
+    CliRun failed = RunCli({"--config", config.string(), "send", LocalFile("x.txt", "x")});
+    EXPECT_EQ(failed.iExit, 2) << failed.All();
+    EXPECT_EQ(failed.All().find("s3cret"), std::string::npos) << failed.All();
+    EXPECT_NE(failed.strErr.find("alice:***@"), std::string::npos) << failed.All();
+}
+
 TEST_F(CliTest, ServerFailuresExitTwo) {
     const std::string strDown =
         "http://127.0.0.1:" + std::to_string(parvane::test::FreePort()) + "/";

@@ -11,6 +11,7 @@
 
 #include "Netrc.h"
 #include "OutputText.h"
+#include "ShownText.h"
 
 namespace parvane::cli {
 
@@ -76,7 +77,9 @@ std::optional<std::string> ReadPasswordNoEcho(const char* pszPrompt) {
 
 }  // namespace
 
-void PrintError(const std::string& strMessage) {
+void PrintError(const std::string& strText) {
+    // An address in a message never shows the password it may carry.
+    const std::string strMessage = HidePasswords(strText);
     std::string strOut;
     size_t iStart = 0;
     while (iStart <= strMessage.size()) {

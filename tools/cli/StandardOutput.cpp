@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "OutputText.h"
+#include "ShownText.h"
 
 namespace parvane::cli {
 
@@ -24,7 +25,7 @@ void Note(bool fFailed) {
 void PrintOut(const std::string& strText) {
     // Whatever it holds of a server's or a file's text reaches the terminal
     // filtered, even if a caller forgot to.
-    const std::string strOut = PrintableLines(strText);
+    const std::string strOut = PrintableLines(HidePasswords(strText));
     errno = 0;
     Note(std::fwrite(strOut.data(), 1, strOut.size(), stdout) != strOut.size());
 }
