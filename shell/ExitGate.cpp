@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include "DesktopIdle.h"
 
@@ -44,10 +45,21 @@ void ExitGate::Request() {
 }
 
 void ExitGate::TryNow() {
-    if (m_fWaiting) Request();
+    if (!m_fWaiting) return;
+    Request();
+    // The inbox is done, and only a dialog, a menu or a loop of the desktop's
+    // own is still closing (their end calls nobody): look again shortly.
+    if (m_fWaiting && m_activity.IsIdle() && !(m_fnWorkWaiting && m_fnWorkWaiting()))
+        QTimer::singleShot(50, this, &ExitGate::TryNow);
 }
 
 bool ExitGate::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    // A dialog or menu of the window's own closing: no work of the inbox
+    // ended, so its call does not come; look again once it has gone.
+    if (m_fWaiting && pEvent->type() == QEvent::Hide &&
+        (pWatched->isWindowType() ||
+         (pWatched->isWidgetType() && static_cast<QWidget*>(pWatched)->isWindow())))
+        QTimer::singleShot(0, this, &ExitGate::TryNow);
     // A quit asked while work runs would end every event loop nested in it.
     if (pWatched == qApp && pEvent->type() == QEvent::Quit && !m_fExited && !MayExitNow()) {
         pEvent->ignore();

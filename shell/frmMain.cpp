@@ -29,7 +29,6 @@
 #ifdef PARVANE_HAVE_KEYRING
 #include "SecretServiceStore.h"
 #endif
-#include "inetUtils.h"
 
 frmMain::frmMain(QString strAppPath, QWidget* parent)
     : QWidget(parent), m_prompts(this), m_launcher(this), m_progress(this) {
@@ -194,7 +193,7 @@ void frmMain::OfferSetup() {
 QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle()); }
 
 void frmMain::tmrRefresh_Timer() {
-    if (parvane::IsTransferBusy()) return;
+    if (m_inbox->activity().IsTransferWaiting()) return;
     Refresh();
 }
 
@@ -299,7 +298,7 @@ void frmMain::mnuShow_Click() {
 void frmMain::mnuLogin_Click() {
     m_inbox->AllowLoginPrompt();
     // Asked at once; inside a transfer's wait the next tick asks.
-    if (!parvane::IsTransferBusy()) Refresh();
+    if (!m_inbox->activity().IsTransferWaiting()) Refresh();
 }
 
 void frmMain::mnuStartAtLogin_Click(bool fChecked) {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -175,6 +176,37 @@ TEST_P(ExitDuringWork, WaitsForTheOperationAndAsksEveryQuestion) {
                   std::string::npos)
             << szName << ": " << strLog;
     }
+}
+
+// A question of the window's own (no work of the inbox) holds the exit
+// back too, until the user has answered it.
+TEST_F(ExitDuringWork, AQuestionOfTheWindowIsAnsweredFirst) {
+    int iUnloads = 0;
+    bool fWaiting = false;
+    QObject::connect(w.get(), &frmMain::Unloaded, [&] { ++iUnloads; });
+    QObject::connect(w.get(), &frmMain::Unloaded, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    guitest::ModalDriver answers(
+        [&](QWidget* pModal) {
+            w->mnuTBExit->trigger();
+            fWaiting = w->Exit().IsWaiting() && iUnloads == 0;
+            QTest::keyClick(pModal, Qt::Key_N, Qt::AltModifier);
+        },
+        60000);
+    int iAnswer = -1, iUnloadsAtAnswer = -1;
+    QTimer::singleShot(0, w.get(), [&] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Parvane"),
+                        QStringLiteral("Remove it from your box?"),
+                        QMessageBox::Yes | QMessageBox::No, w.get());
+        iAnswer = box.exec();
+        iUnloadsAtAnswer = iUnloads;
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(answers.Ran());
+    EXPECT_TRUE(fWaiting);
+    EXPECT_EQ(iAnswer, QMessageBox::No);  // the user's answer, not one by itself
+    EXPECT_EQ(iUnloadsAtAnswer, 0);
+    EXPECT_EQ(iUnloads, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ExitDuringWork, ::testing::Values("tray menu", "quit"),
