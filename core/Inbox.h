@@ -12,6 +12,7 @@
 // drop decisions and moving).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,6 +112,13 @@ struct DragData {
 
 // The server path of a box file under a server root.
 std::string BoxConfigPath(const std::string& strServerRoot, const std::string& strBoxName);
+
+// Downloads in progress write to ".parvane-download-*" in the cache folder;
+// one that a killed client left is removed at the next start. A download
+// moves bytes at least every stall time: one untouched this long is no
+// other client's running download.
+constexpr std::chrono::minutes kStaleDownloadAge{10};
+void RemoveStaleDownloads(const std::string& strCacheFolder);
 
 class Inbox {
 public:

@@ -76,7 +76,9 @@ ConfigStatus Inbox::LoadConfig() {
     if (!m_fLocationGiven) m_location = LocateConfig(strAppPath);
     m_strCachePath = m_location.strCachePath;
     std::string strWhy;
-    if (!MakeCacheFolder(&strWhy)) {
+    if (MakeCacheFolder(&strWhy)) {
+        RemoveStaleDownloads(m_strCachePath);
+    } else {
         m_desktop.prompts.MsgBox("The cache folder " + m_strCachePath + " could not be created (" +
                                      strWhy + "). Documents cannot be opened until it can.",
                                  kMsgTitle);

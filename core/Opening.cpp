@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -22,12 +23,14 @@ namespace parvane {
 
 namespace {
 
+constexpr char kDownloadPrefix[] = ".parvane-download-";
+
 // A temporary file that is removed unless it was kept.
 class TempDownload {
 public:
     // Creates the file in strFolder; on failure Path() is empty and Why() says why.
     explicit TempDownload(const std::string& strFolder) {
-        std::string strTemplate = strFolder + "/.parvane-download-XXXXXX";
+        std::string strTemplate = strFolder + "/" + kDownloadPrefix + "XXXXXX";
         std::vector<char> buffer(strTemplate.begin(), strTemplate.end());
         buffer.push_back('\0');
         const int hFile = ::mkstemp(buffer.data());
@@ -65,6 +68,22 @@ private:
 };
 
 }  // namespace
+
+void RemoveStaleDownloads(const std::string& strCacheFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(strCacheFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strName = it->path().filename().string();
+        if (strName.rfind(kDownloadPrefix, 0) != 0) continue;
+        std::error_code ecEntry;
+        // A link or a folder of that name is none of ours: left alone.
+        if (!it->is_regular_file(ecEntry) || it->is_symlink(ecEntry)) continue;
+        const auto modified = fs::last_write_time(it->path(), ecEntry);
+        if (ecEntry || now - modified < kStaleDownloadAge) continue;
+        fs::remove(it->path(), ecEntry);
+    }
+}
 
 OpenResult Inbox::DocsDblClick(const ListItem* pSelected) {
     if (pSelected == nullptr) return {OpenStatus::NothingSelected, "", false, ""};

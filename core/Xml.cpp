@@ -317,7 +317,22 @@ std::string XmlDocument::Xml() const {
     // A declaration node that came with the parsed text is written as it
     // is; none is added.
     m_doc->save(ss, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return ss.str();
+    // A carriage return left in the tree came from a reference ("&#13;"):
+    // every raw one was made a line feed when the text was read (as XML
+    // reads it), and pugixml writes one in an attribute as a reference
+    // already. Written raw, the next reader would make it a line feed and
+    // the name another one: it goes out as the reference it came in as.
+    std::string strOut = ss.str();
+    if (strOut.find('\r') == std::string::npos) return strOut;
+    std::string strEscaped;
+    strEscaped.reserve(strOut.size() + 16);
+    for (char ch : strOut) {
+        if (ch == '\r')
+            strEscaped += "&#13;";
+        else
+            strEscaped += ch;
+    }
+    return strEscaped;
 }
 
 }  // namespace parvane

@@ -193,6 +193,17 @@ TEST_P(LayoutOn, EntriesFollowTheFilesOwnIndentation) {
          strHead + "</documents>\n</box>",
          {{"c", false, true}},
          strHead + "\n    <document new=\"yes\">c</document>\n  </documents>\n</box>"},
+        // Marking one read leaves the others byte for byte: a carriage
+        // return written as a reference stays one (raw, the next reader
+        // would make it a line feed, and the name another).
+        {"OtherEntriesKeepEveryByte",
+         strHead + "\n    <document new=\"no\">a&#13;b.txt</document>\n    <document "
+                   "new=\"yes\">c.txt</document>\n    <document new=\"no\" note=\"x&#13;y\">"
+                   "d&#13;&#13;e\tf &amp; &lt;g&gt;.txt</document>\n  </documents>\n</box>\n",
+         {{"c.txt", false, false}},
+         strHead + "\n    <document new=\"no\">a&#13;b.txt</document>\n    <document new=\"no\" "
+                   "note=\"x&#13;y\">d&#13;&#13;e\tf &amp; &lt;g&gt;.txt</document>\n    "
+                   "<document new=\"no\">c.txt</document>\n  </documents>\n</box>\n"},
         {"CompactStaysCompact",
          "<box><documents><document new=\"no\">a</document></documents></box>",
          {{"b", false, true}, {"a", true, false}},

@@ -140,6 +140,37 @@ TEST(InboxConfig, CacheFolderComesFirst) {
     }
 }
 
+// A download a killed client left behind goes at the next start; one that
+// another client may still be writing (touched lately), other files, and
+// links or folders of that name stay.
+TEST(InboxConfig, StaleDownloadsAreRemovedAtStart) {
+    ConfigFixture f;
+    const fs::path cache = f.dir.Path() / "cache";
+    fs::create_directory(cache);
+    f.WriteConfig("<c><server_root>http://h/</server_root><boxname>a</boxname></c>");
+    const auto old = fs::file_time_type::clock::now() - kStaleDownloadAge - std::chrono::minutes(1);
+    for (const char* szName : {".parvane-download-AbC123", ".parvane-download-x"}) {
+        test::WriteFile(cache / szName, "partial");
+        fs::last_write_time(cache / szName, old);
+    }
+    test::WriteFile(cache / ".parvane-download-Fresh1", "still coming");
+    test::WriteFile(cache / "plan.doc", "kept");
+    fs::last_write_time(cache / "plan.doc", old);
+    fs::create_directory(cache / ".parvane-download-dir");
+    const fs::path target = f.dir.Path() / "elsewhere";
+    test::WriteFile(target, "not ours");
+    fs::last_write_time(target, old);
+    fs::create_symlink(target, cache / ".parvane-download-link");
+    f.inbox.LoadConfig();
+    EXPECT_FALSE(fs::exists(cache / ".parvane-download-AbC123"));
+    EXPECT_FALSE(fs::exists(cache / ".parvane-download-x"));
+    EXPECT_TRUE(fs::exists(cache / ".parvane-download-Fresh1"));
+    EXPECT_EQ(test::ReadFile(cache / "plan.doc"), "kept");
+    EXPECT_TRUE(fs::is_directory(cache / ".parvane-download-dir"));
+    EXPECT_TRUE(fs::is_symlink(cache / ".parvane-download-link"));
+    EXPECT_EQ(test::ReadFile(target), "not ours");
+}
+
 TEST(InboxConfig, UncreatableCacheFolderIsReportedAndStartUpGoesOn) {
     // A file named cache in the way beside the program, and (without a
     // configuration there) a user cache folder under a file.

@@ -47,6 +47,21 @@ TEST(Xml, RewritePassesEverythingThrough) {
     EXPECT_EQ(again.DocumentElement().GetAttribute("owner"), "alice");
 }
 
+// What XML would normalise on the next read is written as the reference
+// it came in as: a carriage return in text or in an attribute.
+TEST(Xml, ACarriageReturnStaysOne) {
+    const std::string strText =
+        "<box>\r\n<d a=\"1&#13;2\">x&#13;y&#13;&#10;z</d>\n<![CDATA[c\r\nd]]></box>";
+    XmlDocument doc;
+    ASSERT_TRUE(doc.LoadXML(strText));
+    const std::string strOut = doc.Xml();
+    EXPECT_EQ(strOut, "<box>\n<d a=\"1&#13;2\">x&#13;y&#13;\nz</d>\n<![CDATA[c\nd]]></box>");
+    XmlDocument again;
+    ASSERT_TRUE(again.LoadXML(strOut));
+    EXPECT_EQ(again.DocumentElement().SelectSingleNode("d").Text(), "x\ry\r\nz");
+    EXPECT_EQ(again.DocumentElement().SelectSingleNode("d").GetAttribute("a"), "1\r2");
+}
+
 TEST(Xml, NoDeclarationIsAdded) {
     XmlDocument parsed;
     ASSERT_TRUE(parsed.LoadXML("<a><b/></a>"));
