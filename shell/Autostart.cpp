@@ -91,7 +91,9 @@ bool Enable(const QString& strSourceEntry, const QString& strExecutable, QString
              strKey == QStringLiteral("X-GNOME-Autostart-enabled")))
             continue;
         if (fInGroup && strKey == QStringLiteral("Exec")) {
-            lines << QStringLiteral("Exec=") + ExecArgument(strExecutable);
+            // In the tray: a login shows the icon, not the window.
+            lines << QStringLiteral("Exec=") + ExecArgument(strExecutable) +
+                         QStringLiteral(" --hidden");
             continue;
         }
         lines << strLine;

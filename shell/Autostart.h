@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starting at login: the XDG autostart entry
 // ($XDG_CONFIG_HOME/autostart/org.parvane.Parvane.desktop), made from the
-// program's own desktop entry with Exec naming this executable. Whether it is on is read
+// program's own desktop entry with Exec naming this executable and --hidden
+// (a login starts it in the tray). Whether it is on is read
 // from that file every time, so a change by hand shows at once.
 #pragma once
 

@@ -14,6 +14,10 @@ void Describe(QCommandLineParser& parser) {
                        "the notification area, and sends, moves and opens its documents."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QString::fromLatin1(kHidden),
+        QStringLiteral("Start in the notification area: the window shows only when asked for "
+                       "(as the start at login does).")));
 }
 
 std::optional<int> AnswerWithoutDisplay(int argc, char** argv) {

@@ -10,6 +10,9 @@
 
 namespace CommandLine {
 
+// Starts with the window hidden behind the tray icon.
+constexpr char kHidden[] = "hidden";
+
 // The program's description and options, the same for both readings.
 void Describe(QCommandLineParser& parser);
 

@@ -25,6 +25,7 @@
 #include "PlainText.h"
 #include "SendFiles.h"
 #include "TaskBarSupport.h"
+#include "TrayIcon.h"
 #include "frmSetup.h"
 #ifdef PARVANE_HAVE_KEYRING
 #include "SecretServiceStore.h"
@@ -288,6 +289,19 @@ void frmMain::ShowFromTray() {
     // setVisible keeps the window state; show() may restore it on some
     // platforms.
     setVisible(true);
+}
+
+void frmMain::BringToFront() {
+    m_inbox->AllowLoginPrompt();
+    ShowFromTray();
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void frmMain::StartHidden() {
+    const TrayIcon* pTray = TaskBarTrayIcon();
+    if (!pTray || !pTray->TrayPresent()) showMinimized();
 }
 
 void frmMain::mnuShow_Click() {

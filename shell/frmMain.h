@@ -52,6 +52,12 @@ public:
 
     // Shows the window as it was: a minimized window stays minimized.
     void ShowFromTray();
+    // Another start of the program asked for the window: shown, restored,
+    // raised and made active, as the tray's click does.
+    void BringToFront();
+    // In place of show() at a start in the tray: the window stays hidden,
+    // or minimized where there is no notification area to come back from.
+    void StartHidden();
     void setVisible(bool fVisible) override;
 
     // WindowFace

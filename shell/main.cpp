@@ -1,27 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
+#include <QDBusConnection>
+#include <QStandardPaths>
+#include <cstdio>
 
-#include "AppId.h"
 #include "CommandLine.h"
+#include "ConfigLocation.h"
 #include "Icons.h"
 #include "ParvaneVersion.h"
+#include "SingleInstance.h"
 #include "StartAhead.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv) {
     if (std::optional<int> iExit = CommandLine::AnswerWithoutDisplay(argc, argv)) return *iExit;
     QApplication app(argc, argv);
-    {
-        QCommandLineParser parser;
-        CommandLine::Describe(parser);
-        parser.process(app);  // an unknown option ends the program here
+    QCommandLineParser parser;
+    CommandLine::Describe(parser);
+    parser.process(app);  // an unknown option ends the program here
+
+    // One copy per configuration: a second start shows the first one's
+    // window and ends, before anything starts loading beside it.
+    const QString strConfigFile = QString::fromStdString(
+        parvane::LocateConfig(QApplication::applicationDirPath().toStdString()).strConfigFile);
+    SingleInstance instance(strConfigFile, QDBusConnection::sessionBus(),
+                            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    switch (instance.Take()) {
+        case SingleInstance::Claim::First:
+            break;
+        case SingleInstance::Claim::ShownThere:
+            return 0;
+        case SingleInstance::Claim::Unreachable:
+            std::fprintf(stderr, "Parvane already runs for %s but does not answer.\n",
+                         strConfigFile.toLocal8Bit().constData());
+            return 1;
     }
+
     StartAhead();
     QApplication::setApplicationName(QStringLiteral("Parvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(parvane::kVersion));
-    // Names the desktop entry: the window system and the notices find the
-    // program's name and icon there.
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(parvane::kAppId));
+    QGuiApplication::setDesktopFileName(QStringLiteral("parvane"));
+
     QApplication::setWindowIcon(Icons::DesignFolder());
     // The program lives on in the notification area while its window is
     // hidden; it ends when the window unloads.
@@ -29,7 +48,11 @@ int main(int argc, char** argv) {
 
     frmMain w(QApplication::applicationDirPath());
     QObject::connect(&w, &frmMain::Unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::ShowRequested, &w, &frmMain::BringToFront);
     w.Load();
-    w.show();
+    if (!parser.isSet(QString::fromLatin1(CommandLine::kHidden)))
+        w.show();
+    else
+        w.StartHidden();
     return app.exec();
 }

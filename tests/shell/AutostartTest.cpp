@@ -53,7 +53,7 @@ TEST(Autostart, WritesTheEntryForThisExecutableAndReadsItsStateFromTheFile) {
         << strWhy.toStdString();
     EXPECT_TRUE(Autostart::IsEnabled());
     const std::string strEntry = ReadFile(EntryFile(places));
-    EXPECT_NE(strEntry.find("\nExec=\"/opt/Parvane 1.0/100%%/bin/par\\\\\"vane\"\n"),
+    EXPECT_NE(strEntry.find("\nExec=\"/opt/Parvane 1.0/100%%/bin/par\\\\\"vane\" --hidden\n"),
               std::string::npos)
         << strEntry;
     EXPECT_NE(strEntry.find("\nName=Parvane\n"), std::string::npos) << strEntry;
@@ -117,9 +117,9 @@ TEST(Autostart, TheTrayMenuEntryFollowsTheFileAndChangesIt) {
     w.mnuStartAtLogin->trigger();  // checks it: the entry is written
     EXPECT_TRUE(fs::is_regular_file(EntryFile(places)));
     const std::string strEntry = ReadFile(EntryFile(places));
-    EXPECT_NE(
-        strEntry.find("\nExec=\"" + QCoreApplication::applicationFilePath().toStdString() + "\"\n"),
-        std::string::npos)
+    EXPECT_NE(strEntry.find("\nExec=\"" + QCoreApplication::applicationFilePath().toStdString() +
+                            "\" --hidden\n"),
+              std::string::npos)
         << strEntry;
     EXPECT_TRUE(opened());
     fs::remove(EntryFile(places));  // by hand

@@ -30,7 +30,7 @@ TEST(CommandLine, VersionAndHelpNeedNoDisplay) {
     const CliResult help = RunCliProgram({"--help"}, kNoDisplay, kParvane);
     EXPECT_EQ(help.iExit, 0) << help.strErr;
     EXPECT_EQ(help.strOut.rfind("Usage: ", 0), 0u) << help.strOut;
-    for (const char* pszLine : {"\n  -h, --help ", "\n  -v, --version "})
+    for (const char* pszLine : {"\n  -h, --help ", "\n  -v, --version ", "\n  --hidden "})
         EXPECT_NE(help.strOut.find(pszLine), std::string::npos) << help.strOut;
     EXPECT_NE(help.strOut.find("shared document inbox"), std::string::npos) << help.strOut;
 }

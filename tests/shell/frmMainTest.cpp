@@ -126,6 +126,34 @@ TEST_F(frmMainTest, ControlsAsDesigned) {
     EXPECT_TRUE(w.lblOffline->isHidden());
 }
 
+// A start in the tray (--hidden): the first refresh and the icon, no
+// window; without a notification area the window is minimized instead, so
+// that it can still be reached.
+TEST_F(frmMainTest, StartHiddenKeepsTheWindowInTheTray) {
+    TrayHost host;
+    ASSERT_TRUE(host.Start()) << "trayer did not take the tray";
+    ASSERT_TRUE(guitest::WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
+    {
+        frmMain w(QString::fromStdString(dir.Str()));
+        w.Load();
+        w.StartHidden();
+        EXPECT_EQ(w.windowTitle(), "Parvane - alice") << "the first refresh ran";
+        EXPECT_EQ(w.Icon(), parvane::WindowIcon::FullFolder);
+        ASSERT_NE(TaskBarTrayIcon(), nullptr);
+        QTest::qWait(200);
+        EXPECT_FALSE(w.isVisible());
+        w.BringToFront();  // as a second start asks
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+    host.Stop();
+    ASSERT_TRUE(guitest::WaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
+    frmMain w(QString::fromStdString(dir.Str()));
+    w.Load();
+    w.StartHidden();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.isMinimized());
+}
+
 TEST_F(frmMainTest, LoadFillsTheListsFromTheServer) {
     auto w = Start();
     EXPECT_EQ(w->windowTitle(), "Parvane - alice");
