@@ -242,9 +242,16 @@ TEST_F(Package, InstallsRunsAndGoesWithoutATrace) {
     const fs::path admin = root / "var" / "lib" / "dpkg";
     for (const char* pszFolder : {"info", "updates", "triggers"})
         fs::create_directories(admin / pszFolder);
-    // This machine's installed packages, so that dpkg checks the
-    // dependencies against them (their files stay where they are).
+    // This machine's installed packages and their file lists, so that dpkg
+    // checks the dependencies and the files' owners against them as on
+    // this machine (their files stay where they are; none of their
+    // scripts runs). A snapshot: apt may change the real ones meanwhile.
     fs::copy_file("/var/lib/dpkg/status", admin / "status");
+    const std::string strStatusBefore = ReadFile(admin / "status");
+    for (const fs::directory_entry& file : fs::directory_iterator("/var/lib/dpkg/info")) {
+        if (file.path().extension() == ".list")
+            fs::copy_file(file.path(), admin / "info" / file.path().filename());
+    }
     const std::string strDpkg =
         std::string(geteuid() == 0 ? "" : "fakeroot ") +
         "env PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg --root=" + Quoted(root.string()) +
@@ -256,6 +263,7 @@ TEST_F(Package, InstallsRunsAndGoesWithoutATrace) {
               0)
         << strOut;
     EXPECT_EQ(strOut.find("dependency problems"), std::string::npos) << strOut;
+    EXPECT_EQ(strOut.find("warning"), std::string::npos) << strOut;
 
     const std::string strListed = Output(strDpkg + " --listfiles parvane");
     for (const char* pszFile :
@@ -312,7 +320,7 @@ TEST_F(Package, InstallsRunsAndGoesWithoutATrace) {
     for (const fs::directory_entry& file : fs::directory_iterator(root))
         folders.push_back(file.path().filename());
     EXPECT_EQ(folders, std::vector<std::string>{"var"});
-    EXPECT_EQ(ReadFile(admin / "status"), ReadFile("/var/lib/dpkg/status"));
+    EXPECT_EQ(ReadFile(admin / "status"), strStatusBefore);
 }
 
 }  // namespace
