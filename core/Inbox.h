@@ -261,6 +261,11 @@ public:
     const std::string& strServerRoot() const { return m_strServerRoot; }
     // The region of an S3 root; empty for a web server.
     const std::string& strS3Region() const { return m_strS3Region; }
+    // A certification authority to trust for https instead of the system's
+    // store (the configuration's "ca_file", or parvane-cli's --cacert);
+    // empty: the system's store. Kept across UseSettings.
+    void UseCAFile(const std::string& strCAFile) { m_inet.CAFile = strCAFile; }
+    const std::string& strCAFile() const { return m_inet.CAFile; }
     const std::string& strMyBox() const { return m_strMyBox; }
     const std::string& strMyBoxPath() const { return m_strMyBoxPath; }
     const std::string& strCachePath() const { return m_strCachePath; }

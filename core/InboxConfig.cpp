@@ -118,6 +118,11 @@ bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWh
     UseSettings({.strServerRoot = nodeConfig.SelectSingleNode("server_root").Text(),
                  .strBoxName = nodeConfig.SelectSingleNode("boxname").Text(),
                  .strS3Region = nodeConfig.SelectSingleNode("s3_region").Text()});
+    // A relative ca_file is taken from the configuration's folder.
+    std::string strCAFile = nodeConfig.SelectSingleNode("ca_file").Text();
+    if (!strCAFile.empty() && std::filesystem::path(strCAFile).is_relative())
+        strCAFile = (std::filesystem::path(strConfigFile).parent_path() / strCAFile).string();
+    UseCAFile(strCAFile);
     m_fConfigHasServerRoot = !m_strServerRoot.empty();
     m_fConfigHasBoxName = !m_strMyBox.empty();
     if (m_fConfigHasServerRoot && m_fConfigHasBoxName) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -23,6 +24,53 @@ namespace parvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The authorities trusted beside (or instead of) the system's store.
+struct TrustedAuthorities {
+    std::string strFile;  // CURLOPT_CAINFO; empty: libcurl's own
+    std::string strDir;   // CURLOPT_CAPATH; empty: libcurl's own
+};
+
+std::string Environment(const char* szName) {
+    const char* sz = std::getenv(szName);
+    return sz ? sz : "";
+}
+
+const curllib::Api& Curl();
+
+// libcurl's own store, as a fresh handle has it (a handle once set
+// reports what was set).
+const TrustedAuthorities& BuiltInAuthorities() {
+    static const TrustedAuthorities builtIn = [] {
+        TrustedAuthorities found;
+        if (CURL* easy = Curl().easy_init()) {
+            char* szFile = nullptr;
+            char* szDir = nullptr;
+            if (Curl().easy_getinfo(easy, CURLINFO_CAINFO, &szFile) == CURLE_OK && szFile)
+                found.strFile = szFile;
+            if (Curl().easy_getinfo(easy, CURLINFO_CAPATH, &szDir) == CURLE_OK && szDir)
+                found.strDir = szDir;
+            Curl().easy_cleanup(easy);
+        }
+        return found;
+    }();
+    return builtIn;
+}
+
+// The configuration's ca_file first; else the variables people set for
+// curl and OpenSSL (libcurl itself reads none of them: it is built with
+// the system's store compiled in).
+TrustedAuthorities TrustedAuthoritiesFor(const std::string& strCAFile) {
+    TrustedAuthorities trusted;
+    if (!strCAFile.empty()) {
+        trusted.strFile = strCAFile;
+        return trusted;
+    }
+    trusted.strFile = Environment("CURL_CA_BUNDLE");
+    if (trusted.strFile.empty()) trusted.strFile = Environment("SSL_CERT_FILE");
+    trusted.strDir = Environment("SSL_CERT_DIR");
+    return trusted;
+}
 
 // How long one wait on the sockets lasts, and how often the desktop gets
 // its events handled while a transfer waits.
@@ -404,6 +452,15 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     Curl().easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Where a private authority is trusted. A kept handle carries what the
+    // last request set, so the built-in store is set back when none is
+    // named (NULL would disable it).
+    const TrustedAuthorities trusted = TrustedAuthoritiesFor(CAFile);
+    const TrustedAuthorities& builtIn = BuiltInAuthorities();
+    const std::string& strCAInfo = trusted.strFile.empty() ? builtIn.strFile : trusted.strFile;
+    const std::string& strCAPath = trusted.strDir.empty() ? builtIn.strDir : trusted.strDir;
+    if (!strCAInfo.empty()) Curl().easy_setopt(easy, CURLOPT_CAINFO, strCAInfo.c_str());
+    if (!strCAPath.empty()) Curl().easy_setopt(easy, CURLOPT_CAPATH, strCAPath.c_str());
     Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.iConnectMs);
     // A read whose answer stays in memory has a deadline, so that a server
     // dripping a byte now and then cannot hold it (nor the refresh) for
@@ -598,6 +655,22 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
             : t.szError[0] ? t.szError
                            : Curl().easy_strerror(t.result);
         response.strError = strWhy + (strHost.empty() ? "" : " (" + strHost + ")");
+        if (t.result == CURLE_PEER_FAILED_VERIFICATION || t.result == CURLE_SSL_CACERT_BADFILE ||
+            t.result == CURLE_SSL_ISSUER_ERROR) {
+            response.strError +=
+                ". The server's certificate is not trusted here (it is refused, "
+                "nothing was "
+                "sent): if the server uses a private certification authority, "
+                "add that "
+                "authority to the system's store (on Debian: copy it to "
+                "/usr/local/share/ca-certificates/ and run "
+                "update-ca-certificates) or name its "
+                "certificate in ca_file in the configuration (parvane-cli: "
+                "--cacert FILE); if "
+                "the certificate is meant for another name, use the name it is "
+                "for in "
+                "server_root";
+        }
     }
     // What came of an answer given up over a bound goes at once.
     if (t.fTooLarge || fOverDeadline) std::string().swap(response.strBody);

@@ -82,6 +82,11 @@ public:
     // name as access key and the password as secret, instead of Basic or
     // Digest auth.
     std::string S3Region;
+    // A certification authority's certificate (PEM) to trust for https
+    // instead of the system's store: the configuration's ca_file. Empty:
+    // CURL_CA_BUNDLE or SSL_CERT_FILE when set, with SSL_CERT_DIR, else the
+    // system's store.
+    std::string CAFile;
 
     // Runs one request to its end, handling the desktop's events while it
     // waits (through PumpEvents, so IsTransferBusy is true meanwhile).

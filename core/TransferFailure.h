@@ -7,6 +7,8 @@
 #include <string>
 
 #include "Inet.h"
+#include "ShownText.h"
+#include "inetUtils.h"
 
 namespace parvane {
 
@@ -46,10 +48,19 @@ inline std::string DescribeTransferFailure(const HttpResponse& response) {
     // The status line's reason phrase, when the server gave one.
     std::string strLine = response.strHeader.substr(0, response.strHeader.find_first_of("\r\n"));
     const auto iCode = strLine.find(' ');
-    if (iCode != std::string::npos && strLine.size() > iCode + 1) {
-        return "the server answered " + Clause(strLine.substr(iCode + 1));
+    std::string strAnswer = iCode != std::string::npos && strLine.size() > iCode + 1
+                                ? "the server answered " + Clause(strLine.substr(iCode + 1))
+                                : "the server answered " + std::to_string(response.iStatus);
+    // A redirect is never followed (a login would go with it): where it
+    // points is named, for the person to decide.
+    std::string strLocation;
+    if (response.iStatus >= 300 && response.iStatus < 400 &&
+        FindHeader(response.strHeader, "Location", &strLocation) && !strLocation.empty()) {
+        if (strLocation.size() > 300) strLocation = strLocation.substr(0, 300) + "...";
+        strAnswer += ", pointing to " + TerminalText(strLocation) +
+                     " (not followed; if that is the right address, put it in server_root)";
     }
-    return "the server answered " + std::to_string(response.iStatus);
+    return strAnswer;
 }
 
 }  // namespace parvane

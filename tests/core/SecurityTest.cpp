@@ -13,12 +13,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
 
 #include "ApacheServer.h"
 #include "CacheCopy.h"
+#include "CliProcess.h"
 #include "LoopbackPort.h"
 #include "ScriptedServer.h"
 #include "SecretScan.h"
@@ -222,12 +224,31 @@ public:
             fs::permissions(dir / psz, fs::perms::owner_all | fs::perms::others_read |
                                            fs::perms::others_exec | fs::perms::group_read |
                                            fs::perms::group_exec);
-        if (RunWithInput({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                          "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                          (dir / "key.pem").string(), "-out", (dir / "cert.pem").string(), "-days",
-                          "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+        // A private certification authority, and the server's certificate
+        // signed by it.
+        WriteFile(dir / "san.ext", "subjectAltName=IP:127.0.0.1\n");
+        const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt",
+                                             "ec_paramgen_curve:prime256v1", "-nodes"};
+        auto args = [&](std::vector<std::string> head, std::vector<std::string> tail) {
+            head.insert(head.end(), ec.begin(), ec.end());
+            head.insert(head.end(), tail.begin(), tail.end());
+            return head;
+        };
+        if (RunWithInput(
+                args({"openssl", "req", "-x509"},
+                     {"-keyout", (dir / "ca.key").string(), "-out", (dir / "ca.pem").string(),
+                      "-days", "2", "-subj", "/CN=Parvane Test CA"}),
+                "") != 0 ||
+            RunWithInput(
+                args({"openssl", "req"}, {"-keyout", (dir / "key.pem").string(), "-out",
+                                          (dir / "server.csr").string(), "-subj", "/CN=127.0.0.1"}),
+                "") != 0 ||
+            RunWithInput({"openssl", "x509", "-req", "-in", (dir / "server.csr").string(), "-CA",
+                          (dir / "ca.pem").string(), "-CAkey", (dir / "ca.key").string(),
+                          "-CAcreateserial", "-out", (dir / "cert.pem").string(), "-days", "2",
+                          "-extfile", (dir / "san.ext").string()},
                          "") != 0) {
-            m_strWhy = "openssl could not make a certificate";
+            m_strWhy = "openssl could not make the certificates";
             return;
         }
         m_iPort = FreePort();
@@ -290,6 +311,8 @@ public:
     bool IsRunning() const { return m_pid > 0 && m_strWhy.empty(); }
     const std::string& Why() const { return m_strWhy; }
     std::string URL() const { return "https://127.0.0.1:" + std::to_string(m_iPort) + "/"; }
+    // The private authority's certificate, which the server's is signed by.
+    fs::path CAFile() const { return m_dir.Path() / "ca.pem"; }
     std::string AccessLog() const {
         std::error_code ec;
         return fs::exists(m_dir.Path() / "access.log", ec) ? ReadFile(m_dir.Path() / "access.log")
@@ -335,6 +358,110 @@ TEST(Tls, ABadCertificateIsRefusedBeforeAnyRequest) {
     EXPECT_TRUE(fs::is_empty(inbox.strCachePath()));
     // Not one HTTP request got through the handshake.
     EXPECT_EQ(apache.AccessLog(), strLogBefore);
+}
+
+// A server whose certificate a private authority signed: refused with words
+// that say what to do, and trusted where that authority is named: the
+// configuration's ca_file, parvane-cli's --cacert, or the variables
+// people set for curl and OpenSSL.
+TEST(Tls, APrivateAuthorityIsTrustedWhereNamed) {
+    TlsApache apache;
+    if (!apache.IsRunning()) GTEST_SKIP() << apache.Why();
+    TempDir app;
+    const std::string strConfig =
+        "<config><server_root>" + apache.URL() + "</server_root><boxname>alice</boxname>";
+    WriteFile(app.Path() / "ParvaneConfig.xml", strConfig + "</config>");
+    {
+        FakeDesktop desk;
+        Inbox inbox(desk.Services(), app.Str());
+        inbox.LoadConfig();
+        const OpenResult opened = inbox.OpenDocument("welcome.txt");
+        EXPECT_EQ(opened.status, OpenStatus::DownloadFailed);
+        for (const char* szHint : {"update-ca-certificates", "ca_file", "--cacert"})
+            EXPECT_NE(opened.strWhy.find(szHint), std::string::npos) << opened.strWhy;
+    }
+    // ca_file, relative to the configuration's folder.
+    fs::copy_file(apache.CAFile(), app.Path() / "team-ca.pem");
+    WriteFile(app.Path() / "ParvaneConfig.xml",
+              strConfig + "<ca_file>team-ca.pem</ca_file></config>");
+    {
+        FakeDesktop desk;
+        Inbox inbox(desk.Services(), app.Str());
+        inbox.LoadConfig();
+        inbox.RefreshBox(inbox.strMyBoxPath());
+        EXPECT_EQ(inbox.lvDocs().Count(), 1);
+        EXPECT_EQ(inbox.OpenDocument("welcome.txt").status, OpenStatus::Opened);
+    }
+
+    // parvane-cli: refused with the same hint, then trusted each way.
+    WriteFile(app.Path() / "ParvaneConfig.xml", strConfig + "</config>");
+    const std::string strCfg = (app.Path() / "ParvaneConfig.xml").string();
+    const CliResult refused =
+        RunCliProgram({"--config", strCfg, "list"},
+                      {{"SSL_CERT_FILE", ""}, {"CURL_CA_BUNDLE", ""}, {"SSL_CERT_DIR", ""}});
+    EXPECT_EQ(refused.iExit, 2) << refused.strErr;
+    EXPECT_NE(refused.strErr.find("--cacert"), std::string::npos) << refused.strErr;
+    // A folder of hashed names, as SSL_CERT_DIR wants.
+    std::string strHash;
+    ASSERT_EQ(RunWithInput({"openssl", "x509", "-hash", "-noout", "-in", apache.CAFile().string()},
+                           "", &strHash),
+              0);
+    strHash = strHash.substr(0, strHash.find_first_of("\r\n"));
+    TempDir certDir;
+    fs::copy_file(apache.CAFile(), certDir.Path() / (strHash + ".0"));
+    struct Way {
+        const char* szWhat;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+    };
+    const std::string strCA = apache.CAFile().string();
+    const Way ways[] = {
+        {"--cacert", {"--cacert", strCA}, {}},
+        {"SSL_CERT_FILE", {}, {{"SSL_CERT_FILE", strCA}}},
+        {"CURL_CA_BUNDLE", {}, {{"CURL_CA_BUNDLE", strCA}}},
+        {"SSL_CERT_DIR", {}, {{"SSL_CERT_DIR", certDir.Str()}}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.szWhat);
+        std::vector<std::string> args = {"--config", strCfg};
+        args.insert(args.end(), way.args.begin(), way.args.end());
+        args.push_back("list");
+        // The variables not tried are blanked: the machine may set them all.
+        std::map<std::string, std::string> env = {
+            {"SSL_CERT_FILE", ""}, {"CURL_CA_BUNDLE", ""}, {"SSL_CERT_DIR", ""}};
+        for (const auto& [strName, strValue] : way.env) env[strName] = strValue;
+        const CliResult listed = RunCliProgram(args, env);
+        EXPECT_EQ(listed.iExit, 0) << listed.strErr;
+        EXPECT_NE(listed.strOut.find("welcome.txt"), std::string::npos) << listed.strOut;
+    }
+}
+
+// A server root that answers with a redirect: where it points is named,
+// with what to do, and it is never followed.
+TEST(Redirects, WhereARedirectPointsIsNamedNeverFollowed) {
+    ScriptedServer elsewhere([](const ScriptedServer::Request&) {
+        return ScriptedServer::Reply{{{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}}};
+    });
+    const std::string strTarget = elsewhere.URL("/inbox/");
+    for (const char* szStatus : {"301 Moved Permanently", "302 Found"}) {
+        SCOPED_TRACE(szStatus);
+        ScriptedServer server([&](const ScriptedServer::Request&) {
+            return ScriptedServer::Reply{{{std::string("HTTP/1.1 ") + szStatus + "\r\nLocation: " +
+                                           strTarget + "\r\nContent-Length: 0\r\n\r\n"}}};
+        });
+        TempDir app;
+        WriteFile(app.Path() / "ParvaneConfig.xml",
+                  "<config><server_root>" + server.URL("/") +
+                      "</server_root><boxname>alice</boxname></config>");
+        const CliResult listed =
+            RunCliProgram({"--config", (app.Path() / "ParvaneConfig.xml").string(), "list"});
+        EXPECT_EQ(listed.iExit, 2);
+        EXPECT_NE(listed.strErr.find(szStatus), std::string::npos) << listed.strErr;
+        EXPECT_NE(listed.strErr.find("pointing to " + strTarget), std::string::npos)
+            << listed.strErr;
+        EXPECT_NE(listed.strErr.find("put it in server_root"), std::string::npos) << listed.strErr;
+    }
+    EXPECT_EQ(elsewhere.RequestCount(), 0u);
 }
 
 // Downloads are handed to an application, never made runnable.

@@ -18,6 +18,7 @@ const std::vector<OptionSpec>& Options() {
     static const std::vector<OptionSpec> specs = {
         {"--config", true, {}},
         {"--netrc-file", true, {}},
+        {"--cacert", true, {}},
         {"--keyring", false, {}},
         {"--json", false, {Command::List}},
         {"--long", false, {Command::List}},
@@ -68,6 +69,8 @@ void SetOption(CliOptions& options, const std::string& strName, const std::strin
         options.strConfigFile = strValue;
     else if (strName == "--netrc-file")
         options.strNetrcFile = strValue;
+    else if (strName == "--cacert")
+        options.strCACert = strValue;
     else if (strName == "--keyring")
         options.fKeyring = true;
     else if (strName == "--json")
@@ -288,6 +291,9 @@ Options:
                        folder then lies beside FILE
   --netrc-file FILE    take the login from this netrc file (as curl reads
                        it); without it a login is asked on the terminal
+  --cacert FILE        trust the certification authority whose certificate
+                       (PEM) is in FILE for https, instead of the system's
+                       store and the configuration's ca_file
   --keyring            take the login the desktop remembered in the keyring
                        (Secret Service) for this server, before any prompt
   -h, --help           this text

@@ -15,6 +15,7 @@ struct CliOptions {
     std::vector<std::string> args;              // the command's arguments, in order
     std::string strConfigFile;                  // --config
     std::string strNetrcFile;                   // --netrc-file
+    std::string strCACert;                      // --cacert
     bool fKeyring = false;                      // --keyring
     bool fJson = false;                         // list --json
     bool fLong = false;                         // list --long

@@ -97,6 +97,10 @@ int Run(int argc, char** argv) {
         PrintError(strWhy.empty() ? "cannot read the configuration " + strConfigFile : strWhy);
         return kExitUsage;
     }
+    if (!options->strCACert.empty()) {
+        std::error_code ec;
+        inbox.UseCAFile(fs::absolute(options->strCACert, ec).string());
+    }
     prompts.SetServerHost(HostOfURL(inbox.strServerRoot()));
 #ifdef PARVANE_HAVE_KEYRING
     SecretServiceStore keyring;
