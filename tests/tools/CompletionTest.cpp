@@ -92,6 +92,13 @@ TEST_F(CompletionTest, CommandsAndTheOptionsEachTakes) {
     EXPECT_EQ(Complete({"parvane-cli", "li"}), Words{"list"});
     EXPECT_EQ(Complete({"parvane-cli", "--"}), kGlobal);
     EXPECT_EQ(Complete({"parvane-cli", "box", ""}), (Words{"create", "allow", "deny", "show"}));
+    // --send-to goes with box create only, as the parser has it.
+    Words withSendTo = kGlobal;
+    withSendTo.insert("--send-to");
+    EXPECT_EQ(Complete({"parvane-cli", "box", "create", "team", "--"}), withSendTo);
+    EXPECT_EQ(Complete({"parvane-cli", "box", "show", "team", "--"}), kGlobal);
+    std::string strWhy;
+    EXPECT_FALSE(parvane::cli::ParseCommandLine({"box", "show", "team", "--send-to", "a"}, strWhy));
     // Each command's options are the parser's, no more and no fewer. The
     // parser names the command from a line it takes whole.
     const std::map<std::string, std::vector<std::string>> kWholeLines = {
