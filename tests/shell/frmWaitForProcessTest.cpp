@@ -49,6 +49,19 @@ qint64 RunModal(frmWaitForProcess& dlg, int iLimitMs = 5000) {
     return elapsed.elapsed();
 }
 
+// The dialog's ticks that came once the process had ended (a zombie): the
+// dialog goes on the tick after its watch saw the end, so at most two
+// (the watch and a tick may be handled in either order), however slowly a
+// busy machine runs them.
+struct TicksAfterEnd {
+    TicksAfterEnd(frmWaitForProcess& dlg, pid_t pid) {
+        QObject::connect(&dlg.tmrWait, &QTimer::timeout, &dlg, [this, pid] {
+            if (ProcessState(pid) == 'Z') ++iTicks;
+        });
+    }
+    int iTicks = 0;
+};
+
 }  // namespace
 
 TEST(frmWaitForProcess, IsLaidOutAsDesigned) {
@@ -199,8 +212,9 @@ TEST(frmWaitForProcess, EventLoopRunsWhileTheDialogWaits) {
     // reaping: the process stays a zombie until then.
     frmWaitForProcess dlg2;
     dlg2.StartWait(pid);
-    const qint64 iMs = RunModal(dlg2);
-    EXPECT_LT(iMs, 250 + 250 + 200);
+    const TicksAfterEnd ticks(dlg2, pid);
+    RunModal(dlg2, 60000);
+    EXPECT_LE(ticks.iTicks, 2);
     EXPECT_TRUE(dlg2.ProcessEnded());
     EXPECT_EQ(ProcessState(pid), 'Z');
     Reap(pid);
@@ -226,14 +240,16 @@ TEST(frmWaitForProcess, NullProcessEndsOnlyWithDone) {
     frmWaitForProcess dlg;
     dlg.StartWait(0);
     bool fVisibleAfterTicks = false;
+    bool fGoneAtClick = false;
     QTimer::singleShot(700, &dlg, [&] {
         fVisibleAfterTicks = dlg.isVisible();
         QTest::mouseClick(dlg.btnDone, Qt::LeftButton);
+        fGoneAtClick = !dlg.isVisible();
     });
-    const qint64 iMs = RunModal(dlg);
+    const qint64 iMs = RunModal(dlg, 60000);
     EXPECT_TRUE(fVisibleAfterTicks);
     EXPECT_GE(iMs, 690);
-    EXPECT_LT(iMs, 2000);
+    EXPECT_TRUE(fGoneAtClick) << "Done did not close the dialog at once";
     EXPECT_FALSE(dlg.isVisible());
 }
 
@@ -244,12 +260,13 @@ TEST(frmWaitForProcess, ClosesWithinATickWhenTheProcessEnds) {
     ASSERT_GT(pid, 0);
     frmWaitForProcess dlg;
     dlg.StartWait(pid);
-    const qint64 iMs = RunModal(dlg);
+    const TicksAfterEnd ticks(dlg, pid);
+    RunModal(dlg, 60000);
     // The process ends 300 ms after it was spawned: the dialog never
     // closes before that (however long the set-up before it took), and the
     // end is seen within a tick.
     EXPECT_GE(sinceSpawn.elapsed(), 300);
-    EXPECT_LT(iMs, 300 + 250 + 62 + 200);
+    EXPECT_LE(ticks.iTicks, 2);
     EXPECT_FALSE(dlg.tmrWait.isActive());
     // The dialog only watched: the process is still there to be reaped.
     EXPECT_EQ(ProcessState(pid), 'Z');
@@ -261,13 +278,13 @@ TEST(frmWaitForProcess, DoneClosesAtOnceWhileTheProcessRuns) {
     ASSERT_GT(pid, 0);
     frmWaitForProcess dlg;
     dlg.StartWait(pid);
-    QElapsedTimer sinceClick;
+    bool fGoneAtClick = false;
     QTimer::singleShot(300, &dlg, [&] {
-        sinceClick.start();
         dlg.btnDone->click();
+        fGoneAtClick = !dlg.isVisible();
     });
-    RunModal(dlg);
-    EXPECT_LT(sinceClick.elapsed(), 100);
+    RunModal(dlg, 60000);
+    EXPECT_TRUE(fGoneAtClick) << "Done did not close the dialog at once";
     const char chState = ProcessState(pid);
     EXPECT_TRUE(chState != 0 && chState != 'Z') << chState;
     kill(pid, SIGTERM);

@@ -913,10 +913,13 @@ TEST_F(DevServerTest, DelayHoldsEveryRequestUntilCleared) {
         EXPECT_EQ(Get(m_server.URL("documents/doc.txt")).iStatus, 200);
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
     }
+    // Cleared, even a delay of ten minutes holds nothing: the request is
+    // answered well within its own two minutes.
+    m_server.InjectFault(Fault{.kind = Fault::Delay, .iDelayMs = 600000});
     m_server.ClearFaults();
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Get(m_server.URL("documents/doc.txt")).iStatus, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_EQ(m_server.FaultRules(), "");
+    EXPECT_EQ(Perform({.strURL = m_server.URL("documents/doc.txt"), .iTimeoutMs = 120000}).iStatus,
+              200);
 }
 
 TEST(DevServerFaultControl, OnlyWithTheFlag) {
@@ -960,13 +963,13 @@ TEST(DevServerLifetime, SignalsStopItCleanlyEvenWithAStalledClient) {
         DevServer server({.fFaults = true});
         WriteFile(server.Root() / "doc.txt", "doc");
         server.InjectFault(Fault{.kind = Fault::Stall});
+        // The client would wait far longer than the fixture's grace before
+        // SIGKILL: only a server that stops by itself exits with 0.
         std::thread stalled(
-            [&] { Perform({.strURL = server.URL("doc.txt"), .iTimeoutMs = 3000}); });
+            [&] { Perform({.strURL = server.URL("doc.txt"), .iTimeoutMs = 60000}); });
         // The rule is used up once the stalled request is in.
         ASSERT_TRUE(WaitUntil([&] { return server.FaultRules() == "stall count=0\n"; }));
-        auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(server.Stop(iSignal), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         stalled.join();
         EXPECT_NE(server.Log().find("stopped"), std::string::npos);
     }
