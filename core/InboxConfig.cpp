@@ -104,10 +104,15 @@ bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWh
     std::string strWhy;
     if (!xmlConfig.Load(strConfigFile)) {
         std::error_code ec;
-        const bool fThere = std::filesystem::exists(strConfigFile, ec);
+        const auto status = std::filesystem::status(strConfigFile, ec);
+        const bool fThere = std::filesystem::exists(status);
         m_configStatus = fThere ? ConfigStatus::Malformed : ConfigStatus::Missing;
-        strWhy = fThere ? "the configuration file " + strConfigFile + " is not well-formed XML"
-                        : "the configuration file " + strConfigFile + " is missing";
+        // A FIFO or a device there is never read: it could keep the start
+        // waiting for ever.
+        strWhy = !fThere ? "the configuration file " + strConfigFile + " is missing"
+                 : !std::filesystem::is_regular_file(status)
+                     ? "the configuration file " + strConfigFile + " is not a regular file"
+                     : "the configuration file " + strConfigFile + " is not well-formed XML";
         if (pstrWhy) *pstrWhy = strWhy;
         return false;
     }

@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Utils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
 namespace parvane {
 
 std::string JoinPath(const std::string& strFirst, const std::string& strSecond) {
@@ -90,6 +97,37 @@ std::string EncodePathSegment(const std::string& strName) {
         }
     }
     return strOut;
+}
+
+bool ReadRegularFile(const std::string& strPath, std::string& strOut, std::string* pstrWhy) {
+    auto fail = [&](const std::string& strWhy) {
+        if (pstrWhy) *pstrWhy = strWhy;
+        return false;
+    };
+    // Without O_NONBLOCK the open of a FIFO waits for a writer.
+    const int hFile = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (hFile < 0) return fail(std::generic_category().message(errno));
+    struct stat st {};
+    if (::fstat(hFile, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(hFile);
+        return fail("it is not a regular file");
+    }
+    std::string strText;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(hFile, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int iError = errno;
+            ::close(hFile);
+            return fail(std::generic_category().message(iError));
+        }
+        if (n == 0) break;
+        strText.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(hFile);
+    strOut = std::move(strText);
+    return true;
 }
 
 bool IsWebRoot(const std::string& strRoot) {

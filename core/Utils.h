@@ -44,6 +44,12 @@ std::string FileNameProblem(const std::string& strName);
 // True when FileNameProblem finds nothing.
 bool IsPlainFileName(const std::string& strName);
 
+// Reads a whole regular file into strOut. Anything else that has the name
+// (a FIFO, a device, a folder) is not read: opening a FIFO would wait for a
+// writer for ever. pstrWhy says why it could not be read.
+bool ReadRegularFile(const std::string& strPath, std::string& strOut,
+                     std::string* pstrWhy = nullptr);
+
 // Why an entry of a box list cannot be used for a request, naming it, in
 // words for the user; "" when it can. A box name follows the rule of the
 // document names: one plain file name in the boxes folder, so that no

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "Utils.h"
 #include "XmlNodes.h"
 
 namespace parvane {
@@ -234,20 +235,13 @@ XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 XmlDocument::~XmlDocument() = default;
 
 bool XmlDocument::Load(const std::string& strFile) {
-    std::ifstream in(strFile, std::ios::binary);
-    if (!in) {
+    std::string strText;
+    if (!ReadRegularFile(strFile, strText)) {
         m_doc->reset();
         m_fParsed = false;
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        m_doc->reset();
-        m_fParsed = false;
-        return false;
-    }
-    return LoadXML(ss.str());
+    return LoadXML(strText);
 }
 
 bool XmlDocument::LoadXMLInPlace(std::string& strText) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -169,6 +170,23 @@ TEST(InboxConfig, StaleDownloadsAreRemovedAtStart) {
     EXPECT_TRUE(fs::is_directory(cache / ".parvane-download-dir"));
     EXPECT_TRUE(fs::is_symlink(cache / ".parvane-download-link"));
     EXPECT_EQ(test::ReadFile(target), "not ours");
+}
+
+// A configuration that is a FIFO (or anything but a regular file) is not
+// read: the start goes on as with a file that cannot be read, and says why.
+TEST(InboxConfig, AConfigurationThatIsNoRegularFileIsNotRead) {
+    ConfigFixture f;
+    const fs::path config = f.dir.Path() / "ParvaneConfig.xml";
+    ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0);
+    EXPECT_EQ(f.inbox.LoadConfig(), ConfigStatus::Malformed);
+    EXPECT_EQ(f.desktop.prompts.messages.size(), 1u);
+    std::string strWhy;
+    EXPECT_FALSE(f.inbox.LoadConfigFrom(config.string(), &strWhy));
+    EXPECT_NE(strWhy.find("not a regular file"), std::string::npos) << strWhy;
+    fs::remove(config);
+    fs::create_directory(config);
+    EXPECT_FALSE(f.inbox.LoadConfigFrom(config.string(), &strWhy));
+    EXPECT_NE(strWhy.find("not a regular file"), std::string::npos) << strWhy;
 }
 
 TEST(InboxConfig, UncreatableCacheFolderIsReportedAndStartUpGoesOn) {

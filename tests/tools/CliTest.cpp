@@ -867,6 +867,7 @@ protected:
     std::string Netrc(const std::string& strText) {
         const fs::path netrc = local.Path() / ("netrc" + std::to_string(iLocal++));
         WriteFile(netrc, strText);
+        fs::permissions(netrc, fs::perms::owner_read | fs::perms::owner_write);
         return netrc.string();
     }
 
@@ -932,6 +933,7 @@ TEST_F(CliTest, NetrcLoginForWritesOnly) {
     const std::string strConfig = ConfigFor("alice", apache.URL("writelogin/"));
     const fs::path netrc = local.Path() / "netrc";
     WriteFile(netrc, "machine 127.0.0.1 login alice password \"wonder land\"\n");
+    fs::permissions(netrc, fs::perms::owner_read | fs::perms::owner_write);
     const std::string strFile = LocalFile("report.txt", "r");
 
     // Without a way to log in, reading works and writing says why.
@@ -957,6 +959,16 @@ TEST_F(CliTest, NetrcLoginForWritesOnly) {
     EXPECT_NE(strBob.find(">welcome.txt<"), std::string::npos) << strBob;
     EXPECT_EQ(apache.ReadDoc("writelogin/boxes/alice.box").find("welcome.txt"), std::string::npos);
     EXPECT_EQ(ReadFile(local.Path() / "w.txt"), "hello");
+
+    // Readable by others: still used, with a warning on the way.
+    fs::permissions(netrc, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    run = RunCli({"--config", strConfig, "--netrc-file", netrc.string(), "send",
+                  LocalFile("later.txt", "l"), "--to", "bob"});
+    EXPECT_EQ(run.iExit, 0) << run.strErr;
+    EXPECT_NE(
+        run.strErr.find("warning: the netrc file " + netrc.string() + " can be read by others"),
+        std::string::npos)
+        << run.strErr;
 }
 
 TEST_F(CliLoginTest, LoginTypedOnTheTerminalIsNotEchoed) {

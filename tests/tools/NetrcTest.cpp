@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <utility>
 
 #include "Netrc.h"
+#include "TempDir.h"
 
 using parvane::cli::FindNetrcLogin;
 using parvane::cli::HostOfURL;
@@ -69,6 +73,38 @@ TEST(NetrcTest, HostOfURL) {
         {"C:\\boxes", ""},
     };
     for (const auto& [pszUrl, pszHost] : kUrls) EXPECT_EQ(HostOfURL(pszUrl), pszHost) << pszUrl;
+}
+
+}  // namespace
+
+namespace {
+
+// A netrc file others may read gives a warning, as other netrc readers
+// give; one that is not a regular file (a FIFO) is not read at all.
+TEST(NetrcTest, WarnsOfAFileOthersMayReadAndReadsOnlyRegularFiles) {
+    parvane::test::TempDir dir;
+    const std::string strFile = (dir.Path() / "netrc").string();
+    parvane::test::WriteFile(strFile, "machine h login ann password s3cret\n");
+    for (const auto& [mode, fWarned] :
+         {std::pair{0600, false}, std::pair{0400, false}, std::pair{0640, true},
+          std::pair{0644, true}, std::pair{0604, true}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(strFile.c_str(), static_cast<mode_t>(mode)), 0);
+        std::string strWhy, strWarning;
+        const auto login = parvane::cli::ReadNetrcLogin(strFile, "h", &strWhy, &strWarning);
+        ASSERT_TRUE(login) << strWhy;
+        EXPECT_EQ(login->strPassword, "s3cret");
+        EXPECT_EQ(!strWarning.empty(), fWarned) << strWarning;
+        if (fWarned) {
+            EXPECT_NE(strWarning.find(strFile), std::string::npos) << strWarning;
+            EXPECT_NE(strWarning.find("chmod 600"), std::string::npos) << strWarning;
+        }
+    }
+    const std::string strFifo = (dir.Path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
+    std::string strWhy;
+    EXPECT_FALSE(parvane::cli::ReadNetrcLogin(strFifo, "h", &strWhy));
+    EXPECT_NE(strWhy.find("not a regular file"), std::string::npos) << strWhy;
 }
 
 }  // namespace

@@ -131,9 +131,10 @@ LoginAnswer CliPrompts::LoginFromNetrc() {
         m_fLoginFailed = true;
         return {};
     }
-    std::string strWhy;
+    std::string strWhy, strWarning;
     std::optional<NetrcLogin> login =
-        ReadNetrcLogin(m_answers.strNetrcFile, m_answers.strHost, &strWhy);
+        ReadNetrcLogin(m_answers.strNetrcFile, m_answers.strHost, &strWhy, &strWarning);
+    if (!strWarning.empty()) PrintError(strWarning);
     if (!login) {
         PrintError(strWhy.empty()
                        ? "no login for " + m_answers.strHost + " in " + m_answers.strNetrcFile

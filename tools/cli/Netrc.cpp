@@ -2,13 +2,17 @@
 #include "Netrc.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 #include <vector>
+
+#include "Utils.h"
 
 namespace parvane::cli {
 
@@ -144,17 +148,22 @@ std::optional<NetrcLogin> FindNetrcLogin(const std::string& strNetrcText,
 }
 
 std::optional<NetrcLogin> ReadNetrcLogin(const std::string& strNetrcFile,
-                                         const std::string& strHost, std::string* pstrWhy) {
-    std::ifstream in(strNetrcFile, std::ios::binary);
-    if (!in) {
-        if (pstrWhy)
-            *pstrWhy = "cannot read the netrc file " + strNetrcFile + ": " +
-                       std::generic_category().message(errno);
+                                         const std::string& strHost, std::string* pstrWhy,
+                                         std::string* pstrWarning) {
+    std::string strText, strWhy;
+    if (!ReadRegularFile(strNetrcFile, strText, &strWhy)) {
+        if (pstrWhy) *pstrWhy = "cannot read the netrc file " + strNetrcFile + ": " + strWhy;
         return std::nullopt;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return FindNetrcLogin(ss.str(), strHost);
+    struct stat st {};
+    if (pstrWarning && ::stat(strNetrcFile.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+        char szMode[8];
+        std::snprintf(szMode, sizeof szMode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        *pstrWarning = "warning: the netrc file " + strNetrcFile +
+                       " can be read by others than its owner (mode " + szMode +
+                       "); it holds passwords: chmod 600 it";
+    }
+    return FindNetrcLogin(strText, strHost);
 }
 
 std::string HostOfURL(const std::string& strURL) {

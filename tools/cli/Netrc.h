@@ -21,9 +21,12 @@ std::optional<NetrcLogin> FindNetrcLogin(const std::string& strNetrcText,
                                          const std::string& strHost);
 
 // Reads the file and looks the host up; pstrWhy says why when the file
-// cannot be read.
+// cannot be read (only a regular file is). pstrWarning, when given, gets a
+// warning for a file that others than its owner may read, as other netrc
+// readers give one.
 std::optional<NetrcLogin> ReadNetrcLogin(const std::string& strNetrcFile,
-                                         const std::string& strHost, std::string* pstrWhy);
+                                         const std::string& strHost, std::string* pstrWhy,
+                                         std::string* pstrWarning = nullptr);
 
 // The host name of an http(s) address: no user info, no port, brackets of
 // an IPv6 literal removed. Empty when the address has none.
