@@ -313,7 +313,9 @@ public:
     std::string URL() const { return "https://127.0.0.1:" + std::to_string(m_iPort) + "/"; }
     // The private authority's certificate, which the server's is signed by.
     fs::path CAFile() const { return m_dir.Path() / "ca.pem"; }
+    // Complete: Apache logs a request just after its answer went out.
     std::string AccessLog() const {
+        FinishServing(m_pid);
         std::error_code ec;
         return fs::exists(m_dir.Path() / "access.log", ec) ? ReadFile(m_dir.Path() / "access.log")
                                                            : "";

@@ -106,23 +106,24 @@ constexpr std::chrono::seconds kRequestBound{15};
 
 }  // namespace
 
+void FinishServing(pid_t server) {
+    if (server <= 0) return;
+    const std::vector<pid_t> before = ChildrenOf(server);
+    // SIGUSR1: the workers finish what they serve, then give way to new ones.
+    if (before.empty() || ::kill(server, SIGUSR1) != 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + kRequestBound;
+    auto anyLeft = [&] {
+        const std::vector<pid_t> now = ChildrenOf(server);
+        return std::any_of(before.begin(), before.end(), [&](pid_t pid) {
+            return std::find(now.begin(), now.end(), pid) != now.end();
+        });
+    };
+    while (anyLeft() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 std::string ApacheServer::AccessLog() const {
-    const pid_t server = m_process.ServerPid();
-    if (server > 0) {
-        const std::vector<pid_t> before = ChildrenOf(server);
-        // SIGUSR1: the workers finish what they serve, then give way to new ones.
-        if (!before.empty() && ::kill(server, SIGUSR1) == 0) {
-            const auto deadline = std::chrono::steady_clock::now() + kRequestBound;
-            auto anyLeft = [&] {
-                const std::vector<pid_t> now = ChildrenOf(server);
-                return std::any_of(before.begin(), before.end(), [&](pid_t pid) {
-                    return std::find(now.begin(), now.end(), pid) != now.end();
-                });
-            };
-            while (anyLeft() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    FinishServing(m_process.ServerPid());
     return ReadFile(m_dir.Path() / "access.log");
 }
 

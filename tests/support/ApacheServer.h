@@ -70,6 +70,11 @@ private:
     ServerProcess m_process;  // last: stopped before the folder goes
 };
 
+// Has the Apache whose main process is `server` finish what it is serving
+// and log it: a graceful restart, waited for until every worker process
+// from before it has ended (up to Apache's request time-out and a margin).
+void FinishServing(pid_t server);
+
 // Runs a program with the given bytes on its standard input (so that a
 // secret never shows among the process arguments) and returns its exit
 // code; its standard output goes to *pstrOut when given.
