@@ -227,6 +227,12 @@ public:
     // with its application unless fLaunch is false, and marks it read.
     OpenResult OpenDocument(const std::string& strKey, const std::string& strOutputPath = "",
                             bool fLaunch = true);
+    // Downloads a copy of a document to strOutputPath, as opening does (a
+    // temporary file beside it that replaces it when complete), without
+    // opening it or marking it read. A failure is told the user, or kept in
+    // *pstrUntold when given.
+    OpenResult SaveCopy(const std::string& strKey, const std::string& strOutputPath,
+                        std::string* pstrUntold = nullptr);
 
     // --- Drag and drop (DragDrop.cpp)
     // A document drag out of lvDocs, of pSelected (nullptr: nothing is
@@ -305,6 +311,8 @@ private:
     // The read ahead's answer when request is the one it made; the read is
     // let go either way.
     std::optional<HttpResponse> TakeFirstRead(const HttpRequest& request);
+    OpenResult Download(const std::string& strKey, const std::string& strOutputPath, bool fLaunch,
+                        bool fMarkRead, std::string* pstrUntold);
     // Reconcile lvBoxes and lvDocs with the root's "box_list/boxname" and
     // "documents/document" entries. With fPlainOnly, an entry holding markup
     // leaves the list as it was and gives false.

@@ -98,12 +98,25 @@ OpenResult Inbox::DocsDblClick(const ListItem* pSelected) {
 
 OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& strOutputPath,
                                bool fLaunch) {
+    return Download(strKey, strOutputPath, fLaunch, true, nullptr);
+}
+
+OpenResult Inbox::SaveCopy(const std::string& strKey, const std::string& strOutputPath,
+                           std::string* pstrUntold) {
+    return Download(strKey, strOutputPath, false, false, pstrUntold);
+}
+
+OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutputPath,
+                           bool fLaunch, bool fMarkRead, std::string* pstrUntold) {
     OperationGuard guard(*this);
     OpenResult result;
     auto fail = [&](OpenStatus status, const std::string& strMessage) {
         result.status = status;
         result.strWhy = Sentence(strMessage);
-        m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+        if (pstrUntold)
+            *pstrUntold = result.strWhy;
+        else
+            m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;
     };
 
@@ -179,6 +192,7 @@ OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& str
     }
 
     result.status = OpenStatus::Opened;
+    if (!fMarkRead) return result;
     // Marked read only while the own box still lists it: a document that
     // another client moved away meanwhile is not listed here again.
     const std::string strGone =

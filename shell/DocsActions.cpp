@@ -4,7 +4,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -15,6 +18,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
+#include <QUrl>
 #include <algorithm>
 #include <unordered_set>
 
@@ -140,6 +144,8 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     mnuDocs->setObjectName(QStringLiteral("mnuDocs"));
     mnuOpen = mnuDocs->addAction(tr("&Open"));
     mnuDocs->setDefaultAction(mnuOpen);
+    mnuOpenWith = mnuDocs->addAction(tr("Open &with\u2026"));
+    mnuSaveCopy = mnuDocs->addAction(tr("Save a &copy\u2026"));
     mnuDetails = mnuDocs->addAction(tr("&Details\u2026"));
     mnuDocs->addSeparator();
     mnuMoveTo = mnuDocs->addMenu(tr("&Move to"));
@@ -163,7 +169,14 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     connect(mnuOpen, &QAction::triggered, this, [this] {
         if (m_hooks.open) m_hooks.open(SelectedItem());
     });
+    connect(mnuOpenWith, &QAction::triggered, this, [this] {
+        if (m_hooks.openWith) m_hooks.openWith(SelectedItem());
+    });
+    connect(mnuSaveCopy, &QAction::triggered, this, &DocsActions::mnuSaveCopy_Click);
     connect(mnuDetails, &QAction::triggered, this, &DocsActions::mnuDetails_Click);
+    m_lvDocs.onFillDrag = [this](const std::string& strKey, QMimeData* pData) {
+        return FillDrag(strKey, pData);
+    };
     connect(mnuMarkRead, &QAction::triggered, this, [this] { MarkSelected(false); });
     connect(mnuMarkNew, &QAction::triggered, this, [this] { MarkSelected(true); });
     connect(mnuMarkAllRead, &QAction::triggered, this, &DocsActions::mnuMarkAllRead_Click);
@@ -412,8 +425,9 @@ void DocsActions::ShowMenu(QAbstractItemView& view, const QModelIndex& index,
         view.selectionModel()->setCurrentIndex(index, flags);
     }
     const std::size_t nSelected = index.isValid() ? SelectedNames().size() : 0;
-    for (QAction* pAction : {mnuOpen, mnuDetails}) pAction->setEnabled(nSelected == 1);
-    for (QAction* pAction : {mnuMarkRead, mnuMarkNew, mnuRemove, mnuMoveTo->menuAction()})
+    for (QAction* pAction : {mnuOpen, mnuOpenWith, mnuDetails}) pAction->setEnabled(nSelected == 1);
+    for (QAction* pAction :
+         {mnuSaveCopy, mnuMarkRead, mnuMarkNew, mnuRemove, mnuMoveTo->menuAction()})
         pAction->setEnabled(nSelected > 0);
     bool fAnyNew = false;
     for (int iPos = 1; iPos <= m_inbox.lvDocs().Count() && !fAnyNew; ++iPos)
@@ -574,4 +588,64 @@ void DocsActions::MoveSelectedTo(const std::string& strBox) {
         }
         TellFailures(tr("Not every document was moved:"), failures);
     });
+}
+
+void DocsActions::mnuSaveCopy_Click() {
+    const std::vector<std::string> names = SelectedNames();
+    if (names.empty()) return;
+    if (!IsIdle()) {
+        QApplication::beep();
+        return;
+    }
+    if (names.size() == 1) {
+        // The dialog asks before it replaces a file that is there.
+        QFileDialog dialog(&m_window, tr("Save a Copy of \u201c%1\u201d").arg(ShownText(names[0])),
+                           QDir::home().filePath(QString::fromStdString(names[0])));
+        dialog.setObjectName(QStringLiteral("dlgSaveCopy"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        m_inbox.SaveCopy(names[0], dialog.selectedFiles().first().toStdString());
+        return;
+    }
+    QFileDialog dialog(
+        &m_window,
+        tr("Save Copies of %n Documents in a Folder", nullptr, static_cast<int>(names.size())),
+        QDir::homePath());
+    dialog.setObjectName(QStringLiteral("dlgSaveCopies"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QDir folder(dialog.selectedFiles().first());
+    std::vector<std::string> failures;
+    for (const std::string& strName : names) {
+        const QString strTarget = folder.filePath(QString::fromStdString(strName));
+        // Nothing there is replaced without a question: such a name is left out.
+        if (QFileInfo::exists(strTarget)) {
+            failures.push_back("'" + strName + "': a file of that name is already there.");
+            continue;
+        }
+        std::string strWhy;
+        m_inbox.SaveCopy(strName, strTarget.toStdString(), &strWhy);
+        if (!strWhy.empty()) failures.push_back(strWhy);
+    }
+    TellFailures(tr("Not every copy was saved:"), failures);
+}
+
+Qt::DropActions DocsActions::FillDrag(const std::string& strKey, QMimeData* pData) {
+    // Downloaded now, as opening does, into a folder of the cache kept for
+    // drags: whatever the other program does with the file (a file manager
+    // may move it away), the cache copy that opening keeps is not touched.
+    const QDir drags(QString::fromStdString(m_inbox.strCachePath()) + QStringLiteral("/.drag"));
+    if (!drags.exists() && !QDir().mkpath(drags.path())) return {};
+    // What an earlier drag left.
+    for (const QFileInfo& info : drags.entryInfoList(QDir::Files | QDir::Hidden))
+        QFile::remove(info.filePath());
+    const QString strTarget = drags.filePath(QString::fromStdString(strKey));
+    std::string strWhy;
+    if (m_inbox.SaveCopy(strKey, strTarget.toStdString(), &strWhy).status !=
+        parvane::OpenStatus::Opened)
+        return {};  // the drag still moves the document between boxes
+    pData->setUrls({QUrl::fromLocalFile(strTarget)});
+    return Qt::CopyAction;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <Qt>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ class QAction;
 class QModelIndex;
 class QPoint;
 class QMenu;
+class QMimeData;
 class QSortFilterProxyModel;
 class QTimer;
 class QTreeView;
@@ -45,6 +47,8 @@ public:
         std::function<void(const parvane::ListItem*)> open;
         std::function<void()> refreshAfterOwnOperation;
         std::function<void()> sendFile;
+        // Asks for an application and opens the document with it.
+        std::function<void(const parvane::ListItem*)> openWith;
     };
     // How often the background reading takes one document, while the
     // inbox is idle.
@@ -75,6 +79,8 @@ public:
     // The context menu of both views.
     QMenu* mnuDocs = nullptr;
     QAction* mnuOpen = nullptr;
+    QAction* mnuOpenWith = nullptr;
+    QAction* mnuSaveCopy = nullptr;
     QAction* mnuDetails = nullptr;
     QMenu* mnuMoveTo = nullptr;  // one entry per box, filled as the menu opens
     QAction* mnuMarkRead = nullptr;
@@ -90,6 +96,7 @@ public:
     // The handlers, for the menu, the Delete key and the tests. Each works
     // on every selected document, with one question and one summary.
     void mnuDetails_Click();
+    void mnuSaveCopy_Click();
     void mnuRemove_Click();
     void MarkSelected(bool fNew);
     void mnuMarkAllRead_Click();
@@ -99,6 +106,9 @@ public:
     // selected), or nullptr. The report's selection is lvDocs's too, so that
     // a drag or a key finds it there.
     parvane::ListItem* SelectedItem() const;
+    // A copy of the document downloaded for a drag out of the list, as its
+    // file for other programs (a file manager); the actions it adds.
+    Qt::DropActions FillDrag(const std::string& strKey, QMimeData* pData);
     // Fills "Move to" with the boxes of lvBoxes (done as the menu opens).
     void FillMoveTo();
     // The names of every selected document, in the order the view shows.

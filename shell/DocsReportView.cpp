@@ -20,10 +20,12 @@ void DocsReportView::startDrag(Qt::DropActions) {
     const QModelIndex current = currentIndex();
     if (!current.isValid() || !m_lvDocs.onStartDrag) return;
     const QString strKey = current.data(KeyedListModel::KeyRole).toString();
-    const Qt::DropActions allowed = m_lvDocs.onStartDrag();
+    Qt::DropActions allowed = m_lvDocs.onStartDrag();
     if (allowed) {
+        QMimeData* pData = DocumentMimeData(strKey);
+        if (m_lvDocs.onFillDrag) allowed |= m_lvDocs.onFillDrag(strKey.toStdString(), pData);
         auto* pDrag = new QDrag(this);
-        pDrag->setMimeData(DocumentMimeData(strKey));
+        pDrag->setMimeData(pData);
         const QIcon icon = current.siblingAtColumn(0).data(Qt::DecorationRole).value<QIcon>();
         if (!icon.isNull()) pDrag->setPixmap(icon.pixmap(iconSize(), devicePixelRatioF()));
         pDrag->exec(allowed, (allowed & Qt::MoveAction) ? Qt::MoveAction : Qt::CopyAction);

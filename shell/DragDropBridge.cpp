@@ -112,7 +112,10 @@ void ConnectDocsDragDrop(KeyedListView& lvDocs, parvane::Inbox& inbox, DropQueue
         queue.RunPendingSoon();  // drops held back by the drag
     };
     lvDocs.onDragEntered = [memory] { *memory = {}; };
-    lvDocs.onDragOver = [&inbox, memory](const QMimeData* pData, const QPoint&) {
+    lvDocs.onDragOver = [&inbox, &liDragged, memory](const QMimeData* pData, const QPoint&) {
+        // The list's own document carries a copy of itself as a file for
+        // other programs: back on the list it is not taken.
+        if (liDragged) return Qt::IgnoreAction;
         if (!inbox.IsBusy()) memory->action = ToDropAction(inbox.DocsDragOver(DragDataFrom(pData)));
         return memory->action;
     };

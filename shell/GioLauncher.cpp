@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "LoadedLibrary.h"
 #include "Utils.h"
@@ -26,6 +27,9 @@ struct Gio {
     gchar* (*content_type_guess)(const gchar*, const guchar*, gsize, gboolean*);
     GAppInfo* (*app_info_get_default_for_type)(const char*, gboolean);
     const char* (*app_info_get_name)(GAppInfo*);
+    GList* (*app_info_get_all_for_type)(const char*);
+    const char* (*app_info_get_id)(GAppInfo*);
+    GDesktopAppInfo* (*desktop_app_info_new)(const char*);
     GType (*desktop_app_info_get_type)();
     gboolean (*desktop_app_info_launch_uris_as_manager)(GDesktopAppInfo*, GList*,
                                                         GAppLaunchContext*, GSpawnFlags,
@@ -48,6 +52,9 @@ const Gio& LoadGio() {
         library.Bind("g_content_type_guess", g.content_type_guess);
         library.Bind("g_app_info_get_default_for_type", g.app_info_get_default_for_type);
         library.Bind("g_app_info_get_name", g.app_info_get_name);
+        library.Bind("g_app_info_get_all_for_type", g.app_info_get_all_for_type);
+        library.Bind("g_app_info_get_id", g.app_info_get_id);
+        library.Bind("g_desktop_app_info_new", g.desktop_app_info_new);
         library.Bind("g_desktop_app_info_get_type", g.desktop_app_info_get_type);
         library.Bind("g_desktop_app_info_launch_uris_as_manager",
                      g.desktop_app_info_launch_uris_as_manager);
@@ -98,6 +105,39 @@ void ReleaseProcess(GPid pid) {
 
 }  // namespace
 
+std::vector<GioLauncher::App> GioLauncher::AppsFor(const std::string& strFileName,
+                                                   std::string* pstrWhy) {
+    std::vector<App> apps;
+    const Gio& gio = LoadGio();
+    if (!gio.strError.empty()) {
+        if (pstrWhy) *pstrWhy = gio.strError;
+        return apps;
+    }
+    // By the name alone: the document is not downloaded yet.
+    gchar* pszType = gio.content_type_guess(strFileName.c_str(), nullptr, 0, nullptr);
+    GList* pList = gio.app_info_get_all_for_type(pszType);
+    GAppInfo* pDefault = gio.app_info_get_default_for_type(pszType, FALSE);
+    g_free(pszType);
+    const std::string strDefault =
+        pDefault && gio.app_info_get_id(pDefault) ? gio.app_info_get_id(pDefault) : "";
+    if (pDefault) gio.object_unref(pDefault);
+    for (GList* p = pList; p; p = p->next) {
+        auto* pApp = static_cast<GAppInfo*>(p->data);
+        const char* pszId = gio.app_info_get_id(pApp);
+        if (pszId && gio.type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(pApp),
+                                                  gio.desktop_app_info_get_type())) {
+            App app{pszId, gio.app_info_get_name(pApp) ? gio.app_info_get_name(pApp) : pszId};
+            if (app.strId == strDefault)
+                apps.insert(apps.begin(), app);
+            else
+                apps.push_back(app);
+        }
+        gio.object_unref(pApp);
+    }
+    g_list_free(pList);
+    return apps;
+}
+
 parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) {
     parvane::LaunchResult result;
     const std::string strName = parvane::FileNameFromPath(strFile);
@@ -109,7 +149,11 @@ parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) 
     GFile* pFile = gio.file_new_for_path(strFile.c_str());
     const std::string strType = ContentTypeOf(gio, pFile, strFile);
 
-    GAppInfo* pApp = gio.app_info_get_default_for_type(strType.c_str(), FALSE);
+    // Once: the choice of "Open with…" is for that one opening.
+    const std::string strChosen = std::exchange(m_strNextApp, std::string());
+    GAppInfo* pApp = strChosen.empty()
+                         ? gio.app_info_get_default_for_type(strType.c_str(), FALSE)
+                         : reinterpret_cast<GAppInfo*>(gio.desktop_app_info_new(strChosen.c_str()));
     if (pApp == nullptr || !gio.type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(pApp),
                                                          gio.desktop_app_info_get_type())) {
         if (pApp != nullptr) gio.object_unref(pApp);

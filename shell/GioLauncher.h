@@ -8,11 +8,27 @@
 
 class QWidget;
 
+#include <string>
+#include <vector>
+
 class GioLauncher : public parvane::DocumentLauncher {
 public:
     explicit GioLauncher(QWidget* pOwner) : m_pOwner(pOwner) {}
     parvane::LaunchResult ShellOpenAndWait(const std::string& strFile) override;
 
+    struct App {
+        std::string strId;  // the desktop entry's id, "viewer.desktop"
+        std::string strName;
+    };
+    // The applications the desktop has for the type of a file of that name
+    // (g_app_info_get_all_for_type), the default one first; the reason in
+    // *pstrWhy when GIO cannot be used.
+    std::vector<App> AppsFor(const std::string& strFileName, std::string* pstrWhy = nullptr);
+    // The next ShellOpenAndWait opens with that application instead of
+    // the default one ("" for the default again).
+    void UseForNextOpen(const std::string& strAppId) { m_strNextApp = strAppId; }
+
 private:
     QWidget* m_pOwner;
+    std::string m_strNextApp;
 };

@@ -208,13 +208,15 @@ void KeyedListView::startDrag(Qt::DropActions) {
                            .data(Qt::DecorationRole)
                            .value<QIcon>();
 
-    const Qt::DropActions allowed = onStartDrag();
+    Qt::DropActions allowed = onStartDrag();
     if (!allowed) {
         if (onCompleteDrag) onCompleteDrag();
         return;
     }
+    QMimeData* pData = DocumentMimeData(strKey);
+    if (onFillDrag) allowed |= onFillDrag(pItem->Key, pData);
     auto* drag = new QDrag(this);
-    drag->setMimeData(DocumentMimeData(strKey));
+    drag->setMimeData(pData);
     if (!icon.isNull()) {
         drag->setPixmap(icon.pixmap(iconSize(), devicePixelRatioF()));
         // The picture sits under the pointer, its middle on the hot spot.

@@ -50,6 +50,9 @@ public:
     // Drag hooks. onStartDrag returns the allowed actions (none: no drag);
     // onCompleteDrag runs when the drag has ended, however it ended.
     std::function<Qt::DropActions()> onStartDrag;
+    // Adds to a drag of the item of that key what other programs take (a
+    // copy of the document); the actions it adds to those allowed.
+    std::function<Qt::DropActions(const std::string& strKey, QMimeData* pData)> onFillDrag;
     std::function<void()> onCompleteDrag;
     // Drop hooks: the action to take for the data at that viewport point
     // (IgnoreAction refuses). onDrop runs the drop, or takes it in to run

@@ -26,6 +26,7 @@
 #include "SendFiles.h"
 #include "TaskBarSupport.h"
 #include "TrayIcon.h"
+#include "frmOpenWith.h"
 #include "frmSetup.h"
 #ifdef PARVANE_HAVE_KEYRING
 #include "SecretServiceStore.h"
@@ -101,7 +102,8 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     m_docsActions = new DocsActions(
         *this, *m_inbox, *lvDocs, *m_docsModel, *m_drops,
         {[this](const parvane::ListItem* pItem) { lvDocs_DblClick(pItem); },
-         [this] { RefreshAfterOwnOperation(); }, [this] { m_sendFiles->Choose(std::string()); }});
+         [this] { RefreshAfterOwnOperation(); }, [this] { m_sendFiles->Choose(std::string()); },
+         [this](const parvane::ListItem* pItem) { OpenWith(pItem); }});
 
     // The keyboard goes from the boxes to the documents, then to the line
     // that says the box could not be read, when it shows.
@@ -343,6 +345,32 @@ void frmMain::lvDocs_DblClick(const parvane::ListItem* pItem) {
     if (result.status != parvane::OpenStatus::NothingSelected &&
         result.status != parvane::OpenStatus::Busy)
         RefreshAfterOwnOperation();
+}
+
+void frmMain::OpenWith(const parvane::ListItem* pItem) {
+    if (!pItem) return;
+    if (m_inbox->IsBusy()) {
+        Beep();
+        return;
+    }
+    // Carried by name: the list may change while the dialog is open.
+    const std::string strName = pItem->Key;
+    std::string strWhy;
+    std::vector<GioLauncher::App> apps = m_launcher.AppsFor(strName, &strWhy);
+    if (apps.empty()) {
+        m_prompts.MsgBox(
+            strWhy.empty()
+                ? "No application on this computer is set up for documents like '" + strName + "'."
+                : "'" + strName + "' cannot be opened with another application: " + strWhy + ".",
+            parvane::kMsgTitle);
+        return;
+    }
+    frmOpenWith dialog(strName, std::move(apps), this);
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenId().empty()) return;
+    // Then opened as by a double-click, with that application.
+    m_launcher.UseForNextOpen(dialog.ChosenId());
+    lvDocs_DblClick(m_inbox->lvDocs().Item(strName));
+    m_launcher.UseForNextOpen(std::string());
 }
 
 void frmMain::RefreshAfterOwnOperation() { Refresh(); }

@@ -128,6 +128,8 @@ private:
     void OfferSetup();
     // pItem: the item under the double-click, or nullptr.
     void lvDocs_DblClick(const parvane::ListItem* pItem);
+    // "Open with…": an application chosen for that document, then opened.
+    void OpenWith(const parvane::ListItem* pItem);
     // The tray message for documents the last refresh found unread.
     void NoticeNewDocuments();
     // After the user's own operation: the own box as the server now holds it.

@@ -8,12 +8,17 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTextDocument>
@@ -35,6 +40,7 @@
 #include "XdgSandbox.h"
 #include "frmDetails.h"
 #include "frmMain.h"
+#include "frmOpenWith.h"
 
 namespace {
 
@@ -147,9 +153,10 @@ TEST_F(DocsActionsTest, ContextMenuOpensDetailsAndChangesTheView) {
     QStringList captions;
     for (QAction* pAction : docs.mnuDocs->actions())
         if (!pAction->isSeparator()) captions << pAction->text();
-    EXPECT_EQ(captions, (QStringList{"&Open", "&Details\u2026", "&Move to", "Mark as r&ead",
-                                     "Mark as &new", "Mark &all as read",
-                                     "&Remove from my box\u2026", "Send a &file\u2026", "&View"}));
+    EXPECT_EQ(captions,
+              (QStringList{"&Open", "Open &with\u2026", "Save a &copy\u2026", "&Details\u2026",
+                           "&Move to", "Mark as r&ead", "Mark as &new", "Mark &all as read",
+                           "&Remove from my box\u2026", "Send a &file\u2026", "&View"}));
     // Every entry has an access key of its own.
     std::set<QChar> keys;
     for (const QString& strCaption : captions) {
@@ -772,6 +779,119 @@ TEST_F(DocsActionsTest, SeveralAtOnceWithOneQuestionAndOneWrite) {
     ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
     EXPECT_TRUE(messages[0].contains("c.txt")) << messages[0].toStdString();
     EXPECT_EQ(marks(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Getting a document out: a copy saved where the person says (one, or
+// several into a folder), not marked read; "Open with…" offers the
+// applications for the type and opens with the one chosen.
+TEST_F(DocsActionsTest, ACopySavedAndOpenedWithAnotherApplication) {
+    parvane::test::XdgSandbox::Get().Reset(false);
+    TempDir out;
+    auto w = Start();
+    w->tmrRefresh->stop();
+    DocsActions& docs = w->Docs();
+    const std::string strBefore = ReadFile(server.Root() / "boxes/alice.box");
+
+    // One: the save dialog, its name typed.
+    OpenMenuAt(*w, *w->lvDocs, IconOf(*w, "welcome.txt"));
+    EXPECT_TRUE(docs.mnuSaveCopy->isEnabled());
+    EXPECT_TRUE(docs.mnuOpenWith->isEnabled());
+    docs.mnuDocs->hide();
+    QString strCaption;
+    {
+        guitest::ModalDriver driver([&](QWidget* pModal) {
+            strCaption = pModal->windowTitle();
+            auto* pDialog = qobject_cast<QFileDialog*>(pModal);
+            ASSERT_NE(pDialog, nullptr);
+            pDialog->setDirectory(QString::fromStdString(out.Str()));
+            auto* pEdit = pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(pEdit, nullptr);
+            pEdit->clear();
+            QTest::keyClicks(pEdit, "kept.txt");
+            QTest::keyClick(pEdit, Qt::Key_Return);
+        });
+        docs.mnuSaveCopy->trigger();
+        EXPECT_TRUE(driver.Ran());
+    }
+    EXPECT_EQ(strCaption, "Save a Copy of \u201cwelcome.txt\u201d");
+    EXPECT_EQ(ReadFile(out.Path() / "kept.txt"), ReadFile(server.Root() / "documents/welcome.txt"));
+    // Saving is not reading.
+    EXPECT_EQ(ReadFile(server.Root() / "boxes/alice.box"), strBefore);
+
+    // Several: into a folder, one summary for the one already there.
+    WriteFile(out.Path() / "welcome.txt", "mine");
+    w->lvDocs->selectAll();
+    ASSERT_EQ(docs.SelectedNames().size(), 2u);
+    QStringList messages;
+    {
+        guitest::ModalDriver driver(
+            [&](QWidget* pModal) {
+                if (auto* pDialog = qobject_cast<QFileDialog*>(pModal)) {
+                    // The folder shown, taken by its button.
+                    pDialog->setDirectory(QString::fromStdString(out.Str()));
+                    auto* pButtons =
+                        pDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                    ASSERT_NE(pButtons, nullptr);
+                    pButtons->button(QDialogButtonBox::Open)->click();
+                } else if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
+                    messages << pBox->text();
+                    pBox->accept();
+                }
+            },
+            5000, true);
+        docs.mnuSaveCopy->trigger();
+    }
+    EXPECT_EQ(ReadFile(out.Path() / "minutes.2024-05.txt"),
+              ReadFile(server.Root() / "documents/minutes.2024-05.txt"));
+    EXPECT_EQ(ReadFile(out.Path() / "welcome.txt"), "mine");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("welcome.txt")) << messages[0].toStdString();
+
+    // Open with: both applications for text, the default first; the other
+    // one chosen by the keyboard opens it, and it is marked read.
+    ASSERT_TRUE(guitest::Activate(w.get()));
+    w->lvDocs->clearSelection();
+    OpenMenuAt(*w, *w->lvDocs, IconOf(*w, "welcome.txt"));
+    docs.mnuDocs->hide();
+    QStringList apps;
+    {
+        guitest::ModalDriver driver([&](QWidget* pModal) {
+            auto* pDialog = qobject_cast<frmOpenWith*>(pModal);
+            ASSERT_NE(pDialog, nullptr)
+                << (qobject_cast<QMessageBox*>(pModal)
+                        ? qobject_cast<QMessageBox*>(pModal)->text().toStdString()
+                        : std::string());
+            for (int i = 0; i < pDialog->lstApps->count(); ++i)
+                apps << pDialog->lstApps->item(i)->text();
+            QTest::keyClick(pDialog->lstApps, Qt::Key_Down);
+            QTest::keyClick(pDialog->lstApps, Qt::Key_Return);
+        });
+        docs.mnuOpenWith->trigger();
+        EXPECT_TRUE(driver.Ran());
+    }
+    EXPECT_EQ(apps, (QStringList{"Test viewer", "Other test viewer"}));
+    ASSERT_TRUE(guitest::WaitFor(
+        [&] { return parvane::test::XdgSandbox::Get().Launches().size() == 1; }, 10000));
+    EXPECT_EQ(parvane::test::XdgSandbox::Get().Apps(), std::vector<std::string>{"second"});
+    EXPECT_NE(ReadFile(server.Root() / "boxes/alice.box").find("new=\"no\">welcome.txt"),
+              std::string::npos);
+    // The next plain opening uses the default again.
+    w->inbox().DocsDblClick(w->inbox().lvDocs().Item(std::string("minutes.2024-05.txt")));
+    EXPECT_EQ(parvane::test::XdgSandbox::Get().Apps(),
+              (std::vector<std::string>{"second", "first"}));
+
+    // Escape in the chooser opens nothing.
+    {
+        guitest::ModalDriver driver(
+            [](QWidget* pModal) { QTest::keyClick(pModal, Qt::Key_Escape); });
+        docs.mnuOpenWith->trigger();
+        EXPECT_TRUE(driver.Ran());
+    }
+    EXPECT_EQ(parvane::test::XdgSandbox::Get().Launches().size(), 2u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDesktopId = "parvane-test-viewer.desktop";
+constexpr const char* kOtherDesktopId = "parvane-test-other-viewer.desktop";
 
 void Write(const fs::path& path, const std::string& strText) {
     fs::create_directories(path.parent_path());
@@ -40,6 +41,8 @@ XdgSandbox::XdgSandbox() {
           "dir='" +
               strDir +
               "'\n"
+              "echo \"$1\" >> \"$dir/apps\"\n"
+              "shift\n"
               "echo \"$$ $1\" >> \"$dir/launched\"\n"
               "stat -c %a \"$1\" >> \"$dir/modes\"\n"
               // An editor told to save over a read-only file all the same.
@@ -56,8 +59,22 @@ XdgSandbox::XdgSandbox() {
           "Name=Test viewer\n"
           "Exec=" +
               script.string() +
-              " %f\n"
+              " first %f\n"
               "MimeType=text/plain;application/octet-stream;\n");
+    // Another application for text, never the default: "Open with…" chooses it.
+    Write(dir / "data" / "applications" / kOtherDesktopId,
+          "[Desktop Entry]\n"
+          "Type=Application\n"
+          "Name=Other test viewer\n"
+          "Exec=" +
+              script.string() +
+              " second %f\n"
+              "MimeType=text/plain;\n");
+    // GIO lists the applications for a type from this cache alone, as
+    // update-desktop-database writes it.
+    Write(dir / "data" / "applications" / "mimeinfo.cache",
+          std::string("[MIME Cache]\n") + "text/plain=" + kDesktopId + ";" + kOtherDesktopId +
+              ";\n" + "application/octet-stream=" + kDesktopId + ";\n");
     Write(dir / "config" / "mimeapps.list", std::string("[Default Applications]\n") +
                                                 "text/plain=" + kDesktopId + "\n" +
                                                 "application/octet-stream=" + kDesktopId + "\n");
@@ -90,6 +107,7 @@ std::vector<XdgSandbox::Launch> XdgSandbox::Launches() const {
 void XdgSandbox::Reset(bool fHold) {
     std::error_code ec;
     fs::remove(Path() / "launched", ec);
+    fs::remove(Path() / "apps", ec);
     fs::remove(Path() / "release", ec);
     fs::remove(Path() / "modes", ec);
     fs::remove(Path() / "edit", ec);
@@ -107,6 +125,13 @@ std::vector<std::string> XdgSandbox::Modes() const {
     std::istringstream in(ReadFile(Path() / "modes"));
     for (std::string strLine; std::getline(in, strLine);) modes.push_back(strLine);
     return modes;
+}
+
+std::vector<std::string> XdgSandbox::Apps() const {
+    std::vector<std::string> apps;
+    std::istringstream in(ReadFile(Path() / "apps"));
+    for (std::string strLine; std::getline(in, strLine);) apps.push_back(strLine);
+    return apps;
 }
 
 void XdgSandbox::Release() { WriteFile(Path() / "release", ""); }

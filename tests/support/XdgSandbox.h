@@ -35,6 +35,10 @@ public:
         pid_t pid = 0;
         std::string strFile;
     };
+    // Which viewer each launch ran, in order: "first" (the default one for
+    // text/plain and application/octet-stream) or "second" (another one for
+    // text/plain).
+    std::vector<std::string> Apps() const;
     // Every launch recorded since the last Reset, in order.
     std::vector<Launch> Launches() const;
 
