@@ -171,14 +171,57 @@ struct Inet::Impl {
     // session on a new connection instead of a full handshake.
     std::vector<CURL*> idle;
 
-    CURL* TakeHandle() {
+    // The origin each kept handle last served.
+    std::map<CURL*, std::string> servedBy;
+
+    // A handle for the next transfer. fKeepAuth: the origin is known to
+    // want Digest alone; a handle that served it keeps the server's nonce
+    // (curl_easy_reset would drop it and cost a 401 per request), so it is
+    // taken first and only set back option by option.
+    CURL* TakeHandle(const std::string& strOrigin, bool fKeepAuth) {
         if (idle.empty()) return Curl().easy_init();
-        CURL* easy = idle.back();
-        idle.pop_back();
-        Curl().easy_reset(easy);
+        auto it = idle.end() - 1;
+        if (fKeepAuth) {
+            const auto itSame = std::find_if(idle.begin(), idle.end(), [&](CURL* easy) {
+                const auto itServed = servedBy.find(easy);
+                return itServed != servedBy.end() && itServed->second == strOrigin;
+            });
+            if (itSame != idle.end()) it = itSame;
+        }
+        CURL* easy = *it;
+        idle.erase(it);
+        const auto itServed = servedBy.find(easy);
+        if (fKeepAuth && itServed != servedBy.end() && itServed->second == strOrigin)
+            SetBack(easy);
+        else
+            Curl().easy_reset(easy);
         return easy;
     }
-    void GiveBack(CURL* easy) { idle.push_back(easy); }
+    void GiveBack(CURL* easy, const std::string& strOrigin) {
+        servedBy[easy] = strOrigin;
+        idle.push_back(easy);
+    }
+    // Every option Execute sets only sometimes, back to libcurl's default;
+    // the ones it always sets need nothing. An option Execute comes to set
+    // only sometimes goes here too.
+    static void SetBack(CURL* easy) {
+        Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also ends NOBODY and UPLOAD
+        Curl().easy_setopt(easy, CURLOPT_NOBODY, 0L);
+        Curl().easy_setopt(easy, CURLOPT_UPLOAD, 0L);
+        Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+        Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        Curl().easy_setopt(easy, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
+        Curl().easy_setopt(easy, CURLOPT_READDATA, static_cast<void*>(nullptr));
+        Curl().easy_setopt(easy, CURLOPT_SEEKFUNCTION, static_cast<curl_seek_callback>(nullptr));
+        Curl().easy_setopt(easy, CURLOPT_SEEKDATA, static_cast<void*>(nullptr));
+        Curl().easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+        Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, 0L);
+        Curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
+        Curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(CURL_MAX_WRITE_SIZE));
+        Curl().easy_setopt(easy, CURLOPT_FORBID_REUSE, 0L);
+        Curl().easy_setopt(easy, CURLOPT_FRESH_CONNECT, 0L);
+        Curl().easy_setopt(easy, CURLOPT_AWS_SIGV4, static_cast<char*>(nullptr));
+    }
 
     void DrainMessages() {
         int iLeft = 0;
@@ -437,7 +480,14 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         if (!t.pOut) return fail("cannot write " + request.strOutputFile);
     }
 
-    CURL* easy = m_impl->TakeHandle();
+    const std::string strOrigin = Origin(request.strURL);
+    // A server that wants Digest alone is answered ahead of its challenge,
+    // with the nonce of its last one, kept on the handle that met it.
+    const auto itAvail = m_impl->authAvail.find(strOrigin);
+    const bool fDigestOnly =
+        !fS3 && !UserName.empty() && itAvail != m_impl->authAvail.end() &&
+        (itAvail->second & (CURLAUTH_BASIC | CURLAUTH_DIGEST)) == CURLAUTH_DIGEST;
+    CURL* easy = m_impl->TakeHandle(strOrigin, fDigestOnly);
     if (!easy) {
         if (t.pIn) std::fclose(t.pIn);
         if (t.pOut) std::fclose(t.pOut);
@@ -486,7 +536,6 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     Curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, XferInfoCallback);
     Curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
 
-    const std::string strOrigin = Origin(request.strURL);
     const auto itLastEnd = m_impl->lastEnd.find(strOrigin);
     if (itLastEnd == m_impl->lastEnd.end() || Clock::now() - itLastEnd->second >= kLoneAfter) {
         Curl().easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
@@ -604,7 +653,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     long iAvail = 0;
     if (Curl().easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &iAvail) == CURLE_OK && iAvail != 0)
         m_impl->authAvail[strOrigin] = iAvail;
-    m_impl->GiveBack(easy);
+    m_impl->GiveBack(easy, strOrigin);
     Curl().slist_free_all(headers);
     if (t.pIn) std::fclose(t.pIn);
     if (t.pOut) {

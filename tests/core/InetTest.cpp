@@ -13,13 +13,16 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "ApacheServer.h"
 #include "FakeDesktop.h"
+#include "Inbox.h"
 #include "Inet.h"
 #include "ScriptedServer.h"
 #include "TempDir.h"
@@ -647,6 +650,41 @@ TEST_F(InetApache, ConditionalPutsAreHonoured) {
     HttpRequest unchanged = Get(s_server->URL("boxes/cond.box"));
     unchanged.strIfNoneMatch = inet.Execute(Get(s_server->URL("boxes/cond.box"))).strETag;
     EXPECT_EQ(inet.Execute(unchanged).iStatus, 304);
+}
+
+// Once a server is known to ask for Digest, its challenge is answered ahead
+// on the handle that met it: a send to a box over a Digest login costs
+// about one 401 for all its requests, not one for each.
+TEST_F(InetApache, DigestIsAnsweredAheadOnceKnown) {
+    s_server->WriteDoc("digest/boxes/alice.box", "<box><documents/></box>");
+    s_server->WriteDoc("digest/boxes/bob.box", "<box><documents/></box>");
+    s_server->WriteDoc("digest/documents/.keep", "");
+    const std::string strBefore = s_server->AccessLog();
+    FakeDesktop desk;
+    TempDir app;
+    WriteFile(app.Path() / "ParvaneConfig.xml",
+              "<config><server_root>" + s_server->URL("digest/") +
+                  "</server_root><boxname>alice</boxname></config>");
+    Inbox inbox(desk.Services(), app.Str());
+    inbox.LoadConfig();
+    inbox.UseLogin("alice", "wonder land");
+    desk.prompts.inputAnswers = {"figures"};
+    WriteFile(dir.Path() / "q3.txt", "Q3");
+    const SendResult sent = inbox.CreateDocument("bob", (dir.Path() / "q3.txt").string());
+    EXPECT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+    const std::string strLog = s_server->AccessLog().substr(strBefore.size());
+    int iRequests = 0, iChallenged = 0;
+    std::istringstream in(strLog);
+    for (std::string strLine; std::getline(in, strLine);) {
+        if (strLine.find("/digest/") == std::string::npos) continue;
+        ++iRequests;
+        iChallenged += strLine.size() > 4 && strLine.compare(strLine.size() - 4, 4, " 401") == 0;
+    }
+    std::cout << "[ measured ] Digest send: " << iRequests << " requests, " << iChallenged
+              << " of them 401\n";
+    EXPECT_GE(iRequests - iChallenged, 6) << strLog;
+    // One challenge per handle that met the server first, at most a few.
+    EXPECT_LE(iChallenged, 2) << strLog;
 }
 
 TEST_F(InetApache, NegotiatesBasicAndDigest) {
