@@ -52,9 +52,9 @@ DescriptionAnswer CountedPrompts::AskDescription(const DescriptionQuestion& ques
     return m_prompts.AskDescription(question);
 }
 
-LoginAnswer CountedPrompts::ShowLogin() {
+LoginAnswer CountedPrompts::ShowLogin(const LoginQuestion& question) {
     Activity::Scope prompt(m_activity, Activity::Kind::Prompt);
-    return m_prompts.ShowLogin();
+    return m_prompts.ShowLogin(question);
 }
 
 }  // namespace parvane

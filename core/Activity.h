@@ -81,7 +81,7 @@ public:
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
     std::optional<std::string> AskNewName(const NameQuestion& question) override;
     DescriptionAnswer AskDescription(const DescriptionQuestion& question) override;
-    LoginAnswer ShowLogin() override;
+    LoginAnswer ShowLogin(const LoginQuestion& question) override;
 
 private:
     Prompts& m_prompts;

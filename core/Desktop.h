@@ -16,6 +16,13 @@ struct LoginAnswer {
     bool fRemember = false;  // keep it in the keyring once the server accepts it
 };
 
+// The login dialog's question: empty the first time; after a login the
+// server did not accept, the user name tried and fRejected.
+struct LoginQuestion {
+    std::string strUserName;
+    bool fRejected = false;
+};
+
 // The title of every message box the core shows.
 constexpr const char kMsgTitle[] = "Parvane";
 
@@ -59,7 +66,7 @@ public:
     // A description, asked before the document is stored.
     virtual DescriptionAnswer AskDescription(const DescriptionQuestion& question) = 0;
     // The login dialog, a fresh one for every call.
-    virtual LoginAnswer ShowLogin() = 0;
+    virtual LoginAnswer ShowLogin(const LoginQuestion& question) = 0;
 };
 
 // The pictures the main window's icon can show.

@@ -137,6 +137,11 @@ public:
     ConfigStatus LoadConfig();
     // Reads the configuration from a file, without a message.
     bool LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWhy);
+    // Reads the configuration file again after it was changed (Settings).
+    // Another box or server starts afresh: the lists are emptied, the title
+    // is the start's, and another server's login is dropped (it is never
+    // sent to the new one). True when the server root or the box changed.
+    bool ReloadConfig(std::string* pstrWhy = nullptr);
     // The values to use as if a configuration file gave them (LoadConfigFrom
     // reads them from one): the server root and the own box, from which the
     // server paths follow.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "Inbox.h"
 #include "Utils.h"
@@ -140,6 +141,28 @@ bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWh
                    (m_strServerRoot.empty() ? "server_root" : "boxname");
     }
     return false;
+}
+
+bool Inbox::ReloadConfig(std::string* pstrWhy) {
+    const std::string strOldRoot = m_strServerRoot;
+    const std::string strOldBox = m_strMyBox;
+    const std::string strOldRegion = m_strS3Region;
+    LoadConfigFrom(m_location.strConfigFile, pstrWhy);
+    const bool fOtherServer = m_strServerRoot != strOldRoot || m_strS3Region != strOldRegion;
+    if (!fOtherServer && m_strMyBox == strOldBox) return false;
+    m_lvDocs.RemoveFlagged(std::vector<bool>(std::size_t(m_lvDocs.Count()), true));
+    m_lvBoxes.RemoveFlagged(std::vector<bool>(std::size_t(m_lvBoxes.Count()), true));
+    m_docsListedHere.clear();
+    m_strTitle = kStartTitle;
+    m_desktop.face.SetCaption(m_strTitle);
+    fLoginDeclined = false;
+    if (fOtherServer && !strOldRoot.empty()) {
+        m_inet.UserName.clear();
+        m_inet.Password.clear();
+        m_pendingLogin.reset();
+        m_strStoredUser.clear();
+    }
+    return true;
 }
 
 void Inbox::UseSettings(const InboxSettings& settings) {

@@ -69,7 +69,12 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
                     bool& f;
                     ~Reset() { f = false; }
                 } reset{fLoginShowing};
-                answer = m_desktop.prompts.ShowLogin();
+                // A login sent and answered with a challenge was not
+                // accepted: the prompt says so and keeps the user name.
+                LoginQuestion question;
+                question.strUserName = m_inet.UserName;
+                question.fRejected = !m_inet.UserName.empty();
+                answer = m_desktop.prompts.ShowLogin(question);
             }
             // A cancel keeps the refresh from asking again at every tick.
             fLoginDeclined = !answer.fOK;

@@ -63,8 +63,9 @@ std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt,
     return dialog.textValue().toStdString();
 }
 
-parvane::LoginAnswer QtPrompts::ShowLogin() {
-    auto dialog = std::make_unique<frmLogin>(m_pOwner, m_offerRemember && m_offerRemember());
+parvane::LoginAnswer QtPrompts::ShowLogin(const parvane::LoginQuestion& question) {
+    const KeyringOffer offer = m_offerRemember ? m_offerRemember() : KeyringOffer{};
+    auto dialog = std::make_unique<frmLogin>(m_pOwner, offer.fOffer, question, offer.strWhyNot);
     dialog->exec();
     parvane::LoginAnswer answer;
     answer.fOK = dialog->fOK;

@@ -18,11 +18,18 @@ public:
     std::optional<std::string> AskNewName(const parvane::NameQuestion& question) override;
     parvane::DescriptionAnswer AskDescription(
         const parvane::DescriptionQuestion& question) override;
-    parvane::LoginAnswer ShowLogin() override;
+    parvane::LoginAnswer ShowLogin(const parvane::LoginQuestion& question) override;
+    parvane::LoginAnswer ShowLogin() { return ShowLogin(parvane::LoginQuestion{}); }
     // Whether the login dialog offers to remember the login (a keyring is
-    // there), asked each time the dialog opens: not at start, where the
-    // keyring's answer would hold up the window.
-    void SetOfferRemember(std::function<bool()> offer) { m_offerRemember = std::move(offer); }
+    // there), and if not, why, asked each time the dialog opens: not at
+    // start, where the keyring's answer would hold up the window.
+    struct KeyringOffer {
+        bool fOffer = false;
+        QString strWhyNot;  // "": the check box is left out altogether
+    };
+    void SetOfferRemember(std::function<KeyringOffer()> offer) {
+        m_offerRemember = std::move(offer);
+    }
 
     // A modal input box; std::nullopt when the user cancels.
     std::optional<std::string> InputBox(const QString& strPrompt, const std::string& strTitle,
@@ -32,5 +39,5 @@ private:
     // The dialogs' parent: keeps them out of the taskbar, even while the
     // main window is hidden.
     QWidget* m_pOwner;
-    std::function<bool()> m_offerRemember;
+    std::function<KeyringOffer()> m_offerRemember;
 };

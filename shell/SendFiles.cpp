@@ -40,9 +40,20 @@ std::string SendFiles::WindowTarget() const {
     return pItem ? pItem->Key : std::string();
 }
 
+void SendFiles::AddWindowActions(const QList<QAction*>& actions) {
+    mnuBoxes->addSeparator();
+    mnuBoxes->addActions(actions);
+    m_fWindowActions = !actions.isEmpty();
+}
+
 void SendFiles::ShowBoxesMenu(const QModelIndex& index, const QPoint& ptViewport) {
     const parvane::ListItem* pItem = m_lvBoxes.ItemAtIndex(index);
-    if (!pItem) return;
+    mnuBoxesSendFile->setVisible(pItem != nullptr);
+    if (!pItem) {
+        // An empty list (no box read yet) still offers the window's entries.
+        if (m_fWindowActions) mnuBoxes->popup(m_lvBoxes.viewport()->mapToGlobal(ptViewport));
+        return;
+    }
     m_lvBoxes.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     m_strMenuBox = pItem->Key;
     mnuBoxes->popup(m_lvBoxes.viewport()->mapToGlobal(ptViewport));

@@ -5,6 +5,7 @@
 // context menu, which offers it for the box at hand.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <string>
 
@@ -32,6 +33,10 @@ public:
     QMenu* mnuBoxes = nullptr;
     QAction* mnuBoxesSendFile = nullptr;
 
+    // The window's own entries (log in, settings), after the box's: the
+    // menu then opens over the list's empty part too, with them alone.
+    void AddWindowActions(const QList<QAction*>& actions);
+
     // Asks for files and sends them into strBox ("" is the own box).
     void Choose(const std::string& strBox);
     // Where the window's entry sends to now ("" is the own box).
@@ -43,6 +48,7 @@ private:
     QWidget& m_window;
     parvane::Inbox& m_inbox;
     KeyedListView& m_lvBoxes;
+    bool m_fWindowActions = false;
     DropQueue& m_queue;
     std::string m_strMenuBox;  // the box lvBoxes's menu was opened for
 };

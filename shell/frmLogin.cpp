@@ -24,7 +24,8 @@ public:
 
 }  // namespace
 
-frmLogin::frmLogin(QWidget* parent, bool fOfferRemember)
+frmLogin::frmLogin(QWidget* parent, bool fOfferRemember, const parvane::LoginQuestion& question,
+                   const QString& strNoKeyring)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
@@ -57,7 +58,7 @@ frmLogin::frmLogin(QWidget* parent, bool fOfferRemember)
     setTabOrder(txtPassword, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
 
-    if (fOfferRemember) {
+    if (fOfferRemember || !strNoKeyring.isEmpty()) {
         // Under the password, lined up with the text boxes; the buttons and
         // the bottom edge move down by its row.
         constexpr int kRow = 24;
@@ -65,19 +66,51 @@ frmLogin::frmLogin(QWidget* parent, bool fOfferRemember)
         chkRemember->setObjectName(QStringLiteral("chkRemember"));
         chkRemember->setGeometry(86, 63, 155, 20);
         chkRemember->setChecked(false);
-        cmdOK->move(cmdOK->x(), cmdOK->y() + kRow);
-        cmdCancel->move(cmdCancel->x(), cmdCancel->y() + kRow);
-        setFixedSize(width(), height() + kRow);
-        setTabOrder(txtPassword, chkRemember);
-        setTabOrder(chkRemember, cmdOK);
+        int iGrow = kRow;
+        if (!fOfferRemember) {
+            // Greyed out, and why, so that nobody looks for it in vain.
+            chkRemember->setEnabled(false);
+            chkRemember->setToolTip(strNoKeyring);
+            lblNoKeyring = new QLabel(strNoKeyring, this);
+            lblNoKeyring->setObjectName(QStringLiteral("lblNoKeyring"));
+            lblNoKeyring->setTextFormat(Qt::PlainText);
+            lblNoKeyring->setWordWrap(true);
+            lblNoKeyring->setEnabled(false);
+            const int iHeight = lblNoKeyring->heightForWidth(155);
+            lblNoKeyring->setGeometry(86, 63 + 20, 155, iHeight);
+            iGrow += iHeight + 2;
+        }
+        cmdOK->move(cmdOK->x(), cmdOK->y() + iGrow);
+        cmdCancel->move(cmdCancel->x(), cmdCancel->y() + iGrow);
+        setFixedSize(width(), height() + iGrow);
+        if (fOfferRemember) {
+            setTabOrder(txtPassword, chkRemember);
+            setTabOrder(chkRemember, cmdOK);
+        }
     }
+
+    if (question.fRejected) {
+        // Over everything else, which moves down by its row.
+        lblRejected = new QLabel(this);
+        lblRejected->setObjectName(QStringLiteral("lblRejected"));
+        lblRejected->setTextFormat(Qt::PlainText);
+        lblRejected->setWordWrap(true);
+        lblRejected->setText(QStringLiteral("Login not accepted by the server. Please try again."));
+        const int iHeight = lblRejected->heightForWidth(236);
+        for (QWidget* pChild : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            pChild->move(pChild->x(), pChild->y() + iHeight + 6);
+        lblRejected->setGeometry(7, 6, 236, iHeight);
+        setFixedSize(width(), height() + iHeight + 6);
+    }
+    txtUserName->setText(QString::fromStdString(question.strUserName));
 
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
 
     // Esc and the close box reject, which leaves fOK false.
     fOK = false;
-    txtUserName->setFocus();
+    // With the user name kept, the password is what is left to type.
+    (txtUserName->text().isEmpty() ? txtUserName : txtPassword)->setFocus();
 
     QScreen* pScreen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (pScreen) {

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <array>
 
+#include "Desktop.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -15,8 +17,14 @@ class frmLogin : public QDialog {
     Q_OBJECT
 public:
     // fOfferRemember: a keyring is there, so the dialog grows by the check
-    // box "Remember in the keyring"; without one it is exactly as designed.
-    explicit frmLogin(QWidget* parent = nullptr, bool fOfferRemember = false);
+    // box "Remember in the keyring"; strNoKeyring: the build keeps logins but
+    // no keyring answers, so the box is there greyed out, with this reason
+    // under it; without either the dialog is exactly as designed. A question
+    // after a login the server refused says so at the top and keeps the
+    // user name, the password to type.
+    explicit frmLogin(QWidget* parent = nullptr, bool fOfferRemember = false,
+                      const parvane::LoginQuestion& question = {},
+                      const QString& strNoKeyring = {});
 
     bool fOK = false;
 
@@ -24,6 +32,8 @@ public:
     QLineEdit* txtUserName = nullptr;
     QLineEdit* txtPassword = nullptr;
     QCheckBox* chkRemember = nullptr;  // none unless offered; off by default
+    QLabel* lblNoKeyring = nullptr;    // why chkRemember is greyed out, if it is
+    QLabel* lblRejected = nullptr;     // after a refused login: "not accepted"
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -93,6 +95,12 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     // Clicks, double-clicks and drops go to the list beneath.
     lblOffline->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblOffline->hide();
+    cmdLogin = new QPushButton(QStringLiteral("&Log in\u2026"), this);
+    cmdLogin->setObjectName(QStringLiteral("cmdLogin"));
+    cmdLogin->setProperty("Tag", QStringLiteral("LT"));
+    cmdLogin->setGeometry(441 - 80, 301 - 22, 80, 22);
+    cmdLogin->hide();
+    connect(cmdLogin, &QPushButton::clicked, this, [this] { mnuLogin_Click(); });
     m_drops =
         std::make_unique<DropQueue>(*m_inbox, liDragged, [this] { RefreshAfterOwnOperation(); });
     ConnectDocsDragDrop(*lvDocs, *m_inbox, *m_drops, liDragged);
@@ -117,6 +125,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     mnuTBSendFile = mnuTaskBar->addAction(tr("Send a &file\u2026"));
     mnuLogin = mnuTaskBar->addAction(QStringLiteral("&Log in\u2026"));
     mnuLogin->setVisible(false);
+    mnuSettings = mnuTaskBar->addAction(QStringLiteral("Setti&ngs\u2026"));
     mnuStartAtLogin = mnuTaskBar->addAction(tr("S&tart at login"));
     mnuStartAtLogin->setCheckable(true);
     mnuTBExit = mnuTaskBar->addAction(QStringLiteral("E&xit"));
@@ -128,6 +137,9 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     connect(mnuTBSendFile, &QAction::triggered, this,
             [this] { m_sendFiles->Choose(std::string()); });
     connect(mnuLogin, &QAction::triggered, this, &frmMain::mnuLogin_Click);
+    connect(mnuSettings, &QAction::triggered, this, &frmMain::mnuSettings_Click);
+    // In the window: the box list's menu holds the same entries.
+    m_sendFiles->AddWindowActions({mnuLogin, mnuSettings});
     connect(mnuTBExit, &QAction::triggered, this, &frmMain::mnuTBExit_Click);
 
     m_exit = std::make_unique<ExitGate>(
@@ -157,14 +169,26 @@ frmMain::~frmMain() {
     lvDocs = lvBoxes = nullptr;
 }
 
-void frmMain::Load() {
+bool frmMain::Load() {
     iLastWidth = width();
     iLastHeight = height();
     const parvane::ConfigStatus status = m_inbox->LoadConfig();
     m_inbox->UseCredentialStore(m_keyring.get());
-    m_prompts.SetOfferRemember([this] { return m_inbox->CanRememberLogin(); });
-    if (status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking)
-        OfferSetup();
+    m_prompts.SetOfferRemember([this] {
+        QtPrompts::KeyringOffer offer;
+        offer.fOffer = m_inbox->CanRememberLogin();
+        // A build that keeps logins, on a desktop without a keyring.
+        if (!offer.fOffer && m_keyring)
+            offer.strWhyNot =
+                QStringLiteral("No keyring (Secret Service) answers on this desktop.");
+        return offer;
+    });
+    if ((status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) &&
+        !OfferSetup()) {
+        fUnloading = true;
+        Unload();
+        return false;
+    }
     // The first refresh's read goes on beside the rest of the window's
     // making, on the thread that loads libcurl (when it still does).
     m_inbox->ReadAheadMyBox(parvane::curllib::RunAfterLoadAhead);
@@ -182,15 +206,57 @@ void frmMain::Load() {
     unsetCursor();
     Icons::DrawWindowIcons();
     Refresh();
+    return true;
 }
 
-void frmMain::OfferSetup() {
+bool frmMain::OfferSetup() {
     // After the configuration message: the set-up dialog, filled with what
-    // a file that lacks a value holds. Cancel goes on as without it.
+    // a file that lacks a value holds. Without a configuration there is
+    // nothing to show, so a Cancel asks whether to set up or to quit.
+    for (;;) {
+        frmSetup dialog(*m_inbox, QString::fromStdString(m_inbox->strServerRoot()),
+                        QString::fromStdString(m_inbox->strMyBox()), this);
+        dialog.exec();
+        if (dialog.fSaved) {
+            m_inbox->LoadConfigFrom(m_inbox->Location().strConfigFile, nullptr);
+            return true;
+        }
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(parvane::kMsgTitle),
+                        QStringLiteral("Parvane needs a server and a box to work with. Set them "
+                                       "up now, or quit Parvane?"),
+                        QMessageBox::NoButton, this);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* pSetup =
+            box.addButton(QStringLiteral("&Set up\u2026"), QMessageBox::AcceptRole);
+        QPushButton* pQuit = box.addButton(QStringLiteral("&Quit"), QMessageBox::RejectRole);
+        box.setDefaultButton(pSetup);
+        box.setEscapeButton(pQuit);
+        box.exec();
+        if (box.clickedButton() != pSetup) return false;
+    }
+}
+
+void frmMain::mnuSettings_Click() {
+    // Not in the middle of an operation, nor inside a transfer's wait.
+    if (m_inbox->IsBusy() || parvane::IsTransferBusy()) {
+        Beep();
+        return;
+    }
     frmSetup dialog(*m_inbox, QString::fromStdString(m_inbox->strServerRoot()),
-                    QString::fromStdString(m_inbox->strMyBox()), this);
+                    QString::fromStdString(m_inbox->strMyBox()), this, /*fChange=*/true);
     dialog.exec();
-    if (dialog.fSaved) m_inbox->LoadConfigFrom(m_inbox->Location().strConfigFile, nullptr);
+    if (!dialog.fSaved) return;
+    if (m_inbox->ReloadConfig()) StartAfreshWithNewBox();
+}
+
+void frmMain::StartAfreshWithNewBox() {
+    // As at start: what the new box holds is no news, and nothing of the
+    // old box's failures is said of it.
+    fBoxRead = false;
+    m_notice = NewDocumentNotice();
+    m_offline = parvane::OfflineHint();
+    UpdateTaskBarIcon(strTitle());
+    Refresh();
 }
 
 QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle()); }
@@ -210,6 +276,8 @@ void frmMain::Refresh() {
     lblOffline->setVisible(m_offline.IsShown());
     if (m_offline.IsShown()) lblOffline->raise();
     mnuLogin->setVisible(m_inbox->IsLoginDeclined());
+    cmdLogin->setVisible(m_inbox->IsLoginDeclined());
+    if (cmdLogin->isVisible()) cmdLogin->raise();
     m_docsActions->AfterRefresh(result);
     // The tray shows what this refresh found at once (and docks again if a
     // notification area came meanwhile).

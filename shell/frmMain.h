@@ -26,6 +26,7 @@ class KeyedListView;
 class QAction;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QTimer;
 class SendFiles;
 
@@ -35,8 +36,10 @@ public:
     explicit frmMain(QString strAppPath, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // The start-up sequence; the caller shows the window afterwards.
-    void Load();
+    // The start-up sequence; the caller shows the window afterwards. False
+    // when the person chose to quit at the first-run set-up: the program
+    // should end without showing it.
+    bool Load();
 
     // The inbox operations the window offers.
     parvane::UpdateResult UpdateDocStatus(const std::string& strBoxName,
@@ -78,10 +81,14 @@ public:
     QAction* mnuShow = nullptr;
     QAction* mnuTBSendFile = nullptr;    // "Send a file…" into the own box
     QAction* mnuLogin = nullptr;         // shown after a cancelled login prompt
+    QAction* mnuSettings = nullptr;      // the set-up dialog, filled in; also in lvBoxes' menu
     QAction* mnuStartAtLogin = nullptr;  // checkable: the autostart entry
     QAction* mnuTBExit = nullptr;
     // The line over the foot of lvDocs saying the box could not be read.
     ElidedLabel* lblOffline = nullptr;
+    // Beside it after a cancelled login prompt: the way to log in from the
+    // window itself.
+    QPushButton* cmdLogin = nullptr;
 
     // The client size at the last layout.
     QSize LastSize() const { return QSize(iLastWidth, iLastHeight); }
@@ -115,6 +122,7 @@ protected:
 private:
     void mnuShow_Click();
     void mnuLogin_Click();
+    void mnuSettings_Click();
     void mnuStartAtLogin_Click(bool fChecked);
     void mnuTBExit_Click();
     // A refresh of the own box, and what the window shows of its outcome.
@@ -124,8 +132,11 @@ private:
     void Unload();
     // The exit the gate let through: the window closes and unloads.
     void ExitNow();
-    // The first-run set-up, when the configuration is missing or lacks a value.
-    void OfferSetup();
+    // The first-run set-up, when the configuration is missing or lacks a
+    // value; after a Cancel, the set-up again or the end. False: end.
+    bool OfferSetup();
+    // After Settings changed the box or the server: a start afresh.
+    void StartAfreshWithNewBox();
     // pItem: the item under the double-click, or nullptr.
     void lvDocs_DblClick(const parvane::ListItem* pItem);
     // "Open with…": an application chosen for that document, then opened.

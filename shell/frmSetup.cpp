@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "BoxProbe.h"
@@ -13,13 +14,15 @@
 #include "PlainText.h"
 
 frmSetup::frmSetup(parvane::Inbox& inbox, const QString& strServerRoot, const QString& strBoxName,
-                   QWidget* parent)
+                   QWidget* parent, bool fChange)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_inbox(inbox) {
+      m_inbox(inbox),
+      m_fChange(fChange) {
     setWindowTitle(QStringLiteral("Parvane Setup"));
 
-    lblServerRoot = new QLabel(QStringLiteral("&Server root:"), this);
+    // Alt+S is Save's.
+    lblServerRoot = new QLabel(QStringLiteral("Server &root:"), this);
     txtServerRoot = new QLineEdit(strServerRoot, this);
     txtServerRoot->setPlaceholderText(QStringLiteral("https://server.example/inbox/"));
     txtServerRoot->setMinimumWidth(300);
@@ -75,6 +78,27 @@ void frmSetup::cmdCheck_Click() {
         m_inbox, txtServerRoot->text().toStdString(), txtBoxName->text().toStdString());
     setEnabled(true);
     lblFound->setText(parvane::ShownPlain(result.strSummary));
+    m_checked.emplace(txtServerRoot->text(), txtBoxName->text());
+    m_fCheckFound = result.fFound;
+}
+
+bool frmSetup::SaveDespiteCheck() {
+    if (!m_checked || m_fCheckFound ||
+        *m_checked != std::make_pair(txtServerRoot->text(), txtBoxName->text()))
+        return true;
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("Check did not find the box \"%1\" there:\n%2\n\nSave it all "
+                                   "the same?")
+                        .arg(txtBoxName->text(), lblFound->text()),
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* pSave =
+        box.addButton(QStringLiteral("Save all the same"), QMessageBox::AcceptRole);
+    QPushButton* pBack = box.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);
+    box.setDefaultButton(pBack);
+    box.setEscapeButton(pBack);
+    box.exec();
+    return box.clickedButton() == pSave;
 }
 
 void frmSetup::cmdSave_Click() {
@@ -85,9 +109,11 @@ void frmSetup::cmdSave_Click() {
         lblFound->setText(parvane::ShownPlain(strProblem));
         return;
     }
-    // Only a file that is there and lacks a value is replaced; a missing one
-    // is made, and one that appeared meanwhile is left alone.
-    const bool fReplace = m_inbox.LastConfigStatus() == parvane::ConfigStatus::Lacking;
+    if (!SaveDespiteCheck()) return;
+    // Only a file that is there and lacks a value (or one being changed) is
+    // replaced; a missing one is made, and one that appeared meanwhile is
+    // left alone.
+    const bool fReplace = m_fChange || m_inbox.LastConfigStatus() == parvane::ConfigStatus::Lacking;
     std::string strWhy;
     if (!parvane::SaveConfig(m_inbox.Location().strConfigFile, strRoot, strBox, fReplace,
                              &strWhy)) {

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     frmMain w(QApplication::applicationDirPath());
     QObject::connect(&w, &frmMain::Unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&instance, &SingleInstance::ShowRequested, &w, &frmMain::BringToFront);
-    w.Load();
+    // The person may choose to quit at the first-run set-up.
+    if (!w.Load()) return 0;
     if (!parser.isSet(QString::fromLatin1(CommandLine::kHidden)))
         w.show();
     else

@@ -395,3 +395,46 @@ TEST(InboxConfig, HostileNamesStayOneSegmentOnWebRoots) {
         }
     }
 }
+
+// Settings changed the file: another box or server starts afresh, and a
+// login is never carried to another server.
+TEST(InboxConfig, ReloadingStartsAfreshOnlyForAnotherBoxOrServer) {
+    ConfigFixture f;
+    auto config = [&](const std::string& strRoot, const std::string& strBox) {
+        f.WriteConfig("<config><server_root>" + strRoot + "</server_root><boxname>" + strBox +
+                      "</boxname></config>");
+    };
+    config("http://one.example/inbox/", "alice");
+    ASSERT_EQ(f.inbox.LoadConfig(), ConfigStatus::Loaded);
+    auto fill = [&] {
+        f.inbox.lvDocs().Add("plan.doc", "plan.doc", 2);
+        f.inbox.lvBoxes().Add("bob", "bob", 1);
+        f.inbox.UseLogin("ann", "pw");
+    };
+    fill();
+
+    // The same values: nothing changes.
+    EXPECT_FALSE(f.inbox.ReloadConfig());
+    EXPECT_EQ(f.inbox.lvDocs().Count(), 1);
+    EXPECT_EQ(f.inbox.inet().UserName, "ann");
+
+    // Another box on the same server: the lists go, the login stays.
+    config("http://one.example/inbox/", "bob");
+    EXPECT_TRUE(f.inbox.ReloadConfig());
+    EXPECT_EQ(f.inbox.strMyBox(), "bob");
+    EXPECT_EQ(f.inbox.strMyBoxPath(), "http://one.example/inbox/boxes/bob.box");
+    EXPECT_EQ(f.inbox.lvDocs().Count(), 0);
+    EXPECT_EQ(f.inbox.lvBoxes().Count(), 0);
+    EXPECT_EQ(f.inbox.strTitle(), kStartTitle);
+    EXPECT_EQ(f.desktop.face.strCaption, kStartTitle);
+    EXPECT_EQ(f.inbox.inet().UserName, "ann");
+
+    // Another server: its own login, never the old one.
+    fill();
+    config("http://two.example/inbox/", "bob");
+    EXPECT_TRUE(f.inbox.ReloadConfig());
+    EXPECT_EQ(f.inbox.lvDocs().Count(), 0);
+    EXPECT_EQ(f.inbox.inet().UserName, "");
+    EXPECT_EQ(f.inbox.inet().Password, "");
+    EXPECT_TRUE(f.desktop.prompts.messages.empty());
+}

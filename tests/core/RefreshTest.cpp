@@ -614,9 +614,9 @@ TEST(RefreshBox, OpensNoSecondLoginDialog) {
     std::vector<RefreshResult> nested;
     struct NestingPrompts : test::FakePrompts {
         std::function<void()> onLogin;
-        LoginAnswer ShowLogin() override {
+        LoginAnswer ShowLogin(const LoginQuestion& question) override {
             if (onLogin) onLogin();
-            return FakePrompts::ShowLogin();
+            return FakePrompts::ShowLogin(question);
         }
     };
     NestingPrompts prompts;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -203,6 +204,56 @@ TEST(frmLogin, EachPromptStartsEmpty) {
     EXPECT_FALSE(second.fOK);
     EXPECT_EQ(strUser, "");
     EXPECT_EQ(strPassword, "");
+}
+
+// After a login the server refused: said at the top, the user name kept,
+// the password empty and where the typing goes.
+TEST(frmLogin, ARefusedLoginIsSaidAndTheUserNameKept) {
+    frmLogin plain;
+    frmLogin dlg(nullptr, false, parvane::LoginQuestion{"ann", true});
+    EXPECT_EQ(plain.lblRejected, nullptr);
+    ASSERT_NE(dlg.lblRejected, nullptr);
+    EXPECT_TRUE(dlg.lblRejected->text().contains("not accepted"));
+    EXPECT_EQ(dlg.txtUserName->text(), "ann");
+    EXPECT_EQ(dlg.txtPassword->text(), "");
+    EXPECT_GT(dlg.height(), plain.height());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_EQ(dlg.focusWidget(), dlg.txtPassword);
+    // Nothing overlaps: the line sits above the user name.
+    EXPECT_LE(dlg.lblRejected->geometry().bottom(), dlg.txtUserName->geometry().top());
+    EXPECT_TRUE(dlg.rect().contains(dlg.cmdOK->geometry()));
+}
+
+// Where no keyring answers, "Remember in the keyring" is there greyed out,
+// with the reason under it; with a keyring it can be ticked.
+TEST(frmLogin, RememberIsGreyedOutWithAReasonWithoutAKeyring) {
+    frmLogin without(nullptr, false, {}, "No keyring (Secret Service) answers on this desktop.");
+    ASSERT_NE(without.chkRemember, nullptr);
+    EXPECT_FALSE(without.chkRemember->isEnabled());
+    ASSERT_NE(without.lblNoKeyring, nullptr);
+    EXPECT_TRUE(without.lblNoKeyring->text().contains("No keyring"));
+    EXPECT_TRUE(without.rect().contains(without.lblNoKeyring->geometry()));
+    EXPECT_LE(without.lblNoKeyring->geometry().bottom(), without.cmdOK->geometry().top());
+    frmLogin with(nullptr, true);
+    ASSERT_NE(with.chkRemember, nullptr);
+    EXPECT_TRUE(with.chkRemember->isEnabled());
+    EXPECT_EQ(with.lblNoKeyring, nullptr);
+    // As the prompts make it: the offer asked when the dialog opens.
+    QtPrompts prompts;
+    prompts.SetOfferRemember([] {
+        return QtPrompts::KeyringOffer{false, QStringLiteral("No keyring here.")};
+    });
+    bool fGreyed = false;
+    guitest::ModalDriver driver([&](QWidget* pModal) {
+        auto* pLogin = qobject_cast<frmLogin*>(pModal);
+        ASSERT_NE(pLogin, nullptr);
+        fGreyed = pLogin->chkRemember && !pLogin->chkRemember->isEnabled();
+        Key(Qt::Key_Escape);
+    });
+    prompts.ShowLogin();
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_TRUE(fGreyed);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -107,7 +108,7 @@ TEST_F(frmMainTest, ControlsAsDesigned) {
     EXPECT_TRUE(w.tmrRefresh->isActive());
     // The two entries as designed, one to log in that shows only after a
     // cancelled login prompt, and the start-at-login switch.
-    ASSERT_EQ(w.mnuTaskBar->actions().size(), 5);
+    ASSERT_EQ(w.mnuTaskBar->actions().size(), 6);
     EXPECT_EQ(w.mnuShow->text(), "&Show Parvane");
     EXPECT_EQ(w.mnuTBSendFile->text(), "Send a &file\u2026");
     EXPECT_EQ(w.mnuStartAtLogin->text(), "S&tart at login");
@@ -116,9 +117,17 @@ TEST_F(frmMainTest, ControlsAsDesigned) {
     EXPECT_EQ(w.mnuTaskBar->actions()[0], w.mnuShow);
     EXPECT_EQ(w.mnuTaskBar->actions()[1], w.mnuTBSendFile);
     EXPECT_EQ(w.mnuTaskBar->actions()[2], w.mnuLogin);
-    EXPECT_EQ(w.mnuTaskBar->actions()[3], w.mnuStartAtLogin);
-    EXPECT_EQ(w.mnuTaskBar->actions()[4], w.mnuTBExit);
+    EXPECT_EQ(w.mnuTaskBar->actions()[3], w.mnuSettings);
+    EXPECT_EQ(w.mnuTaskBar->actions()[4], w.mnuStartAtLogin);
+    EXPECT_EQ(w.mnuTaskBar->actions()[5], w.mnuTBExit);
+    EXPECT_EQ(w.mnuSettings->text(), "Setti&ngs\u2026");
     EXPECT_FALSE(w.mnuLogin->isVisible());
+    // The box list's menu offers the same, in the window itself.
+    QMenu* pBoxesMenu = w.findChild<QMenu*>(QStringLiteral("mnuBoxes"));
+    ASSERT_NE(pBoxesMenu, nullptr);
+    EXPECT_TRUE(pBoxesMenu->actions().contains(w.mnuSettings));
+    EXPECT_TRUE(pBoxesMenu->actions().contains(w.mnuLogin));
+    EXPECT_TRUE(w.cmdLogin->isHidden());
 
     // The offline line lies over lvDocs' foot, hidden, and follows the window.
     EXPECT_EQ(w.lblOffline->geometry(), QRect(0, 281, 441, 20));
@@ -244,10 +253,18 @@ TEST(frmMain, MissingConfigurationSaysSoFirst) {
     int iModals = 0;
     guitest::ModalDriver driver(
         [&](QWidget* pModal) {
-            // The message first; then the set-up dialog, cancelled here.
-            if (++iModals > 1) {
+            // The message first; then the set-up dialog, cancelled here;
+            // then the question what now, answered with Quit.
+            if (++iModals == 2) {
                 EXPECT_NE(qobject_cast<frmSetup*>(pModal), nullptr);
                 qobject_cast<QDialog*>(pModal)->reject();
+                return;
+            }
+            if (iModals == 3) {
+                auto* pBox = qobject_cast<QMessageBox*>(pModal);
+                ASSERT_NE(pBox, nullptr);
+                for (QAbstractButton* pButton : pBox->buttons())
+                    if (pButton->text() == "&Quit") pButton->click();
                 return;
             }
             auto* pBox = qobject_cast<QMessageBox*>(pModal);
@@ -258,9 +275,11 @@ TEST(frmMain, MissingConfigurationSaysSoFirst) {
             QTest::keyClick(pBox, Qt::Key_Return);
         },
         3000, /*fEvery=*/true);
-    w.Load();
+    QSignalSpy spyUnloaded(&w, &frmMain::Unloaded);
+    EXPECT_FALSE(w.Load());
     EXPECT_TRUE(driver.Ran());
-    EXPECT_EQ(iModals, 2);
+    EXPECT_EQ(iModals, 3);
+    EXPECT_EQ(spyUnloaded.count(), 1);
     EXPECT_EQ(strTitle, "Parvane");
     EXPECT_EQ(
         strText,
@@ -595,6 +614,10 @@ TEST_F(frmMainServerTurns, ACancelledLoginWaitsUntilTheUserAsks) {
     auto w = Start();
     EXPECT_EQ(iLogins, 1);
     EXPECT_TRUE(w->mnuLogin->isVisible());
+    // In the window too, where a person without a tray can find it.
+    EXPECT_TRUE(w->cmdLogin->isVisible());
+    EXPECT_EQ(w->cmdLogin->text(), "&Log in\u2026");
+    EXPECT_TRUE(w->rect().contains(w->cmdLogin->geometry()));
     auto ticks = [&](int n) {
         for (int i = 0; i < n; ++i) w->tmrRefresh_Timer();
     };
@@ -609,6 +632,7 @@ TEST_F(frmMainServerTurns, ACancelledLoginWaitsUntilTheUserAsks) {
     };
     const Gesture gestures[] = {
         {"Log in", [&] { w->mnuLogin->trigger(); }, true},
+        {"the window's Log in", [&] { QTest::mouseClick(w->cmdLogin, Qt::LeftButton); }, true},
         {"double-click on the icon",
          [&] { emit TaskBarTrayIcon()->Icon()->activated(QSystemTrayIcon::DoubleClick); }, false},
         {"click on the icon",
@@ -625,6 +649,7 @@ TEST_F(frmMainServerTurns, ACancelledLoginWaitsUntilTheUserAsks) {
         ticks(3);
         EXPECT_EQ(iLogins, iBefore + 1) << "and then not again";
         EXPECT_TRUE(w->mnuLogin->isVisible());
+        EXPECT_TRUE(w->cmdLogin->isVisible());
     }
     EXPECT_FALSE(driver.TimedOut());
 }

@@ -3,11 +3,13 @@
 // lacks a value) through the dialog to the first refresh.
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
+#include <sstream>
 
 #include "ApacheServer.h"
 #include "DevServer.h"
@@ -32,6 +34,9 @@ namespace {
 
 const char kMissing[] =
     "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
+// After a Cancel at the first run: the set-up again, or the end.
+const char kSetUpOrQuit[] =
+    "Parvane needs a server and a box to work with. Set them up now, or quit Parvane?";
 const char kUser[] = "alice";
 const char kPassword[] = "set-up-secret";
 
@@ -150,8 +155,9 @@ TEST_F(SetupTest, CancelLeavesEverythingAsWithoutTheDialog) {
     Walk walk;
     auto driver = Drive(walk, [](frmSetup* pSetup) { pSetup->cmdCancel->click(); });
     frmMain w(QString::fromStdString(program.Str()));
-    w.Load();
-    EXPECT_EQ(walk.messages, QStringList{kMissing});
+    // The question after the Cancel is left without a choice: that is Quit.
+    EXPECT_FALSE(w.Load());
+    EXPECT_EQ(walk.messages, (QStringList{kMissing, kSetUpOrQuit}));
     EXPECT_EQ(walk.iSetups, 1);
     EXPECT_EQ(walk.iLogins, 0);
     EXPECT_FALSE(fs::exists(places.ConfigFile()));
@@ -172,10 +178,10 @@ TEST_F(SetupTest, AConfigurationLackingAValueSaysWhichAndOffersWhatItHolds) {
         auto driver = Drive(walk, [](frmSetup* pSetup) { pSetup->cmdCancel->click(); });
         frmMain w(QString::fromStdString(program.Str()));
         w.Load();
-        EXPECT_EQ(
-            walk.messages,
-            QStringList{
-                "Configuration element server_root missing, please add it to ParvaneConfig.xml."});
+        EXPECT_EQ(walk.messages,
+                  (QStringList{"Configuration element server_root missing, please add it to "
+                               "ParvaneConfig.xml.",
+                               kSetUpOrQuit}));
         EXPECT_EQ(walk.strRootShown, "");
         EXPECT_EQ(walk.strBoxShown, "alice");
         EXPECT_EQ(ReadFile(program.Path() / "ParvaneConfig.xml"), strFile);  // not rewritten
@@ -218,8 +224,9 @@ TEST_F(SetupTest, AFolderThatCannotBeWrittenIsNamedAndNothingIsWritten) {
     });
     frmMain w(QString::fromStdString(program.Str()));
     w.Load();
-    ASSERT_EQ(walk.messages.size(), 2);
+    ASSERT_EQ(walk.messages.size(), 3);
     EXPECT_EQ(walk.messages[0], kMissing);
+    EXPECT_EQ(walk.messages[2], kSetUpOrQuit);
     const std::string strFolder = (program.Path() / "file" / "config" / "parvane").string();
     EXPECT_TRUE(walk.messages[1].contains(QString::fromStdString(strFolder)))
         << walk.messages[1].toStdString();
@@ -258,4 +265,210 @@ TEST_F(SetupTest, ValuesThatCannotWorkAreRefusedInTheDialog) {
         EXPECT_FALSE(fs::exists(places.ConfigFile()));
         RemoveTaskBarIcon();
     }
+}
+
+// Cancel at the first run asks what now: "Set up…" brings the dialog back
+// (and the program then starts with what it saved); nothing is a dead end.
+TEST_F(SetupTest, CancelAtTheFirstRunOffersTheSetUpAgain) {
+    Walk walk;
+    int iQuestions = 0;
+    auto driver = std::make_unique<guitest::ModalDriver>(
+        [&](QWidget* pModal) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
+                walk.messages << pBox->text();
+                if (pBox->text() != kSetUpOrQuit) {
+                    pBox->accept();
+                    return;
+                }
+                ++iQuestions;
+                for (QAbstractButton* pButton : pBox->buttons())
+                    if (pButton->text() == "&Set up\u2026") pButton->click();
+            } else if (auto* pLogin = qobject_cast<frmLogin*>(pModal)) {
+                ++walk.iLogins;
+                pLogin->txtUserName->setText(kUser);
+                pLogin->txtPassword->setText(kPassword);
+                pLogin->cmdOK->click();
+            } else if (auto* pSetup = qobject_cast<frmSetup*>(pModal)) {
+                ++walk.iSetups;
+                QTimer::singleShot(0, pSetup, [&, pSetup] {
+                    if (walk.iSetups == 1) {
+                        pSetup->cmdCancel->click();
+                        return;
+                    }
+                    pSetup->txtServerRoot->setText(QString::fromStdString(server->BaseURL()));
+                    pSetup->txtBoxName->setText("alice");
+                    pSetup->cmdSave->click();
+                });
+            }
+        },
+        5000, /*fEvery=*/true);
+    frmMain w(QString::fromStdString(program.Str()));
+    EXPECT_TRUE(w.Load());
+    EXPECT_FALSE(driver->TimedOut());
+    EXPECT_EQ(iQuestions, 1);
+    EXPECT_EQ(walk.iSetups, 2);
+    EXPECT_TRUE(fs::exists(places.ConfigFile()));
+    EXPECT_EQ(w.windowTitle(), "Parvane - alice");
+}
+
+// The set-up's access keys are all different (Save has Alt+S).
+TEST_F(SetupTest, EveryAccessKeyIsOnOneControlOnly) {
+    frmMain w(QString::fromStdString(program.Str()));
+    frmSetup dialog(w.inbox(), "", "");
+    QStringList keys;
+    for (QLabel* pLabel : dialog.findChildren<QLabel*>())
+        if (pLabel->buddy()) keys << QKeySequence::mnemonic(pLabel->text()).toString();
+    for (QPushButton* pButton : dialog.findChildren<QPushButton*>())
+        if (!QKeySequence::mnemonic(pButton->text()).isEmpty())
+            keys << QKeySequence::mnemonic(pButton->text()).toString();
+    EXPECT_EQ(keys.size(), 4) << keys.join(" ").toStdString();
+    EXPECT_EQ(keys.removeDuplicates(), 0) << keys.join(" ").toStdString();
+    // Alt+R goes to the server root, Alt+S saves.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    guitest::PressAccessKey(&dialog, Qt::Key_B);
+    guitest::PressAccessKey(&dialog, Qt::Key_R);
+    EXPECT_EQ(dialog.focusWidget(), dialog.txtServerRoot);
+    RemoveTaskBarIcon();
+}
+
+// A configured start: the window, then "Settings…" from its menus.
+class SettingsTest : public SetupTest {
+protected:
+    void SetUp() override {
+        WriteFile(program.Path() / "ParvaneConfig.xml",
+                  "<config><server_root>" + server->BaseURL() +
+                      "</server_root><boxname>alice</boxname><note>kept</note></config>");
+    }
+    std::string Config() const { return ReadFile(program.Path() / "ParvaneConfig.xml"); }
+    std::size_t Reads(const std::string& strPath) const {
+        std::size_t n = 0;
+        std::istringstream log(server->RequestLog());
+        for (std::string strLine; std::getline(log, strLine);)
+            if (strLine.rfind("GET " + strPath + " ", 0) == 0) ++n;
+        return n;
+    }
+};
+
+// "Settings…" opens the set-up filled in; another box saved there is the
+// one the next refresh reads, and the window starts afresh with it.
+TEST_F(SettingsTest, ChangingTheBoxMakesTheNextRefreshReadIt) {
+    Walk walk;
+    auto driver = Drive(walk, [&](frmSetup* pSetup) {
+        pSetup->txtBoxName->setText("bob");
+        pSetup->cmdSave->click();
+    });
+    frmMain w(QString::fromStdString(program.Str()));
+    w.tmrRefresh->stop();
+    ASSERT_TRUE(w.Load());
+    ASSERT_EQ(w.windowTitle(), "Parvane - alice");
+    const int iLoginsBefore = walk.iLogins;
+    server->ClearRequestLog();
+
+    w.mnuSettings->trigger();
+
+    EXPECT_FALSE(driver->TimedOut());
+    EXPECT_EQ(walk.iSetups, 1);
+    EXPECT_EQ(walk.strRootShown, QString::fromStdString(server->BaseURL()));
+    EXPECT_EQ(walk.strBoxShown, "alice");
+    EXPECT_NE(Config().find("<boxname>bob</boxname>"), std::string::npos) << Config();
+    EXPECT_NE(Config().find("<note>kept</note>"), std::string::npos) << Config();
+    EXPECT_EQ(Reads("/boxes/bob.box"), 1u) << server->RequestLog();
+    EXPECT_EQ(w.windowTitle(), "Parvane - bob");
+    EXPECT_EQ(walk.iLogins, iLoginsBefore) << "the same server keeps its login";
+    QStringList docs;
+    for (int i = 0; i < w.lvDocs->model()->rowCount(); ++i)
+        docs << w.lvDocs->model()->index(i, 0).data().toString();
+    EXPECT_FALSE(docs.contains("welcome.txt")) << docs.join(" ").toStdString();
+
+    w.tmrRefresh_Timer();
+    EXPECT_EQ(Reads("/boxes/bob.box"), 2u);
+    EXPECT_EQ(Reads("/boxes/alice.box"), 0u);
+}
+
+// Save after a Check that found no box asks first: "Go back" keeps the
+// dialog and the file as they were; "Save all the same" saves.
+TEST_F(SettingsTest, SaveAfterAFailedCheckAsks) {
+    Walk walk;
+    QStringList questions;
+    bool fStillOpen = false;
+    std::string strConfigBetween;
+    auto driver = std::make_unique<guitest::ModalDriver>(
+        [&](QWidget* pModal) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
+                questions << pBox->text();
+                const QString strChoice = questions.size() == 1 ? "Go back" : "Save all the same";
+                for (QAbstractButton* pButton : pBox->buttons())
+                    if (pButton->text() == strChoice) pButton->click();
+            } else if (auto* pLogin = qobject_cast<frmLogin*>(pModal)) {
+                pLogin->txtUserName->setText(kUser);
+                pLogin->txtPassword->setText(kPassword);
+                pLogin->cmdOK->click();
+            } else if (auto* pSetup = qobject_cast<frmSetup*>(pModal)) {
+                QTimer::singleShot(0, pSetup, [&, pSetup] {
+                    pSetup->txtBoxName->setText("nobody");
+                    pSetup->cmdCheck->click();
+                    walk.strFound = pSetup->lblFound->text();
+                    pSetup->cmdSave->click();  // asks; Go back
+                    fStillOpen = pSetup->isVisible();
+                    strConfigBetween = Config();
+                    pSetup->cmdSave->click();  // asks; Save all the same
+                });
+            }
+        },
+        5000, /*fEvery=*/true);
+    frmMain w(QString::fromStdString(program.Str()));
+    w.tmrRefresh->stop();
+    ASSERT_TRUE(w.Load());
+    w.mnuSettings->trigger();
+    EXPECT_FALSE(driver->TimedOut());
+    EXPECT_TRUE(walk.strFound.contains("There is no box \"nobody\""))
+        << walk.strFound.toStdString();
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions[0].contains("did not find the box \"nobody\""))
+        << questions[0].toStdString();
+    EXPECT_TRUE(fStillOpen);
+    EXPECT_NE(strConfigBetween.find("<boxname>alice</boxname>"), std::string::npos);
+    EXPECT_NE(Config().find("<boxname>nobody</boxname>"), std::string::npos) << Config();
+}
+
+// A wrong password brings the prompt back saying it was not accepted, with
+// the user name kept; the right one then goes on.
+TEST_F(SettingsTest, AWrongPasswordIsSaidAndTheUserNameKept) {
+    int iLogins = 0;
+    QString strSecondUser, strSecondPassword, strSaid;
+    bool fFocusOnPassword = false;
+    auto driver = std::make_unique<guitest::ModalDriver>(
+        [&](QWidget* pModal) {
+            auto* pLogin = qobject_cast<frmLogin*>(pModal);
+            ASSERT_NE(pLogin, nullptr);
+            if (++iLogins == 1) {
+                EXPECT_EQ(pLogin->lblRejected, nullptr);
+                QTest::keyClicks(pLogin->txtUserName, kUser);
+                pLogin->txtPassword->setText("wrong");
+                pLogin->cmdOK->click();
+                return;
+            }
+            ASSERT_NE(pLogin->lblRejected, nullptr);
+            strSaid = pLogin->lblRejected->text();
+            strSecondUser = pLogin->txtUserName->text();
+            strSecondPassword = pLogin->txtPassword->text();
+            fFocusOnPassword = pLogin->focusWidget() == pLogin->txtPassword;
+            QTest::keyClicks(pLogin->txtPassword, kPassword);
+            QTest::keyClick(pLogin->txtPassword, Qt::Key_Return);
+        },
+        5000, /*fEvery=*/true);
+    frmMain w(QString::fromStdString(program.Str()));
+    w.tmrRefresh->stop();
+    ASSERT_TRUE(w.Load());
+    EXPECT_FALSE(driver->TimedOut());
+    EXPECT_EQ(iLogins, 2);
+    EXPECT_TRUE(strSaid.contains("not accepted")) << strSaid.toStdString();
+    EXPECT_EQ(strSecondUser, kUser);
+    EXPECT_EQ(strSecondPassword, "");
+    EXPECT_TRUE(fFocusOnPassword);
+    // The login typed at the second prompt goes with the next request.
+    w.tmrRefresh_Timer();
+    EXPECT_EQ(iLogins, 2);
+    EXPECT_EQ(w.windowTitle(), "Parvane - alice");
 }

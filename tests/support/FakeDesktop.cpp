@@ -31,8 +31,9 @@ std::optional<std::string> FakePrompts::NextAnswer() {
     return answer;
 }
 
-LoginAnswer FakePrompts::ShowLogin() {
+LoginAnswer FakePrompts::ShowLogin(const LoginQuestion& question) {
     ++iLoginCalls;
+    loginQuestions.push_back(question);
     if (loginAnswers.empty()) return LoginAnswer{};
     LoginAnswer answer = loginAnswers.front();
     loginAnswers.pop_front();

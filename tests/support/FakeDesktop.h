@@ -36,7 +36,7 @@ public:
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
     std::optional<std::string> AskNewName(const NameQuestion& question) override;
     DescriptionAnswer AskDescription(const DescriptionQuestion& question) override;
-    LoginAnswer ShowLogin() override;
+    LoginAnswer ShowLogin(const LoginQuestion& question) override;
 
     // Answers to both questions, handed out in the order asked; an empty
     // queue answers "cancelled". kDontSend answers the description
@@ -47,6 +47,7 @@ public:
     std::vector<Message> messages;
     std::vector<Input> inputs;
     int iLoginCalls = 0;
+    std::vector<LoginQuestion> loginQuestions;  // every login dialog's question
 
     // Called at the end of every MsgBox, e.g. to check state while it shows.
     std::function<void(const Message&)> onMsgBox;

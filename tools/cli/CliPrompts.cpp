@@ -110,7 +110,7 @@ DescriptionAnswer CliPrompts::AskDescription(const DescriptionQuestion&) {
     return DescriptionAnswer{true, m_answers.strDescription};
 }
 
-LoginAnswer CliPrompts::ShowLogin() {
+LoginAnswer CliPrompts::ShowLogin(const LoginQuestion&) {
     ++m_iLoginPrompts;
     if (!m_answers.strNetrcFile.empty()) return LoginFromNetrc();
     if (isatty(STDIN_FILENO)) return LoginFromTerminal();

@@ -29,7 +29,7 @@ public:
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
     std::optional<std::string> AskNewName(const NameQuestion& question) override;
     DescriptionAnswer AskDescription(const DescriptionQuestion& question) override;
-    LoginAnswer ShowLogin() override;
+    LoginAnswer ShowLogin(const LoginQuestion& question) override;
 
     // Where the netrc login is looked up, known once the configuration is read.
     void SetServerHost(const std::string& strHost) { m_answers.strHost = strHost; }
