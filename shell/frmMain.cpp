@@ -238,7 +238,7 @@ bool frmMain::OfferSetup() {
 
 void frmMain::mnuSettings_Click() {
     // Not in the middle of an operation, nor inside a transfer's wait.
-    if (m_inbox->IsBusy() || parvane::IsTransferBusy()) {
+    if (m_inbox->IsBusy() || m_inbox->activity().IsTransferWaiting()) {
         Beep();
         return;
     }

@@ -295,10 +295,13 @@ TEST(TaskBarSupport, FollowsTheMainWindowAndGoesWithExit) {
         texts << pAction->text();
         if (pAction->isVisible()) shown << pAction->text();
     }
-    EXPECT_EQ(texts, QStringList({"&Show Parvane", QString::fromUtf8("Send a &file\u2026"),
-                                  QString::fromUtf8("&Log in\u2026"), "S&tart at login", "E&xit"}));
-    EXPECT_EQ(shown, QStringList({"&Show Parvane", QString::fromUtf8("Send a &file\u2026"),
-                                  "S&tart at login", "E&xit"}));
+    EXPECT_EQ(texts,
+              QStringList({"&Show Parvane", QString::fromUtf8("Send a &file\u2026"),
+                           QString::fromUtf8("&Log in\u2026"), QString::fromUtf8("Setti&ngs\u2026"),
+                           "S&tart at login", "E&xit"}));
+    EXPECT_EQ(shown,
+              QStringList({"&Show Parvane", QString::fromUtf8("Send a &file\u2026"),
+                           QString::fromUtf8("Setti&ngs\u2026"), "S&tart at login", "E&xit"}));
 
     // A refresh changes the window's icon; the tray follows at the update.
     form.SetIcon(parvane::WindowIcon::FullFolder);
