@@ -99,15 +99,16 @@ TEST(FuzzRegression, RewrittenBoxFilesReadBackAsWritten) {
          true,
          false,
          {{"", "no"}}},
-        // A carriage return can only come as "&#13;"; it is written raw and
-        // read back as XML ends lines.
+        // A carriage return can only come as "&#13;" (a raw one is read as a
+        // line end); it is written as a reference again and read back as it
+        // was, so that a rewrite leaves other entries as they were.
         {"carriage returns in a name",
          "<r><documents><document "
          "new=\"no\">a&#13;b&#13;&#10;c\r\r&#13;</document></documents></r>",
          "other",
          false,
          true,
-         {{"a\nb\nc\n\n\n", "no"}, {"other", "yes"}}},
+         {{"a\rb\r\nc\n\n\r", "no"}, {"other", "yes"}}},
     };
     for (const RewriteCase& c : cases) {
         SCOPED_TRACE(c.pszWhat);

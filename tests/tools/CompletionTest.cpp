@@ -84,7 +84,7 @@ protected:
     fs::path config;
 };
 
-const Words kGlobal = {"--config", "--netrc-file", "--keyring", "--help", "--version"};
+const Words kGlobal = {"--config", "--netrc-file", "--cacert", "--keyring", "--help", "--version"};
 
 TEST_F(CompletionTest, CommandsAndTheOptionsEachTakes) {
     const std::vector<std::string> names = parvane::cli::CommandNames();
