@@ -324,14 +324,15 @@ TEST(Inet, StallsBecomeTimedOutTransportErrors) {
         FakeEventPump pump;
         Inet inet(pump);
         inet.SetTimeouts(1000, 1);
-        auto start = std::chrono::steady_clock::now();
         HttpResponse r = inet.Execute(Get(server.URL("/boxes/a.box")));
-        double dSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_TRUE(r.fTransportError) << c.szName;
         EXPECT_TRUE(r.fTimedOut) << c.szName << ": " << r.strError;
         EXPECT_FALSE(r.IsOK());
-        EXPECT_LT(dSeconds, 4.0) << c.szName;
+        // Given up by the stall limit of one second (libcurl's low-speed
+        // check, or the wait's own), not by a longer limit.
+        EXPECT_TRUE(r.strError.find("the last 1 seconds") != std::string::npos ||
+                    r.strError.rfind("no data moved for 1 s", 0) == 0)
+            << c.szName << ": " << r.strError;
         EXPECT_GT(pump.iCalls, 20) << c.szName;  // the window went on meanwhile
     }
 }
