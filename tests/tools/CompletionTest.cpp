@@ -133,6 +133,8 @@ TEST_F(CompletionTest, FilesWhereAFileGoes) {
     WriteFile(folder.Path() / "other.txt", "x");
     EXPECT_EQ(Complete({"parvane-cli", "send", "rep"}, folder.Str()), Words{"report.pdf"});
     EXPECT_EQ(Complete({"parvane-cli", "--config", "oth"}, folder.Str()), Words{"other.txt"});
+    EXPECT_EQ(Complete({"parvane-cli", "list", "--cacert", "oth"}, folder.Str()),
+              Words{"other.txt"});
     EXPECT_EQ(Complete({"parvane-cli", "open", "x", "--output", "rep"}, folder.Str()),
               Words{"report.pdf"});
     // Where free text goes, nothing is offered.
