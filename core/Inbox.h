@@ -219,6 +219,8 @@ public:
     // --- Refresh (Refresh.cpp)
     RefreshResult RefreshBox(const std::string& strPath);
     bool UnreadDocs() const;
+    // How many documents of the own box are marked new.
+    int UnreadDocCount() const;
     void NotifyUnread(bool fAreUnread);
 
     // --- Sending (Sending.cpp)

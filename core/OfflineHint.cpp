@@ -49,8 +49,10 @@ bool OfflineHint::AfterRefresh(const RefreshResult& result, Clock::time_point no
     if (!result.Failed()) {
         iFailuresInRow = 0;
         strLastWhy.clear();
+        fLastNotFound = false;
         return fWasShown;
     }
+    fLastNotFound = result.failure == ReadFault::HttpStatus && result.iStatus == 404;
     if (iFailuresInRow == 0) since = now;
     if (iFailuresInRow < kFailuresBeforeHint) ++iFailuresInRow;
     const bool fChanged = IsShown() && (!fWasShown || strLastWhy != result.strWhy);
@@ -67,13 +69,33 @@ std::string OfflineHint::SinceText(Clock::time_point now) const {
     return sz;
 }
 
+namespace {
+
+// strTitle and strSuffix (ASCII) within the tip's length: the suffix is what
+// the tip is for, so the title gives way.
+std::string TitleWith(const std::string& strTitle, const std::string& strSuffix) {
+    if (Utf16Length(strTitle) + strSuffix.size() <= OfflineHint::kTipLength)
+        return strTitle + strSuffix;
+    const std::string strEllipsis = "\xE2\x80\xA6";  // one unit
+    return CutUtf8(strTitle, OfflineHint::kTipLength - strSuffix.size() - 1) + strEllipsis +
+           strSuffix;
+}
+
+}  // namespace
+
 std::string OfflineHint::Tip(const std::string& strTitle, Clock::time_point now) const {
     if (!IsShown()) return strTitle;
-    const std::string strSuffix = ": offline since " + SinceText(now);
-    if (Utf16Length(strTitle) + strSuffix.size() <= kTipLength) return strTitle + strSuffix;
-    // The time is what the tip is for: the title gives way.
-    const std::string strEllipsis = "\xE2\x80\xA6";  // one unit
-    return CutUtf8(strTitle, kTipLength - strSuffix.size() - 1) + strEllipsis + strSuffix;
+    return TitleWith(strTitle, ": offline since " + SinceText(now));
+}
+
+std::string OfflineHint::Tip(const std::string& strTitle, int iNewDocuments,
+                             Clock::time_point now) const {
+    if (IsShown())
+        return TitleWith(strTitle, (fLastNotFound ? ": box not found since " : ": offline since ") +
+                                       SinceText(now));
+    if (iNewDocuments <= 0) return TitleWith(strTitle, ": no new documents");
+    return TitleWith(strTitle, ": " + std::to_string(iNewDocuments) +
+                                   (iNewDocuments == 1 ? " new document" : " new documents"));
 }
 
 std::string OfflineHint::Line(Clock::time_point now) const {

@@ -30,6 +30,11 @@ public:
     // shortened as needed to keep the whole within kTipLength; strTitle
     // alone while the hint is not shown.
     std::string Tip(const std::string& strTitle, Clock::time_point now) const;
+    // The tray tip naming the box's state: strTitle followed by ": offline
+    // since 14:05" (": box not found since 14:05" when the server answered
+    // 404 for it) while the hint is shown, else ": 2 new documents" or ": no
+    // new documents"; the title shortened as needed, as above.
+    std::string Tip(const std::string& strTitle, int iNewDocuments, Clock::time_point now) const;
     // The window's line; "" while the hint is not shown.
     std::string Line(Clock::time_point now) const;
 
@@ -37,6 +42,7 @@ private:
     int iFailuresInRow = 0;
     Clock::time_point since{};  // the first failure of the row
     std::string strLastWhy;
+    bool fLastNotFound = false;  // the last failure was a 404 for the box file
 };
 
 }  // namespace parvane

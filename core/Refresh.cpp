@@ -127,6 +127,14 @@ bool Inbox::UnreadDocs() const {
     return false;
 }
 
+int Inbox::UnreadDocCount() const {
+    int iNew = 0;
+    const int n = m_lvDocs.Count();
+    for (int iPos = 1; iPos <= n; ++iPos)
+        if (m_lvDocs.Item(iPos)->Icon == kIconNew) ++iNew;
+    return iNew;
+}
+
 void Inbox::NotifyUnread(bool fAreUnread) {
     WindowFace& face = m_desktop.face;
     if (fAreUnread) {

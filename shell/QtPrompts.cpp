@@ -65,7 +65,8 @@ std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt,
 
 parvane::LoginAnswer QtPrompts::ShowLogin(const parvane::LoginQuestion& question) {
     const KeyringOffer offer = m_offerRemember ? m_offerRemember() : KeyringOffer{};
-    auto dialog = std::make_unique<frmLogin>(m_pOwner, offer.fOffer, question, offer.strWhyNot);
+    auto dialog = std::make_unique<frmLogin>(m_pOwner, offer.fOffer, question, offer.strWhyNot,
+                                             m_loginServer ? m_loginServer() : QString());
     dialog->exec();
     parvane::LoginAnswer answer;
     answer.fOK = dialog->fOK;

@@ -30,6 +30,9 @@ public:
     void SetOfferRemember(std::function<KeyringOffer()> offer) {
         m_offerRemember = std::move(offer);
     }
+    // The host the login dialog names as the one asking, asked each time it
+    // opens.
+    void SetLoginServer(std::function<QString()> server) { m_loginServer = std::move(server); }
 
     // A modal input box; std::nullopt when the user cancels.
     std::optional<std::string> InputBox(const QString& strPrompt, const std::string& strTitle,
@@ -40,4 +43,5 @@ private:
     // main window is hidden.
     QWidget* m_pOwner;
     std::function<KeyringOffer()> m_offerRemember;
+    std::function<QString()> m_loginServer;
 };

@@ -8,6 +8,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -25,7 +26,7 @@ public:
 }  // namespace
 
 frmLogin::frmLogin(QWidget* parent, bool fOfferRemember, const parvane::LoginQuestion& question,
-                   const QString& strNoKeyring)
+                   const QString& strNoKeyring, const QString& strServer)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
@@ -60,12 +61,16 @@ frmLogin::frmLogin(QWidget* parent, bool fOfferRemember, const parvane::LoginQue
 
     if (fOfferRemember || !strNoKeyring.isEmpty()) {
         // Under the password, lined up with the text boxes; the buttons and
-        // the bottom edge move down by its row.
+        // the bottom edge move down by its row. The dialog widens when the
+        // text needs more than the boxes' width (fonts differ): never cut.
         constexpr int kRow = 24;
         chkRemember = new QCheckBox(QStringLiteral("&Remember in the keyring"), this);
         chkRemember->setObjectName(QStringLiteral("chkRemember"));
-        chkRemember->setGeometry(86, 63, 155, 20);
+        const int iWidth = std::max(155, chkRemember->sizeHint().width());
+        const int iWider = std::max(0, 86 + iWidth + 9 - width());
+        chkRemember->setGeometry(86, 63, iWidth, std::max(20, chkRemember->sizeHint().height()));
         chkRemember->setChecked(false);
+        setFixedSize(width() + iWider, height());
         int iGrow = kRow;
         if (!fOfferRemember) {
             // Greyed out, and why, so that nobody looks for it in vain.
@@ -76,17 +81,41 @@ frmLogin::frmLogin(QWidget* parent, bool fOfferRemember, const parvane::LoginQue
             lblNoKeyring->setTextFormat(Qt::PlainText);
             lblNoKeyring->setWordWrap(true);
             lblNoKeyring->setEnabled(false);
-            const int iHeight = lblNoKeyring->heightForWidth(155);
-            lblNoKeyring->setGeometry(86, 63 + 20, 155, iHeight);
+            const int iHeight = lblNoKeyring->heightForWidth(iWidth);
+            lblNoKeyring->setGeometry(86, 63 + 20, iWidth, iHeight);
             iGrow += iHeight + 2;
         }
-        cmdOK->move(cmdOK->x(), cmdOK->y() + iGrow);
-        cmdCancel->move(cmdCancel->x(), cmdCancel->y() + iGrow);
+        cmdOK->move(cmdOK->x() + iWider / 2, cmdOK->y() + iGrow);
+        cmdCancel->move(cmdCancel->x() + iWider / 2, cmdCancel->y() + iGrow);
         setFixedSize(width(), height() + iGrow);
         if (fOfferRemember) {
             setTabOrder(txtPassword, chkRemember);
             setTabOrder(chkRemember, cmdOK);
         }
+    }
+
+    if (!strServer.isEmpty()) {
+        // Above everything: the sentence, and the host on its own line,
+        // cut in the middle when it is long (the tip holds it whole).
+        constexpr int kLine = 18;
+        const int iTop = 8 + 2 * kLine;
+        for (QWidget* pChild : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            pChild->move(pChild->x(), pChild->y() + iTop);
+        setFixedSize(width(), height() + iTop);
+        lblAsks = new QLabel(QStringLiteral("The server asks you to log in:"), this);
+        lblAsks->setObjectName(QStringLiteral("lblAsks"));
+        lblAsks->setTextFormat(Qt::PlainText);
+        lblAsks->setGeometry(7, 8, width() - 14, kLine);
+        lblServer = new QLabel(this);
+        lblServer->setObjectName(QStringLiteral("lblServer"));
+        lblServer->setTextFormat(Qt::PlainText);
+        QFont font = lblServer->font();
+        font.setBold(true);
+        lblServer->setFont(font);
+        lblServer->setGeometry(7, 8 + kLine, width() - 14, kLine);
+        lblServer->setText(
+            lblServer->fontMetrics().elidedText(strServer, Qt::ElideMiddle, lblServer->width()));
+        lblServer->setToolTip(strServer);
     }
 
     if (question.fRejected) {
@@ -96,10 +125,10 @@ frmLogin::frmLogin(QWidget* parent, bool fOfferRemember, const parvane::LoginQue
         lblRejected->setTextFormat(Qt::PlainText);
         lblRejected->setWordWrap(true);
         lblRejected->setText(QStringLiteral("Login not accepted by the server. Please try again."));
-        const int iHeight = lblRejected->heightForWidth(236);
+        const int iHeight = lblRejected->heightForWidth(width() - 14);
         for (QWidget* pChild : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             pChild->move(pChild->x(), pChild->y() + iHeight + 6);
-        lblRejected->setGeometry(7, 6, 236, iHeight);
+        lblRejected->setGeometry(7, 6, width() - 14, iHeight);
         setFixedSize(width(), height() + iHeight + 6);
     }
     txtUserName->setText(QString::fromStdString(question.strUserName));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The login dialog: a user name and a masked password. It checks nothing;
-// fOK tells whether the user confirmed. One dialog serves one prompt.
+// fOK tells whether the user confirmed. One dialog serves one prompt. Given
+// the server that asks, it says so above the boxes, the server's host on a
+// line of its own, as browsers do.
 #pragma once
 
 #include <QDialog>
@@ -21,10 +23,11 @@ public:
     // no keyring answers, so the box is there greyed out, with this reason
     // under it; without either the dialog is exactly as designed. A question
     // after a login the server refused says so at the top and keeps the
-    // user name, the password to type.
+    // user name, the password to type. strServer: the host (and port) that
+    // asks, named under a sentence above the boxes, as browsers do.
     explicit frmLogin(QWidget* parent = nullptr, bool fOfferRemember = false,
                       const parvane::LoginQuestion& question = {},
-                      const QString& strNoKeyring = {});
+                      const QString& strNoKeyring = {}, const QString& strServer = {});
 
     bool fOK = false;
 
@@ -34,6 +37,8 @@ public:
     QCheckBox* chkRemember = nullptr;  // none unless offered; off by default
     QLabel* lblNoKeyring = nullptr;    // why chkRemember is greyed out, if it is
     QLabel* lblRejected = nullptr;     // after a refused login: "not accepted"
+    QLabel* lblAsks = nullptr;         // the sentence; none without a server
+    QLabel* lblServer = nullptr;       // the host under it
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 

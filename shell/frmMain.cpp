@@ -11,6 +11,7 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include "Autostart.h"
@@ -183,6 +184,7 @@ bool frmMain::Load() {
                 QStringLiteral("No keyring (Secret Service) answers on this desktop.");
         return offer;
     });
+    m_prompts.SetLoginServer([this] { return ServerHost(m_inbox->strServerRoot()); });
     if ((status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) &&
         !OfferSetup()) {
         fUnloading = true;
@@ -259,6 +261,17 @@ void frmMain::StartAfreshWithNewBox() {
     Refresh();
 }
 
+QString frmMain::ServerHost(const std::string& strServerRoot) {
+    // The host and a port that is not the scheme's own; never a login that
+    // the address may carry.
+    QUrl url(QString::fromStdString(strServerRoot));
+    if (url.host().isEmpty()) return {};
+    url.setUserInfo(QString());
+    const int iDefault = url.scheme() == QStringLiteral("https") ? 443 : 80;
+    if (url.port(iDefault) == iDefault) url.setPort(-1);
+    return url.authority();  // an IPv6 address in brackets
+}
+
 QString frmMain::strTitle() const { return QString::fromStdString(m_inbox->strTitle()); }
 
 void frmMain::tmrRefresh_Timer() {
@@ -286,8 +299,9 @@ void frmMain::Refresh() {
 }
 
 QString frmMain::TipText() const {
-    const QString strTip = QString::fromStdString(
-        m_offline.Tip(m_inbox->strTitle(), parvane::OfflineHint::Clock::now()));
+    // The box and its state: some hosts show nothing else of the icon.
+    const QString strTip = QString::fromStdString(m_offline.Tip(
+        m_inbox->strTitle(), m_inbox->UnreadDocCount(), parvane::OfflineHint::Clock::now()));
     // First, so that the tray's cut never takes it.
     if (m_exit && m_exit->IsWaiting()) return QString::fromUtf8(kExitWaitingTip) + "\n" + strTip;
     return strTip;

@@ -70,6 +70,9 @@ public:
     void Beep() override;
 
     parvane::Inbox& inbox() { return *m_inbox; }
+    // What the login dialog names as the server asking: the server root's
+    // host, and its port when not the scheme's own.
+    static QString ServerHost(const std::string& strServerRoot);
     QString strTitle() const;
     KeyedListView* lvBoxes = nullptr;
     KeyedListView* lvDocs = nullptr;

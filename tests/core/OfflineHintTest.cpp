@@ -105,6 +105,48 @@ TEST_F(OfflineHintTest, SaysSinceTheFirstFailureOfTheRow) {
               "Parvane - alice: offline since 2026-12-21 14:05");
 }
 
+TEST_F(OfflineHintTest, TheTipNamesTheBoxsState) {
+    OfflineHint hint;
+    RefreshResult notFound = Outcome(RefreshStatus::Failed, "the server answered 404");
+    notFound.failure = ReadFault::HttpStatus;
+    notFound.iStatus = 404;
+    RefreshResult refused = notFound;
+    refused.iStatus = 403;
+    struct Case {
+        const char* pszWhat;
+        int iNew;
+        std::string strTip;
+    };
+    const Case fine[] = {
+        {"nothing new", 0, "Parvane - alice: no new documents"},
+        {"one", 1, "Parvane - alice: 1 new document"},
+        {"several", 12, "Parvane - alice: 12 new documents"},
+    };
+    hint.AfterRefresh(Outcome(RefreshStatus::Changed), At(14, 0));
+    for (const Case& c : fine)
+        EXPECT_EQ(hint.Tip("Parvane - alice", c.iNew, At(14, 1)), c.strTip) << c.pszWhat;
+    // Two failures: not yet.
+    hint.AfterRefresh(notFound, At(14, 5));
+    hint.AfterRefresh(notFound, At(14, 5, 5));
+    EXPECT_EQ(hint.Tip("Parvane - alice", 2, At(14, 6)), "Parvane - alice: 2 new documents");
+    hint.AfterRefresh(notFound, At(14, 5, 10));
+    EXPECT_EQ(hint.Tip("Parvane - alice", 2, At(14, 6)),
+              "Parvane - alice: box not found since 14:05");
+    // Another failure after it: offline, since the row's first failure.
+    hint.AfterRefresh(refused, At(14, 7));
+    EXPECT_EQ(hint.Tip("Parvane - alice", 2, At(14, 8)), "Parvane - alice: offline since 14:05");
+    hint.AfterRefresh(notFound, At(14, 9));
+    EXPECT_EQ(hint.Tip("Parvane - alice", 2, At(14, 9)),
+              "Parvane - alice: box not found since 14:05");
+    // Read again: the count.
+    hint.AfterRefresh(Outcome(RefreshStatus::Unchanged), At(14, 10));
+    EXPECT_EQ(hint.Tip("Parvane - alice", 0, At(14, 10)), "Parvane - alice: no new documents");
+    // A long title gives way to the state.
+    const std::string strTip = hint.Tip("Parvane - " + std::string(60, 'b'), 3, At(14, 10));
+    EXPECT_EQ(strTip.substr(strTip.size() - 17), ": 3 new documents");
+    EXPECT_LE(strTip.size(), OfflineHint::kTipLength + 2);  // the ellipsis is 3 bytes, 1 unit
+}
+
 TEST_F(OfflineHintTest, TheTipKeepsWithinItsLengthAndCutsNoCharacter) {
     OfflineHint hint;
     for (int i = 0; i < 3; ++i) hint.AfterRefresh(Outcome(RefreshStatus::Failed), At(14, 5));

@@ -34,14 +34,20 @@ TEST(frmLoginWithAKeyring, OffersTheCheckBoxOffAndKeepsTheDesign) {
     ASSERT_NE(dialog.chkRemember, nullptr);
     EXPECT_EQ(dialog.chkRemember->text(), "&Remember in the keyring");
     EXPECT_FALSE(dialog.chkRemember->isChecked());
-    // Fields and keys where they were; the buttons one row lower.
-    EXPECT_EQ(dialog.size(), QSize(250, 127));
+    // Fields and keys where they were; the buttons one row lower. The
+    // dialog is wider only when the check box's text needs it: never cut.
+    EXPECT_EQ(dialog.height(), 127);
+    const int iWider = dialog.width() - 250;
+    EXPECT_GE(iWider, 0);
+    EXPECT_GE(dialog.chkRemember->width(), dialog.chkRemember->sizeHint().width());
+    EXPECT_TRUE(dialog.rect().contains(dialog.chkRemember->geometry()));
+    EXPECT_EQ(dialog.chkRemember->x(), dialog.txtPassword->x());
     EXPECT_EQ(dialog.txtUserName->geometry(), plain.txtUserName->geometry());
     EXPECT_EQ(dialog.txtPassword->geometry(), plain.txtPassword->geometry());
     EXPECT_EQ(dialog.lblLabels[0]->geometry(), plain.lblLabels[0]->geometry());
     EXPECT_EQ(dialog.lblLabels[1]->geometry(), plain.lblLabels[1]->geometry());
-    EXPECT_EQ(dialog.cmdOK->geometry(), plain.cmdOK->geometry().translated(0, 24));
-    EXPECT_EQ(dialog.cmdCancel->geometry(), plain.cmdCancel->geometry().translated(0, 24));
+    EXPECT_EQ(dialog.cmdOK->geometry(), plain.cmdOK->geometry().translated(iWider / 2, 24));
+    EXPECT_EQ(dialog.cmdCancel->geometry(), plain.cmdCancel->geometry().translated(iWider / 2, 24));
     EXPECT_LE(dialog.chkRemember->geometry().bottom(), dialog.cmdOK->geometry().top());
     EXPECT_GE(dialog.chkRemember->geometry().top(), dialog.txtPassword->geometry().bottom());
 

@@ -282,8 +282,7 @@ TEST_F(StatusNotifierTray, ActivateShowsTheHiddenWindowAndTheIconFollowsTheBox) 
     // tip instead.)
     EXPECT_EQ(w->Icon(), parvane::WindowIcon::EmptyFolder);
     EXPECT_EQ(ItemPicture(*item), Expected(Icons::EmptyFolder()));
-    EXPECT_TRUE(ItemTipTitle(*item).contains(QStringLiteral("alice")))
-        << ItemTipTitle(*item).toStdString();
+    EXPECT_EQ(ItemTipTitle(*item), QStringLiteral("Parvane - alice: no new documents"));
     SetBox(kFullBox);
     Ticks(*w, 2);
     EXPECT_EQ(w->Icon(), parvane::WindowIcon::FullFolder);

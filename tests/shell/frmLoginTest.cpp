@@ -10,6 +10,7 @@
 #include "GuiTest.h"
 #include "QtPrompts.h"
 #include "frmLogin.h"
+#include "frmMain.h"
 
 namespace {
 
@@ -53,6 +54,68 @@ TEST(frmLogin, ControlsAsDesigned) {
     EXPECT_EQ(nextTabStop(dlg.txtPassword), dlg.cmdOK);
     EXPECT_EQ(nextTabStop(dlg.cmdOK), dlg.cmdCancel);
     EXPECT_EQ(nextTabStop(dlg.cmdCancel), dlg.txtUserName);
+}
+
+// Given the server that asks: a sentence and the host on a line of its own
+// above the boxes, which keep their places relative to each other; a long
+// host is cut in the middle, the tip holding it whole.
+TEST(frmLogin, NamesTheServerThatAsks) {
+    frmLogin plain;
+    const QString strLong =
+        QStringLiteral("a-very-long-host-name-for-a-box-server.branch-office.example.org:8443");
+    for (const QString& strServer : {QStringLiteral("files.example.org"), strLong}) {
+        SCOPED_TRACE(strServer.toStdString());
+        for (bool fRemember : {false, true}) {
+            frmLogin dlg(nullptr, fRemember, {}, {}, strServer);
+            ASSERT_NE(dlg.lblAsks, nullptr);
+            ASSERT_NE(dlg.lblServer, nullptr);
+            EXPECT_EQ(dlg.lblAsks->text(), "The server asks you to log in:");
+            EXPECT_LE(dlg.lblAsks->sizeHint().width(), dlg.lblAsks->width());
+            EXPECT_EQ(dlg.lblServer->toolTip(), strServer);
+            if (strServer == strLong) {
+                EXPECT_NE(dlg.lblServer->text(), strServer);
+                EXPECT_TRUE(dlg.lblServer->text().contains(QChar(0x2026)));
+                EXPECT_TRUE(dlg.lblServer->text().endsWith(QStringLiteral(":8443")));
+            } else {
+                EXPECT_EQ(dlg.lblServer->text(), strServer);
+            }
+            EXPECT_LE(dlg.lblServer->fontMetrics().horizontalAdvance(dlg.lblServer->text()),
+                      dlg.lblServer->width());
+            // The sentence, the host, then the boxes; all inside.
+            EXPECT_LE(dlg.lblAsks->geometry().bottom(), dlg.lblServer->geometry().top());
+            EXPECT_LE(dlg.lblServer->geometry().bottom(), dlg.txtUserName->geometry().top());
+            for (QWidget* pChild : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                EXPECT_TRUE(dlg.rect().contains(pChild->geometry()))
+                    << pChild->metaObject()->className();
+            const int iDown = dlg.txtUserName->y() - plain.txtUserName->y();
+            EXPECT_GT(iDown, 0);
+            EXPECT_EQ(dlg.txtPassword->geometry(),
+                      plain.txtPassword->geometry().translated(0, iDown));
+            EXPECT_EQ(dlg.lblLabels[0]->geometry(),
+                      plain.lblLabels[0]->geometry().translated(0, iDown));
+        }
+    }
+    // Without a server: as designed.
+    EXPECT_EQ(plain.lblAsks, nullptr);
+    EXPECT_EQ(plain.lblServer, nullptr);
+}
+
+TEST(frmLogin, TheServerIsNamedByItsHost) {
+    struct Case {
+        const char* pszRoot;
+        const char* pszShown;
+    } cases[] = {
+        {"https://files.example.org/inbox", "files.example.org"},
+        {"http://127.0.0.1:8080/", "127.0.0.1:8080"},
+        {"https://files.example.org:443/x/", "files.example.org"},
+        {"http://files.example.org:443/", "files.example.org:443"},
+        // A login written into the address is never shown.
+        {"https://alice:s3cret@files.example.org/inbox", "files.example.org"},
+        {"http://[::1]:8000/", "[::1]:8000"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frmMain::ServerHost(c.pszRoot).toStdString(), c.pszShown) << c.pszRoot;
 }
 
 TEST(frmLogin, CentredOnTheScreenAndKeptOutOfTheTaskbar) {

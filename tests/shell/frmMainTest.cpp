@@ -503,13 +503,14 @@ namespace {
 // login for the box file or for documents only.
 class frmMainServerTurns : public ::testing::Test {
 protected:
-    enum class Mode { Good, Down, LoginForAll, LoginForDocuments };
+    enum class Mode { Good, Down, Gone, LoginForAll, LoginForDocuments };
     frmMainServerTurns()
         : server([this](const ScriptedServer::Request& request) {
               const Mode now = mode.load();
               const bool fBox = request.strPath == "/boxes/alice.box";
               if (now == Mode::Down)
                   return ScriptedServer::Answer("HTTP/1.1 503 Service Unavailable");
+              if (now == Mode::Gone) return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
               if (now == Mode::LoginForAll || (now == Mode::LoginForDocuments && !fBox))
                   return ScriptedServer::Answer("HTTP/1.1 401 Unauthorized", "",
                                                 {"WWW-Authenticate: Basic realm=\"Parvane\""});
@@ -597,7 +598,30 @@ TEST_F(frmMainServerTurns, OfflineHintAfterThreeFailedRefreshes) {
     mode = Mode::Good;
     w->tmrRefresh_Timer();
     EXPECT_FALSE(w->lblOffline->isVisible());
-    EXPECT_EQ(Tip(), "Parvane - alice");
+    EXPECT_EQ(Tip(), "Parvane - alice: 1 new document");
+}
+
+// The tray's tip names the box and its state: the count of new documents,
+// offline, or the box not found when the server answers 404 for it.
+TEST_F(frmMainServerTurns, TheTipNamesTheBoxAndItsState) {
+    auto w = Start();
+    EXPECT_EQ(Tip(), "Parvane - alice: 1 new document");
+    const struct {
+        Mode mode;
+        const char* pszTip;
+    } turns[] = {
+        {Mode::Gone, "Parvane - alice: box not found since "},
+        {Mode::Good, "Parvane - alice: 1 new document"},
+        {Mode::Down, "Parvane - alice: offline since "},
+        {Mode::Gone, "Parvane - alice: box not found since "},
+        {Mode::Good, "Parvane - alice: 1 new document"},
+    };
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.pszTip);
+        mode = turn.mode;
+        for (int i = 0; i < 3; ++i) w->tmrRefresh_Timer();
+        EXPECT_TRUE(Tip().startsWith(QString::fromUtf8(turn.pszTip))) << Tip().toStdString();
+    }
 }
 
 // A cancelled login prompt does not come back at every tick: only when the
@@ -605,14 +629,21 @@ TEST_F(frmMainServerTurns, OfflineHintAfterThreeFailedRefreshes) {
 TEST_F(frmMainServerTurns, ACancelledLoginWaitsUntilTheUserAsks) {
     mode = Mode::LoginForAll;
     int iLogins = 0;
+    QString strServerShown;
     guitest::ModalDriver driver(
         [&](QWidget* pModal) {
-            if (qobject_cast<frmLogin*>(pModal)) ++iLogins;
+            if (auto* pLogin = qobject_cast<frmLogin*>(pModal)) {
+                ++iLogins;
+                if (pLogin->lblServer) strServerShown = pLogin->lblServer->text();
+            }
             QTest::keyClick(pModal, Qt::Key_Escape);
         },
         3000, true);
     auto w = Start();
     EXPECT_EQ(iLogins, 1);
+    // The dialog names the server that asks.
+    EXPECT_EQ(strServerShown, frmMain::ServerHost(server.URL("/")));
+    EXPECT_TRUE(strServerShown.startsWith("127.0.0.1:")) << strServerShown.toStdString();
     EXPECT_TRUE(w->mnuLogin->isVisible());
     // In the window too, where a person without a tray can find it.
     EXPECT_TRUE(w->cmdLogin->isVisible());
