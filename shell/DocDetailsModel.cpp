@@ -139,7 +139,7 @@ QVariant DocDetailsModel::headerData(int iSection, Qt::Orientation orientation, 
 
 Qt::ItemFlags DocDetailsModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }
 
 void DocDetailsModel::DetailsChanged(const std::string& strName) {

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Real drags with the pointer on a display of the test's own, with openbox
+// and pcmanfm: a document dragged out of the list onto a file manager's
+// folder lands there as a copy, and in the details view a document dragged
+// onto a box is moved there, as in the icons view.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DevServer.h"
+#include "PrivateDisplay.h"
+#include "TempDir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using parvane::test::DevServer;
+using parvane::test::EndProcess;
+using parvane::test::PrivateDisplay;
+using parvane::test::ReadFile;
+using parvane::test::Spawn;
+using parvane::test::TempDir;
+using parvane::test::WriteFile;
+
+namespace {
+
+class DragOut : public testing::Test {
+protected:
+    std::string Sh(const std::string& strCommand) {
+        const std::string strFull =
+            "DISPLAY=" + m_display.Name() + " " + strCommand + " 2>/dev/null";
+        std::string strOut;
+        if (FILE* pPipe = popen(strFull.c_str(), "r")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, pPipe)) > 0) strOut.append(buffer, n);
+            pclose(pPipe);
+        }
+        return strOut;
+    }
+    static bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
+        const auto deadline = Clock::now() + timeout;
+        while (!cond()) {
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
+    }
+    std::string FirstWindow(const std::string& strSearch) {
+        const std::string strIds = Sh("xdotool search --onlyvisible " + strSearch);
+        return strIds.substr(0, strIds.find('\n'));
+    }
+    // Presses at (x, y) of window strFrom, moves the pointer in steps to
+    // (x, y) of strTo and lets go there, as a hand does.
+    void Drag(const std::string& strFrom, int x0, int y0, const std::string& strTo, int x1,
+              int y1) {
+        Sh("xdotool mousemove --window " + strFrom + " " + std::to_string(x0) + " " +
+           std::to_string(y0) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove --window " + strFrom +
+           " " + std::to_string(x0 + 15) + " " + std::to_string(y0 + 5) + " sleep 0.3");
+        for (int i = 0; i < 3; ++i) {
+            Sh("xdotool mousemove --window " + strTo + " " + std::to_string(x1 + i) + " " +
+               std::to_string(y1 + i) + " sleep 0.3");
+        }
+        Sh("xdotool mouseup 1 sleep 0.3");
+    }
+
+    TempDir m_temp;
+    PrivateDisplay m_display{m_temp.Path() / "xvfb.log"};
+};
+
+TEST_F(DragOut, ToAFolderOfTheFileManagerAndOntoABoxInTheDetailsView) {
+    ASSERT_FALSE(m_display.Name().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(m_display.StartWindowManager(m_temp.Path() / "openbox.log"));
+    DevServer server({.fSeed = true});
+    const fs::path appDir = m_temp.Path() / "app";
+    fs::create_directories(appDir);
+    WriteFile(appDir / "ParvaneConfig.xml",
+              "<?xml version=\"1.0\"?>\n<config><server_root>" + server.BaseURL() +
+                  "</server_root><boxname>alice</boxname></config>\n");
+    fs::copy_file(fs::path(PARVANE_BIN_DIR) / "parvane", appDir / "parvane");
+    const fs::path folder = m_temp.Path() / "folder";
+    fs::create_directories(folder);
+    const fs::path home = m_temp.Path() / "home";
+    fs::create_directories(home);
+
+    // A session bus of the test's own (the file manager wants one): one
+    // started on demand for the display would outlive the test.
+    const std::string strBusAddress = "unix:path=" + (m_temp.Path() / "bus").string();
+    pid_t bus =
+        Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + strBusAddress},
+              {}, m_temp.Path() / "bus.log");
+    ASSERT_GT(bus, 0);
+    struct BusGuard {
+        pid_t& pid;
+        ~BusGuard() { EndProcess(pid); }
+    } busGuard{bus};
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(m_temp.Path() / "bus"); }, 5s));
+    const std::string strBus = "DBUS_SESSION_BUS_ADDRESS=" + strBusAddress;
+    pid_t app = Spawn({(appDir / "parvane").string()}, {"DISPLAY=" + m_display.Name(), strBus},
+                      m_temp.Path() / "parvane.log");
+    pid_t files = Spawn({"pcmanfm", "--no-desktop", folder.string()},
+                        {"DISPLAY=" + m_display.Name(), "HOME=" + home.string(),
+                         "XDG_CONFIG_HOME=" + (home / ".config").string(), strBus},
+                        m_temp.Path() / "pcmanfm.log");
+    ASSERT_GT(app, 0);
+    ASSERT_GT(files, 0);
+    struct Guard {
+        pid_t& a;
+        pid_t& b;
+        ~Guard() {
+            EndProcess(a);
+            EndProcess(b);
+        }
+    } guard{app, files};
+
+    std::string strApp, strFiles;
+    ASSERT_TRUE(
+        WaitFor([&] { return !(strApp = FirstWindow("--name '^Parvane - alice$'")).empty(); }, 10s))
+        << ReadFile(m_temp.Path() / "parvane.log");
+    ASSERT_TRUE(WaitFor([&] { return !(strFiles = FirstWindow("--class pcmanfm")).empty(); }, 10s))
+        << ReadFile(m_temp.Path() / "pcmanfm.log");
+    // Side by side.
+    Sh("xdotool windowmove " + strApp + " 0 0 windowmove " + strFiles + " 500 0 windowsize " +
+       strFiles + " 500 500");
+    std::this_thread::sleep_for(500ms);
+
+    // The icons view: welcome.txt, the first icon of the documents (below
+    // the boxes), dropped in the folder's empty area.
+    Drag(strApp, 56, 152 + 30, strFiles, 250, 300);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "welcome.txt"); }, 10s))
+        << "the file manager got no file";
+    EXPECT_EQ(ReadFile(folder / "welcome.txt"), ReadFile(server.Root() / "documents/welcome.txt"));
+    // A copy: the document stays in the box, as it was.
+    EXPECT_NE(ReadFile(server.Root() / "boxes/alice.box").find("welcome.txt"), std::string::npos);
+
+    // The details view, by the keyboard: a click on the list, its menu,
+    // View, Details.
+    Sh("xdotool mousemove --window " + strApp +
+       " 300 280 click 1 sleep 0.2 key shift+F10 sleep 0.3 "
+       "key v sleep 0.2 key d sleep 0.3");
+    ASSERT_TRUE(WaitFor(
+        [&] { return ReadFile(appDir / "ParvaneView.ini").find("Details") != std::string::npos; },
+        5s))
+        << "the view did not change";
+    // The second row, minutes.2024-05.txt, onto bob's box.
+    const auto rowY = 152 + 24 + 18 + 9;
+    Drag(strApp, 60, rowY, strApp, 56, 34);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ReadFile(server.Root() / "boxes/bob.box").find("minutes.2024-05.txt") !=
+                   std::string::npos;
+        },
+        10s))
+        << ReadFile(server.Root() / "boxes/bob.box");
+    EXPECT_EQ(ReadFile(server.Root() / "boxes/alice.box").find("minutes.2024-05.txt"),
+              std::string::npos);
+    const fs::path artifacts = fs::path(PARVANE_BIN_DIR).parent_path() / "test-artifacts";
+    fs::create_directories(artifacts);
+    Sh("import -window root '" + (artifacts / "drag-out.png").string() + "'");
+}
+
+}  // namespace
