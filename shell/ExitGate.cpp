@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ExitGate.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -47,9 +47,12 @@ void ExitGate::Request() {
 void ExitGate::TryNow() {
     if (!m_fWaiting) return;
     Request();
-    // The inbox is done, and only a dialog, a menu or a loop of the desktop's
-    // own is still closing (their end calls nobody): look again shortly.
-    if (m_fWaiting && m_activity.IsIdle() && !(m_fnWorkWaiting && m_fnWorkWaiting()))
+    // The inbox is done, and only a loop of the desktop's own is still
+    // running or closing (a drag; a dialog's loop just after it hid): its end
+    // calls nobody, so look again shortly. An open dialog or menu wakes the
+    // gate when it hides.
+    if (m_fWaiting && m_activity.IsIdle() && !(m_fnWorkWaiting && m_fnWorkWaiting()) &&
+        !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
         QTimer::singleShot(50, this, &ExitGate::TryNow);
 }
 
