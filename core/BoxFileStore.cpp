@@ -279,9 +279,9 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
                         std::chrono::duration_cast<std::chrono::seconds>(lockWait.Spent()).count();
                     return Result(UpdateOutcome::Failed,
                                   "Could not save the box file of " + strBox +
-                                      ": another client kept it locked for " +
-                                      std::to_string(std::max<long long>(iSeconds, 1)) +
-                                      " s and more (" + DescribeTransferFailure(locked) +
+                                      ": another client kept it locked for more than " +
+                                      std::to_string(std::max<long long>(iSeconds, 1)) + " s (" +
+                                      DescribeTransferFailure(locked) +
                                       " every time). Please try again later");
                 } else if (m_policy.IsTransient(locked, true)) {
                     if (waitOutTransient(locked)) continue;
