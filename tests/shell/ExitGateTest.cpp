@@ -130,6 +130,8 @@ TEST_P(ExitDuringWork, WaitsForTheOperationAndAsksEveryQuestion) {
         iStoredAtExit = StoredDocuments();
         if (strHow == "tray menu")
             w->mnuTBExit->trigger();
+        else if (strHow == "close")
+            w->close();  // from code, as at the session's end
         else
             QCoreApplication::quit();  // as the session's end asks
         fWaitingAfter = w->Exit().IsWaiting();
@@ -209,10 +211,12 @@ TEST_F(ExitDuringWork, AQuestionOfTheWindowIsAnsweredFirst) {
     EXPECT_EQ(iUnloads, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ExitDuringWork, ::testing::Values("tray menu", "quit"),
+INSTANTIATE_TEST_SUITE_P(Ways, ExitDuringWork, ::testing::Values("tray menu", "quit", "close"),
                          [](const auto& info) {
-                             return std::string(info.param) == "quit" ? std::string("Quit")
-                                                                      : std::string("TrayMenu");
+                             const std::string str = info.param;
+                             return str == "quit"    ? std::string("Quit")
+                                    : str == "close" ? std::string("CloseFromCode")
+                                                     : std::string("TrayMenu");
                          });
 
 }  // namespace
