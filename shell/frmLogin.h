@@ -26,8 +26,8 @@ public:
     // user name, the password to type. strServer: the host (and port) that
     // asks, named under a sentence above the boxes, as browsers do.
     explicit frmLogin(QWidget* parent = nullptr, bool fOfferRemember = false,
-                      const parvane::LoginQuestion& question = {},
-                      const QString& strNoKeyring = {}, const QString& strServer = {});
+                      const parvane::LoginQuestion& question = {}, const QString& strNoKeyring = {},
+                      const QString& strServer = {});
 
     bool fOK = false;
 
