@@ -47,6 +47,16 @@ unsigned DecodeAt(const std::string& str, std::size_t i, std::size_t& iLength) {
 
 }  // namespace
 
+std::size_t InvalidUtf8At(const std::string& strText) {
+    for (std::size_t i = 0; i < strText.size();) {
+        std::size_t n = 0;
+        DecodeAt(strText, i, n);
+        if (n == 0) return i;
+        i += n;
+    }
+    return std::string::npos;
+}
+
 bool IsBidiControl(unsigned iCodePoint) {
     return (iCodePoint >= 0x202A && iCodePoint <= 0x202E) ||
            (iCodePoint >= 0x2066 && iCodePoint <= 0x2069);

@@ -13,6 +13,10 @@ namespace parvane {
 // U+2066–U+2069): each can turn the order in which what follows is shown.
 bool IsBidiControl(unsigned iCodePoint);
 
+// The offset of the first byte that starts no valid UTF-8 sequence (an
+// overlong form, a surrogate, a cut sequence...); npos when it is all UTF-8.
+std::size_t InvalidUtf8At(const std::string& strText);
+
 // The text for a terminal: every C0 control and DEL, every C1 control
 // (U+0080–U+009F), every bidirectional control and every byte that starts
 // no valid UTF-8 sequence becomes "?". The one filter for all output of the

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "ShownText.h"
+
 namespace parvane {
 
 std::string JoinPath(const std::string& strFirst, const std::string& strSecond) {
@@ -57,6 +59,14 @@ std::string FileNameProblem(const std::string& strName) {
     if (strName.empty()) return "a name must not be empty";
     if (strName == "." || strName == "..") return "a name must not be \".\" or \"..\"";
     if (strName.find('/') != std::string::npos) return "a name must not contain \"/\"";
+    // Written into the box file as it is: bytes that are not UTF-8 would make
+    // the file no well-formed XML for every reader.
+    if (const std::size_t iBad = InvalidUtf8At(strName); iBad != std::string::npos) {
+        static const char kHex[] = "0123456789ABCDEF";
+        const auto ch = static_cast<unsigned char>(strName[iBad]);
+        return std::string("a name must be text in UTF-8 (it holds byte 0x") + kHex[ch >> 4] +
+               kHex[ch & 0x0F] + ", which is none: the name is in another encoding)";
+    }
     for (unsigned char ch : strName) {
         if (ch < 0x20) {
             static const char kHex[] = "0123456789ABCDEF";

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "Utils.h"
 #include "XmlNodes.h"
@@ -307,26 +309,59 @@ XmlElement XmlDocument::CreateRoot(const std::string& strName) {
 }
 
 std::string XmlDocument::Xml() const {
-    std::ostringstream ss;
-    // A declaration node that came with the parsed text is written as it
-    // is; none is added.
-    m_doc->save(ss, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    // A carriage return left in the tree came from a reference ("&#13;"):
-    // every raw one was made a line feed when the text was read (as XML
-    // reads it), and pugixml writes one in an attribute as a reference
-    // already. Written raw, the next reader would make it a line feed and
-    // the name another one: it goes out as the reference it came in as.
-    std::string strOut = ss.str();
-    if (strOut.find('\r') == std::string::npos) return strOut;
-    std::string strEscaped;
-    strEscaped.reserve(strOut.size() + 16);
-    for (char ch : strOut) {
-        if (ch == '\r')
-            strEscaped += "&#13;";
-        else
-            strEscaped += ch;
+    auto save = [this] {
+        std::ostringstream ss;
+        // A declaration node that came with the parsed text is written as
+        // it is; none is added.
+        m_doc->save(ss, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        return ss.str();
+    };
+    // A carriage return in a text came from a reference ("&#13;"): every raw
+    // one was made a line feed when the text was read, as XML reads it.
+    // pugixml writes it raw, and the next reader would make it a line feed
+    // and the name another one; it goes out as the reference it came as.
+    // (In an attribute pugixml writes the reference itself; a raw one kept
+    // in a document type or a processing instruction stays raw.)
+    std::vector<std::pair<pugi::xml_node, std::string>> texts;
+    const pugi::xml_node root = *m_doc;
+    for (pugi::xml_node node = NextInSubtree(root, root); node; node = NextInSubtree(node, root)) {
+        if (node.type() == pugi::node_pcdata && std::strchr(node.value(), '\r'))
+            texts.emplace_back(node, node.value());
     }
-    return strEscaped;
+    if (texts.empty()) return save();
+    // Written as a mark the text does not hold (a noncharacter), which then
+    // becomes the reference.
+    const std::string strPlain = save();
+    std::string strMark;
+    for (unsigned cp = 0xFDD0; cp <= 0xFDEF && strMark.empty(); ++cp) {
+        const std::string strTry = {static_cast<char>(0xEF), static_cast<char>(0xB7),
+                                    static_cast<char>(0x80 | (cp & 0x3F))};
+        if (strPlain.find(strTry) == std::string::npos) strMark = strTry;
+    }
+    if (strMark.empty()) return strPlain;
+    for (auto& [node, strValue] : texts) {
+        std::string strMarked;
+        for (char ch : strValue) {
+            if (ch == '\r')
+                strMarked += strMark;
+            else
+                strMarked += ch;
+        }
+        node.set_value(strMarked.c_str());
+    }
+    const std::string strMarked = save();
+    for (auto& [node, strValue] : texts) node.set_value(strValue.c_str());
+    std::string strOut;
+    strOut.reserve(strMarked.size());
+    for (std::size_t i = 0; i < strMarked.size();) {
+        if (strMarked.compare(i, strMark.size(), strMark) == 0) {
+            strOut += "&#13;";
+            i += strMark.size();
+        } else {
+            strOut += strMarked[i++];
+        }
+    }
+    return strOut;
 }
 
 }  // namespace parvane

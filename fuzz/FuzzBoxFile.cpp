@@ -165,20 +165,9 @@ struct Entry {
     std::string strReadBack;
 };
 
-// A carriage return in a text can only come from "&#13;"; pugixml writes it
-// raw, and reading the text again ends lines as XML wants: "\r\n" and a
-// lone "\r" become "\n". That is the only change a rewrite makes to a name.
-std::string AsReadBack(const std::string& strName) {
-    std::string strOut;
-    for (std::size_t i = 0; i < strName.size(); ++i) {
-        if (strName[i] != '\r') {
-            strOut += strName[i];
-        } else if (i + 1 == strName.size() || strName[i + 1] != '\n') {
-            strOut += '\n';
-        }
-    }
-    return strOut;
-}
+// A carriage return in a text can only come from "&#13;", and a rewrite
+// writes it as that reference again: a name reads back as it was.
+std::string AsReadBack(const std::string& strName) { return strName; }
 
 // An entry's name as it reads after a rewrite: each text node ends its
 // lines on its own, since the tags between them are written in between.

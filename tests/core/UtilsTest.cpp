@@ -107,6 +107,9 @@ TEST(Utils, FileNameProblemSaysWhy) {
         {"a/b", "\"/\""},
         {"ctl\x01.txt", "control characters (it holds byte 0x01): XML 1.0 forbids"},
         {"x\x1F", "byte 0x1F"},
+        {"caf\xe9.txt", "UTF-8 (it holds byte 0xE9"},
+        {"over\xc0\xaflong", "UTF-8 (it holds byte 0xC0"},
+        {"cut\xe2\x82", "UTF-8 (it holds byte 0xE2"},
     };
     for (const auto& [strName, pszWhy] : cases) {
         const std::string strWhy = FileNameProblem(strName);
@@ -114,6 +117,7 @@ TEST(Utils, FileNameProblemSaysWhy) {
         EXPECT_NE(strWhy.back(), '.') << "the caller ends the sentence";
     }
     EXPECT_EQ(FileNameProblem("Q3\\report.txt"), "");
+    EXPECT_EQ(FileNameProblem("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x84.txt"), "");
 }
 
 TEST(Utils, EncodePathSegmentKeepsOnlyUnreservedBytes) {

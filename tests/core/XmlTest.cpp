@@ -50,12 +50,19 @@ TEST(Xml, RewritePassesEverythingThrough) {
 // What XML would normalise on the next read is written as the reference
 // it came in as: a carriage return in text or in an attribute.
 TEST(Xml, ACarriageReturnStaysOne) {
+    // A document type and a processing instruction keep theirs raw, as they
+    // came (no reference can stand there).
     const std::string strText =
-        "<box>\r\n<d a=\"1&#13;2\">x&#13;y&#13;&#10;z</d>\n<![CDATA[c\r\nd]]></box>";
+        "<!DOCTYPE box [\r\n<!ELEMENT box ANY>\r\n]>\r\n<box>\r\n<d "
+        "a=\"1&#13;2\">x&#13;y&#13;&#10;z"
+        "</d>\n<![CDATA[c\r\nd]]><?pi a\r\nb?>\xef\xb7\x90</box>";
     XmlDocument doc;
     ASSERT_TRUE(doc.LoadXML(strText));
     const std::string strOut = doc.Xml();
-    EXPECT_EQ(strOut, "<box>\n<d a=\"1&#13;2\">x&#13;y&#13;\nz</d>\n<![CDATA[c\nd]]></box>");
+    EXPECT_EQ(strOut,
+              "<!DOCTYPE box [\r\n<!ELEMENT box ANY>\r\n]>\n<box>\n<d a=\"1&#13;2\">x&#13;y&#13;\nz"
+              "</d>\n<![CDATA[c\nd]]><?pi a\r\nb?>\xef\xb7\x90</box>");
+    EXPECT_EQ(doc.DocumentElement().SelectSingleNode("d").Text(), "x\ry\r\nz");
     XmlDocument again;
     ASSERT_TRUE(again.LoadXML(strOut));
     EXPECT_EQ(again.DocumentElement().SelectSingleNode("d").Text(), "x\ry\r\nz");

@@ -707,6 +707,25 @@ TEST_F(CliTest, APasswordInTheServerRootIsNeverShown) {
     EXPECT_NE(failed.strErr.find("alice:***@"), std::string::npos) << failed.All();
 }
 
+// A file whose name is not UTF-8 is refused before anything is sent: its
+// bytes would make the box file no well-formed XML for everyone.
+TEST_F(CliTest, AFileNameThatIsNotUtf8IsRefused) {
+    const std::string strBox = ServerFile("boxes/bob.box");
+    const std::string strFile = LocalFile("caf\xe9.txt", "latin-1 named");
+    CliRun run = As("alice", {"send", strFile, "--to", "bob"});
+    EXPECT_EQ(run.iExit, 1) << run.strErr;
+    EXPECT_NE(run.strErr.find("UTF-8"), std::string::npos) << run.strErr;
+    EXPECT_EQ(run.strErr.find('\xe9'), std::string::npos) << "printed as ?";
+    EXPECT_EQ(ServerFile("boxes/bob.box"), strBox);
+    for (const auto& entry : fs::directory_iterator(server.Root() / "documents"))
+        EXPECT_EQ(entry.path().filename().string().find("caf"), std::string::npos) << entry.path();
+    // Nor as the name given instead.
+    run = As("alice", {"send", LocalFile("welcome.txt", "w"), "--to", "bob", "--as", "n\xff.txt"});
+    EXPECT_EQ(run.iExit, 1) << run.strErr;
+    EXPECT_NE(run.strErr.find("UTF-8"), std::string::npos) << run.strErr;
+    EXPECT_EQ(ServerFile("boxes/bob.box"), strBox);
+}
+
 TEST_F(CliTest, ServerFailuresExitTwo) {
     const std::string strDown =
         "http://127.0.0.1:" + std::to_string(parvane::test::FreePort()) + "/";
