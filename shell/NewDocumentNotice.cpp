@@ -8,6 +8,7 @@
 std::string NewDocumentNotice::AfterRefresh(
     const parvane::ListItems& lvDocs, bool fBoxRead, std::unordered_set<std::string>* pListedHere,
     const std::function<std::string(const std::string&)>& senderOf) {
+    m_arrived.clear();
     if (!fBoxRead) return "";
 
     std::set<std::string> unread;
@@ -25,6 +26,7 @@ std::string NewDocumentNotice::AfterRefresh(
     const bool fStartUp = !fStarted;
     fStarted = true;
     if (arrived.empty()) return "";
+    m_arrived = arrived;
     if (fStartUp) {
         if (arrived.size() == 1) return "Unread document: " + arrived.front();
         return std::to_string(arrived.size()) + " unread documents";

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "ListItems.h"
 
@@ -26,7 +27,12 @@ public:
                              std::unordered_set<std::string>* pListedHere = nullptr,
                              const std::function<std::string(const std::string&)>& senderOf = {});
 
+    // The documents the last message is about, in list order ("" message:
+    // none).
+    const std::vector<std::string>& Arrived() const { return m_arrived; }
+
 private:
     bool fStarted = false;
+    std::vector<std::string> m_arrived;
     std::set<std::string> m_unread;  // keys unread after the last refresh
 };

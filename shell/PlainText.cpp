@@ -26,6 +26,24 @@ QString PlainToolTip(const QString& strPlain) {
     return Qt::mightBeRichText(strPlain) ? AsRichText(strPlain) : strPlain;
 }
 
+QString AsNoticeMarkup(const QString& strPlain) {
+    // Only the three the servers' markup gives meaning to: quotes and line
+    // breaks stay as they are (a quote entity is not read by every server).
+    QString strOut;
+    strOut.reserve(strPlain.size());
+    for (const QChar ch : strPlain) {
+        if (ch == u'&')
+            strOut += QStringLiteral("&amp;");
+        else if (ch == u'<')
+            strOut += QStringLiteral("&lt;");
+        else if (ch == u'>')
+            strOut += QStringLiteral("&gt;");
+        else
+            strOut += ch;
+    }
+    return strOut;
+}
+
 void MakePlain(QMessageBox& box) {
     box.setTextFormat(Qt::PlainText);
     // The informative text has a label of its own, made when it is set.

@@ -28,6 +28,12 @@ QString AsRichText(const QString& strPlain);
 // as plain text anyway, else AsRichText. Takes text already made ShownPlain.
 QString PlainToolTip(const QString& strPlain);
 
+// Plain text for a desktop notice's body on a server that reads the body
+// as markup (it announces "body-markup"): '&', '<' and '>' escaped, so that
+// "&amp;" and "<b>" in a name show as they are. Takes text already made
+// ShownPlain.
+QString AsNoticeMarkup(const QString& strPlain);
+
 // Every text of the dialog read as plain text.
 void MakePlain(QMessageBox& box);
 void MakePlain(QInputDialog& dialog);

@@ -157,7 +157,13 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
         Unload();
     });
 
+    UseNotificationBus(QDBusConnection::sessionBus());
     tmrRefresh->start();
+}
+
+void frmMain::UseNotificationBus(const QDBusConnection& bus) {
+    m_notices = std::make_unique<NotificationService>(bus);
+    connect(m_notices.get(), &NotificationService::Invoked, this, &frmMain::ShowDocument);
 }
 
 frmMain::~frmMain() {
@@ -281,7 +287,9 @@ void frmMain::tmrRefresh_Timer() {
 
 void frmMain::Refresh() {
     // A refresh stays silent; only a run of failures shows, as a hint.
+    fInRefresh = true;
     const parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+    fInRefresh = false;
     const auto now = parvane::OfflineHint::Clock::now();
     if (result.WasRead()) fBoxRead = true;
     m_offline.AfterRefresh(result, now);
@@ -295,7 +303,11 @@ void frmMain::Refresh() {
     // The tray shows what this refresh found at once (and docks again if a
     // notification area came meanwhile).
     UpdateTaskBarIcon(TipText());
-    NoticeNewDocuments();
+    // One sound for the documents that came: the notice's, where the
+    // desktop plays it with the notice, else the desktop's own.
+    const bool fSound = std::exchange(fSoundOwed, false);
+    if (!NoticeNewDocuments(fSound) && fSound)
+        m_sound.Play(DesktopSound::kNewDocuments, QStringLiteral("New documents in the box"));
 }
 
 QString frmMain::TipText() const {
@@ -457,13 +469,35 @@ void frmMain::OpenWith(const parvane::ListItem* pItem) {
 
 void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
-void frmMain::NoticeNewDocuments() {
+bool frmMain::NoticeNewDocuments(bool fSound) {
     const QString strMessage = parvane::ShownPlain(m_notice.AfterRefresh(
         m_inbox->lvDocs(), fBoxRead, &m_inbox->docsListedHere(),
         [this](const std::string& strName) { return m_docsActions->SenderNow(strName); }));
-    if (strMessage.isEmpty()) return;
-    ShowTaskBarMessage(strMessage);
+    if (strMessage.isEmpty()) return false;
+    bool fTookSound = false;
+    // One notice per refresh, in the place of the one before while that is
+    // up; a click on it shows the (first) document it names.
+    if (m_notices->IsAvailable()) {
+        fTookSound = fSound && m_notices->PlaysSounds();
+        constexpr int kPicture = 48;
+        m_notices->Show({QStringLiteral("Parvane"), strMessage,
+                         windowIcon().pixmap(QSize(kPicture, kPicture)).toImage(),
+                         fTookSound ? QString::fromLatin1(DesktopSound::kNewDocuments) : QString(),
+                         m_notice.Arrived().front()});
+    } else {
+        ShowTaskBarMessage(strMessage);
+    }
     emit NoticeShown(strMessage);
+    return fTookSound;
+}
+
+void frmMain::ShowDocument(const std::string& strKey, const QString& strToken) {
+    // On Wayland only a token the desktop gave lets a window come to the
+    // front; Qt's Wayland plugin takes it from here at the next activation.
+    if (!strToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", strToken.toUtf8());
+    BringToFront();
+    m_docsActions->MakeCurrent(strKey);
 }
 
 void frmMain::SetIcon(parvane::WindowIcon icon) {
@@ -475,7 +509,18 @@ void frmMain::SetCaption(const std::string& strCaption) {
     setWindowTitle(parvane::ShownPlain(strCaption));
 }
 
-void frmMain::Beep() { QApplication::beep(); }
+void frmMain::Beep() {
+    if (!DesktopSound::PlatformBeepIsSilent()) {
+        QApplication::beep();
+        return;
+    }
+    // The beep of a refresh (documents came) goes with its notice; any
+    // other is the desktop's bell.
+    if (fInRefresh)
+        fSoundOwed = true;
+    else
+        m_sound.Play(DesktopSound::kBell, QStringLiteral("Parvane is busy"));
+}
 
 parvane::UpdateResult frmMain::UpdateDocStatus(const std::string& strBoxName,
                                                const std::string& strDocName, bool fRemove,

@@ -9,9 +9,11 @@
 #include <optional>
 
 #include "Desktop.h"
+#include "DesktopSound.h"
 #include "GioLauncher.h"
 #include "Inbox.h"
 #include "NewDocumentNotice.h"
+#include "NotificationService.h"
 #include "OfflineHint.h"
 #include "ProgressDialog.h"
 #include "QtEventPump.h"
@@ -61,6 +63,10 @@ public:
     // In place of show() at a start in the tray: the window stays hidden,
     // or minimized where there is no notification area to come back from.
     void StartHidden();
+    // Brings the window to the front with that document the current one
+    // (a click on a notice about it). strToken: the desktop's activation
+    // token that came with the click, or "".
+    void ShowDocument(const std::string& strKey, const QString& strToken);
     void setVisible(bool fVisible) override;
 
     // WindowFace
@@ -73,6 +79,10 @@ public:
     // What the login dialog names as the server asking: the server root's
     // host, and its port when not the scheme's own.
     static QString ServerHost(const std::string& strServerRoot);
+    // The desktop's notification service the notices go to (the session
+    // bus's unless told another bus).
+    NotificationService& Notices() { return *m_notices; }
+    void UseNotificationBus(const QDBusConnection& bus);
     QString strTitle() const;
     KeyedListView* lvBoxes = nullptr;
     KeyedListView* lvDocs = nullptr;
@@ -115,7 +125,8 @@ public:
 signals:
     // The window has unloaded: the program should end.
     void Unloaded();
-    // A notice about arrived documents was given at the tray icon.
+    // A notice about arrived documents was given (by the desktop's
+    // notification service, else at the tray icon).
     void NoticeShown(const QString& strMessage);
 
 protected:
@@ -144,8 +155,9 @@ private:
     void lvDocs_DblClick(const parvane::ListItem* pItem);
     // "Open with…": an application chosen for that document, then opened.
     void OpenWith(const parvane::ListItem* pItem);
-    // The tray message for documents the last refresh found unread.
-    void NoticeNewDocuments();
+    // The notice for documents the last refresh found unread; fSound: it
+    // should sound the beep the refresh owes. Whether it took the sound.
+    bool NoticeNewDocuments(bool fSound);
     // After the user's own operation: the own box as the server now holds it.
     void RefreshAfterOwnOperation();
     void HideToTray();
@@ -161,6 +173,10 @@ private:
     std::optional<QPoint> m_ptHiddenAt;
     parvane::WindowIcon m_icon = parvane::WindowIcon::Design;
     NewDocumentNotice m_notice;
+    std::unique_ptr<NotificationService> m_notices;
+    DesktopSound m_sound;
+    bool fInRefresh = false;
+    bool fSoundOwed = false;  // a beep of this refresh not yet heard
     parvane::OfflineHint m_offline;
 
     QtPrompts m_prompts;

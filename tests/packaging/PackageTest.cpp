@@ -163,6 +163,10 @@ TEST_F(Package, DependsOnWhatTheProgramsLinkOpenAndLoad) {
         ASSERT_NE(strOwner, "") << "no package of this machine holds it";
         EXPECT_TRUE(depends.count(strOwner)) << strOwner << " is not among the dependencies";
     }
+    // The sound where the platform has no beep: opened at run time, and
+    // the program works without it.
+    EXPECT_EQ(PackagesOf(Output("dpkg-deb -f " + Quoted(s_parvane.string()) + " Recommends")),
+              (std::set<std::string>{OwnerOf("*/libcanberra.so.0"), "sound-theme-freedesktop"}));
     // The dev server's package stands alone.
     const std::set<std::string> serverDepends =
         PackagesOf(Output("dpkg-deb -f " + Quoted(s_devserver.string()) + " Depends"));

@@ -67,6 +67,9 @@ TEST(NewDocumentNotice, FollowsTheRefreshes) {
             Fill(lvDocs, step.docs);
             EXPECT_EQ(notice.AfterRefresh(lvDocs, step.fBoxRead), step.strNotice)
                 << c.pszName << ", refresh " << ++iStep;
+            // What a click on the notice selects: the documents it names.
+            EXPECT_EQ(notice.Arrived().empty(), step.strNotice.empty())
+                << c.pszName << ", refresh " << iStep;
         }
     }
 }
@@ -98,5 +101,8 @@ TEST(NewDocumentNotice, NamesTheSenderWhenKnown) {
         Fill(lvDocs, {{"minutes.txt", 1}, {"plan.doc", 2}, {"a", 2}, {"b", 2}});
         EXPECT_EQ(notice.AfterRefresh(lvDocs, true, nullptr, senderOf), "2 new documents");
         EXPECT_EQ(asked.size(), 1u);
+        EXPECT_EQ(notice.Arrived(), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(notice.AfterRefresh(lvDocs, true, nullptr, senderOf), "");
+        EXPECT_TRUE(notice.Arrived().empty());
     }
 }

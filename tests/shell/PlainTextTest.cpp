@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QXmlStreamReader>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -44,6 +45,26 @@ TEST(PlainText, RichTextShowsTheCharactersThemselves) {
         EXPECT_EQ(doc.toPlainText().replace(QChar::LineSeparator, '\n'), str)
             << strRich.toStdString();
         EXPECT_EQ(doc.toHtml().contains("<img"), false);
+    }
+}
+
+// What a notification server that reads the body as markup shows of it: the
+// characters themselves (read here as the XML the servers' markup is).
+TEST(PlainText, NoticeMarkupShowsTheCharactersThemselves) {
+    for (const QString& str : {QString(kMarkup), QStringLiteral("Tom & Jerry's \"<plan>\".doc"),
+                               QStringLiteral("a\nb"), QString()}) {
+        const QString strMarkup = parvane::AsNoticeMarkup(str);
+        QXmlStreamReader reader(QStringLiteral("<body>") + strMarkup + QStringLiteral("</body>"));
+        QString strRead;
+        int nElements = 0;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement()) ++nElements;
+            if (reader.isCharacters()) strRead += reader.text();
+        }
+        EXPECT_FALSE(reader.hasError()) << strMarkup.toStdString();
+        EXPECT_EQ(nElements, 1) << strMarkup.toStdString();
+        EXPECT_EQ(strRead, str) << strMarkup.toStdString();
     }
 }
 
