@@ -48,13 +48,26 @@ protected:
             "source " +
             Quoted(std::string(PARVANE_SOURCE_DIR) + "/tools/cli/parvane-cli.bash-completion") +
             " || exit 9\n";
+        // As bash hands them over: "=" (a word break) is a word of its own.
         std::string strWords, strLine;
+        int iWords = 0;
         for (const std::string& strWord : line) {
-            strWords += Quoted(strWord) + " ";
             strLine += (strLine.empty() ? "" : " ") + strWord;
+            const size_t iEq = strWord.rfind("--", 0) == 0 ? strWord.find('=') : std::string::npos;
+            if (iEq == std::string::npos) {
+                strWords += Quoted(strWord) + " ";
+                ++iWords;
+                continue;
+            }
+            strWords += Quoted(strWord.substr(0, iEq)) + " '=' ";
+            iWords += 2;
+            if (iEq + 1 < strWord.size()) {
+                strWords += Quoted(strWord.substr(iEq + 1)) + " ";
+                ++iWords;
+            }
         }
         strScript +=
-            "COMP_WORDS=(" + strWords + ")\nCOMP_CWORD=" + std::to_string(line.size() - 1) +
+            "COMP_WORDS=(" + strWords + ")\nCOMP_CWORD=" + std::to_string(iWords - 1) +
             "\nCOMP_LINE=" + Quoted(strLine) +
             "\nCOMP_POINT=${#COMP_LINE}\n_parvane_cli\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
         WriteFile(home.Path() / "complete.sh", strScript);
@@ -135,6 +148,7 @@ TEST_F(CompletionTest, FilesWhereAFileGoes) {
     EXPECT_EQ(Complete({"parvane-cli", "--config", "oth"}, folder.Str()), Words{"other.txt"});
     EXPECT_EQ(Complete({"parvane-cli", "list", "--cacert", "oth"}, folder.Str()),
               Words{"other.txt"});
+    EXPECT_EQ(Complete({"parvane-cli", "list", "--cacert=oth"}, folder.Str()), Words{"other.txt"});
     EXPECT_EQ(Complete({"parvane-cli", "open", "x", "--output", "rep"}, folder.Str()),
               Words{"report.pdf"});
     // Where free text goes, nothing is offered.
@@ -147,6 +161,10 @@ TEST_F(CompletionTest, DocumentsAndBoxesFromTheServerAndTheConfiguration) {
     EXPECT_EQ(Complete({"parvane-cli", "--config", strConfig, "open", ""}),
               (Words{"welcome.txt", "minutes.2024-05.txt"}));
     EXPECT_EQ(Complete({"parvane-cli", "--config", strConfig, "info", "w"}), Words{"welcome.txt"});
+    EXPECT_EQ(Complete({"parvane-cli", "--config=" + strConfig, "info", "w"}),
+              Words{"welcome.txt"});
+    EXPECT_EQ(Complete({"parvane-cli", "--config=" + strConfig, "send", "f", "--to=b"}),
+              Words{"bob"});
     // The second word of move is a box: those the server lists, and the own.
     EXPECT_EQ(Complete({"parvane-cli", "--config", strConfig, "move", "welcome.txt", ""}),
               (Words{"alice", "bob", "carol"}));
