@@ -175,6 +175,13 @@ xcb_window_t OpenMenuWindow() {
     return found;
 }
 
+// The panel telling the item that its menu opens (dbusmenu's AboutToShow or
+// an "opened" event).
+int MenuOpenings() {
+    return StatusTray().MenuCalls("AboutToShow") + StatusTray().MenuCalls("AboutToShowGroup") +
+           StatusTray().MenuCalls("Event") + StatusTray().MenuCalls("EventGroup");
+}
+
 // A window over alice's box, whose server says whether a document is new.
 class StatusNotifierTray : public ::testing::Test {
 protected:
@@ -236,13 +243,36 @@ TEST_F(StatusNotifierTray, TheItemIsRegisteredOnceAndItsMenuStaysOpenOverTheTick
     EXPECT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
     EXPECT_EQ(Registrations(), 1) << StatusTray().Log();
 
-    // The user opens the icon's menu in the panel with the right button.
+    // The user opens the icon's menu in the panel with the right button,
+    // once the panel has read it: the panel's menu is the item's, not the
+    // panel's own (which a click before would open).
     std::optional<QPoint> ptIcon;
     ASSERT_TRUE(guitest::WaitFor([&] { return (ptIcon = IconInPanel()).has_value(); }, 10000));
+    ASSERT_TRUE(guitest::WaitFor([] { return StatusTray().MenuCalls("GetLayout") > 0; }, 10000))
+        << StatusTray().Log();
+    QTest::qWait(200);
+    const int iOpenedBefore = MenuOpenings();
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(ptIcon->x()) + " " +
                         std::to_string(ptIcon->y()) + " click 3"));
     xcb_window_t menu = 0;
     ASSERT_TRUE(guitest::WaitFor([&] { return (menu = OpenMenuWindow()) != 0; }, 10000));
+    EXPECT_TRUE(guitest::WaitFor([&] { return MenuOpenings() > iOpenedBefore; }, 5000))
+        << "the panel opened a menu of its own\n"
+        << StatusTray().MonitorLog();
+    // The README's picture of the icon and its menu (scripts/screenshot-tray).
+    const QByteArray folder = qgetenv("PARVANE_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QTest::qWait(500);  // the menu painted
+        auto* pX11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_get_geometry_reply_t* pGeometry = xcb_get_geometry_reply(
+            pX11->connection(), xcb_get_geometry(pX11->connection(), menu), nullptr);
+        ASSERT_NE(pGeometry, nullptr);
+        const QRect rcMenu(pGeometry->x, pGeometry->y, pGeometry->width, pGeometry->height);
+        free(pGeometry);
+        const QRect rcShot = QRect(0, 0, 1, 1).united(rcMenu).adjusted(0, 0, 24, 16);
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(rcShot);
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(folder) + "/tray-xfce.png"));
+    }
 
     // Twelve ticks, a minute of a real run: the item stays the one the
     // panel knows, and the menu stays open.

@@ -104,7 +104,8 @@ bool StatusTrayHost::Start(std::string* pstrWhy) {
     m_monitorPid =
         SpawnWith({"dbus-monitor", "--address", m_bus.Address(),
                    "type='method_call',interface='org.kde.StatusNotifierWatcher',member='"
-                   "RegisterStatusNotifierItem'"},
+                   "RegisterStatusNotifierItem'",
+                   "type='method_call',interface='com.canonical.dbusmenu'"},
                   env, root / "monitor.log");
     // The monitor counts from the moment the bus has made it one.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -144,6 +145,13 @@ int StatusTrayHost::Registrations() const {
     return static_cast<int>(
         Count(ReadFile(m_bus.Folder() / "monitor.log"), "member=RegisterStatusNotifierItem"));
 }
+
+int StatusTrayHost::MenuCalls(const std::string& strMethod) const {
+    return static_cast<int>(Count(ReadFile(m_bus.Folder() / "monitor.log"),
+                                  "interface=com.canonical.dbusmenu; member=" + strMethod + "\n"));
+}
+
+std::string StatusTrayHost::MonitorLog() const { return ReadFile(m_bus.Folder() / "monitor.log"); }
 
 std::vector<std::string> StatusTrayHost::RegisteredItems() const {
     const std::string strReply = m_bus.Send(

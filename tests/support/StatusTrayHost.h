@@ -2,7 +2,8 @@
 // A StatusNotifierItem host for tests: xfce4-panel with its Status Tray
 // alone, on a given X display and a session bus of its own. The tray owns
 // org.kde.StatusNotifierWatcher there and shows the items as a desktop
-// does. dbus-monitor counts the items' registrations with the watcher.
+// does. dbus-monitor counts the items' registrations with the watcher and
+// the panel's calls to their menus.
 #pragma once
 
 #include <sys/types.h>
@@ -29,6 +30,10 @@ public:
     const SessionBus& Bus() const { return m_bus; }
     // RegisterStatusNotifierItem calls sent to the watcher since Start.
     int Registrations() const;
+    // Calls of the panel to an item's menu (com.canonical.dbusmenu) since
+    // Start: "GetLayout", "AboutToShow", "Event"...
+    int MenuCalls(const std::string& strMethod) const;
+    std::string MonitorLog() const;
     // The items the watcher holds (its RegisteredStatusNotifierItems).
     std::vector<std::string> RegisteredItems() const;
     // What the panel and the monitor wrote, for a failing test's message.
