@@ -291,16 +291,16 @@ TEST_F(BoxFileWithoutLocks, A500ToAReadDuringAWriteIsNotNow) {
 TEST_F(BoxFileWithoutLocks, AStoreIgnoringConditionsIsToldOnce) {
     // Reads are slow, so the other client's stale write lands between our
     // write and its read-back.
-    m_server.InjectFault("noconditional count=all\ndelay 700 method=GET prefix=/boxes/shared.box");
+    m_server.InjectFault("noconditional count=all\ndelay 1000 method=GET prefix=/boxes/shared.box");
     for (const char* szDoc : {"one.doc", "two.doc"}) {
         SCOPED_TRACE(szDoc);
         m_server.InjectFault("clearlog");
         const std::string strStale = OnDisk();
         std::thread other([&] {
-            for (int i = 0; i < 2000; ++i) {
+            for (int i = 0; i < 10000; ++i) {
                 if (m_server.RequestLog().find("PUT /boxes/shared.box 204") != std::string::npos)
                     break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             HttpRequest put;
             put.strMethod = "PUT";
