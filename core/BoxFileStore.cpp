@@ -442,7 +442,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
             }
             if (!written.IsSuccess()) {
                 return Result(UpdateOutcome::Failed, "Could not save the box file of " + strBox +
-                                                         ": " + DescribeTransferFailure(written));
+                                                         ": " + DescribeWriteFailure(written));
             }
             fWritten = true;
             iBadReads = 0;

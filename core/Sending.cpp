@@ -317,7 +317,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         }
         if (!response.IsSuccess()) {
             return fail("The file '" + strFName + "' could not be sent as '" + strName +
-                        "': " + DescribeTransferFailure(response));
+                        "': " + DescribeWriteFailure(response));
         }
         strStoredETag = response.strETag;
 

@@ -63,4 +63,16 @@ inline std::string DescribeTransferFailure(const HttpResponse& response) {
     return strAnswer;
 }
 
+// The same for a write (PUT): a server that refuses the method there most
+// likely does not take writes at that address at all.
+inline std::string DescribeWriteFailure(const HttpResponse& response) {
+    std::string strWhy = DescribeTransferFailure(response);
+    if (!response.fTransportError && !response.fCancelled &&
+        (response.iStatus == 405 || response.iStatus == 501))
+        strWhy +=
+            " (the server does not accept writes there: WebDAV is likely not enabled for that "
+            "folder, or the server root is not the address the boxes are served at)";
+    return strWhy;
+}
+
 }  // namespace parvane

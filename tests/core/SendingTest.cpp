@@ -278,6 +278,30 @@ TEST_F(SendingTest, AFailedBodyUploadWritesNothingMoreAndSaysWhy) {
     }
 }
 
+// A server that refuses the method where a write goes (405: WebDAV not on
+// there, a root outside what it serves) is said to take no writes there,
+// for the document as for the box file.
+TEST_F(SendingTest, AWriteRefusedWith405SaysTheServerTakesNoWritesThere) {
+    for (const char* pszFault : {"status 405 method=PUT prefix=/documents/ count=all",
+                                 "status 405 method=PUT prefix=/boxes/ count=all"}) {
+        SCOPED_TRACE(pszFault);
+        m_desk.prompts.messages.clear();
+        m_server.ClearFaults();
+        m_server.InjectFault(pszFault);
+        const std::string strPath = LocalFile("refused.txt", "body");
+
+        const SendResult result = m_inbox->CreateDocument("bob", strPath);
+
+        EXPECT_EQ(result.status, SendStatus::Failed);
+        ASSERT_FALSE(m_desk.prompts.messages.empty());
+        const std::string& strMessage = m_desk.prompts.messages.back().strPrompt;
+        EXPECT_NE(strMessage.find("405"), std::string::npos) << strMessage;
+        EXPECT_NE(strMessage.find("does not accept writes there"), std::string::npos) << strMessage;
+        EXPECT_EQ(EntryState("bob", "refused.txt"), "");
+        m_server.ClearFaults();
+    }
+}
+
 TEST_F(SendingTest, AFailedPresenceCheckNeverOverwrites) {
     // The name is taken, but the server fails to say so.
     m_server.InjectFault("status 503 prefix=/documents/welcome.txt count=all");
