@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 
+#include "AppId.h"
 #include "CommandLine.h"
 #include "ConfigLocation.h"
 #include "Icons.h"
@@ -39,7 +40,10 @@ int main(int argc, char** argv) {
     StartAhead();
     QApplication::setApplicationName(QStringLiteral("Parvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(parvane::kVersion));
-    QGuiApplication::setDesktopFileName(QStringLiteral("parvane"));
+    // Names the desktop entry (org.parvane.Parvane.desktop): a Wayland
+    // compositor finds the program's name and icon there by the window's
+    // application id.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(parvane::kAppId));
 
     QApplication::setWindowIcon(Icons::DesignFolder());
     // The program lives on in the notification area while its window is
