@@ -92,9 +92,13 @@ QVariant DocDetailsModel::data(const QModelIndex& index, int role) const {
                     return ShownSize(doc.iSize);
                 case ColReceived:
                     return ShownTime(doc.iReceived);
+                case ColState:
+                    return DocStateText(*pItem);
                 default:
                     return {};
             }
+        case Qt::AccessibleDescriptionRole:
+            return DocAccessibleDescription(*pItem, pDetails);
         case SortRole:
             switch (iColumn) {
                 case ColSize:
@@ -132,9 +136,21 @@ QVariant DocDetailsModel::headerData(int iSection, Qt::Orientation orientation, 
             return QStringLiteral("Size");
         case ColReceived:
             return QStringLiteral("Received");
+        case ColState:
+            return QObject::tr("State");
         default:
             return {};
     }
+}
+
+QString DocStateText(const parvane::ListItem& item) {
+    return item.Icon == parvane::kIconNew ? QObject::tr("New") : QObject::tr("Read");
+}
+
+QString DocAccessibleDescription(const parvane::ListItem& item,
+                                 const parvane::DocDetails* pDetails) {
+    if (!pDetails || pDetails->strSender.empty()) return DocStateText(item);
+    return QObject::tr("%1, from %2").arg(DocStateText(item), ShownText(pDetails->strSender));
 }
 
 Qt::ItemFlags DocDetailsModel::flags(const QModelIndex& index) const {

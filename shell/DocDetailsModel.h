@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The documents of lvDocs as a report: Name, From, Description, Size and
-// Received, one row per item of the icons view's model, in its order (a
+// The documents of lvDocs as a report: Name, From, Description, Size,
+// Received and State (new or read), one row per item of the icons view's model, in its order (a
 // sort proxy orders the report), and the tooltip both views show.
 #pragma once
 
@@ -18,11 +18,17 @@ QString ShownText(const std::string& strValue);
 // The size and the time as the report shows them; "" when unknown.
 QString ShownSize(std::int64_t iSize);
 QString ShownTime(std::int64_t iTime);
+// "New" or "Read", as the State column and a screen reader say it.
+QString DocStateText(const parvane::ListItem& item);
+// What a screen reader says of a document beside its name: new or read,
+// and who sent it when that is known.
+QString DocAccessibleDescription(const parvane::ListItem& item,
+                                 const parvane::DocDetails* pDetails);
 
 class DocDetailsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColName, ColFrom, ColDescription, ColSize, ColReceived, ColumnCount };
+    enum Column { ColName, ColFrom, ColDescription, ColSize, ColReceived, ColState, ColumnCount };
     // What the header sorts by: numbers for size and time, text otherwise.
     static constexpr int SortRole = Qt::UserRole + 2;
     static constexpr int KeyRole = KeyedListModel::KeyRole;

@@ -115,7 +115,15 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
       m_hooks(std::move(hooks)),
       m_cache(inbox) {
     m_pModel = std::make_unique<DocDetailsModel>(docsModel, m_cache);
-    m_cache.onChanged = [this](const std::string& strName) { m_pModel->DetailsChanged(strName); };
+    m_cache.onChanged = [this](const std::string& strName) {
+        m_pModel->DetailsChanged(strName);
+        m_docsModel.DescriptionChanged(strName);
+    };
+    // A screen reader hears whether each document is new or read, and from whom.
+    docsModel.describe = [this](const parvane::ListItem& item) {
+        return DocAccessibleDescription(item, m_cache.Find(item.Key));
+    };
+    lvDocs.setAccessibleName(tr("Your documents"));
     m_pProxy = new QSortFilterProxyModel(this);
     m_pProxy->setSourceModel(m_pModel.get());
     m_pProxy->setSortRole(DocDetailsModel::SortRole);
@@ -218,6 +226,7 @@ QTreeView& DocsActions::Report() {
     // The report, in the place of lvDocs and resized with it.
     lvDocsDetails = new DocsReportView(m_lvDocs, &m_window);
     lvDocsDetails->setObjectName(QStringLiteral("lvDocsDetails"));
+    lvDocsDetails->setAccessibleName(tr("Your documents"));
     lvDocsDetails->setProperty("Tag", QStringLiteral("WH"));
     lvDocsDetails->setRootIsDecorated(false);
     lvDocsDetails->setUniformRowHeights(true);
@@ -246,8 +255,10 @@ QTreeView& DocsActions::Report() {
                                                   QHeaderView::ResizeToContents);
     lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColReceived,
                                                   QHeaderView::ResizeToContents);
-    lvDocsDetails->setColumnWidth(DocDetailsModel::ColName, 120);
-    lvDocsDetails->setColumnWidth(DocDetailsModel::ColFrom, 56);
+    lvDocsDetails->header()->setSectionResizeMode(DocDetailsModel::ColState,
+                                                  QHeaderView::ResizeToContents);
+    lvDocsDetails->setColumnWidth(DocDetailsModel::ColName, 92);
+    lvDocsDetails->setColumnWidth(DocDetailsModel::ColFrom, 50);
     // lvDocs holds the report's selection and current item too, so that a
     // drag, a key or the menu finds them there.
     auto mirror = [this] {

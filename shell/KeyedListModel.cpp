@@ -35,6 +35,8 @@ QVariant KeyedListModel::data(const QModelIndex& index, int role) const {
             return {};
         case KeyRole:
             return QString::fromStdString(pItem->Key);
+        case Qt::AccessibleDescriptionRole:
+            return describe ? describe(*pItem) : QVariant();
         default:
             return {};
     }
@@ -80,4 +82,10 @@ void KeyedListModel::ItemsRearranged(const std::vector<int>& newPositions) {
     }
     changePersistentIndexList(before, after);
     emit layoutChanged();
+}
+
+void KeyedListModel::DescriptionChanged(const std::string& strKey) {
+    int iPos = 0;
+    if (!m_list.Item(strKey, &iPos) || iPos < 1) return;
+    emit dataChanged(index(iPos - 1), index(iPos - 1), {Qt::AccessibleDescriptionRole});
 }

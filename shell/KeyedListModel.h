@@ -6,6 +6,8 @@
 
 #include <QAbstractListModel>
 #include <QIcon>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "ListItems.h"
@@ -26,6 +28,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     parvane::ListItems& List() { return m_list; }
+    // What a screen reader says of an item beside its name (none: nothing).
+    std::function<QString(const parvane::ListItem&)> describe;
+    // The description of that item changed.
+    void DescriptionChanged(const std::string& strKey);
     // The item shown in that row, or nullptr.
     parvane::ListItem* ItemAt(const QModelIndex& index) const;
 

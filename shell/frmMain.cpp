@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmMain.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -55,6 +56,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     lvBoxes->setGeometry(0, 0, 441, 149);
     lvBoxes->setProperty("Tag", QStringLiteral("W"));
     lvBoxes->setDragEnabled(false);
+    lvBoxes->setAccessibleName(tr("Boxes you can send to"));
     m_boxesModel = std::make_unique<KeyedListModel>(m_inbox->lvBoxes(), Icons::BoxImages());
     lvBoxes->SetListModel(m_boxesModel.get());
 
@@ -293,9 +295,24 @@ void frmMain::Refresh() {
     const auto now = parvane::OfflineHint::Clock::now();
     if (result.WasRead()) fBoxRead = true;
     m_offline.AfterRefresh(result, now);
-    lblOffline->setText(parvane::ShownPlain(m_offline.Line(now)));
+    const bool fWasShown = !lblOffline->isHidden();
+    const QString strLine = parvane::ShownPlain(m_offline.Line(now));
+    const bool fChanged = strLine != lblOffline->text();
+    lblOffline->setText(strLine);
     lblOffline->setVisible(m_offline.IsShown());
-    if (m_offline.IsShown()) lblOffline->raise();
+    if (m_offline.IsShown()) {
+        lblOffline->raise();
+        // A screen reader says the line when it appears, and hears of a
+        // change of its words.
+        if (fChanged) {
+            QAccessibleEvent changed(lblOffline, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+        if (!fWasShown) {
+            QAccessibleEvent alert(lblOffline, QAccessible::Alert);
+            QAccessible::updateAccessibility(&alert);
+        }
+    }
     mnuLogin->setVisible(m_inbox->IsLoginDeclined());
     cmdLogin->setVisible(m_inbox->IsLoginDeclined());
     if (cmdLogin->isVisible()) cmdLogin->raise();

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -117,6 +118,9 @@ void frmWaitForProcess::showEvent(QShowEvent* pEvent) {
         rcOwner = screen()->availableGeometry();
     }
     if (rcOwner.isValid()) move(rcOwner.center() - QPoint(width() / 2, height() / 2));
+    // Said at once by a screen reader: the program waits for the person.
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void frmWaitForProcess::tmrWait_Timer() {

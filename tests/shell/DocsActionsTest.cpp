@@ -252,7 +252,7 @@ TEST_F(DocsActionsTest, TheReportHasItsColumnsAndSortsByAHeaderClick) {
     QStringList headers;
     for (int i = 0; i < view.model()->columnCount(); ++i)
         headers << view.model()->headerData(i, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, (QStringList{"Name", "From", "Description", "Size", "Received"}));
+    EXPECT_EQ(headers, (QStringList{"Name", "From", "Description", "Size", "Received", "State"}));
     auto column = [&](int iColumn) {
         QStringList values;
         for (int iRow = 0; iRow < view.model()->rowCount(); ++iRow)

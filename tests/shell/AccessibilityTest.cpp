@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window as a screen reader reads it: the real program on a display and
+// a session bus of the test's own, with the accessibility bus the session
+// starts (at-spi-bus-launcher, at-spi2-registryd), its tree read over AT-SPI
+// with pyatspi: the lists' names, each document's name and whether it is new
+// or read and who sent it, the report view's State column.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DevServer.h"
+#include "PrivateDisplay.h"
+#include "SessionBus.h"
+#include "TempDir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using parvane::test::DevServer;
+using parvane::test::EndProcess;
+using parvane::test::PrivateDisplay;
+using parvane::test::ReadFile;
+using parvane::test::SessionBus;
+using parvane::test::Spawn;
+using parvane::test::TempDir;
+using parvane::test::WriteFile;
+
+namespace {
+
+struct Node {
+    int iDepth = 0;
+    std::string strRole, strName, strDescription, strStates;
+};
+
+class Accessibility : public testing::Test {
+protected:
+    std::string Sh(const std::string& strCommand) {
+        std::string strOut;
+        if (FILE* pPipe = popen(strCommand.c_str(), "r")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, pPipe)) > 0) strOut.append(buffer, n);
+            pclose(pPipe);
+        }
+        return strOut;
+    }
+    static bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
+        const auto deadline = Clock::now() + timeout;
+        while (!cond()) {
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(100ms);
+        }
+        return true;
+    }
+    // The program's tree as AT-SPI gives it now.
+    std::vector<Node> Tree() {
+        const std::string strOut =
+            Sh("DISPLAY=" + m_display.Name() + " DBUS_SESSION_BUS_ADDRESS='" + m_bus.Address() +
+               "' /usr/bin/python3 '" PARVANE_SOURCE_DIR
+               "/tests/support/atspi/tree.py' parvane "
+               "2>>'" +
+               (m_temp.Path() / "atspi.log").string() + "'");
+        std::vector<Node> nodes;
+        std::istringstream in(strOut);
+        for (std::string strLine; std::getline(in, strLine);) {
+            std::vector<std::string> fields;
+            std::istringstream line(strLine);
+            for (std::string strField; std::getline(line, strField, '\t');)
+                fields.push_back(strField);
+            fields.resize(5);
+            nodes.push_back(
+                {std::atoi(fields[0].c_str()), fields[1], fields[2], fields[3], fields[4]});
+        }
+        return nodes;
+    }
+    // The children of the first node of that role and name.
+    static std::vector<Node> ItemsOf(const std::vector<Node>& tree, const std::string& strName) {
+        std::vector<Node> items;
+        for (std::size_t i = 0; i < tree.size(); ++i) {
+            if (tree[i].strName != strName) continue;
+            for (std::size_t j = i + 1; j < tree.size() && tree[j].iDepth > tree[i].iDepth; ++j)
+                if (tree[j].iDepth == tree[i].iDepth + 1) items.push_back(tree[j]);
+            return items;
+        }
+        return items;
+    }
+    static const Node* Find(const std::vector<Node>& nodes, const std::string& strName) {
+        for (const Node& node : nodes)
+            if (node.strName == strName) return &node;
+        return nullptr;
+    }
+
+    TempDir m_temp;
+    PrivateDisplay m_display{m_temp.Path() / "xvfb.log"};
+    SessionBus m_bus;
+};
+
+TEST_F(Accessibility, AScreenReaderHearsTheListsAndWhetherEachDocumentIsNew) {
+    ASSERT_FALSE(m_display.Name().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(m_display.StartWindowManager(m_temp.Path() / "openbox.log"));
+    ASSERT_TRUE(m_bus.Start());
+    fs::create_directories(m_temp.Path() / "runtime");
+    fs::permissions(m_temp.Path() / "runtime", fs::perms::owner_all);
+    // The accessibility bus, as a desktop session starts it.
+    pid_t launcher =
+        Spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+              {"DISPLAY=" + m_display.Name(), "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address(),
+               // The system's settings schemas, whatever another test set.
+               "XDG_DATA_DIRS=/usr/local/share:/usr/share", "XDG_CONFIG_DIRS=/etc/xdg",
+               "XDG_RUNTIME_DIR=" + (m_temp.Path() / "runtime").string()},
+              m_temp.Path() / "launcher.log");
+    ASSERT_GT(launcher, 0);
+    struct LauncherGuard {
+        pid_t& pid;
+        ~LauncherGuard() { EndProcess(pid); }
+    } launcherGuard{launcher};
+    ASSERT_TRUE(WaitFor([&] { return m_bus.HasOwner("org.a11y.Bus"); }, 10s))
+        << ReadFile(m_temp.Path() / "launcher.log");
+    DevServer server({.fSeed = true});
+    const fs::path appDir = m_temp.Path() / "app";
+    fs::create_directories(appDir);
+    WriteFile(appDir / "ParvaneConfig.xml",
+              "<?xml version=\"1.0\"?>\n<config><server_root>" + server.BaseURL() +
+                  "</server_root><boxname>alice</boxname></config>\n");
+    fs::copy_file(fs::path(PARVANE_BIN_DIR) / "parvane", appDir / "parvane");
+    pid_t app = Spawn({(appDir / "parvane").string()},
+                      {"DISPLAY=" + m_display.Name(), "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address(),
+                       "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"},
+                      m_temp.Path() / "parvane.log");
+    ASSERT_GT(app, 0);
+    struct Guard {
+        pid_t& pid;
+        ~Guard() { EndProcess(pid); }
+    } guard{app};
+
+    // Once the senders are read (in the background), every item says them.
+    std::vector<Node> tree;
+    const bool fRead = WaitFor(
+        [&] {
+            tree = Tree();
+            const std::vector<Node> docs = ItemsOf(tree, "Your documents");
+            const Node* pWelcome = Find(docs, "welcome.txt");
+            return pWelcome && pWelcome->strDescription.find("from") != std::string::npos;
+        },
+        20s);
+    std::string strTree;
+    for (const Node& node : tree)
+        strTree += std::string(node.iDepth, ' ') + node.strRole + " '" + node.strName + "' '" +
+                   node.strDescription + "'\n";
+    ASSERT_TRUE(fRead) << strTree << ReadFile(m_temp.Path() / "parvane.log")
+                       << ReadFile(m_temp.Path() / "atspi.log").substr(0, 3000);
+
+    const std::vector<Node> boxes = ItemsOf(tree, "Boxes you can send to");
+    ASSERT_FALSE(boxes.empty()) << strTree;
+    EXPECT_NE(Find(boxes, "bob"), nullptr) << strTree;
+    EXPECT_NE(Find(boxes, "carol"), nullptr) << strTree;
+    const std::vector<Node> docs = ItemsOf(tree, "Your documents");
+    const Node* pWelcome = Find(docs, "welcome.txt");
+    const Node* pMinutes = Find(docs, "minutes.2024-05.txt");
+    ASSERT_TRUE(pWelcome && pMinutes) << strTree;
+    EXPECT_EQ(pWelcome->strDescription, "New, from carol");
+    EXPECT_EQ(pMinutes->strDescription, "Read, from bob");
+    for (const Node& node : tree) {
+        if (node.strName == "Boxes you can send to" || node.strName == "Your documents") {
+            EXPECT_EQ(node.strRole, "list") << strTree;
+        }
+    }
+
+    // The details view, by its menu's keys: a State column.
+    Sh("DISPLAY=" + m_display.Name() +
+       " xdotool search --name '^Parvane - alice$' "
+       "mousemove --window %1 300 280 click 1 sleep 0.2 key shift+F10 sleep 0.3 key v sleep "
+       "0.2 key d 2>/dev/null");
+    const bool fReport = WaitFor(
+        [&] {
+            tree = Tree();
+            return Find(tree, "State") != nullptr;
+        },
+        10s);
+    strTree.clear();
+    for (const Node& node : tree)
+        strTree += std::string(node.iDepth, ' ') + node.strRole + " '" + node.strName + "' '" +
+                   node.strDescription + "'\n";
+    ASSERT_TRUE(fReport) << strTree;
+    bool fNewCell = false, fReadCell = false;
+    for (const Node& node : tree) {
+        fNewCell |= node.strName == "New";
+        fReadCell |= node.strName == "Read";
+    }
+    EXPECT_TRUE(fNewCell && fReadCell) << strTree;
+}
+
+}  // namespace
