@@ -274,8 +274,14 @@ TEST_F(BoxFileWithoutLocks, A500ToAReadDuringAWriteIsNotNow) {
         put.strBody = kBox;
         m_otherInet.Execute(put);
     });
-    // The other write is under way (held for 1.5 s) when the change reads.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The other write is under way (held for 1.5 s) when the change reads:
+    // a read answered 500 says so.
+    test::FakeEventPump probePump;
+    Inet probe{probePump};
+    HttpRequest read;
+    read.strURL = m_server.URL("boxes/shared.box");
+    for (int i = 0; i < 1000 && probe.Execute(read).iStatus != 500; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const UpdateResult result = Update(changes::Status("new.doc", false, true));
     other.join();
     EXPECT_TRUE(result) << result.strWhy;

@@ -134,8 +134,10 @@ TEST_F(LockWaitTest, ALongChangeKeepsItsLockFresh) {
         BoxFileStore(*m_inbox).Update("bob", changes::Status("slow.txt", false, true));
     EXPECT_TRUE(result) << result.strWhy;
     const std::string strLog = m_server.RequestLog();
-    // One LOCK taken, one refresh, both answered 200, and the lock given back.
-    EXPECT_EQ(Count(strLog, "LOCK /boxes/bob.box 200"), 2) << strLog;
+    // One LOCK taken and refreshed at least once, all answered 200, and the
+    // lock given back; no write refused for a lock lost meanwhile.
+    EXPECT_GE(Count(strLog, "LOCK /boxes/bob.box 200"), 2) << strLog;
+    EXPECT_EQ(Count(strLog, "PUT /boxes/bob.box 412"), 0) << strLog;
     EXPECT_EQ(Count(strLog, "UNLOCK /boxes/bob.box 204"), 1) << strLog;
     EXPECT_EQ(Count(strLog, "PUT /boxes/bob.box 204"), 1) << strLog;
 }
