@@ -3,9 +3,18 @@
 
 #include <algorithm>
 
-#include "inetUtils.h"
-
 namespace parvane {
+
+namespace {
+
+// The waits in progress on this thread (Activity::Wait).
+thread_local int nWaitDepth = 0;
+
+}  // namespace
+
+Activity::Wait::Wait() { ++nWaitDepth; }
+
+Activity::Wait::~Wait() { --nWaitDepth; }
 
 Activity::Scope::Scope(Activity& activity, Kind kind) : m_activity(activity), m_kind(kind) {
     ++m_activity.m_counts[static_cast<int>(kind)];
@@ -13,7 +22,7 @@ Activity::Scope::Scope(Activity& activity, Kind kind) : m_activity(activity), m_
 
 Activity::Scope::~Scope() { m_activity.Lower(m_kind); }
 
-bool Activity::IsTransferWaiting() { return IsTransferBusy(); }
+bool Activity::IsTransferWaiting() { return nWaitDepth > 0; }
 
 bool Activity::IsIdle() const {
     return std::all_of(std::begin(m_counts), std::end(m_counts), [](int n) { return n == 0; }) &&

@@ -39,6 +39,18 @@ public:
         Kind m_kind;
     };
 
+    // A wait of this thread handling the desktop's events (PumpEvents), for
+    // as long as it lives. Kept per thread, not per inbox: the tests run
+    // transfers on several threads at once, and a handler on this thread
+    // runs inside this thread's waits only.
+    class Wait {
+    public:
+        Wait();
+        ~Wait();
+        Wait(const Wait&) = delete;
+        Wait& operator=(const Wait&) = delete;
+    };
+
     Activity() = default;
     Activity(const Activity&) = delete;
     Activity& operator=(const Activity&) = delete;

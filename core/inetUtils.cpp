@@ -1,22 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "inetUtils.h"
 
+#include "Activity.h"
 #include "Inet.h"
 #include "Utils.h"
 
 namespace parvane {
-
-namespace {
-// The number of PumpEvents calls in progress on this thread: the waits that
-// this thread's event handlers run inside. A transfer on another thread (the
-// tests run several at once) is not one of them, and must not race on it.
-thread_local short nPumpDepth = 0;
-
-struct DepthRaised {
-    DepthRaised() { ++nPumpDepth; }
-    ~DepthRaised() { --nPumpDepth; }
-};
-}  // namespace
 
 bool FindHeader(const std::string& strBlock, const char* szName, std::string* pstrValue) {
     const std::string strPrefix = std::string(szName) + ":";
@@ -56,10 +45,10 @@ int GetStatusCode(const std::string& strHeaderBlock) {
 bool IsWeakETag(const std::string& strETag) { return strETag.rfind("W/", 0) == 0; }
 
 void PumpEvents(EventPump& pump) {
-    DepthRaised raised;
+    Activity::Wait wait;
     pump.ProcessPendingEvents();
 }
 
-bool IsTransferBusy() { return nPumpDepth > 0; }
+bool IsTransferBusy() { return Activity::IsTransferWaiting(); }
 
 }  // namespace parvane

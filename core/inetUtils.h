@@ -26,7 +26,8 @@ bool IsWeakETag(const std::string& strETag);
 // Handles every pending desktop event, with the pump depth raised meanwhile.
 void PumpEvents(EventPump& pump);
 
-// True while some transfer of this thread is waiting inside PumpEvents.
+// True while some transfer of this thread is waiting inside PumpEvents
+// (Activity::IsTransferWaiting).
 bool IsTransferBusy();
 
 }  // namespace parvane
