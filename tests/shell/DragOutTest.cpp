@@ -125,10 +125,13 @@ TEST_F(DragOut, ToAFolderOfTheFileManagerAndOntoABoxInTheDetailsView) {
         << ReadFile(m_temp.Path() / "parvane.log");
     ASSERT_TRUE(WaitFor([&] { return !(strFiles = FirstWindow("--class pcmanfm")).empty(); }, 10s))
         << ReadFile(m_temp.Path() / "pcmanfm.log");
-    // Side by side.
+    // Side by side, the file manager showing the folder (named in its title).
     Sh("xdotool windowmove " + strApp + " 0 0 windowmove " + strFiles + " 500 0 windowsize " +
        strFiles + " 500 500");
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Sh("xdotool getwindowname " + strFiles).rfind("folder", 0) == 0; }, 10s))
+        << Sh("xdotool getwindowname " + strFiles);
+    std::this_thread::sleep_for(1s);
 
     // The icons view: welcome.txt, the first icon of the documents (below
     // the boxes), dropped in the folder's empty area.
