@@ -215,6 +215,16 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
                     "' cannot be used on the server (" + strProblem + ")");
     }
 
+    // A box the box list names but that is not on the server would get a
+    // document it can never list: nothing goes up, nothing is asked.
+    if (strBox != m_strMyBox) {
+        const HttpResponse box = FetchDocument(GetFullBoxConfigPath(strBox));
+        if (!box.fTransportError && !box.fCancelled &&
+            (box.iStatus == 404 || (box.IsOK() && box.strBody.empty())))
+            return fail("The file '" + strFName + "' was not sent: there is no box '" + strBox +
+                        "' on the server (its box list names a box that was never made)");
+    }
+
     // fTaken: the name is known to be in use without asking the server again
     // (a 412 on the upload). fReplaceEmpty: the check called the name free
     // although the upload found something there, which is an empty document;

@@ -302,6 +302,26 @@ TEST_F(SendingTest, AWriteRefusedWith405SaysTheServerTakesNoWritesThere) {
     }
 }
 
+// A box that the box list names but that was never made: nothing reaches
+// the server, nothing is asked, and the message says why.
+TEST_F(SendingTest, ADropOnABoxThatIsNotThereLeavesNothing) {
+    const std::string strPath = LocalFile("for-dave.txt", "body");
+    m_desk.prompts.inputAnswers = {"described"};
+
+    const SendResult result = m_inbox->CreateDocument("dave", strPath);
+
+    EXPECT_EQ(result.status, SendStatus::Failed);
+    EXPECT_TRUE(m_desk.prompts.inputs.empty());
+    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("there is no box 'dave' on the server"),
+              std::string::npos)
+        << m_desk.prompts.messages[0].strPrompt;
+    EXPECT_TRUE(Puts().empty()) << Puts()[0];
+    EXPECT_FALSE(ServerHas("documents/for-dave.txt"));
+    EXPECT_FALSE(ServerHas("documents/for-dave_txt.log"));
+    EXPECT_FALSE(ServerHas("boxes/dave.box"));
+}
+
 TEST_F(SendingTest, AFailedPresenceCheckNeverOverwrites) {
     // The name is taken, but the server fails to say so.
     m_server.InjectFault("status 503 prefix=/documents/welcome.txt count=all");

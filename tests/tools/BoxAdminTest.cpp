@@ -199,6 +199,29 @@ TEST_P(BoxAdminTest, AllowAndDenyChangeOnlyTheBoxList) {
     EXPECT_FALSE(m_peer->Has("boxes/nobody.box"));
 }
 
+// A box list naming a box that is not on the server is still written (the
+// box may come later), but the administrator is told: nothing could be
+// sent to it meanwhile.
+TEST_P(BoxAdminTest, AllowWarnsOfABoxThatIsNotThere) {
+    m_peer->Write("boxes/alice.box", kAliceBox);
+    m_peer->Write("boxes/erin.box", "<box><documents/></box>");
+    const CliResult allowed = Run({"box", "allow", "alice", "dave", "erin"});
+    EXPECT_EQ(allowed.iExit, 0) << allowed.strErr;
+    EXPECT_NE(allowed.strErr.find("warning: there is no box 'dave' on the server"),
+              std::string::npos)
+        << allowed.strErr;
+    EXPECT_NE(allowed.strErr.find("box create dave"), std::string::npos) << allowed.strErr;
+    EXPECT_EQ(allowed.strErr.find("'erin'"), std::string::npos) << allowed.strErr;
+    EXPECT_EQ(Entries(m_peer->Read("boxes/alice.box"), "box_list/boxname"),
+              (std::vector<std::string>{"bob", "carol", "dave", "erin"}));
+
+    // At the making of a box too.
+    const CliResult created = Run({"box", "create", "frank", "--send-to", "erin,gina"});
+    EXPECT_EQ(created.iExit, 0) << created.strErr;
+    EXPECT_NE(created.strErr.find("no box 'gina'"), std::string::npos) << created.strErr;
+    EXPECT_EQ(created.strErr.find("'erin'"), std::string::npos) << created.strErr;
+}
+
 TEST_P(BoxAdminTest, AllowAndDenyBesideOtherWriters) {
     // Administrators changing the list and clients sending documents into
     // the same box at the same moment: nothing anyone did is lost.

@@ -164,7 +164,25 @@ int BoxAdmin::Create(const std::string& strName, const std::vector<std::string>&
         return kExitFailure;
     }
     PrintOut(PrintableText(strName) + "\n");
+    WarnOfMissingBoxes(strName, sendTo);
     return kExitOK;
+}
+
+void BoxAdmin::WarnOfMissingBoxes(const std::string& strName,
+                                  const std::vector<std::string>& others) {
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (std::find(others.begin(), others.begin() + std::ptrdiff_t(i), others[i]) !=
+            others.begin() + std::ptrdiff_t(i))
+            continue;  // named twice
+        const HttpResponse read = m_inbox.FetchDocument(m_inbox.GetFullBoxConfigPath(others[i]));
+        const bool fAnswered = !read.fTransportError && !read.fCancelled;
+        // An empty file counts as no box, as for box create.
+        if (fAnswered && (read.iStatus == kStatusNotFound || (read.IsOK() && read.strBody.empty())))
+            PrintError("warning: there is no box " + Quoted(others[i]) +
+                       " on the server yet: " + Quoted(strName) +
+                       " lists it, but nothing can be sent to it until it is made (box create " +
+                       PrintableText(others[i]) + ")");
+    }
 }
 
 int BoxAdmin::Allow(const std::string& strName, const std::vector<std::string>& others) {
@@ -191,6 +209,8 @@ int BoxAdmin::ChangeBoxList(const std::string& strName, const std::vector<std::s
         PrintError(result.strWhy);
         return kExitFailure;
     }
+    // Only once the list was changed: nothing to do costs the one read.
+    if (fAllow && result.fWritten) WarnOfMissingBoxes(strName, others);
     return kExitOK;
 }
 

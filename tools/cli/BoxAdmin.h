@@ -26,6 +26,9 @@ public:
 private:
     int ChangeBoxList(const std::string& strName, const std::vector<std::string>& others,
                       bool fAllow);
+    // Says which of the boxes a box list now names are not on the server
+    // (documents cannot be sent to them; the window would offer them).
+    void WarnOfMissingBoxes(const std::string& strName, const std::vector<std::string>& others);
 
     Inbox& m_inbox;
 };
