@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
@@ -132,6 +133,38 @@ std::string EmptyStoredBody(Inbox& inbox, const std::string& strName,
     body.strIfMatch = BoxFileStore::PolicyFor(inbox).IfMatchFor(strStoredETag);
     const HttpResponse response = inbox.PutDocument(body);
     if (!response.IsSuccess()) return DescribeTransferFailure(response);
+    return {};
+}
+
+// Whether the server holds the body just stored under strName, by the size
+// its headers give (a HEAD; a GET whose body is dropped where HEAD is
+// refused or gives no length): "" when it does or cannot tell, else why
+// not. A server may answer "stored" and keep nothing (a full disk behind a
+// proxy, a filter); an entry for it would list a document that is not there.
+std::string StoredBodyProblem(Inbox& inbox, const std::string& strName, std::int64_t iSize,
+                              bool& fHoldsOther) {
+    fHoldsOther = false;
+    HttpRequest request;
+    request.strMethod = "HEAD";
+    request.strURL = inbox.GetFullDocPath(strName);
+    HttpResponse response = inbox.SendRequest(request);
+    const bool fNoLength =
+        !response.fTransportError && response.iStatus == 200 && response.iContentLength < 0;
+    if (!response.fTransportError &&
+        (response.iStatus == 405 || response.iStatus == 501 || fNoLength)) {
+        request.strMethod = "GET";
+        request.strOutputFile = "/dev/null";
+        response = inbox.SendRequest(request);
+    }
+    if (response.fTransportError || response.fCancelled)
+        return "it could not be checked afterwards (" + DescribeTransferFailure(response) + ")";
+    if (response.iStatus == 404 || response.iStatus == 410)
+        return "the server does not hold it afterwards (" + DescribeTransferFailure(response) + ")";
+    if (response.iStatus != 200) return {};  // refused to say: taken as stored
+    fHoldsOther = response.iContentLength >= 0 && response.iContentLength != iSize;
+    if (fHoldsOther)
+        return "the server holds " + std::to_string(response.iContentLength) + " of its " +
+               std::to_string(iSize) + " bytes afterwards";
     return {};
 }
 
@@ -330,6 +363,20 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
                         "': " + DescribeWriteFailure(response));
         }
         strStoredETag = response.strETag;
+        // Listed only once the server is seen to hold it.
+        std::error_code ecSize;
+        const auto iLocalSize = std::filesystem::file_size(strFName, ecSize);
+        if (!ecSize) {
+            bool fHoldsOther = false;
+            if (const std::string strProblem = StoredBodyProblem(
+                    *this, strName, static_cast<std::int64_t>(iLocalSize), fHoldsOther);
+                !strProblem.empty()) {
+                // What it holds under the name blocks the name: taken back.
+                if (fHoldsOther) EmptyStoredBody(*this, strName, strStoredETag);
+                return fail("The file '" + strFName + "' was answered as stored as '" + strName +
+                            "', but " + strProblem + ". It was not listed in any box");
+            }
+        }
 
         HttpRequest info;
         info.strMethod = "PUT";

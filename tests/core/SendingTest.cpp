@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 
+#include "ScriptedServer.h"
 #include "ServerInboxFixture.h"
 
 namespace parvane::test {
@@ -320,6 +322,74 @@ TEST_F(SendingTest, ADropOnABoxThatIsNotThereLeavesNothing) {
     EXPECT_FALSE(ServerHas("documents/for-dave.txt"));
     EXPECT_FALSE(ServerHas("documents/for-dave_txt.log"));
     EXPECT_FALSE(ServerHas("boxes/dave.box"));
+}
+
+// A server that answers "stored" but keeps nothing: the send fails saying
+// so, and no box lists a document that is not there.
+TEST_F(SendingTest, AnUploadAnsweredAsStoredButNotKeptIsNotListed) {
+    m_server.InjectFault("status 201 method=PUT prefix=/documents/report.txt");
+    const auto bobBefore = Entries("bob");
+    const std::string strPath = LocalFile("report.txt", "report body");
+
+    const SendResult result = m_inbox->CreateDocument("bob", strPath);
+
+    EXPECT_EQ(result.status, SendStatus::Failed) << m_server.RequestLog();
+    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
+    const std::string& strMessage = m_desk.prompts.messages[0].strPrompt;
+    EXPECT_NE(strMessage.find("answered as stored"), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find("does not hold it"), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find("not listed in any box"), std::string::npos) << strMessage;
+    EXPECT_FALSE(ServerHas("documents/report.txt"));
+    EXPECT_FALSE(ServerHas("documents/report_txt.log"));
+    EXPECT_EQ(Entries("bob"), bobBefore);
+}
+
+// One that keeps a part: the same, and the part is taken back.
+TEST(SendingScripted, AnUploadKeptInPartIsNotListedAndTakenBack) {
+    std::atomic<bool> fStored{false};
+    ScriptedServer server([&](const ScriptedServer::Request& request) {
+        if (request.strPath == "/documents/report.txt") {
+            if (request.strMethod == "HEAD")
+                return fStored ? ScriptedServer::Reply{{{"HTTP/1.1 200 OK\r\nContent-Length: "
+                                                         "3\r\nConnection: close\r\n\r\n",
+                                                         0}}}
+                               : ScriptedServer::Answer("HTTP/1.1 404 Not Found");
+            if (request.strMethod == "PUT") {
+                fStored = true;
+                return ScriptedServer::Answer("HTTP/1.1 201 Created");
+            }
+        }
+        if (request.strMethod == "GET" && request.strPath == "/boxes/bob.box")
+            return ScriptedServer::Answer("HTTP/1.1 200 OK", "<box><documents/></box>");
+        return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
+    });
+    TempDir app, local;
+    FakeDesktop desk;
+    desk.prompts.inputAnswers = {std::string("about it")};
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.UseSettings({.strServerRoot = server.URL("/"), .strBoxName = "alice"});
+    WriteFile(local.Path() / "report.txt", "report body");
+
+    const SendResult result = inbox.CreateDocument("bob", (local.Path() / "report.txt").string());
+
+    EXPECT_EQ(result.status, SendStatus::Failed);
+    ASSERT_EQ(desk.prompts.messages.size(), 1u);
+    EXPECT_NE(desk.prompts.messages[0].strPrompt.find("holds 3 of its 11 bytes"), std::string::npos)
+        << desk.prompts.messages[0].strPrompt;
+    int iBodyPuts = 0;
+    for (const auto& request : server.Requests()) {
+        EXPECT_FALSE(request.strPath.rfind("/boxes/", 0) == 0 && request.strMethod == "PUT")
+            << "listed: " << request.strPath;
+        EXPECT_FALSE(request.strMethod == "PUT" && request.strPath == "/documents/report_txt.log")
+            << "information written";
+        if (request.strMethod == "PUT" && request.strPath == "/documents/report.txt") {
+            ++iBodyPuts;
+            if (iBodyPuts == 2) {
+                EXPECT_EQ(request.strBody, "") << "taken back";
+            }
+        }
+    }
+    EXPECT_EQ(iBodyPuts, 2);
 }
 
 TEST_F(SendingTest, AFailedPresenceCheckNeverOverwrites) {
