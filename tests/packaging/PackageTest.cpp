@@ -134,12 +134,32 @@ TEST_F(Package, LintianFindsNoErrorAndNoWarning) {
     EXPECT_EQ(strOut.find("\nW: "), std::string::npos) << strOut;
 }
 
+// Every library the sources open at run time (core/LoadedLibrary), by the
+// names they give it ("libcurl.so.4").
+std::set<std::string> LibrariesOpenedBySources() {
+    std::set<std::string> names;
+    static const std::regex library(R"re("(lib[A-Za-z0-9_+-]+\.so\.[0-9]+)")re");
+    for (const char* pszFolder : {"core", "shell", "keyring", "tools"}) {
+        for (const fs::directory_entry& file :
+             fs::recursive_directory_iterator(fs::path(PARVANE_SOURCE_DIR) / pszFolder)) {
+            if (file.path().extension() != ".cpp") continue;
+            const std::string strSource = ReadFile(file.path());
+            for (auto it = std::sregex_iterator(strSource.begin(), strSource.end(), library);
+                 it != std::sregex_iterator(); ++it)
+                names.insert((*it)[1].str());
+        }
+    }
+    return names;
+}
+
 // What the programs link is found by dpkg-shlibdeps; what they open at run
 // time and the plug-ins Qt loads are named by hand. Each is checked by the
 // package of this machine that holds the file.
 TEST_F(Package, DependsOnWhatTheProgramsLinkOpenAndLoad) {
     const std::set<std::string> depends =
         PackagesOf(Output("dpkg-deb -f " + Quoted(s_parvane.string()) + " Depends"));
+    const std::set<std::string> recommends =
+        PackagesOf(Output("dpkg-deb -f " + Quoted(s_parvane.string()) + " Recommends"));
     const fs::path files = Extracted(s_parvane);
     std::set<std::string> needed;
     for (const char* pszProgram : {"parvane", "parvane-cli"}) {
@@ -162,6 +182,17 @@ TEST_F(Package, DependsOnWhatTheProgramsLinkOpenAndLoad) {
         const std::string strOwner = OwnerOf(strFile);
         ASSERT_NE(strOwner, "") << "no package of this machine holds it";
         EXPECT_TRUE(depends.count(strOwner)) << strOwner << " is not among the dependencies";
+    }
+    // Any other library the program opens is at least recommended (the
+    // program goes on without it: the sounds' libcanberra).
+    const std::set<std::string> opened = LibrariesOpenedBySources();
+    ASSERT_TRUE(opened.count("libcurl.so.4")) << "the sources named no library";
+    for (const std::string& strLibrary : opened) {
+        SCOPED_TRACE(strLibrary);
+        const std::string strOwner = OwnerOf("*/" + strLibrary);
+        ASSERT_NE(strOwner, "") << "no package of this machine holds it";
+        EXPECT_TRUE(depends.count(strOwner) || recommends.count(strOwner))
+            << strOwner << " is neither a dependency nor recommended";
     }
     // The sound where the platform has no beep: opened at run time, and
     // the program works without it.
