@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTextDocument>
@@ -892,6 +893,47 @@ TEST_F(DocsActionsTest, ACopySavedAndOpenedWithAnotherApplication) {
         EXPECT_TRUE(driver.Ran());
     }
     EXPECT_EQ(parvane::test::XdgSandbox::Get().Launches().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The documents' menu as a person opens it by the keyboard, "Move to" open.
+TEST_F(DocsActionsTest, TheMenuAsAPicture) {
+    auto w = Start();
+    w->tmrRefresh->stop();
+    w->resize(520, 460);
+    ASSERT_TRUE(AllRead(*w));
+    ASSERT_TRUE(guitest::Activate(w.get()));
+    DocsActions& docs = w->Docs();
+    w->lvDocs->setFocus();
+    w->lvDocs->setCurrentIndex(IconOf(*w, "welcome.txt"));
+    QTest::keyClick(w->lvDocs, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(guitest::WaitFor([&] { return docs.mnuDocs->isVisible(); }));
+    QTest::keyClick(docs.mnuDocs, Qt::Key_M);
+    ASSERT_TRUE(guitest::WaitFor([&] { return docs.mnuMoveTo->isVisible(); }));
+    QTest::qWait(100);
+    const QRect rcShown =
+        w->frameGeometry().united(docs.mnuDocs->geometry()).united(docs.mnuMoveTo->geometry());
+    const QImage shot =
+        w->screen()
+            ->grabWindow(0, rcShown.x(), rcShown.y(), rcShown.width(), rcShown.height())
+            .toImage();
+    ASSERT_FALSE(shot.isNull());
+    // The menu is in the picture: its own pixels where it lies.
+    const QImage menu = docs.mnuDocs->grab().toImage();
+    const QPoint ptMenu = docs.mnuDocs->geometry().topLeft() - rcShown.topLeft();
+    EXPECT_EQ(
+        shot.copy(QRect(ptMenu + QPoint(10, 10), QSize(20, 20)))
+            .convertToFormat(QImage::Format_RGB32),
+        menu.copy(QRect(QPoint(10, 10), QSize(20, 20))).convertToFormat(QImage::Format_RGB32));
+    const QByteArray folder = qgetenv("PARVANE_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(folder) + "/context-menu.png"));
+    }
+    QTest::keyClick(docs.mnuMoveTo, Qt::Key_Escape);
+    QTest::keyClick(docs.mnuDocs, Qt::Key_Escape);
 }
 
 }  // namespace
