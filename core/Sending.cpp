@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "BoxFileLock.h"
 #include "BoxFileStore.h"
 #include "Inbox.h"
 #include "OperationGuard.h"
@@ -382,14 +383,31 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         info.strMethod = "PUT";
         info.strURL = GetFullDocLogPath(strName);
         info.strBody = DocumentInfoXml(strName, *description, strBox, m_strMyBox);
+        // Under the information file's lock where the server offers locks
+        // (asked of the box file, which exists: lighttpd leaves an OPTIONS
+        // of a missing file unanswered), checked again under it: a server
+        // that ignores the conditions below cannot let another sender's
+        // information in between the check and the write then.
+        BoxFileLock infoLock(*this, info.strURL, strBox);
+        bool fTakenMeanwhile = false;
+        if (BoxFileLock::IsOffered(*this, GetFullBoxConfigPath(strBox))) {
+            infoLock.Take();
+            if (infoLock.Held()) {
+                const InfoSlot now = CheckInfoSlot(*this, strName);
+                if (now.state == InfoSlot::Taken) fTakenMeanwhile = true;
+                if (now.state != InfoSlot::Failed) slot = now;
+                info.vecHeaders.push_back(infoLock.IfHeader());
+            }
+        }
         // On the state just checked: another document's information, written
         // there meanwhile under a name that shares the path, is never replaced.
         if (slot.fAbsent)
             info.strIfNoneMatch = "*";
         else
             info.strIfMatch = slot.strIfMatch;
-        const HttpResponse infoResponse = PutDocument(info);
-        if (IsPreconditionFailed(infoResponse)) {
+        const HttpResponse infoResponse = fTakenMeanwhile ? HttpResponse{} : PutDocument(info);
+        infoLock.Release();
+        if (fTakenMeanwhile || IsPreconditionFailed(infoResponse)) {
             // The path was taken meanwhile: this name is not free after all.
             // The body is not listed anywhere yet; it goes, and the name is
             // asked again.

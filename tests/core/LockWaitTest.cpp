@@ -84,7 +84,7 @@ TEST_F(LockWaitTest, ASendAgainstALongLockIsBoundedAndSaysSo) {
     EXPECT_LE(iLocks, 1500 / 50 + 1) << strLog;
     // The pauses alone take the budget: the LOCKs did not come faster.
     EXPECT_GE(took, 1500ms);
-    EXPECT_LE(Lines(strLog), iLocks + 12) << strLog;
+    EXPECT_LE(Lines(strLog), iLocks + 16) << strLog;
     std::cout << "[ measured ] send against a box locked for 30 s: " << Lines(strLog)
               << " requests, " << iLocks << " of them LOCKs answered 423\n";
 }
