@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DesktopSound.h"
 
-#include <QGuiApplication>
-
 #include "AppId.h"
+#include "DesktopPlatform.h"
 #include "LoadedLibrary.h"
 
 namespace {
@@ -37,9 +36,7 @@ DesktopSound::~DesktopSound() {
     if (m_pContext) Library()->destroy(m_pContext);
 }
 
-bool DesktopSound::PlatformBeepIsSilent() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
+bool DesktopSound::PlatformBeepIsSilent() { return parvane::OnWayland(); }
 
 bool DesktopSound::Open() {
     if (fTried) return m_pContext != nullptr;

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "DesktopPlatform.h"
+
 namespace {
 
 // Shows each character of a masked box as "*", whatever the style's own
@@ -141,8 +143,10 @@ frmLogin::frmLogin(QWidget* parent, bool fOfferRemember, const parvane::LoginQue
     // With the user name kept, the password is what is left to type.
     (txtUserName->text().isEmpty() ? txtUserName : txtPassword)->setFocus();
 
+    // Centred on the screen where the program may place its windows; on
+    // Wayland the compositor places the dialog (over its parent, if any).
     QScreen* pScreen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    if (pScreen) {
+    if (pScreen && parvane::CanPlaceOwnWindows()) {
         const QRect rcScreen = pScreen->availableGeometry();
         move(rcScreen.center() - QPoint(width() / 2, height() / 2));
     }

@@ -17,6 +17,7 @@
 
 #include "Autostart.h"
 #include "CurlLibrary.h"
+#include "DesktopPlatform.h"
 #include "DocsActions.h"
 #include "DragDropBridge.h"
 #include "DropQueue.h"
@@ -382,7 +383,10 @@ void frmMain::HideToTray() { hide(); }
 void frmMain::setVisible(bool fVisible) {
     // Hidden by any way (the close box, a click on the tray icon): the
     // client area's place is kept, the frame is the window manager's.
-    if (!fVisible && isVisible()) m_ptHiddenAt = geometry().topLeft();
+    // Where the compositor places every window (Wayland) there is no place
+    // to keep: it comes back where the desktop puts it.
+    if (!fVisible && isVisible() && parvane::CanPlaceOwnWindows())
+        m_ptHiddenAt = geometry().topLeft();
     // Shown again from the notification area: where it was, not where the
     // window manager would place a new window. Asked for before the window
     // is mapped, so it never shows anywhere else first.
@@ -511,7 +515,7 @@ bool frmMain::NoticeNewDocuments(bool fSound) {
 void frmMain::ShowDocument(const std::string& strKey, const QString& strToken) {
     // On Wayland only a token the desktop gave lets a window come to the
     // front; Qt's Wayland plugin takes it from here at the next activation.
-    if (!strToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (!strToken.isEmpty() && parvane::OnWayland())
         qputenv("XDG_ACTIVATION_TOKEN", strToken.toUtf8());
     BringToFront();
     m_docsActions->MakeCurrent(strKey);

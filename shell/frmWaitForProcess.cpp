@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "DesktopPlatform.h"
+
 namespace {
 
 // A pidfd becomes readable when the process ends and leaves it unreaped.
@@ -111,6 +113,8 @@ void frmWaitForProcess::StopWatching() {
 
 void frmWaitForProcess::showEvent(QShowEvent* pEvent) {
     QDialog::showEvent(pEvent);
+    // On Wayland the compositor places the dialog over its parent.
+    if (!parvane::CanPlaceOwnWindows()) return;
     QRect rcOwner;
     if (parentWidget() != nullptr) {
         rcOwner = parentWidget()->window()->frameGeometry();
