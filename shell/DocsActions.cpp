@@ -489,10 +489,14 @@ void DocsActions::mnuRemove_Click() {
     // Carried by name: the list may change while the question is open.
     const QString strQuestion =
         names.size() == 1
-            ? tr("Remove \u201c%1\u201d from your box?\n\nThe document stays on the server.")
+            ? tr("Remove \u201c%1\u201d from your box?\n\nThe document stays on the server, "
+                 "and so its name stays taken there: a file sent later under this name is "
+                 "asked for another one.")
                   .arg(ShownText(names.front()))
-            : tr("Remove these %n documents from your box?\n\nThey stay on the server.", nullptr,
-                 static_cast<int>(names.size()));
+            : tr("Remove these %n documents from your box?\n\nThey stay on the server, and so "
+                 "their names stay taken there: files sent later under these names are asked "
+                 "for other ones.",
+                 nullptr, static_cast<int>(names.size()));
     if (AskOrTell(m_window, QMessageBox::Question, strQuestion, QMessageBox::Yes | QMessageBox::No,
                   QMessageBox::No) != QMessageBox::Yes)
         return;

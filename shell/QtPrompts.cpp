@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "BreakableText.h"
 #include "PlainText.h"
 #include "frmDescription.h"
 #include "frmLogin.h"

@@ -8,27 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "BreakableText.h"
+
 namespace {
-// The longest run a label shows unbroken, in characters.
-constexpr int kRun = 24;
 // The widest the labels of a prompt grow, in pixels.
 constexpr int kMaxTextWidth = 420;
 }  // namespace
-
-QString BreakableText(const QString& strText) {
-    QString strOut;
-    strOut.reserve(strText.size() + strText.size() / kRun);
-    int iRun = 0;
-    for (const QChar ch : strText) {
-        strOut += ch;
-        iRun = ch.isSpace() ? 0 : iRun + 1;
-        if (iRun == kRun) {
-            strOut += QChar(0x200B);  // zero width space: a break, nothing shown
-            iRun = 0;
-        }
-    }
-    return strOut;
-}
 
 frmDescription::frmDescription(QWidget* parent, const QString& strTitle, const QString& strPrompt,
                                const QString& strName, const QString& strBox)

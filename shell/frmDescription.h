@@ -26,7 +26,3 @@ public:
     QPushButton* cmdNoDescription = nullptr;
     QPushButton* cmdDontSend = nullptr;
 };
-
-// Text that a word-wrapping label may break anywhere in a long run without
-// spaces (a long file name), so that it never widens its dialog.
-QString BreakableText(const QString& strText);

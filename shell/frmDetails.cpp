@@ -4,9 +4,12 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "BreakableText.h"
 #include "DocDetailsModel.h"
+#include "PlainText.h"
 
 namespace {
 
@@ -39,7 +42,15 @@ frmDetails::frmDetails(const std::string& strName, const parvane::DocDetails* pD
     lblSender = ValueLabel(ShownText(doc.strSender), this, "lblSender");
     lblSize = ValueLabel(ShownSize(doc.iSize), this, "lblSize");
     lblReceived = ValueLabel(ShownTime(doc.iReceived), this, "lblReceived");
-    lblPath = ValueLabel(ShownText(strServerPath), this, "lblPath");
+    // The address as a person reads it (percent escapes decoded), wrapped
+    // after its slashes and, in a very long name, inside it.
+    const QString strReadable = QUrl::fromPercentEncoding(QByteArray::fromStdString(strServerPath));
+    // Whole: a name of up to the server's longest file name and its folders.
+    constexpr std::size_t kPathChars = 2048;
+    lblPath = ValueLabel(
+        BreakableText(
+            parvane::ShownPlain(parvane::ShownValue(strReadable.toStdString(), kPathChars)), 40),
+        this, "lblPath");
     pForm->addRow(QStringLiteral("File name:"), lblFileName);
     pForm->addRow(QStringLiteral("Description:"), lblDescription);
     pForm->addRow(QStringLiteral("Owner:"), lblOwner);

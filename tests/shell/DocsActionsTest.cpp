@@ -104,6 +104,37 @@ protected:
     TempDir dir;
 };
 
+// The details show the address as a person reads it, whole and wrapped,
+// and every row's label whole, however long the name.
+TEST(frmDetails, TheAddressIsReadableWrappedAndTheLabelsWhole) {
+    const std::string strLong(200, 'n');
+    const struct {
+        std::string strPath;
+        QString strShown;
+    } cases[] = {
+        {"http://files.example.org/inbox/documents/Budget%20Plan%202027.pdf",
+         "http://files.example.org/inbox/documents/Budget Plan 2027.pdf"},
+        {"http://files.example.org/inbox/documents/" + strLong + ".txt",
+         QString::fromStdString("http://files.example.org/inbox/documents/" + strLong + ".txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strPath.substr(0, 60));
+        frmDetails dialog("x", nullptr, c.strPath);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(QString(dialog.lblPath->text()).remove(QChar(0x200B)), c.strShown);
+        EXPECT_LE(dialog.width(), 640);
+        for (QLabel* pLabel : dialog.findChildren<QLabel*>()) {
+            if (pLabel->objectName().startsWith("lbl")) continue;  // the values
+            EXPECT_GE(pLabel->width(), pLabel->sizeHint().width()) << pLabel->text().toStdString();
+        }
+        // Wrapped, not cut: the whole text fits the label's lines.
+        EXPECT_GE(dialog.lblPath->height(),
+                  dialog.lblPath->heightForWidth(dialog.lblPath->width()));
+        EXPECT_GE(dialog.lblPath->width() + dialog.lblPath->x(), 0);
+    }
+}
+
 TEST_F(DocsActionsTest, TooltipsShowTheDetailsAsPlainText) {
     WriteBox("<document new=\"no\">evil.txt</document><document new=\"no\">bare.txt</document>");
     WriteFile(server.Root() / "documents/evil.txt", "12345");
@@ -350,6 +381,8 @@ TEST_F(DocsActionsTest, RemoveAsksThenTakesTheEntryOutAndAFailureKeepsIt) {
         EXPECT_TRUE(driver.Ran());
     }
     EXPECT_TRUE(strQuestion.contains("welcome.txt")) << strQuestion.toStdString();
+    // What becomes of the name is said before it is too late.
+    EXPECT_TRUE(strQuestion.contains("its name stays taken there")) << strQuestion.toStdString();
     EXPECT_TRUE(listed("welcome.txt"));
     EXPECT_NE(ReadFile(server.Root() / "boxes/alice.box").find("welcome.txt"), std::string::npos);
 

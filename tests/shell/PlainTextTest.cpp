@@ -280,7 +280,8 @@ TEST_F(HostileText, EveryWidgetShowsItPlainly) {
     EXPECT_EQ(fields["lblFileName"], Shown(docs[2]));
     EXPECT_EQ(fields["lblDescription"], Shown(strDescription));
     EXPECT_EQ(fields["lblSender"], Shown(strSender));
-    EXPECT_TRUE(fields["lblPath"].endsWith("invoice%E2%80%AEfdp.sh"))
+    // Decoded for reading, the override still only shown.
+    EXPECT_TRUE(fields["lblPath"].endsWith("invoice[U+202E]fdp.sh"))
         << fields["lblPath"].toStdString();
 
     // Removing it: the question names it plainly, and the server's failure
