@@ -142,6 +142,11 @@ int BoxAdmin::Create(const std::string& strName, const std::vector<std::string>&
                 PrintError(strExists);
                 return kExitNameInUse;
             }
+        } else if (lock.GrantedWithoutToken()) {
+            // As the box-file store does: no more locks on this server.
+            m_inbox.NoteLocksOffered(m_inbox.strServerRoot(), false);
+            PrintError("the server granted a lock on the box file of " + Quoted(strName) +
+                       " but sent no lock token that can be used; writing without the lock");
         }
     }
     HttpRequest request;
