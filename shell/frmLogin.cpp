@@ -48,10 +48,10 @@ frmLogin::frmLogin(QWidget* parent, bool fOfferRemember, const parvane::LoginQue
     auto* pStarStyle = new StarPasswordStyle;
     pStarStyle->setParent(txtPassword);
     txtPassword->setStyle(pStarStyle);
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK->setGeometry(33, 68, 76, 26);
     cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setGeometry(140, 68, 76, 26);
     cmdCancel->setAutoDefault(false);
 

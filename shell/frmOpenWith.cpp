@@ -18,7 +18,9 @@ frmOpenWith::frmOpenWith(const std::string& strDocName, std::vector<GioLauncher:
     auto* pLabel = new QLabel(this);
     pLabel->setTextFormat(Qt::PlainText);
     pLabel->setWordWrap(true);
-    pLabel->setText(tr("Open \u201c%1\u201d with:").arg(parvane::ShownPlain(strDocName)));
+    // The name's own "&" is no access key.
+    pLabel->setText(tr("Open \u201c%1\u201d &with:")
+                        .arg(parvane::ShownPlain(strDocName).replace('&', QStringLiteral("&&"))));
     pLayout->addWidget(pLabel);
     lstApps = new QListWidget(this);
     lstApps->setObjectName(QStringLiteral("lstApps"));
@@ -29,6 +31,7 @@ frmOpenWith::frmOpenWith(const std::string& strDocName, std::vector<GioLauncher:
     pLayout->addWidget(lstApps);
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
     pButtons->button(QDialogButtonBox::Open)->setText(tr("&Open"));
+    pButtons->button(QDialogButtonBox::Cancel)->setText(tr("&Cancel"));
     pLayout->addWidget(pButtons);
     connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);

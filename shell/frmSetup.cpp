@@ -43,7 +43,7 @@ frmSetup::frmSetup(parvane::Inbox& inbox, const QString& strServerRoot, const QS
     cmdCheck->setAutoDefault(false);
     cmdSave = new QPushButton(QStringLiteral("&Save"), this);
     cmdSave->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel = new QPushButton(QStringLiteral("Cance&l"), this);
     cmdCancel->setAutoDefault(false);
 
     auto* pGrid = new QGridLayout(this);

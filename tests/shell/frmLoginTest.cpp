@@ -35,10 +35,10 @@ TEST(frmLogin, ControlsAsDesigned) {
     EXPECT_EQ(dlg.lblLabels[1]->buddy(), dlg.txtPassword);
     EXPECT_EQ(dlg.txtPassword->geometry(), QRect(86, 35, 155, 23));
     EXPECT_EQ(dlg.txtPassword->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(dlg.cmdOK->text(), "OK");
+    EXPECT_EQ(dlg.cmdOK->text(), "&OK");
     EXPECT_EQ(dlg.cmdOK->geometry(), QRect(33, 68, 76, 26));
     EXPECT_TRUE(dlg.cmdOK->isDefault());
-    EXPECT_EQ(dlg.cmdCancel->text(), "Cancel");
+    EXPECT_EQ(dlg.cmdCancel->text(), "&Cancel");
     EXPECT_EQ(dlg.cmdCancel->geometry(), QRect(140, 68, 76, 26));
     EXPECT_FALSE(dlg.cmdCancel->isDefault());
     EXPECT_TRUE(dlg.txtUserName->text().isEmpty());
