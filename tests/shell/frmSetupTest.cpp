@@ -321,7 +321,7 @@ TEST_F(SetupTest, EveryAccessKeyIsOnOneControlOnly) {
     for (QPushButton* pButton : dialog.findChildren<QPushButton*>())
         if (!QKeySequence::mnemonic(pButton->text()).isEmpty())
             keys << QKeySequence::mnemonic(pButton->text()).toString();
-    EXPECT_EQ(keys.size(), 4) << keys.join(" ").toStdString();
+    EXPECT_EQ(keys.size(), 5) << keys.join(" ").toStdString();  // Cancel has Alt+L
     EXPECT_EQ(keys.removeDuplicates(), 0) << keys.join(" ").toStdString();
     // Alt+R goes to the server root, Alt+S saves.
     dialog.show();
