@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "LoadedLibrary.h"
+#include "StartupToken.h"
 #include "Utils.h"
 #include "frmWaitForProcess.h"
 
@@ -36,6 +37,9 @@ struct Gio {
                                                         GSpawnChildSetupFunc, gpointer,
                                                         GDesktopAppLaunchCallback, gpointer,
                                                         GError**);
+    GAppLaunchContext* (*app_launch_context_new)();
+    void (*app_launch_context_setenv)(GAppLaunchContext*, const char*, const char*);
+    void (*app_launch_context_unsetenv)(GAppLaunchContext*, const char*);
     gboolean (*type_check_instance_is_a)(GTypeInstance*, GType);
     void (*object_unref)(gpointer);
     std::string strError;  // empty when loaded
@@ -58,6 +62,9 @@ const Gio& LoadGio() {
         library.Bind("g_desktop_app_info_get_type", g.desktop_app_info_get_type);
         library.Bind("g_desktop_app_info_launch_uris_as_manager",
                      g.desktop_app_info_launch_uris_as_manager);
+        library.Bind("g_app_launch_context_new", g.app_launch_context_new);
+        library.Bind("g_app_launch_context_setenv", g.app_launch_context_setenv);
+        library.Bind("g_app_launch_context_unsetenv", g.app_launch_context_unsetenv);
         library.Bind("g_type_check_instance_is_a",
                      g.type_check_instance_is_a);  // GObject's, through GIO
         library.Bind("g_object_unref", g.object_unref);
@@ -104,6 +111,11 @@ void ReleaseProcess(GPid pid) {
 }
 
 }  // namespace
+
+GioLauncher::GioLauncher(QWidget* pOwner)
+    : m_pOwner(pOwner), m_pToken(std::make_unique<StartupToken>()) {}
+
+GioLauncher::~GioLauncher() = default;
 
 std::vector<GioLauncher::App> GioLauncher::AppsFor(const std::string& strFileName,
                                                    std::string* pstrWhy) {
@@ -166,11 +178,21 @@ parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) 
     GList uris{pszUri, nullptr, nullptr};
     GPid pid = 0;
     GError* pError = nullptr;
+    // The startup id of this launch, and never one this program was started
+    // with or given for its own window (a stale one would raise nothing, or
+    // the wrong window).
+    GAppLaunchContext* pContext = gio.app_launch_context_new();
+    gio.app_launch_context_unsetenv(pContext, "XDG_ACTIVATION_TOKEN");
+    gio.app_launch_context_unsetenv(pContext, "DESKTOP_STARTUP_ID");
+    const std::string strStartupId = m_pToken->ForLaunch();
+    if (!strStartupId.empty())
+        gio.app_launch_context_setenv(pContext, "DESKTOP_STARTUP_ID", strStartupId.c_str());
     // Not reaped by GIO: the wait dialog watches the process, and we reap it.
     const gboolean fOK = gio.desktop_app_info_launch_uris_as_manager(
-        reinterpret_cast<GDesktopAppInfo*>(pApp), &uris, nullptr,
+        reinterpret_cast<GDesktopAppInfo*>(pApp), &uris, pContext,
         static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
         StorePid, &pid, &pError);
+    gio.object_unref(pContext);
     g_free(pszUri);
     if (!fOK) {
         result.strError =

@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opens a document with the desktop's default application for its content
 // type (GIO) and waits behind frmWaitForProcess until it ends or the user
-// presses Done.
+// presses Done. The launch goes with a launch context that carries the
+// startup id (StartupToken), so that the desktop may bring the
+// application's window to the front.
 #pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "Desktop.h"
 
 class QWidget;
-
-#include <string>
-#include <vector>
+class StartupToken;
 
 class GioLauncher : public parvane::DocumentLauncher {
 public:
-    explicit GioLauncher(QWidget* pOwner) : m_pOwner(pOwner) {}
+    explicit GioLauncher(QWidget* pOwner);
+    ~GioLauncher() override;
     parvane::LaunchResult ShellOpenAndWait(const std::string& strFile) override;
 
     struct App {
@@ -31,4 +36,5 @@ public:
 private:
     QWidget* m_pOwner;
     std::string m_strNextApp;
+    std::unique_ptr<StartupToken> m_pToken;
 };

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "DevServer.h"
@@ -89,6 +91,57 @@ TEST_F(GioLauncherTest, DoneReturnsAtOnceAndTheProcessIsReapedLater) {
 
     XdgSandbox::Get().Release();
     EXPECT_TRUE(WaitUntilGone(pid, 3000)) << "state " << ProcessState(pid);
+}
+
+// The launched application is told the time of the user's last press (the
+// double-click or Enter that opened the document), so that the window
+// manager lets its window come to the front; a token this program itself
+// was given never goes on to it.
+TEST_F(GioLauncherTest, TheLaunchCarriesTheTimeOfTheUsersLastPress) {
+    QWidget window;
+    window.resize(100, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    qputenv("XDG_ACTIVATION_TOKEN", "stale-token");
+    qputenv("DESKTOP_STARTUP_ID", "stale-id");
+    struct Unset {
+        ~Unset() {
+            qunsetenv("XDG_ACTIVATION_TOKEN");
+            qunsetenv("DESKTOP_STARTUP_ID");
+        }
+    } unset;
+    GioLauncher launcher(&window);
+    const std::string strFile = MakeFile("notes.txt", "some text\n");
+
+    // No press since the program started: no time to give.
+    ASSERT_TRUE(launcher.ShellOpenAndWait(strFile).fLaunched);
+    // Then the user's click, as the windowing system stamped it.
+    struct PressTime : QObject {
+        unsigned long ulTime = 0;
+        bool eventFilter(QObject*, QEvent* pEvent) override {
+            if (pEvent->type() == QEvent::MouseButtonPress)
+                ulTime = static_cast<QInputEvent*>(pEvent)->timestamp();
+            return false;
+        }
+    } press;
+    qApp->installEventFilter(&press);
+    QTest::mouseClick(&window, Qt::LeftButton);
+    qApp->removeEventFilter(&press);
+    ASSERT_NE(press.ulTime, 0u);
+    ASSERT_TRUE(launcher.ShellOpenAndWait(strFile).fLaunched);
+    ASSERT_TRUE(launcher.ShellOpenAndWait(strFile).fLaunched);
+
+    const std::vector<std::string> launches = XdgSandbox::Get().StartupEnvironments();
+    ASSERT_EQ(launches.size(), 3u);
+    EXPECT_EQ(launches[0], "DESKTOP_STARTUP_ID= XDG_ACTIVATION_TOKEN=");
+    const std::string strTime = "_TIME" + std::to_string(press.ulTime) + " XDG_ACTIVATION_TOKEN=";
+    const std::string strStart = "DESKTOP_STARTUP_ID=parvane-" + std::to_string(::getpid()) + "-";
+    for (const std::string& strLaunch : {launches[1], launches[2]}) {
+        EXPECT_EQ(strLaunch.rfind(strStart, 0), 0u) << strLaunch;
+        EXPECT_TRUE(strLaunch.ends_with(strTime)) << strLaunch << " / " << strTime;
+    }
+    // Each launch its own id.
+    EXPECT_NE(launches[1], launches[2]);
 }
 
 TEST_F(GioLauncherTest, ATypeWithoutApplicationIsNotLaunched) {

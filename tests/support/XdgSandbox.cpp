@@ -44,6 +44,8 @@ XdgSandbox::XdgSandbox() {
               "echo \"$1\" >> \"$dir/apps\"\n"
               "shift\n"
               "echo \"$$ $1\" >> \"$dir/launched\"\n"
+              "echo \"DESKTOP_STARTUP_ID=${DESKTOP_STARTUP_ID-} "
+              "XDG_ACTIVATION_TOKEN=${XDG_ACTIVATION_TOKEN-}\" >> \"$dir/startup\"\n"
               "stat -c %a \"$1\" >> \"$dir/modes\"\n"
               // An editor told to save over a read-only file all the same.
               "if [ -e \"$dir/edit\" ]; then chmod u+w \"$1\"; cat \"$dir/edit\" > \"$1\"; fi\n"
@@ -110,6 +112,7 @@ void XdgSandbox::Reset(bool fHold) {
     fs::remove(Path() / "apps", ec);
     fs::remove(Path() / "release", ec);
     fs::remove(Path() / "modes", ec);
+    fs::remove(Path() / "startup", ec);
     fs::remove(Path() / "edit", ec);
     if (fHold) {
         WriteFile(Path() / "hold", "");
@@ -132,6 +135,13 @@ std::vector<std::string> XdgSandbox::Apps() const {
     std::istringstream in(ReadFile(Path() / "apps"));
     for (std::string strLine; std::getline(in, strLine);) apps.push_back(strLine);
     return apps;
+}
+
+std::vector<std::string> XdgSandbox::StartupEnvironments() const {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(Path() / "startup"));
+    for (std::string strLine; std::getline(in, strLine);) lines.push_back(strLine);
+    return lines;
 }
 
 void XdgSandbox::Release() { WriteFile(Path() / "release", ""); }

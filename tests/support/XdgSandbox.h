@@ -47,6 +47,11 @@ public:
     // Every later viewer saves strText over its file (until Reset).
     void EditOnOpen(const std::string& strText);
 
+    // What each launch had for the desktop to raise its window, in order:
+    // "DESKTOP_STARTUP_ID=... XDG_ACTIVATION_TOKEN=..." (empty values when
+    // unset).
+    std::vector<std::string> StartupEnvironments() const;
+
     // Forgets the launches and edits; fHold: later viewers wait until Release().
     void Reset(bool fHold);
     // Lets every waiting viewer end.
