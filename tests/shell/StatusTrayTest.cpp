@@ -322,3 +322,31 @@ TEST_F(StatusNotifierTray, ActivateShowsTheHiddenWindowAndTheIconFollowsTheBox) 
     EXPECT_EQ(ItemPicture(*item), Expected(Icons::EmptyFolder()));
     EXPECT_EQ(Registrations(), 1) << StatusTray().Log();
 }
+
+// The panel restarts (as after a crash or a change of desktop settings):
+// the item is registered again with the new watcher, and then stays.
+TEST_F(StatusNotifierTray, TheItemComesBackWhenThePanelRestarts) {
+    auto w = Start();
+    ASSERT_EQ(Registrations(), 1);
+    StatusTray().StopPanel();
+    ASSERT_FALSE(StatusTray().Bus().HasOwner("org.kde.StatusNotifierWatcher"));
+    EXPECT_TRUE(guitest::WaitFor([] { return !TaskBarTrayIcon()->TrayPresent(); }, 5000));
+    Ticks(*w, 2);
+    std::string strWhy;
+    ASSERT_TRUE(StatusTray().StartPanel(&strWhy)) << strWhy;
+    Ticks(*w, 2);
+    EXPECT_TRUE(guitest::WaitFor([] { return RegisteredItem().has_value(); }, 10000))
+        << StatusTray().Log();
+    const int iAfterRestart = Registrations();
+    EXPECT_GE(iAfterRestart, 2);
+    Ticks(*w, 6);
+    EXPECT_EQ(Registrations(), iAfterRestart) << StatusTray().Log();
+
+    // The new item is the live one: Activate shows the window.
+    std::optional<Item> item = RegisteredItem();
+    ASSERT_TRUE(item);
+    w->hide();
+    CallItem(*item, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"),
+             {0, 0});
+    EXPECT_TRUE(guitest::WaitFor([&] { return w->isVisible(); }, 5000));
+}

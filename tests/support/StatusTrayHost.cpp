@@ -113,8 +113,23 @@ bool StatusTrayHost::Start(std::string* pstrWhy) {
         if (std::chrono::steady_clock::now() > deadline) return fail("dbus-monitor did not start");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    m_panelPid = SpawnWith({"xfce4-panel"}, env, root / "panel.log");
+    if (!StartPanel(pstrWhy)) {
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+bool StatusTrayHost::StartPanel(std::string* pstrWhy) {
+    auto fail = [&](const std::string& strWhy) {
+        if (pstrWhy) *pstrWhy = strWhy + "\n" + Log();
+        return false;
+    };
+    std::vector<std::string> env = HostEnvironment(m_bus.Folder(), m_strDisplay);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address());
+    m_panelPid = SpawnWith({"xfce4-panel"}, env, m_bus.Folder() / "panel.log");
     if (m_panelPid < 0) return fail("xfce4-panel did not start");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (
         m_bus
             .Send({"--print-reply", "--dest=org.kde.StatusNotifierWatcher",
@@ -131,6 +146,16 @@ bool StatusTrayHost::Start(std::string* pstrWhy) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+void StatusTrayHost::StopPanel() {
+    if (m_panelPid > 0) StopServer(m_panelPid, SIGTERM, std::chrono::seconds(5));
+    m_panelPid = -1;
+    // Its connection gone, the bus frees the watcher's name.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_bus.HasOwner("org.kde.StatusNotifierWatcher") &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void StatusTrayHost::Stop() {

@@ -26,6 +26,9 @@ public:
     // has registered as a host with its watcher. False, with *pstrWhy.
     bool Start(std::string* pstrWhy);
     void Stop();
+    // The panel alone, as when the desktop's panel restarts; the bus stays.
+    void StopPanel();
+    bool StartPanel(std::string* pstrWhy);
 
     const SessionBus& Bus() const { return m_bus; }
     // RegisterStatusNotifierItem calls sent to the watcher since Start.
