@@ -16,6 +16,8 @@
 #include <QSocketNotifier>
 #include <cstring>
 
+#include "AppId.h"
+
 namespace {
 
 const QString kObjectPath = QStringLiteral("/org/parvane/Parvane");
@@ -56,7 +58,9 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::BusName(const QString& strConfigFile) {
-    return QStringLiteral("org.parvane.Parvane.Config_") + Digest(strConfigFile);
+    // Under the program's own name (its desktop entry's).
+    return QString::fromLatin1(parvane::kAppId) + QStringLiteral(".Config_") +
+           Digest(strConfigFile);
 }
 
 QString SingleInstance::SocketPath(const QString& strConfigFile, const QString& strRuntimeFolder) {
