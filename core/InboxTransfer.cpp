@@ -200,11 +200,18 @@ bool Inbox::CanRememberLogin() const { return m_pCredentials && m_pCredentials->
 bool Inbox::TakeStoredLogin() {
     if (!CanRememberLogin() || m_strServerRoot.empty()) return false;
     fStoredLoginAsked = true;
-    std::optional<StoredLogin> login = m_pCredentials->Find(m_strServerRoot);
+    std::optional<StoredLogin> login = m_pCredentials->Find(m_strServerRoot, m_strMyBox);
     if (!login) return false;
     m_inet.UserName = login->strUserName;
     m_inet.Password = login->strPassword;
-    m_strStoredUser = login->strUserName;
+    // One kept under the older key is kept under the box's key too once the
+    // server takes it; the older entry stays for whoever else may use it.
+    if (login->fUnderRootOnly) {
+        m_pendingLogin = StoredLogin{login->strUserName, login->strPassword};
+        m_strStoredUser.clear();
+    } else {
+        m_strStoredUser = login->strUserName;
+    }
     return true;
 }
 
@@ -212,7 +219,7 @@ void Inbox::KeepAcceptedLogin(const HttpResponse& response) {
     // Accepted: any answer but a refusal of the login. The keyring's entry
     // is replaced only now, so a wrong password never replaces a good one.
     if (!m_pendingLogin || response.iStatus == kStatusLogin || response.iStatus == 403) return;
-    if (m_pCredentials->Store(m_strServerRoot, *m_pendingLogin, m_strStoredUser))
+    if (m_pCredentials->Store(m_strServerRoot, m_strMyBox, *m_pendingLogin, m_strStoredUser))
         m_strStoredUser = m_pendingLogin->strUserName;
     m_pendingLogin.reset();
 }

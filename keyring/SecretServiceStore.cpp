@@ -61,6 +61,7 @@ const SecretSchema* Schema() {
     static const SecretSchema schema = {"org.parvane.Login",
                                         SECRET_SCHEMA_NONE,
                                         {{"server_root", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"box", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                          {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
                                         0,
@@ -125,50 +126,63 @@ bool SecretServiceStore::IsAvailable() {
     return *m_fAvailable;
 }
 
-std::optional<StoredLogin> SecretServiceStore::Find(const std::string& strServerRoot) {
+std::optional<StoredLogin> SecretServiceStore::Find(const std::string& strServerRoot,
+                                                    const std::string& strBox) {
     if (!IsAvailable()) return std::nullopt;
     const Secret& secret = LoadSecret();
     GError* pError = nullptr;
+    // Every entry of the root: the box's own first, else one an older
+    // version kept under the root alone (it has no box attribute).
     GList* pItems = secret.password_search_sync(
-        Schema(), static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+        Schema(),
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                       SECRET_SEARCH_LOAD_SECRETS),
         nullptr, &pError, "server_root", strServerRoot.c_str(), nullptr);
     if (!pItems) {
         g_clear_error(&pError);
         return std::nullopt;
     }
-    std::optional<StoredLogin> login;
-    for (GList* p = pItems; p && !login; p = p->next) {
+    std::optional<StoredLogin> own, older;
+    for (GList* p = pItems; p && !own; p = p->next) {
         auto* pItem = static_cast<SecretRetrievable*>(p->data);
         GHashTable* pAttributes = secret.retrievable_get_attributes(pItem);
-        const char* pszUser =
-            pAttributes ? static_cast<const char*>(g_hash_table_lookup(pAttributes, "user"))
-                        : nullptr;
-        SecretValue* pValue = secret.retrievable_retrieve_secret_sync(pItem, nullptr, nullptr);
-        if (pszUser && pValue) {
-            gsize nLength = 0;
-            const gchar* pszSecret = secret.value_get(pValue, &nLength);
-            login = StoredLogin{pszUser, std::string(pszSecret, nLength)};
+        auto attribute = [&](const char* pszName) {
+            return pAttributes ? static_cast<const char*>(g_hash_table_lookup(pAttributes, pszName))
+                               : nullptr;
+        };
+        const char* pszUser = attribute("user");
+        const char* pszBox = attribute("box");
+        const bool fOwn = pszBox && strBox == pszBox;
+        if (pszUser && (fOwn || (!pszBox && !older))) {
+            SecretValue* pValue = secret.retrievable_retrieve_secret_sync(pItem, nullptr, nullptr);
+            if (pValue) {
+                gsize nLength = 0;
+                const gchar* pszSecret = secret.value_get(pValue, &nLength);
+                StoredLogin login{pszUser, std::string(pszSecret, nLength), !fOwn};
+                (fOwn ? own : older) = std::move(login);
+                secret.value_unref(pValue);
+            }
         }
-        if (pValue) secret.value_unref(pValue);
         if (pAttributes) g_hash_table_unref(pAttributes);
     }
     g_list_free_full(pItems, secret.object_unref);
-    return login;
+    return own ? own : older;
 }
 
-bool SecretServiceStore::Store(const std::string& strServerRoot, const StoredLogin& login,
-                               const std::string& strReplacedUser) {
+bool SecretServiceStore::Store(const std::string& strServerRoot, const std::string& strBox,
+                               const StoredLogin& login, const std::string& strReplacedUser) {
     if (!IsAvailable()) return false;
     const Secret& secret = LoadSecret();
-    const std::string strLabel = "Parvane login for " + strServerRoot;
+    const std::string strLabel = "Parvane login for " + strBox + " on " + strServerRoot;
     GError* pError = nullptr;
     const gboolean fStored = secret.password_store_sync(
         Schema(), SECRET_COLLECTION_DEFAULT, strLabel.c_str(), login.strPassword.c_str(), nullptr,
-        &pError, "server_root", strServerRoot.c_str(), "user", login.strUserName.c_str(), nullptr);
+        &pError, "server_root", strServerRoot.c_str(), "box", strBox.c_str(), "user",
+        login.strUserName.c_str(), nullptr);
     g_clear_error(&pError);
     if (fStored && !strReplacedUser.empty() && strReplacedUser != login.strUserName) {
         secret.password_clear_sync(Schema(), nullptr, &pError, "server_root", strServerRoot.c_str(),
-                                   "user", strReplacedUser.c_str(), nullptr);
+                                   "box", strBox.c_str(), "user", strReplacedUser.c_str(), nullptr);
         g_clear_error(&pError);
     }
     return fStored;

@@ -16,9 +16,10 @@ public:
     // Available only when a Secret Service is on the session bus (running
     // or startable by the bus); decided once, at the first question.
     bool IsAvailable() override;
-    std::optional<StoredLogin> Find(const std::string& strServerRoot) override;
-    bool Store(const std::string& strServerRoot, const StoredLogin& login,
-               const std::string& strReplacedUser) override;
+    std::optional<StoredLogin> Find(const std::string& strServerRoot,
+                                    const std::string& strBox) override;
+    bool Store(const std::string& strServerRoot, const std::string& strBox,
+               const StoredLogin& login, const std::string& strReplacedUser) override;
 
 private:
     std::optional<bool> m_fAvailable;

@@ -107,8 +107,8 @@ TEST(frmMainWithAKeyring, ALoginKeptAtTheFirstStartSparesThePromptAtTheNext) {
     EXPECT_EQ(iLogins, 1);
     EXPECT_TRUE(fOffered);
     parvane::SecretServiceStore store;
-    ASSERT_TRUE(store.Find(server.BaseURL()));
-    EXPECT_EQ(store.Find(server.BaseURL())->strPassword, strPassword);
+    ASSERT_TRUE(store.Find(server.BaseURL(), "alice"));
+    EXPECT_EQ(store.Find(server.BaseURL(), "alice")->strPassword, strPassword);
 
     int iLater = 0;
     guitest::ModalDriver driver([&](QWidget* pModal) {

@@ -87,32 +87,91 @@ TEST(SecretServiceStore, KeepsOneLoginPerServerRootAndUser) {
     SecretServiceStore store;
     ASSERT_TRUE(store.IsAvailable());
     const std::string strRoot = "http://127.0.0.1:9/inbox/";
-    EXPECT_FALSE(store.Find(strRoot));
+    EXPECT_FALSE(store.Find(strRoot, "alice"));
 
-    EXPECT_TRUE(store.Store(strRoot, {"ann", "first"}, ""));
-    ASSERT_TRUE(store.Find(strRoot));
-    EXPECT_EQ(store.Find(strRoot)->strUserName, "ann");
-    EXPECT_EQ(store.Find(strRoot)->strPassword, "first");
+    EXPECT_TRUE(store.Store(strRoot, "alice", {"ann", "first"}, ""));
+    ASSERT_TRUE(store.Find(strRoot, "alice"));
+    EXPECT_EQ(store.Find(strRoot, "alice")->strUserName, "ann");
+    EXPECT_EQ(store.Find(strRoot, "alice")->strPassword, "first");
 
     // The same user again replaces her entry.
-    EXPECT_TRUE(store.Store(strRoot, {"ann", "second"}, "ann"));
-    EXPECT_EQ(store.Find(strRoot)->strPassword, "second");
+    EXPECT_TRUE(store.Store(strRoot, "alice", {"ann", "second"}, "ann"));
+    EXPECT_EQ(store.Find(strRoot, "alice")->strPassword, "second");
     EXPECT_EQ(ItemsFor(strRoot), 1);
 
     // Another server root is another entry.
-    EXPECT_TRUE(store.Store("http://127.0.0.1:9/other/", {"bob", "b"}, ""));
-    EXPECT_EQ(store.Find(strRoot)->strUserName, "ann");
+    EXPECT_TRUE(store.Store("http://127.0.0.1:9/other/", "alice", {"bob", "b"}, ""));
+    EXPECT_EQ(store.Find(strRoot, "alice")->strUserName, "ann");
 
     // Another user replacing ann's login: hers goes.
-    EXPECT_TRUE(store.Store(strRoot, {"carl", "third"}, "ann"));
+    EXPECT_TRUE(store.Store(strRoot, "alice", {"carl", "third"}, "ann"));
     EXPECT_EQ(ItemsFor(strRoot), 1);
-    EXPECT_EQ(store.Find(strRoot)->strUserName, "carl");
-    EXPECT_EQ(store.Find(strRoot)->strPassword, "third");
+    EXPECT_EQ(store.Find(strRoot, "alice")->strUserName, "carl");
+    EXPECT_EQ(store.Find(strRoot, "alice")->strPassword, "third");
 
     // A password of any bytes comes back whole.
     const std::string strOdd = "sp ace\t\"quote\" ü €";
-    EXPECT_TRUE(store.Store(strRoot, {"carl", strOdd}, "carl"));
-    EXPECT_EQ(store.Find(strRoot)->strPassword, strOdd);
+    EXPECT_TRUE(store.Store(strRoot, "alice", {"carl", strOdd}, "carl"));
+    EXPECT_EQ(store.Find(strRoot, "alice")->strPassword, strOdd);
+}
+
+// Two people of one keyring, one server: each box its own login.
+TEST(SecretServiceStore, KeepsOneLoginPerServerRootAndBox) {
+    SecretServiceStore store;
+    ASSERT_TRUE(store.IsAvailable());
+    const std::string strRoot = "http://127.0.0.1:9/shared/";
+    EXPECT_TRUE(store.Store(strRoot, "alice", {"ann", "hers"}, ""));
+    EXPECT_TRUE(store.Store(strRoot, "bob", {"ben", "his"}, ""));
+    ASSERT_TRUE(store.Find(strRoot, "alice"));
+    ASSERT_TRUE(store.Find(strRoot, "bob"));
+    EXPECT_EQ(store.Find(strRoot, "alice")->strUserName, "ann");
+    EXPECT_EQ(store.Find(strRoot, "alice")->strPassword, "hers");
+    EXPECT_FALSE(store.Find(strRoot, "alice")->fUnderRootOnly);
+    EXPECT_EQ(store.Find(strRoot, "bob")->strUserName, "ben");
+    EXPECT_EQ(store.Find(strRoot, "bob")->strPassword, "his");
+    EXPECT_FALSE(store.Find(strRoot, "carol"));
+    // Another user for bob's box replaces bob's, not alice's.
+    EXPECT_TRUE(store.Store(strRoot, "bob", {"bea", "new"}, "ben"));
+    EXPECT_EQ(store.Find(strRoot, "bob")->strUserName, "bea");
+    EXPECT_EQ(store.Find(strRoot, "alice")->strUserName, "ann");
+    EXPECT_EQ(ItemsFor(strRoot), 2);
+}
+
+// A login kept by an older version, under the server root alone.
+void StoreUnderRootOnly(const std::string& strRoot, const std::string& strUser,
+                        const std::string& strPassword) {
+    static const SecretSchema older = {"org.parvane.Login",
+                                       SECRET_SCHEMA_NONE,
+                                       {{"server_root", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                       0,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
+    ASSERT_TRUE(secret_password_store_sync(&older, SECRET_COLLECTION_DEFAULT, "older",
+                                           strPassword.c_str(), nullptr, nullptr, "server_root",
+                                           strRoot.c_str(), "user", strUser.c_str(), nullptr));
+}
+
+// Existing users keep their login: the older entry is found for a box that
+// has none of its own, and never wins over the box's own.
+TEST(SecretServiceStore, ALoginUnderTheOlderKeyIsStillFound) {
+    SecretServiceStore store;
+    ASSERT_TRUE(store.IsAvailable());
+    const std::string strRoot = "http://127.0.0.1:9/older/";
+    StoreUnderRootOnly(strRoot, "ann", "kept");
+    ASSERT_TRUE(store.Find(strRoot, "alice"));
+    EXPECT_EQ(store.Find(strRoot, "alice")->strUserName, "ann");
+    EXPECT_EQ(store.Find(strRoot, "alice")->strPassword, "kept");
+    EXPECT_TRUE(store.Find(strRoot, "alice")->fUnderRootOnly);
+    EXPECT_TRUE(store.Store(strRoot, "alice", {"ann", "own"}, ""));
+    EXPECT_EQ(store.Find(strRoot, "alice")->strPassword, "own");
+    EXPECT_FALSE(store.Find(strRoot, "alice")->fUnderRootOnly);
 }
 
 TEST(SecretServiceStore, WithoutASessionBusThereIsNone) {
@@ -120,8 +179,8 @@ TEST(SecretServiceStore, WithoutASessionBusThereIsNone) {
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     SecretServiceStore store;
     EXPECT_FALSE(store.IsAvailable());
-    EXPECT_FALSE(store.Find("http://127.0.0.1:9/"));
-    EXPECT_FALSE(store.Store("http://127.0.0.1:9/", {"ann", "pw"}, ""));
+    EXPECT_FALSE(store.Find("http://127.0.0.1:9/", "alice"));
+    EXPECT_FALSE(store.Store("http://127.0.0.1:9/", "alice", {"ann", "pw"}, ""));
     // The inbox then never offers to remember.
     FakeDesktop desk;
     Inbox inbox(desk.Services(), "/nowhere");
@@ -138,7 +197,7 @@ TEST_F(RememberedLogin, KeptOnlyWhenAskedAndAcceptedByTheServer) {
         auto inbox = Start(desk);
         EXPECT_TRUE(inbox->CanRememberLogin());
         EXPECT_TRUE(Refreshed(*inbox));
-        EXPECT_FALSE(m_store.Find(m_server.BaseURL()));
+        EXPECT_FALSE(m_store.Find(m_server.BaseURL(), "alice"));
     }
     // Asked, but refused by the server, twice: nothing kept.
     {
@@ -147,7 +206,7 @@ TEST_F(RememberedLogin, KeptOnlyWhenAskedAndAcceptedByTheServer) {
                                      LoginAnswer{true, "ann", "wrong2", true}};
         auto inbox = Start(desk);
         EXPECT_FALSE(Refreshed(*inbox));
-        EXPECT_FALSE(m_store.Find(m_server.BaseURL()));
+        EXPECT_FALSE(m_store.Find(m_server.BaseURL(), "alice"));
     }
     // A wrong one, then the right one: the right one is kept once a
     // request with it has been answered (the read gives up after its two
@@ -158,12 +217,12 @@ TEST_F(RememberedLogin, KeptOnlyWhenAskedAndAcceptedByTheServer) {
                                      LoginAnswer{true, "ann", m_strPassword, true}};
         auto inbox = Start(desk);
         EXPECT_FALSE(Refreshed(*inbox));
-        EXPECT_FALSE(m_store.Find(m_server.BaseURL()));
+        EXPECT_FALSE(m_store.Find(m_server.BaseURL(), "alice"));
         EXPECT_TRUE(Refreshed(*inbox));
         EXPECT_EQ(desk.prompts.iLoginCalls, 2);
-        ASSERT_TRUE(m_store.Find(m_server.BaseURL()));
-        EXPECT_EQ(m_store.Find(m_server.BaseURL())->strUserName, "ann");
-        EXPECT_EQ(m_store.Find(m_server.BaseURL())->strPassword, m_strPassword);
+        ASSERT_TRUE(m_store.Find(m_server.BaseURL(), "alice"));
+        EXPECT_EQ(m_store.Find(m_server.BaseURL(), "alice")->strUserName, "ann");
+        EXPECT_EQ(m_store.Find(m_server.BaseURL(), "alice")->strPassword, m_strPassword);
     }
     // The next start asks nothing.
     FakeDesktop desk;
@@ -174,7 +233,7 @@ TEST_F(RememberedLogin, KeptOnlyWhenAskedAndAcceptedByTheServer) {
 
 TEST_F(RememberedLogin, AStaleLoginAsksAgainAndIsReplacedOnlyByAnAcceptedOne) {
     // The password changed on the server since it was remembered.
-    ASSERT_TRUE(m_store.Store(m_server.BaseURL(), {"ann", "old password"}, ""));
+    ASSERT_TRUE(m_store.Store(m_server.BaseURL(), "alice", {"ann", "old password"}, ""));
     {
         // Asked again; a wrong answer and a cancel leave the old entry.
         FakeDesktop desk;
@@ -183,7 +242,7 @@ TEST_F(RememberedLogin, AStaleLoginAsksAgainAndIsReplacedOnlyByAnAcceptedOne) {
         auto inbox = Start(desk);
         EXPECT_FALSE(Refreshed(*inbox));
         EXPECT_EQ(desk.prompts.iLoginCalls, 2);
-        EXPECT_EQ(m_store.Find(m_server.BaseURL())->strPassword, "old password");
+        EXPECT_EQ(m_store.Find(m_server.BaseURL(), "alice")->strPassword, "old password");
     }
     {
         FakeDesktop desk;
@@ -191,9 +250,26 @@ TEST_F(RememberedLogin, AStaleLoginAsksAgainAndIsReplacedOnlyByAnAcceptedOne) {
         auto inbox = Start(desk);
         EXPECT_TRUE(Refreshed(*inbox));
         EXPECT_EQ(desk.prompts.iLoginCalls, 1);
-        EXPECT_EQ(m_store.Find(m_server.BaseURL())->strPassword, m_strPassword);
+        EXPECT_EQ(m_store.Find(m_server.BaseURL(), "alice")->strPassword, m_strPassword);
         EXPECT_EQ(ItemsFor(m_server.BaseURL()), 1);
     }
+}
+
+// Upgraded from a version that kept the login under the server root: the
+// start takes it without a prompt and, once the server accepted it, keeps
+// it under the box too.
+TEST_F(RememberedLogin, ALoginKeptUnderTheServerRootAloneStillLogsIn) {
+    StoreUnderRootOnly(m_server.BaseURL(), "ann", m_strPassword);
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(), m_app.Str());
+    inbox.LoadConfig();
+    inbox.UseCredentialStore(&m_store);
+    EXPECT_TRUE(Refreshed(inbox));
+    EXPECT_EQ(desk.prompts.iLoginCalls, 0);
+    ASSERT_TRUE(m_store.Find(m_server.BaseURL(), "alice"));
+    EXPECT_FALSE(m_store.Find(m_server.BaseURL(), "alice")->fUnderRootOnly);
+    EXPECT_EQ(m_store.Find(m_server.BaseURL(), "alice")->strPassword, m_strPassword);
+    EXPECT_EQ(ItemsFor(m_server.BaseURL()), 2);  // the older entry is left for others
 }
 
 // The keyring, counted: what the inbox asked of it.
@@ -204,15 +280,16 @@ public:
         ++nQuestions;
         return m_store.IsAvailable();
     }
-    std::optional<StoredLogin> Find(const std::string& strServerRoot) override {
+    std::optional<StoredLogin> Find(const std::string& strServerRoot,
+                                    const std::string& strBox) override {
         ++nQuestions;
         ++nFinds;
-        return m_store.Find(strServerRoot);
+        return m_store.Find(strServerRoot, strBox);
     }
-    bool Store(const std::string& strServerRoot, const StoredLogin& login,
-               const std::string& strReplacedUser) override {
+    bool Store(const std::string& strServerRoot, const std::string& strBox,
+               const StoredLogin& login, const std::string& strReplacedUser) override {
         ++nQuestions;
-        return m_store.Store(strServerRoot, login, strReplacedUser);
+        return m_store.Store(strServerRoot, strBox, login, strReplacedUser);
     }
     int nQuestions = 0;
     int nFinds = 0;
@@ -225,7 +302,7 @@ private:
 // first request. The remembered login goes at the server's first challenge,
 // without a prompt; a server that asks for none never has the keyring asked.
 TEST_F(RememberedLogin, TheKeyringIsAskedOnlyWhenTheServerAsksForALogin) {
-    ASSERT_TRUE(m_store.Store(m_server.BaseURL(), {"ann", m_strPassword}, ""));
+    ASSERT_TRUE(m_store.Store(m_server.BaseURL(), "alice", {"ann", m_strPassword}, ""));
     {
         CountingStore counted(m_store);
         FakeDesktop desk;
@@ -241,7 +318,7 @@ TEST_F(RememberedLogin, TheKeyringIsAskedOnlyWhenTheServerAsksForALogin) {
     }
     {
         // A stale entry: the prompt follows the refused one, as before.
-        ASSERT_TRUE(m_store.Store(m_server.BaseURL(), {"ann", "old password"}, "ann"));
+        ASSERT_TRUE(m_store.Store(m_server.BaseURL(), "alice", {"ann", "old password"}, "ann"));
         CountingStore counted(m_store);
         FakeDesktop desk;
         desk.prompts.loginAnswers = {LoginAnswer{true, "ann", m_strPassword, false}};
@@ -276,7 +353,7 @@ TEST_F(RememberedLogin, CommandLineTakesTheSameEntryWithKeyring) {
     const CliResult none = RunCliProgram({"--config", strConfig, "--keyring", "list"});
     EXPECT_NE(none.iExit, 0);
 
-    ASSERT_TRUE(m_store.Store(m_server.BaseURL(), {"ann", m_strPassword}, ""));
+    ASSERT_TRUE(m_store.Store(m_server.BaseURL(), "alice", {"ann", m_strPassword}, ""));
     const CliResult with = RunCliProgram({"--config", strConfig, "--keyring", "list"});
     EXPECT_EQ(with.iExit, 0) << with.strErr;
     EXPECT_NE(with.strOut.find("new\twelcome.txt"), std::string::npos) << with.strOut;
@@ -292,7 +369,7 @@ TEST_F(RememberedLogin, ThePasswordIsInNoFileInTheClear) {
     desk.prompts.loginAnswers = {LoginAnswer{true, "ann", m_strPassword, true}};
     auto inbox = Start(desk);
     EXPECT_TRUE(Refreshed(*inbox));
-    ASSERT_EQ(m_store.Find(m_server.BaseURL())->strPassword, m_strPassword);
+    ASSERT_EQ(m_store.Find(m_server.BaseURL(), "alice")->strPassword, m_strPassword);
     EXPECT_TRUE(inbox->OpenDocument("welcome.txt", "", false).fMarkedRead);
 
     const fs::path keyrings = SessionFolder() / "data" / "keyrings";
