@@ -5,11 +5,16 @@
 // writes again with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "ApacheServer.h"
 #include "BoxServer.h"
+#include "DevServer.h"
 #include "FakeDesktop.h"
 #include "Inbox.h"
 #include "TempDir.h"
@@ -89,6 +94,62 @@ TEST_P(LoginToWrite, ACancelledLoginStoresNothingAndAsksNoMore) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, LoginToWrite, ::testing::Values("Apache", "Lighttpd", "Nginx"),
                          [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace parvane::test
+
+namespace parvane::test {
+namespace {
+
+int CountEnding(const std::string& strLog, const std::string& strEnd) {
+    int n = 0;
+    std::istringstream in(strLog);
+    for (std::string strLine; std::getline(in, strLine);)
+        n += strLine.size() >= strEnd.size() &&
+             strLine.compare(strLine.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+    return n;
+}
+
+// The dev server asking for a Digest login (an htdigest file): a send goes
+// through with the right password and writes nothing with a wrong one.
+TEST(DigestLogin, ASendGoesThroughADigestLogin) {
+    TempDir dir;
+    std::string strHash;
+    ASSERT_EQ(
+        RunWithInput({"openssl", "dgst", "-md5", "-r"}, "alice:Parvane:wonder land", &strHash), 0);
+    WriteFile(dir.Path() / "users.digest", "alice:Parvane:" + strHash.substr(0, 32) + "\n");
+    DevServer server(
+        {.digestUsersFile = dir.Path() / "users.digest", .fSeed = true, .fFaults = true});
+    for (const char* szPassword : {"wonder land", "wrong"}) {
+        SCOPED_TRACE(szPassword);
+        server.ClearRequestLog();
+        TempDir app;
+        FakeDesktop desk;
+        Inbox inbox(desk.Services(false), app.Str());
+        inbox.UseSettings({.strServerRoot = server.BaseURL(), .strBoxName = "alice"});
+        inbox.UseConfigLocation({.strCachePath = (app.Path() / "cache").string()});
+        fs::create_directories(inbox.strCachePath());
+        inbox.UseLogin("alice", szPassword);
+        desk.prompts.inputAnswers = {"figures"};
+        WriteFile(dir.Path() / "q3.txt", "Q3");
+        const SendResult sent = inbox.CreateDocument("bob", (dir.Path() / "q3.txt").string());
+        const std::string strLog = server.RequestLog();
+        const int iRequests = static_cast<int>(std::count(strLog.begin(), strLog.end(), '\n'));
+        if (std::string(szPassword) == "wrong") {
+            EXPECT_NE(sent.status, SendStatus::Sent);
+            EXPECT_EQ(CountEnding(strLog, " 201") + CountEnding(strLog, " 204"), 0) << strLog;
+            continue;
+        }
+        EXPECT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+        // libmicrohttpd ties each nonce to the method and the path, so a
+        // nonce answered ahead is refused as stale and the request goes
+        // again at once: at most one 401 per request, never a prompt.
+        EXPECT_LE(CountEnding(strLog, " 401") * 2, iRequests) << strLog;
+        EXPECT_EQ(desk.prompts.iLoginCalls, 0);
+        std::cout << "[ measured ] Digest send on the dev server: " << iRequests << " requests, "
+                  << CountEnding(strLog, " 401") << " of them 401\n";
+    }
+}
 
 }  // namespace
 }  // namespace parvane::test

@@ -49,6 +49,8 @@ void DevServer::Launch() {
                                      "--root", m_root.string(), "--port", std::to_string(m_iPort)};
     if (!m_options.usersFile.empty())
         args.insert(args.end(), {"--users", m_options.usersFile.string()});
+    if (!m_options.digestUsersFile.empty())
+        args.insert(args.end(), {"--digest-users", m_options.digestUsersFile.string()});
     if (m_options.fSeed && !m_fLaunched) args.push_back("--seed");
     if (m_options.fFaults) args.push_back("--faults");
     if (!m_options.fLocks) args.push_back("--no-locks");

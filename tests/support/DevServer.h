@@ -25,13 +25,14 @@ namespace parvane::test {
 struct DevServerOptions {
     // Every member has an initializer, so that designated initializers may
     // leave any of them out without a warning.
-    std::filesystem::path root = {};       // empty: a fresh temporary folder of the fixture's
-    std::filesystem::path usersFile = {};  // an htpasswd file; empty: no login asked
-    bool fSeed = false;                    // write the sample boxes and documents first
-    bool fFaults = false;                  // accept fault rules at /__faults
-    bool fLocks = true;                    // offer WebDAV locks (else --no-locks)
-    int iPort = 0;                         // 0: a free port
-    std::filesystem::path program = {};    // another copy (an installed one); empty: the build's
+    std::filesystem::path root = {};             // empty: a fresh temporary folder of the fixture's
+    std::filesystem::path usersFile = {};        // an htpasswd file; empty: no login asked
+    std::filesystem::path digestUsersFile = {};  // an htdigest file: a Digest login instead
+    bool fSeed = false;                          // write the sample boxes and documents first
+    bool fFaults = false;                        // accept fault rules at /__faults
+    bool fLocks = true;                          // offer WebDAV locks (else --no-locks)
+    int iPort = 0;                               // 0: a free port
+    std::filesystem::path program = {};  // another copy (an installed one); empty: the build's
 };
 
 // One fault rule, as InjectFault sends it.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <random>
 
 namespace parvane::devserver {
 
@@ -110,6 +111,7 @@ struct HttpServer::Request {
     bool fLogged = false;
     bool fPutCounted = false;  // counted in m_putsInProgress
     int iHoldMs = 0;           // a slow disk: the wait before storing
+    bool fStaleNonce = false;  // a Digest login with a nonce run out
     std::string strLockBody;   // a LOCK's lockinfo, for the faults that look at it
 };
 
@@ -148,9 +150,39 @@ struct Callbacks {
 };
 
 HttpServer::HttpServer(FileStore& store, const Htpasswd* pUsers, Faults* pFaults, bool fLocks)
-    : m_fLocks(fLocks), m_store(store), m_pUsers(pUsers), m_pFaults(pFaults) {}
+    : m_fLocks(fLocks), m_store(store), m_pUsers(pUsers), m_pFaults(pFaults) {
+    std::random_device device;
+    for (int i = 0; i < 32; ++i) m_digestRandom.push_back(static_cast<char>(device() & 0xff));
+}
 
 HttpServer::~HttpServer() { Stop(); }
+
+bool HttpServer::DigestLoginHolds(MHD_Connection* pConnection, bool& fStale) const {
+    fStale = false;
+    char* pszUser = MHD_digest_auth_get_username(pConnection);
+    if (!pszUser) return false;
+    const std::string strUser = pszUser;
+    MHD_free(pszUser);
+    const std::optional<Htdigest::Digest> digest = m_pDigestUsers->Find(strUser);
+    if (!digest) return false;
+    const int iResult =
+        MHD_digest_auth_check_digest2(pConnection, m_pDigestUsers->Realm().c_str(), strUser.c_str(),
+                                      digest->data(), digest->size(), 300, MHD_DIGEST_ALG_MD5);
+    fStale = iResult == MHD_INVALID_NONCE;
+    return iResult == MHD_YES;
+}
+
+bool HttpServer::QueueDigestChallenge(Request& req, MHD_Connection* pConnection) {
+    req.strOutcome = "401";
+    Log(req);
+    MHD_Response* pResponse = TextResponse(ReasonText(401));
+    if (!pResponse) return false;
+    const MHD_Result iResult = MHD_queue_auth_fail_response2(
+        pConnection, m_pDigestUsers->Realm().c_str(), "parvane", pResponse,
+        req.fStaleNonce ? MHD_YES : MHD_NO, MHD_DIGEST_ALG_MD5);
+    MHD_destroy_response(pResponse);
+    return iResult == MHD_YES;
+}
 
 bool HttpServer::Start(int iPort, std::string& strError) {
     sockaddr_in addr{};
@@ -159,13 +191,16 @@ bool HttpServer::Start(int iPort, std::string& strError) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     // One thread per connection: delays and stalls block only their own
     // client, as a real slow server would.
-    m_pDaemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION |
-                                     MHD_USE_AUTO | MHD_USE_ERROR_LOG,
-                                 static_cast<uint16_t>(iPort), nullptr, nullptr, &Callbacks::Access,
-                                 this, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
-                                 MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::Completed, this,
-                                 MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscaped, nullptr,
-                                 MHD_OPTION_CONNECTION_TIMEOUT, 60u, MHD_OPTION_END);
+    m_pDaemon = MHD_start_daemon(
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_AUTO |
+            MHD_USE_ERROR_LOG,
+        static_cast<uint16_t>(iPort), nullptr, nullptr, &Callbacks::Access, this,
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_NOTIFY_COMPLETED,
+        &Callbacks::Completed, this, MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscaped, nullptr,
+        MHD_OPTION_CONNECTION_TIMEOUT, 60u,
+        // Digest nonces: signed with this, and their counts kept.
+        MHD_OPTION_DIGEST_AUTH_RANDOM, m_digestRandom.size(), m_digestRandom.data(),
+        MHD_OPTION_NONCE_NC_SIZE, 1000u, MHD_OPTION_END);
     if (!m_pDaemon) {
         strError = "cannot listen on 127.0.0.1:" + std::to_string(iPort);
         return false;
@@ -207,8 +242,13 @@ bool HttpServer::Begin(Request& req, MHD_Connection* pConnection) {
         }
     }
 
-    if (m_pUsers &&
-        !m_pUsers->CheckAuthorization(Header(pConnection, MHD_HTTP_HEADER_AUTHORIZATION))) {
+    if (m_pDigestUsers) {
+        if (!DigestLoginHolds(pConnection, req.fStaleNonce)) {
+            req.iPendingStatus = 401;
+            return true;
+        }
+    } else if (m_pUsers &&
+               !m_pUsers->CheckAuthorization(Header(pConnection, MHD_HTTP_HEADER_AUTHORIZATION))) {
         req.iPendingStatus = 401;
         return true;
     }
@@ -298,6 +338,10 @@ bool HttpServer::Finish(Request& req, MHD_Connection* pConnection) {
         req.strOutcome = "fault-" + std::to_string(req.fault->iStatus);
         req.upload.Abort();
         return Queue(req, pConnection, req.fault->iStatus, StatusResponse(req.fault->iStatus));
+    }
+    if (req.iPendingStatus == 401 && m_pDigestUsers) {
+        req.upload.Abort();
+        return QueueDigestChallenge(req, pConnection);
     }
     if (req.iPendingStatus != 0) {
         req.upload.Abort();

@@ -10,6 +10,7 @@
 
 #include "Faults.h"
 #include "FileStore.h"
+#include "Htdigest.h"
 #include "Htpasswd.h"
 #include "Locks.h"
 
@@ -24,6 +25,8 @@ public:
     HttpServer(FileStore& store, const Htpasswd* pUsers, Faults* pFaults, bool fLocks = true);
     ~HttpServer();
 
+    // Asks for a Digest login checked against these instead (before Start).
+    void UseDigest(const Htdigest* pDigestUsers) { m_pDigestUsers = pDigestUsers; }
     // iPort 0 picks a free port. False with strError on failure.
     bool Start(int iPort, std::string& strError);
     int Port() const { return m_iPort; }
@@ -55,6 +58,12 @@ private:
     bool m_fLocks;
     FileStore& m_store;
     const Htpasswd* m_pUsers;
+    const Htdigest* m_pDigestUsers = nullptr;
+    std::string m_digestRandom;
+    // Whether the request holds a good Digest login; fStale: its nonce
+    // has run out (the client may answer again at once).
+    bool DigestLoginHolds(MHD_Connection* pConnection, bool& fStale) const;
+    bool QueueDigestChallenge(Request& req, MHD_Connection* pConnection);
     Faults* m_pFaults;
     StopSignal m_stop;
     MHD_Daemon* m_pDaemon = nullptr;

@@ -38,6 +38,8 @@ const char kUsage[] =
     "  --root DIR        the folder whose files are served (boxes/, documents/)\n"
     "  --port N          the port on 127.0.0.1; 0 picks a free one\n"
     "  --users HTPASSWD  ask for a login checked against this file (bcrypt or SHA-512-crypt)\n"
+    "  --digest-users HTDIGEST\n"
+    "                    ask for a Digest login instead, checked against this file (htdigest)\n"
     "  --seed            write sample boxes (alice, bob, carol) and documents that are missing\n"
     "  --faults          accept fault rules for tests at /__faults\n"
     "  --no-locks        offer no WebDAV locks (OPTIONS without class 2, LOCK refused with 405)\n"
@@ -52,7 +54,7 @@ int Usage(const char* pszWhy) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string strRoot, strUsers;
+    std::string strRoot, strUsers, strDigestUsers;
     int iPort = -1;
     bool fSeed = false, fFaults = false, fLocks = true;
     for (int i = 1; i < argc; ++i) {
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
             iPort = static_cast<int>(iValue);
         } else if (strArg == "--users" && fHasValue) {
             strUsers = argv[++i];
+        } else if (strArg == "--digest-users" && fHasValue) {
+            strDigestUsers = argv[++i];
         } else if (strArg == "--seed") {
             fSeed = true;
         } else if (strArg == "--faults") {
@@ -109,6 +113,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    std::unique_ptr<Htdigest> pDigestUsers;
+    if (!strDigestUsers.empty()) {
+        pDigestUsers = std::make_unique<Htdigest>();
+        if (!pDigestUsers->Load(strDigestUsers, strError)) {
+            std::fprintf(stderr, "parvane-devserver: %s\n", strError.c_str());
+            return 1;
+        }
+    }
     std::unique_ptr<Faults> pFaults;
     if (fFaults) pFaults = std::make_unique<Faults>();
 
@@ -122,6 +134,7 @@ int main(int argc, char** argv) {
 
     FileStore store(root);
     HttpServer server(store, pUsers.get(), pFaults.get(), fLocks);
+    server.UseDigest(pDigestUsers.get());
     if (!server.Start(iPort, strError)) {
         std::fprintf(stderr, "parvane-devserver: %s\n", strError.c_str());
         return 1;
@@ -129,7 +142,10 @@ int main(int argc, char** argv) {
     std::printf("listening on http://127.0.0.1:%d/\n", server.Port());
     std::fflush(stdout);
     std::fprintf(stderr, "parvane-devserver: serving %s%s%s\n", root.c_str(),
-                 pUsers ? ", login required" : "", fFaults ? ", fault control at /__faults" : "");
+                 pDigestUsers ? ", Digest login required"
+                 : pUsers     ? ", login required"
+                              : "",
+                 fFaults ? ", fault control at /__faults" : "");
 
     int iSignal = 0;
     sigwait(&stopSignals, &iSignal);
