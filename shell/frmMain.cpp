@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "AccessibleAlert.h"
 #include "Autostart.h"
 #include "CurlLibrary.h"
 #include "DesktopPlatform.h"
@@ -89,6 +90,8 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     // Over the foot of lvDocs, so that neither list moves when it shows.
     lblOffline = new ElidedLabel(this);
     lblOffline->setObjectName(QStringLiteral("lblOffline"));
+    // Said by a screen reader as it appears.
+    ShowAsAlertToScreenReaders(*lblOffline);
     lblOffline->setGeometry(0, 301 - 20, 441, 20);
     lblOffline->setProperty("Tag", QStringLiteral("WT"));
     lblOffline->setTextFormat(Qt::PlainText);

@@ -3,7 +3,8 @@
 // a session bus of the test's own, with the accessibility bus the session
 // starts (at-spi-bus-launcher, at-spi2-registryd), its tree read over AT-SPI
 // with pyatspi: the lists' names, each document's name and whether it is new
-// or read and who sent it, the report view's State column.
+// or read and who sent it, the report view's State column, and the offline
+// line as an alert once it shows.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -123,7 +124,7 @@ TEST_F(Accessibility, AScreenReaderHearsTheListsAndWhetherEachDocumentIsNew) {
     } launcherGuard{launcher};
     ASSERT_TRUE(WaitFor([&] { return m_bus.HasOwner("org.a11y.Bus"); }, 10s))
         << ReadFile(m_temp.Path() / "launcher.log");
-    DevServer server({.fSeed = true});
+    DevServer server({.fSeed = true, .fFaults = true});
     const fs::path appDir = m_temp.Path() / "app";
     fs::create_directories(appDir);
     WriteFile(appDir / "ParvaneConfig.xml",
@@ -195,6 +196,27 @@ TEST_F(Accessibility, AScreenReaderHearsTheListsAndWhetherEachDocumentIsNew) {
         fReadCell |= node.strName == "Read";
     }
     EXPECT_TRUE(fNewCell && fReadCell) << strTree;
+
+    // The server stops answering: after three refreshes the offline line
+    // shows, as an alert with its words as its name, which a reader says.
+    server.InjectFault("status 500 count=all method=GET prefix=/boxes/");
+    const Node* pAlert = nullptr;
+    const bool fAlert = WaitFor(
+        [&] {
+            tree = Tree();
+            pAlert = nullptr;
+            for (const Node& node : tree)
+                if (node.strRole == "alert" && node.strStates.find("showing") != std::string::npos)
+                    pAlert = &node;
+            return pAlert != nullptr;
+        },
+        60s);
+    strTree.clear();
+    for (const Node& node : tree)
+        strTree += std::string(node.iDepth, ' ') + node.strRole + " '" + node.strName + "' '" +
+                   node.strStates + "'\n";
+    ASSERT_TRUE(fAlert) << strTree;
+    EXPECT_FALSE(pAlert->strName.empty()) << strTree;
 }
 
 }  // namespace
