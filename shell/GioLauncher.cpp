@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 #include <sys/wait.h>
 
+#include <QFileInfo>
 #include <cerrno>
 #include <thread>
 #include <utility>
@@ -212,6 +213,7 @@ parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) 
         // Without a process (an application started over D-Bus), only Done
         // ends the wait.
         frmWaitForProcess dlg(m_pOwner);
+        dlg.SetDocument(QFileInfo(QString::fromStdString(strFile)).fileName());
         dlg.StartWait(pid);
         dlg.exec();
     }

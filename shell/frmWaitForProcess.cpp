@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "BreakableText.h"
 #include "DesktopPlatform.h"
 
 namespace {
@@ -59,9 +60,30 @@ frmWaitForProcess::frmWaitForProcess(QWidget* pOwner)
 
 frmWaitForProcess::~frmWaitForProcess() { StopWatching(); }
 
+void frmWaitForProcess::SetDocument(const QString& strName) {
+    if (!lblDocument) {
+        lblDocument = new QLabel(Frame1);
+        lblDocument->setObjectName("lblDocument");
+        lblDocument->setTextFormat(Qt::PlainText);
+        lblDocument->setAlignment(Qt::AlignCenter);
+        lblDocument->setWordWrap(true);
+        QFont font = lblDocument->font();
+        font.setBold(true);
+        lblDocument->setFont(font);
+    }
+    lblDocument->setText(BreakableText(QStringLiteral("\u201c%1\u201d is open.").arg(strName)));
+    lblDocument->setAccessibleName(QStringLiteral("%1 is open").arg(strName));
+    ArrangeControls();
+}
+
 void frmWaitForProcess::ArrangeControls() {
     // The design: a 288 x 144 dialog, the frame 263 x 125 at 12, 4, the
-    // text 241 wide at 16, 24 in it and the button 81 x 33 at 96, 72.
+    // text 241 wide at 16, 24 in it and the button 81 x 33 at 96, 72. The
+    // document's line, when there is one, goes above and moves the rest
+    // down by its height.
+    const int iDocHeight = lblDocument ? lblDocument->heightForWidth(241) : 0;
+    if (lblDocument) lblDocument->setGeometry(16, 12, 241, iDocHeight);
+    const int iShift = lblDocument ? 12 + iDocHeight + 4 : 0;
     constexpr int kDesignLabelHeight = 33;
     const int iTextHeight = std::max(
         lbl->heightForWidth(241),
@@ -71,7 +93,7 @@ void frmWaitForProcess::ArrangeControls() {
     // Text of more lines than the design's two starts higher, and whatever
     // still does not fit pushes the button and the dialog's bottom down.
     const int iExtra = std::max(0, iTextHeight - kDesignLabelHeight);
-    const int iLabelTop = 24 - std::min(iExtra, 16);
+    const int iLabelTop = lblDocument ? iShift : 24 - std::min(iExtra, 16);
     const int iLabelHeight = std::max(kDesignLabelHeight, iTextHeight);
     const int iButtonHeight = std::max(33, btnDone->sizeHint().height());
     const int iButtonTop = std::max(72, iLabelTop + iLabelHeight + 8);

@@ -25,9 +25,13 @@ public:
     // Stores the process to wait on and starts polling it. Does not show the
     // dialog; the caller runs it modally right after.
     void StartWait(pid_t hProcess);
+    // Names the document waited for, in a line over the text (plain, whole,
+    // wrapped): with two documents open, each dialog says which it is.
+    void SetDocument(const QString& strName);
 
     QFrame* Frame1;
     QLabel* lbl;
+    QLabel* lblDocument = nullptr;  // none until SetDocument
     QPushButton* btnDone;
     QTimer tmrWait;
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -194,7 +195,10 @@ protected:
 TEST_F(OpenWithViewerTest, MarkedReadOnlyAfterTheViewerEnds) {
     XdgSandbox::Get().Reset(true);
     std::string strStateWhileOpen;
-    WhenDialogUp([&](frmWaitForProcess&) {
+    QString strNamed;
+    WhenDialogUp([&](frmWaitForProcess& dlg) {
+        // The dialog says which document it waits for.
+        if (dlg.lblDocument) strNamed = dlg.lblDocument->text().remove(QChar(0x200B));
         strStateWhileOpen = WelcomeState();
         XdgSandbox::Get().Release();
     });
@@ -204,6 +208,7 @@ TEST_F(OpenWithViewerTest, MarkedReadOnlyAfterTheViewerEnds) {
     EXPECT_EQ(result.status, parvane::OpenStatus::Opened) << result.strWhy;
     EXPECT_TRUE(result.fMarkedRead);
     EXPECT_EQ(strStateWhileOpen, "yes");
+    EXPECT_TRUE(strNamed.contains("\u201cwelcome.txt\u201d")) << strNamed.toStdString();
     EXPECT_EQ(WelcomeState(), "no");
     EXPECT_EQ(m_inbox.lvDocs().Item(std::string("welcome.txt"))->Icon, 1);
     const auto launches = XdgSandbox::Get().Launches();

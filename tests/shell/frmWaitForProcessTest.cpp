@@ -147,6 +147,26 @@ void CheckTextShowsWhole(frmWaitForProcess& dlg, const std::string& strPicture) 
     dlg.hide();
 }
 
+// The document waited for is named above the text: plainly, whole and
+// wrapped, with the design's text, button and width kept below it.
+TEST(frmWaitForProcess, NamesTheDocumentItWaitsFor) {
+    for (const QString& strName :
+         {QStringLiteral("Budget &Plan <b>2027</b>.odt"), QString(200, QLatin1Char('n'))}) {
+        SCOPED_TRACE(strName.left(20).toStdString());
+        frmWaitForProcess dlg;
+        dlg.SetDocument(strName);
+        ASSERT_NE(dlg.lblDocument, nullptr);
+        EXPECT_EQ(dlg.lblDocument->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(dlg.lblDocument->text().remove(QChar(0x200B)).contains(strName));
+        EXPECT_EQ(dlg.width(), 288);
+        EXPECT_LE(dlg.lblDocument->geometry().bottom(), dlg.lbl->geometry().top());
+        EXPECT_LE(dlg.lbl->geometry().bottom(), dlg.btnDone->geometry().top());
+        EXPECT_GE(dlg.lblDocument->height(), dlg.lblDocument->heightForWidth(241));
+        EXPECT_TRUE(dlg.lbl->text().startsWith("When you are done using the external tool"));
+        EXPECT_LE(dlg.Frame1->geometry().bottom(), dlg.height());
+    }
+}
+
 }  // namespace
 
 // Run by WholeTextShowsAtEveryScale in a program of its own, since the scale
