@@ -48,8 +48,8 @@ DropEffect Inbox::BoxesDragDrop(const ListItem* pTarget, const DragData& data,
     }
     if (liDragged) {
         // Copied too: the window may end its drag while the move runs.
-        const std::string strDoc =
-            *liDragged;  // NOLINT(performance-unnecessary-copy-initialization)
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+        const std::string strDoc = *liDragged;
         MoveDocument(strDoc, strTarget);
         return DROPEFFECT_MOVE;
     }

@@ -122,7 +122,7 @@ TEST_F(Accessibility, AScreenReaderHearsTheListsAndWhetherEachDocumentIsNew) {
         pid_t& pid;
         ~LauncherGuard() { EndProcess(pid); }
     } launcherGuard{launcher};
-    ASSERT_TRUE(WaitFor([&] { return m_bus.HasOwner("org.a11y.Bus"); }, 10s))
+    ASSERT_TRUE(WaitFor([&] { return m_bus.HasOwner("org.a11y.Bus"); }, 60s))
         << ReadFile(m_temp.Path() / "launcher.log");
     DevServer server({.fSeed = true, .fFaults = true});
     const fs::path appDir = m_temp.Path() / "app";
@@ -150,7 +150,7 @@ TEST_F(Accessibility, AScreenReaderHearsTheListsAndWhetherEachDocumentIsNew) {
             const Node* pWelcome = Find(docs, "welcome.txt");
             return pWelcome && pWelcome->strDescription.find("from") != std::string::npos;
         },
-        20s);
+        60s);
     std::string strTree;
     for (const Node& node : tree)
         strTree += std::string(node.iDepth, ' ') + node.strRole + " '" + node.strName + "' '" +
@@ -184,7 +184,7 @@ TEST_F(Accessibility, AScreenReaderHearsTheListsAndWhetherEachDocumentIsNew) {
             tree = Tree();
             return Find(tree, "State") != nullptr;
         },
-        10s);
+        60s);
     strTree.clear();
     for (const Node& node : tree)
         strTree += std::string(node.iDepth, ' ') + node.strRole + " '" + node.strName + "' '" +

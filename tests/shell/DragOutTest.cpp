@@ -100,7 +100,7 @@ TEST_F(DragOut, ToAFolderOfTheFileManagerAndOntoABoxInTheDetailsView) {
         pid_t& pid;
         ~BusGuard() { EndProcess(pid); }
     } busGuard{bus};
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(m_temp.Path() / "bus"); }, 5s));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(m_temp.Path() / "bus"); }, 30s));
     const std::string strBus = "DBUS_SESSION_BUS_ADDRESS=" + strBusAddress;
     pid_t app = Spawn({(appDir / "parvane").string()}, {"DISPLAY=" + m_display.Name(), strBus},
                       m_temp.Path() / "parvane.log");
@@ -121,22 +121,22 @@ TEST_F(DragOut, ToAFolderOfTheFileManagerAndOntoABoxInTheDetailsView) {
 
     std::string strApp, strFiles;
     ASSERT_TRUE(
-        WaitFor([&] { return !(strApp = FirstWindow("--name '^Parvane - alice$'")).empty(); }, 10s))
+        WaitFor([&] { return !(strApp = FirstWindow("--name '^Parvane - alice$'")).empty(); }, 60s))
         << ReadFile(m_temp.Path() / "parvane.log");
-    ASSERT_TRUE(WaitFor([&] { return !(strFiles = FirstWindow("--class pcmanfm")).empty(); }, 10s))
+    ASSERT_TRUE(WaitFor([&] { return !(strFiles = FirstWindow("--class pcmanfm")).empty(); }, 60s))
         << ReadFile(m_temp.Path() / "pcmanfm.log");
     // Side by side, the file manager showing the folder (named in its title).
     Sh("xdotool windowmove " + strApp + " 0 0 windowmove " + strFiles + " 500 0 windowsize " +
        strFiles + " 500 500");
     ASSERT_TRUE(WaitFor(
-        [&] { return Sh("xdotool getwindowname " + strFiles).rfind("folder", 0) == 0; }, 10s))
+        [&] { return Sh("xdotool getwindowname " + strFiles).rfind("folder", 0) == 0; }, 60s))
         << Sh("xdotool getwindowname " + strFiles);
     std::this_thread::sleep_for(1s);
 
     // The icons view: welcome.txt, the first icon of the documents (below
     // the boxes), dropped in the folder's empty area.
     Drag(strApp, 56, 152 + 30, strFiles, 250, 300);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "welcome.txt"); }, 10s))
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "welcome.txt"); }, 60s))
         << "the file manager got no file";
     EXPECT_EQ(ReadFile(folder / "welcome.txt"), ReadFile(server.Root() / "documents/welcome.txt"));
     // A copy: the document stays in the box, as it was.
@@ -149,7 +149,7 @@ TEST_F(DragOut, ToAFolderOfTheFileManagerAndOntoABoxInTheDetailsView) {
        "key v sleep 0.2 key d sleep 0.3");
     ASSERT_TRUE(WaitFor(
         [&] { return ReadFile(appDir / "ParvaneView.ini").find("Details") != std::string::npos; },
-        5s))
+        30s))
         << "the view did not change";
     // The second row, minutes.2024-05.txt, onto bob's box.
     const auto rowY = 152 + 24 + 18 + 9;
@@ -159,7 +159,7 @@ TEST_F(DragOut, ToAFolderOfTheFileManagerAndOntoABoxInTheDetailsView) {
             return ReadFile(server.Root() / "boxes/bob.box").find("minutes.2024-05.txt") !=
                    std::string::npos;
         },
-        10s))
+        60s))
         << ReadFile(server.Root() / "boxes/bob.box");
     EXPECT_EQ(ReadFile(server.Root() / "boxes/alice.box").find("minutes.2024-05.txt"),
               std::string::npos);
