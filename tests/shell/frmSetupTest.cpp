@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <filesystem>
 #include <sstream>
 
@@ -471,4 +472,51 @@ TEST_F(SettingsTest, AWrongPasswordIsSaidAndTheUserNameKept) {
     w.tmrRefresh_Timer();
     EXPECT_EQ(iLogins, 2);
     EXPECT_EQ(w.windowTitle(), "Parvane - alice");
+}
+
+// "Settings…" as a person sees it: filled in, every text whole. Saved as
+// docs/settings.png by scripts/screenshots-views.
+TEST_F(SettingsTest, TheSettingsAsAPicture) {
+    QImage shot;
+    QString strRoot, strBox;
+    bool fAllShown = true;
+    auto driver = std::make_unique<guitest::ModalDriver>(
+        [&](QWidget* pModal) {
+            if (auto* pLogin = qobject_cast<frmLogin*>(pModal)) {
+                pLogin->txtUserName->setText(kUser);
+                pLogin->txtPassword->setText(kPassword);
+                pLogin->cmdOK->click();
+            } else if (auto* pSetup = qobject_cast<frmSetup*>(pModal)) {
+                QTimer::singleShot(0, pSetup, [&, pSetup] {
+                    pSetup->cmdCheck->click();
+                    QTest::qWait(100);
+                    strRoot = pSetup->txtServerRoot->text();
+                    strBox = pSetup->txtBoxName->text();
+                    for (QLabel* pLabel : pSetup->findChildren<QLabel*>())
+                        fAllShown = fAllShown && pLabel->isVisible() &&
+                                    pLabel->width() >= pLabel->minimumSizeHint().width();
+                    shot = pSetup->screen()
+                               ->grabWindow(0, pSetup->frameGeometry().x(),
+                                            pSetup->frameGeometry().y(),
+                                            pSetup->frameGeometry().width(),
+                                            pSetup->frameGeometry().height())
+                               .toImage();
+                    pSetup->cmdCancel->click();
+                });
+            }
+        },
+        5000, /*fEvery=*/true);
+    frmMain w(QString::fromStdString(program.Str()));
+    w.tmrRefresh->stop();
+    ASSERT_TRUE(w.Load());
+    w.mnuSettings->trigger();
+    EXPECT_FALSE(driver->TimedOut());
+    EXPECT_EQ(strRoot, QString::fromStdString(server->BaseURL()));
+    EXPECT_EQ(strBox, "alice");
+    EXPECT_TRUE(fAllShown);
+    ASSERT_FALSE(shot.isNull());
+    const QByteArray folder = qgetenv("PARVANE_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(folder) + "/settings.png"));
+    }
 }
