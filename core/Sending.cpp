@@ -257,6 +257,17 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             (box.iStatus == 404 || (box.IsOK() && box.strBody.empty())))
             return fail("The file '" + strFName + "' was not sent: there is no box '" + strBox +
                         "' on the server (its box list names a box that was never made)");
+        // A login the server still refuses (the prompt cancelled, or the
+        // keys wrong) ends the send here: every later request would ask again.
+        const bool fLoginRefused =
+            !box.fTransportError && !box.fCancelled &&
+            (box.iStatus == 401 || (box.iStatus == 403 && !strS3Region().empty()));
+        if (fLoginRefused) {
+            std::string strWhy = BoxFileStore::PolicyFor(*this).DescribeRefusal(box);
+            if (strWhy.empty()) strWhy = DescribeTransferFailure(box);
+            return fail("The file '" + strFName + "' was not sent: the server refused the login (" +
+                        Clause(strWhy) + ")");
+        }
     }
 
     // fTaken: the name is known to be in use without asking the server again

@@ -235,9 +235,9 @@ TEST_F(S3Inbox, SendersRacingForOneNameOverwriteNothing) {
             {
                 test::FakeDesktop desk;
                 auto inbox = MakeInbox(desk);
-                // Taken: a name of its own; then the description (or, when
-                // the name was free, that name as the description).
-                desk.prompts.inputAnswers = {"same-" + std::to_string(i) + ".txt", std::string("")};
+                // The description first (asked before the upload); then,
+                // when the name was taken meanwhile, a name of its own.
+                desk.prompts.inputAnswers = {std::string(""), "same-" + std::to_string(i) + ".txt"};
                 const SendResult sent =
                     inbox->CreateDocument("bob", (folder / "same.txt").string());
                 if (sent.status == SendStatus::Sent) {
