@@ -38,6 +38,8 @@ struct Gio {
                                                         GSpawnChildSetupFunc, gpointer,
                                                         GDesktopAppLaunchCallback, gpointer,
                                                         GError**);
+    gboolean (*desktop_app_info_get_boolean)(GDesktopAppInfo*, const char*);
+    const char* (*app_info_get_executable)(GAppInfo*);
     GAppLaunchContext* (*app_launch_context_new)();
     void (*app_launch_context_setenv)(GAppLaunchContext*, const char*, const char*);
     void (*app_launch_context_unsetenv)(GAppLaunchContext*, const char*);
@@ -63,6 +65,8 @@ const Gio& LoadGio() {
         library.Bind("g_desktop_app_info_get_type", g.desktop_app_info_get_type);
         library.Bind("g_desktop_app_info_launch_uris_as_manager",
                      g.desktop_app_info_launch_uris_as_manager);
+        library.Bind("g_desktop_app_info_get_boolean", g.desktop_app_info_get_boolean);
+        library.Bind("g_app_info_get_executable", g.app_info_get_executable);
         library.Bind("g_app_launch_context_new", g.app_launch_context_new);
         library.Bind("g_app_launch_context_setenv", g.app_launch_context_setenv);
         library.Bind("g_app_launch_context_unsetenv", g.app_launch_context_unsetenv);
@@ -114,7 +118,7 @@ void ReleaseProcess(GPid pid) {
 }  // namespace
 
 GioLauncher::GioLauncher(QWidget* pOwner)
-    : m_pOwner(pOwner), m_pToken(std::make_unique<StartupToken>()) {}
+    : m_pOwner(pOwner), m_pToken(std::make_unique<StartupToken>(pOwner)) {}
 
 GioLauncher::~GioLauncher() = default;
 
@@ -188,6 +192,15 @@ parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) 
     const std::string strStartupId = m_pToken->ForLaunch();
     if (!strStartupId.empty())
         gio.app_launch_context_setenv(pContext, "DESKTOP_STARTUP_ID", strStartupId.c_str());
+    // Announced only for an application that says it ends the announcement
+    // itself once its window shows; ended here too once the wait is over.
+    const bool fAnnounced =
+        !strStartupId.empty() &&
+        gio.desktop_app_info_get_boolean(reinterpret_cast<GDesktopAppInfo*>(pApp), "StartupNotify");
+    if (fAnnounced) {
+        const char* pszProgram = gio.app_info_get_executable(pApp);
+        m_pToken->Announce(strStartupId, gio.app_info_get_name(pApp), pszProgram ? pszProgram : "");
+    }
     // Not reaped by GIO: the wait dialog watches the process, and we reap it.
     const gboolean fOK = gio.desktop_app_info_launch_uris_as_manager(
         reinterpret_cast<GDesktopAppInfo*>(pApp), &uris, pContext,
@@ -195,6 +208,7 @@ parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) 
         StorePid, &pid, &pError);
     gio.object_unref(pContext);
     g_free(pszUri);
+    if (!fOK && fAnnounced) m_pToken->Remove(strStartupId);
     if (!fOK) {
         result.strError =
             strName + " could not be opened with " + gio.app_info_get_name(pApp) + ": " +
@@ -217,6 +231,7 @@ parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) 
         dlg.StartWait(pid);
         dlg.exec();
     }
+    if (fAnnounced) m_pToken->Remove(strStartupId);
     ReleaseProcess(pid);
     return result;
 }

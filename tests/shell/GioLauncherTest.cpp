@@ -2,16 +2,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
+#include <map>
 
 #include "DevServer.h"
 #include "FakeDesktop.h"
 #include "GioLauncher.h"
+#include "GuiTest.h"
 #include "Inbox.h"
 #include "XdgSandbox.h"
 #include "Xml.h"
@@ -94,10 +98,51 @@ TEST_F(GioLauncherTest, DoneReturnsAtOnceAndTheProcessIsReapedLater) {
     EXPECT_TRUE(WaitUntilGone(pid, 3000)) << "state " << ProcessState(pid);
 }
 
+// The startup-notification messages on the display's root window, as a
+// desktop's launch feedback reads them: a connection of the test's own.
+class StartupMessages {
+public:
+    StartupMessages() : m_pConn(xcb_connect(nullptr, nullptr)) {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_pConn)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_pConn, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_begin = guitest::Atom(m_pConn, "_NET_STARTUP_INFO_BEGIN");
+        m_more = guitest::Atom(m_pConn, "_NET_STARTUP_INFO");
+        xcb_flush(m_pConn);
+    }
+    ~StartupMessages() { xcb_disconnect(m_pConn); }
+    // Every whole message that came so far, in order.
+    std::vector<std::string> Read() {
+        while (xcb_generic_event_t* pEvent = xcb_poll_for_event(m_pConn)) {
+            if ((pEvent->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                auto* pMessage = reinterpret_cast<xcb_client_message_event_t*>(pEvent);
+                std::string& strPending = m_pending[pMessage->window];
+                if (pMessage->type == m_begin) strPending.clear();
+                if (pMessage->type == m_begin || pMessage->type == m_more) {
+                    const char* pszData = reinterpret_cast<const char*>(pMessage->data.data8);
+                    const std::size_t n = strnlen(pszData, 20);
+                    strPending.append(pszData, n);
+                    if (n < 20) m_messages.push_back(std::exchange(strPending, std::string()));
+                }
+            }
+            free(pEvent);
+        }
+        return m_messages;
+    }
+
+private:
+    xcb_connection_t* m_pConn;
+    xcb_window_t m_root;
+    xcb_atom_t m_begin, m_more;
+    std::map<xcb_window_t, std::string> m_pending;
+    std::vector<std::string> m_messages;
+};
+
 // The launched application is told the time of the user's last press (the
 // double-click or Enter that opened the document), so that the window
-// manager lets its window come to the front; a token this program itself
-// was given never goes on to it.
+// manager lets its window come to the front; the launch is announced on the
+// display for an application that takes part, and ended after it; a token
+// this program itself was given never goes on to it.
 TEST_F(GioLauncherTest, TheLaunchCarriesTheTimeOfTheUsersLastPress) {
     QWidget window;
     window.resize(100, 100);
@@ -113,6 +158,7 @@ TEST_F(GioLauncherTest, TheLaunchCarriesTheTimeOfTheUsersLastPress) {
     } unset;
     GioLauncher launcher(&window);
     const std::string strFile = MakeFile("notes.txt", "some text\n");
+    StartupMessages display;
 
     // No press since the program started: no time to give.
     ASSERT_TRUE(launcher.ShellOpenAndWait(strFile).fLaunched);
@@ -143,6 +189,30 @@ TEST_F(GioLauncherTest, TheLaunchCarriesTheTimeOfTheUsersLastPress) {
     }
     // Each launch its own id.
     EXPECT_NE(launches[1], launches[2]);
+
+    // Announced and ended on the display, each under its id (the first,
+    // without an id, not at all).
+    // (Other test programs on the display announce their own.)
+    std::vector<std::string> messages;
+    const auto ours = [&] {
+        messages.clear();
+        for (const std::string& strMessage : display.Read())
+            if (strMessage.find("ID=\"parvane-" + std::to_string(::getpid()) + "-") !=
+                std::string::npos)
+                messages.push_back(strMessage);
+        return messages.size() >= 4;
+    };
+    EXPECT_TRUE(guitest::WaitFor(ours));
+    ASSERT_EQ(messages.size(), 4u);
+    for (int i = 0; i < 2; ++i) {
+        const std::string strLaunch = launches[1 + i];
+        const std::string strId =
+            strLaunch.substr(std::string("DESKTOP_STARTUP_ID=").size(), strLaunch.find(' ') - 19);
+        EXPECT_EQ(messages[2 * i], "new: ID=\"" + strId + "\" NAME=\"Test viewer\" BIN=\"" +
+                                       (XdgSandbox::Get().Path() / "viewer.sh").string() +
+                                       "\" SCREEN=0");
+        EXPECT_EQ(messages[2 * i + 1], "remove: ID=\"" + strId + "\"");
+    }
 }
 
 TEST_F(GioLauncherTest, ATypeWithoutApplicationIsNotLaunched) {

@@ -62,7 +62,8 @@ XdgSandbox::XdgSandbox() {
           "Exec=" +
               script.string() +
               " first %f\n"
-              "MimeType=text/plain;application/octet-stream;\n");
+              "MimeType=text/plain;application/octet-stream;\n"
+              "StartupNotify=true\n");
     // Another application for text, never the default: "Open with…" chooses it.
     Write(dir / "data" / "applications" / kOtherDesktopId,
           "[Desktop Entry]\n"
