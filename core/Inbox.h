@@ -171,7 +171,8 @@ public:
     // A read of a box file under another server root (the set-up's check),
     // with the login prompt: the root is this inbox's own meanwhile, so a
     // login remembered at the prompt is kept for it. The inbox's own root
-    // is back when it returns.
+    // is back when it returns, and so is its login: the login of the own
+    // server is never sent to another one.
     HttpResponse FetchBoxOf(const std::string& strServerRoot, const std::string& strBoxName);
     // Starts reading the own box file on runOn's thread, for the first
     // RefreshBox to take: the window gives it the thread that loads libcurl,

@@ -164,6 +164,23 @@ HttpResponse Inbox::FetchBoxOf(const std::string& strServerRoot, const std::stri
         std::string strOld;
         ~RootBack() { strRoot = std::move(strOld); }
     } back{m_strServerRoot, std::exchange(m_strServerRoot, strServerRoot)};
+    // The login held for the inbox's own server is never offered to
+    // another one: it is put aside for the read and back afterwards (a
+    // login typed for the other server then goes with it).
+    struct LoginBack {
+        Inet& inet;
+        bool fAside;
+        std::string strUser, strPassword;
+        ~LoginBack() {
+            if (!fAside) return;
+            inet.UserName = std::move(strUser);
+            inet.Password = std::move(strPassword);
+        }
+    } login{m_inet, !back.strOld.empty() && back.strOld != strServerRoot, {}, {}};
+    if (login.fAside) {
+        login.strUser = std::exchange(m_inet.UserName, std::string());
+        login.strPassword = std::exchange(m_inet.Password, std::string());
+    }
     if (const std::string strProblem = BoxNameProblem(strBoxName); !strProblem.empty()) {
         HttpResponse refused;
         refused.fTransportError = true;

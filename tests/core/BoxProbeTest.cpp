@@ -57,3 +57,22 @@ TEST(BoxProbe, ALoginThatIsCancelledIsSaid) {
     EXPECT_FALSE(result.fFound);
     EXPECT_NE(result.strSummary.find("asks for a login"), std::string::npos) << result.strSummary;
 }
+
+// Settings' Check against another server: the login held for the own
+// server is not sent there, and is the inbox's again afterwards.
+TEST(BoxProbe, TheOwnServersLoginNeverGoesToAnother) {
+    test::TempDir users;
+    test::RunWithInput({"htpasswd", "-ciB", (users.Path() / "users").string(), "ann"}, "pw\n");
+    test::DevServer other({.usersFile = users.Path() / "users", .fSeed = true, .fFaults = true});
+    test::FakeDesktop desk;  // the prompt there is cancelled
+    Inbox inbox(desk.Services(), "/nowhere");
+    inbox.UseSettings({.strServerRoot = "http://127.0.0.1:9/own/", .strBoxName = "alice"});
+    inbox.UseLogin("ann", "pw");  // would be accepted there, were it sent
+    const BoxProbeResult result = ProbeBox(inbox, other.BaseURL(), "alice");
+    EXPECT_FALSE(result.fFound) << result.strSummary;
+    EXPECT_NE(result.strSummary.find("asks for a login"), std::string::npos) << result.strSummary;
+    EXPECT_EQ(desk.prompts.iLoginCalls, 1);
+    EXPECT_EQ(inbox.inet().UserName, "ann");
+    EXPECT_EQ(inbox.inet().Password, "pw");
+    EXPECT_EQ(inbox.strServerRoot(), "http://127.0.0.1:9/own/");
+}
