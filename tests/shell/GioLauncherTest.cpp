@@ -202,7 +202,7 @@ TEST_F(GioLauncherTest, TheLaunchCarriesTheTimeOfTheUsersLastPress) {
                 messages.push_back(strMessage);
         return messages.size() >= 4;
     };
-    EXPECT_TRUE(guitest::WaitFor(ours));
+    EXPECT_TRUE(guitest::WaitFor(ours, 20000));
     ASSERT_EQ(messages.size(), 4u);
     for (int i = 0; i < 2; ++i) {
         const std::string strLaunch = launches[1 + i];

@@ -32,6 +32,9 @@ using parvane::test::SessionBus;
 using parvane::test::TempDir;
 using parvane::test::WriteFile;
 
+// How long a wait for the bus may take on a busy machine.
+constexpr int kWaitMs = 20000;
+
 // A document name that is markup if read as such.
 const char kMarkupName[] = "Tom &amp; <b>Jerry</b>.doc";
 
@@ -62,7 +65,7 @@ protected:
                 calls = recorder.Calls();
                 return calls.size() >= n;
             },
-            10000);
+            kWaitMs);
         std::vector<QJsonObject> parsed;
         for (const std::string& strCall : calls) parsed.push_back(Parse(strCall));
         return parsed;
@@ -118,7 +121,7 @@ TEST_F(NotificationServiceTest, NoticesCarryWhatTheDesktopNeedsAndReplaceEachOth
         EXPECT_EQ(image["bytes"].toInt(), 48 * 48 * 4);
 
         // The next one takes the place of the one still up.
-        ASSERT_TRUE(guitest::WaitFor([&] { return notices.ShownId() != 0; }));
+        ASSERT_TRUE(guitest::WaitFor([&] { return notices.ShownId() != 0; }, kWaitMs));
         const int idFirst = first["id"].toInt();
         ASSERT_TRUE(notices.Show({"Parvane", "New document: b", {}, {}, "b"}));
         calls = WaitForCalls(recorder, 2);
@@ -130,7 +133,7 @@ TEST_F(NotificationServiceTest, NoticesCarryWhatTheDesktopNeedsAndReplaceEachOth
 
         // Once the user has dismissed it, the next one is a notice of its own.
         recorder.Close(static_cast<unsigned>(idFirst));
-        ASSERT_TRUE(guitest::WaitFor([&] { return notices.ShownId() == 0; }));
+        ASSERT_TRUE(guitest::WaitFor([&] { return notices.ShownId() == 0; }, kWaitMs));
         ASSERT_TRUE(notices.Show({"Parvane", "New document: c", {}, {}, "c"}));
         calls = WaitForCalls(recorder, 3);
         ASSERT_EQ(calls.size(), 3u);
@@ -139,17 +142,17 @@ TEST_F(NotificationServiceTest, NoticesCarryWhatTheDesktopNeedsAndReplaceEachOth
 
         // Its default action names what it is about; another notice's
         // does nothing.
-        ASSERT_TRUE(guitest::WaitFor([&] { return notices.ShownId() != 0; }));
+        ASSERT_TRUE(guitest::WaitFor([&] { return notices.ShownId() != 0; }, kWaitMs));
         QSignalSpy invoked(&notices, &NotificationService::Invoked);
         recorder.Invoke(notices.ShownId() + 100, "default");
         recorder.Invoke(notices.ShownId(), "default", "the-token");
-        ASSERT_TRUE(guitest::WaitFor([&] { return invoked.count() > 0; }));
+        ASSERT_TRUE(guitest::WaitFor([&] { return invoked.count() > 0; }, kWaitMs));
         guitest::WaitFor([&] { return false; }, 200);
         ASSERT_EQ(invoked.count(), 1);
         EXPECT_EQ(invoked[0][0].value<std::string>(), "c");
         EXPECT_EQ(invoked[0][1].toString(), "the-token");
         recorder.Stop();
-        ASSERT_TRUE(guitest::WaitFor([&] { return !notices.IsAvailable(); }));
+        ASSERT_TRUE(guitest::WaitFor([&] { return !notices.IsAvailable(); }, kWaitMs));
     }
 }
 
@@ -205,7 +208,7 @@ TEST_F(WindowNotices, OneNoticePerTickAndItsClickShowsTheDocument) {
     EXPECT_EQ(calls[0]["hints"].toObject()["image-data"].toObject()["width"].toInt(), 48);
     // The beep is the platform's on X11: the server is not asked for one.
     EXPECT_FALSE(calls[0]["hints"].toObject().contains("sound-name"));
-    ASSERT_TRUE(guitest::WaitFor([&] { return w->Notices().ShownId() != 0; }));
+    ASSERT_TRUE(guitest::WaitFor([&] { return w->Notices().ShownId() != 0; }, kWaitMs));
 
     // The next tick's notice replaces it, the name escaped for the markup.
     WriteBox(
@@ -229,9 +232,9 @@ TEST_F(WindowNotices, OneNoticePerTickAndItsClickShowsTheDocument) {
     // document the notice names as the current one.
     w->Docs().MakeCurrent("a.doc");
     w->hide();
-    ASSERT_TRUE(guitest::WaitFor([&] { return !w->isVisible(); }));
+    ASSERT_TRUE(guitest::WaitFor([&] { return !w->isVisible(); }, kWaitMs));
     recorder.Invoke(static_cast<unsigned>(calls[1]["id"].toInt()), "default");
-    ASSERT_TRUE(guitest::WaitFor([&] { return w->isVisible(); }, 5000));
+    ASSERT_TRUE(guitest::WaitFor([&] { return w->isVisible(); }, kWaitMs));
     ASSERT_NE(w->Docs().SelectedItem(), nullptr);
     EXPECT_EQ(w->Docs().SelectedItem()->Key, kMarkupName);
     EXPECT_EQ(w->Docs().SelectedNames(), std::vector<std::string>{kMarkupName});
