@@ -61,7 +61,8 @@ int RunDetailsBench(const Args& args) {
     w.Load();
     w.show();
     DocDetailsCache& cache = w.Docs().Cache();
-    PumpUntil([&] { return cache.PendingCount() == 0; }, 30);
+    // The rows in view read (all three), nothing else to read.
+    PumpUntil([&] { return !w.Docs().tmrDetails->isActive(); }, 30);
 
     // Idle: the details are known; each tick is the box file's 304 alone.
     int iTicks = 0;
@@ -101,7 +102,7 @@ int RunDetailsBench(const Args& args) {
     const double dShown = SecondsSince(start);
     const int iAtShown = cache.RequestCount() - iBefore;
     const std::int64_t iBoxBytes = proxy.BytesDown();
-    PumpUntil([&] { return cache.PendingCount() == 0; }, 120);
+    PumpUntil([&] { return !w.Docs().tmrDetails->isActive(); }, 120);
     const double dAll = SecondsSince(start);
     PrintResult({{"bench", "details-added"},
                  {"server", strLabel},

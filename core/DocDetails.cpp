@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <ctime>
-#include <unordered_set>
+#include <fstream>
 
 #include "CurlLibrary.h"
 #include "Inbox.h"
@@ -50,6 +52,76 @@ std::string HeaderValue(const std::string& strBlock, const std::string& strName)
         return strLine.substr(b, e - b);
     }
     return {};
+}
+
+// The file of kept details: a first line naming the format and the box,
+// then one line per document, its fields apart by tabs, each with its
+// backslashes, tabs and line breaks escaped.
+constexpr const char* kKeptFormat = "parvane-details 1";
+constexpr std::size_t kKeptFields = 10;
+// Larger than any file Save writes: another file, not read.
+constexpr std::int64_t kMaxKeptBytes = std::int64_t{256} * 1024 * 1024;
+
+void AppendEscaped(std::string& strOut, const std::string& strValue) {
+    for (const char c : strValue) {
+        switch (c) {
+            case '\\':
+                strOut += "\\\\";
+                break;
+            case '\t':
+                strOut += "\\t";
+                break;
+            case '\n':
+                strOut += "\\n";
+                break;
+            case '\r':
+                strOut += "\\r";
+                break;
+            default:
+                strOut += c;
+        }
+    }
+}
+
+// The fields of one line; none when it is not one of ours.
+std::optional<std::vector<std::string>> SplitKept(const std::string& strLine) {
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < strLine.size(); ++i) {
+        const char c = strLine[i];
+        if (c == '\t') {
+            fields.emplace_back();
+            continue;
+        }
+        if (c != '\\') {
+            fields.back() += c;
+            continue;
+        }
+        if (++i == strLine.size()) return std::nullopt;
+        switch (strLine[i]) {
+            case '\\':
+                fields.back() += '\\';
+                break;
+            case 't':
+                fields.back() += '\t';
+                break;
+            case 'n':
+                fields.back() += '\n';
+                break;
+            case 'r':
+                fields.back() += '\r';
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    if (fields.size() != kKeptFields) return std::nullopt;
+    return fields;
+}
+
+bool ParseNumber(const std::string& strValue, std::int64_t& iOut) {
+    const char* pEnd = strValue.data() + strValue.size();
+    auto [ptr, ec] = std::from_chars(strValue.data(), pEnd, iOut);
+    return ec == std::errc() && ptr == pEnd && !strValue.empty();
 }
 
 }  // namespace
@@ -126,42 +198,44 @@ std::string FormatTimeUtc(std::int64_t iTime) {
 
 DocDetailsCache::DocDetailsCache(Inbox& inbox) : m_inbox(inbox) {}
 
-void DocDetailsCache::Queue(const std::string& strName, Entry& entry) {
-    if (entry.fWaiting) return;
-    entry.fWaiting = true;
+void DocDetailsCache::SetWaiting(Entry& entry, bool fWaiting) {
+    if (entry.fWaiting == fWaiting) return;
+    entry.fWaiting = fWaiting;
     entry.iTries = 0;
-    m_queue.push_back(strName);
+    if (fWaiting)
+        ++m_nWaiting;
+    else
+        --m_nWaiting;
 }
 
-void DocDetailsCache::AfterRefresh(const ListItems& lvDocs) {
-    ++m_iGeneration;
-    const int n = lvDocs.Count();
-    for (int i = 1; i <= n; ++i) {
-        const ListItem* pItem = lvDocs.Item(i);
-        auto [it, fNew] = m_entries.try_emplace(pItem->Key);
-        Entry& entry = it->second;
-        // Marked new again while listed: sent anew, perhaps with other
-        // details. The read is conditional on the tag it was read under.
-        if (fNew || (entry.iIcon == kIconOpened && pItem->Icon == kIconNew))
-            Queue(pItem->Key, entry);
+void DocDetailsCache::AfterRefresh(const ListChanges& changes) {
+    for (const std::string& strName : changes.removed) {
+        auto it = m_entries.find(strName);
+        if (it == m_entries.end()) continue;
+        SetWaiting(it->second, false);
+        m_entries.erase(it);
+        m_fUnsaved = true;
+    }
+    const ListItems& lvDocs = m_inbox.lvDocs();
+    for (const std::string& strName : changes.added) {
+        const ListItem* pItem = lvDocs.Item(strName);
+        if (!pItem) continue;
+        Entry& entry = m_entries[strName];
+        // Kept from the last run: read again only when sent anew since.
+        const bool fKept = entry.fKnown && !entry.fListed;
+        const bool fRenewed = entry.iIcon == kIconOpened && pItem->Icon == kIconNew;
+        if (!fKept || fRenewed) SetWaiting(entry, true);
+        if (fKept && fRenewed) m_fUnsaved = true;
+        entry.fListed = true;
         entry.iIcon = pItem->Icon;
-        entry.iSeen = m_iGeneration;
     }
-    if (m_entries.size() != static_cast<std::size_t>(n)) {
-        for (auto it = m_entries.begin(); it != m_entries.end();) {
-            if (it->second.iSeen != m_iGeneration)
-                it = m_entries.erase(it);
-            else
-                ++it;
-        }
-    }
-    // The queue keeps only names that still wait.
-    if (m_queue.size() > 2 * PendingCount() + 16) {
-        std::deque<std::string> kept;
-        std::unordered_set<std::string> seen;
-        for (const std::string& strName : m_queue)
-            if (IsPending(strName) && seen.insert(strName).second) kept.push_back(strName);
-        m_queue = std::move(kept);
+    // Sent anew while listed, perhaps with other details: the read is
+    // conditional on the tag it was read under.
+    for (const std::string& strName : changes.renewed) {
+        auto it = m_entries.find(strName);
+        if (it == m_entries.end()) continue;
+        SetWaiting(it->second, true);
+        it->second.iIcon = kIconNew;
     }
 }
 
@@ -175,35 +249,25 @@ bool DocDetailsCache::IsPending(const std::string& strName) const {
     return it != m_entries.end() && it->second.fWaiting;
 }
 
-std::size_t DocDetailsCache::PendingCount() const {
-    std::size_t n = 0;
-    for (const auto& [strName, entry] : m_entries) n += entry.fWaiting ? 1 : 0;
-    return n;
-}
-
-bool DocDetailsCache::FetchNext(const std::vector<std::string>& preferred) {
-    if (m_inbox.IsBusy()) return false;
-    for (const std::string& strName : preferred) {
-        auto it = m_entries.find(strName);
-        if (it != m_entries.end() && it->second.fWaiting) {
+bool DocDetailsCache::FetchNext(const std::vector<std::string>& wanted) {
+    if (m_nWaiting == 0 || m_inbox.IsBusy()) return false;
+    // One that failed for a passing reason goes after the others.
+    for (bool fRetries : {false, true}) {
+        for (const std::string& strName : wanted) {
+            auto it = m_entries.find(strName);
+            if (it == m_entries.end() || !it->second.fWaiting) continue;
+            if (!fRetries && it->second.iTries > 0) continue;
             Fetch(strName, it->second);
             return true;
         }
     }
-    while (!m_queue.empty()) {
-        const std::string strName = m_queue.front();
-        m_queue.pop_front();
-        auto it = m_entries.find(strName);
-        if (it == m_entries.end() || !it->second.fWaiting) continue;
-        Fetch(strName, it->second);
-        return true;
-    }
     return false;
 }
 
-const DocDetails* DocDetailsCache::FetchNow(const std::string& strName) {
+const DocDetails* DocDetailsCache::FetchNow(const std::string& strName, bool fAgain) {
     auto it = m_entries.find(strName);
     if (it == m_entries.end()) return nullptr;
+    if (fAgain) SetWaiting(it->second, true);
     if (it->second.fWaiting && !m_inbox.IsBusy()) Fetch(strName, it->second);
     return Find(strName);
 }
@@ -223,10 +287,8 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     if (it == m_entries.end()) return;
     Entry& now = it->second;
     if (!IsDefinite(info)) {
-        if (++now.iTries < kMaxTries) {
-            m_queue.push_back(strName);
-            return;
-        }
+        // Still waiting: tried again when shown, after the others.
+        if (++now.iTries < kMaxTries) return;
     }
     const bool fUnchanged =
         info.iStatus == kStatusNotModified && !strInfoTag.empty() && !info.fTransportError;
@@ -258,9 +320,106 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     }
     after.details = std::move(details);
     after.fKnown = true;
-    after.fWaiting = false;
-    after.iTries = 0;
+    SetWaiting(after, false);
+    m_fUnsaved = true;
     if (onChanged) onChanged(strName);
+}
+
+void DocDetailsCache::Load(const std::string& strFile, const std::string& strOwner) {
+    m_strFile = strFile;
+    m_strOwner = strOwner;
+    m_fUnsaved = false;
+    std::ifstream in(strFile, std::ios::binary);
+    if (!in) return;
+    in.seekg(0, std::ios::end);
+    const std::streamoff iSize = in.tellg();
+    if (iSize < 0 || iSize > kMaxKeptBytes) return;
+    in.seekg(0);
+    std::string strLine;
+    std::string strHeader;
+    AppendEscaped(strHeader, strOwner);
+    if (!std::getline(in, strLine) || strLine != std::string(kKeptFormat) + '\t' + strHeader)
+        return;
+    std::size_t nKept = 0;
+    while (nKept < kMaxKept && std::getline(in, strLine)) {
+        const std::optional<std::vector<std::string>> fields = SplitKept(strLine);
+        if (!fields) continue;
+        const std::vector<std::string>& f = *fields;
+        std::int64_t iIcon = 0, iHasInfo = 0, iSize2 = 0, iReceived = 0;
+        if (f[0].empty() || !ParseNumber(f[2], iIcon) || !ParseNumber(f[3], iHasInfo) ||
+            !ParseNumber(f[8], iSize2) || !ParseNumber(f[9], iReceived) ||
+            (iIcon != kIconOpened && iIcon != kIconNew) || (iHasInfo != 0 && iHasInfo != 1))
+            continue;
+        // A name listed already (a refresh came first) keeps what it has.
+        auto [it, fNew] = m_entries.try_emplace(f[0]);
+        if (!fNew) continue;
+        Entry& entry = it->second;
+        entry.strInfoETag = f[1];
+        entry.iIcon = static_cast<int>(iIcon);
+        entry.details.fHasInfo = iHasInfo == 1;
+        entry.details.strFileName = f[4];
+        entry.details.strDescription = f[5];
+        entry.details.strOwner = f[6];
+        entry.details.strSender = f[7];
+        entry.details.iSize = iSize2;
+        entry.details.iReceived = iReceived;
+        entry.fKnown = true;
+        ++nKept;
+    }
+}
+
+bool DocDetailsCache::Save() {
+    if (!m_fUnsaved || m_strFile.empty()) return true;
+    const ListItems& lvDocs = m_inbox.lvDocs();
+    std::string strOut = kKeptFormat;
+    strOut += '\t';
+    AppendEscaped(strOut, m_strOwner);
+    strOut += '\n';
+    std::size_t nKept = 0;
+    for (const auto& [strName, entry] : m_entries) {
+        if (nKept == kMaxKept) break;
+        // What a refresh of this run no longer lists is not kept; what one
+        // did not list yet (kept from the last run) stays.
+        const ListItem* pItem = lvDocs.Item(strName);
+        if (!entry.fKnown || (entry.fListed && !pItem)) continue;
+        const int iIcon = pItem ? pItem->Icon : entry.iIcon;
+        const DocDetails& d = entry.details;
+        AppendEscaped(strOut, strName);
+        strOut += '\t';
+        AppendEscaped(strOut, entry.strInfoETag);
+        strOut += '\t';
+        strOut += std::to_string(iIcon);
+        strOut += d.fHasInfo ? "\t1\t" : "\t0\t";
+        for (const std::string* pValue :
+             {&d.strFileName, &d.strDescription, &d.strOwner, &d.strSender}) {
+            AppendEscaped(strOut, *pValue);
+            strOut += '\t';
+        }
+        strOut += std::to_string(d.iSize);
+        strOut += '\t';
+        strOut += std::to_string(d.iReceived);
+        strOut += '\n';
+        ++nKept;
+    }
+    // Written beside it and put in its place: a run that stops half way
+    // leaves the last whole file.
+    const std::string strTemp = m_strFile + ".new";
+    {
+        std::ofstream out(strTemp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(strOut.data(), static_cast<std::streamsize>(strOut.size()));
+        out.close();
+        if (!out) {
+            std::remove(strTemp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(strTemp.c_str(), m_strFile.c_str()) != 0) {
+        std::remove(strTemp.c_str());
+        return false;
+    }
+    m_fUnsaved = false;
+    return true;
 }
 
 }  // namespace parvane

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,30 +51,45 @@ std::int64_t ParseHttpDate(const std::string& strDate);
 // The time as "YYYY-MM-DDTHH:MM:SSZ"; "" for -1.
 std::string FormatTimeUtc(std::int64_t iTime);
 
-// The details of the documents of lvDocs. Nothing is fetched by itself: the
-// owner calls FetchNext when the inbox is idle (one document, two small
-// requests, each call), or FetchNow for one it needs at once.
+// The details of the documents of lvDocs, read only for what is shown or
+// asked for, and kept on disk between runs. Nothing is fetched by itself:
+// the owner calls FetchNext with the names in view when the inbox is idle
+// (one document, two small requests, each call), or FetchNow for one it
+// needs at once.
 class DocDetailsCache {
 public:
     explicit DocDetailsCache(Inbox& inbox);
 
-    // After a refresh that read the box: names no longer listed are
-    // forgotten, names new to the list, and listed ones marked new again
-    // (sent anew), wait to be read.
-    void AfterRefresh(const ListItems& lvDocs);
+    // After a refresh that read the box, with what it changed: names that
+    // left are forgotten; names new to the list, and listed ones sent anew
+    // (opened, now new), wait to be read. A name kept from the last run
+    // waits only when it was sent anew since. Costs what changed.
+    void AfterRefresh(const ListChanges& changes);
 
     // The details read for that name, or nullptr while they are not.
     const DocDetails* Find(const std::string& strName) const;
     bool IsPending(const std::string& strName) const;
-    std::size_t PendingCount() const;
+    std::size_t PendingCount() const { return m_nWaiting; }
 
-    // Reads the details of one waiting document: the first of preferred that
-    // waits (what the view shows), else the longest waiting. False when none
-    // waits, or the inbox is busy (a transfer waits, an operation runs).
-    bool FetchNext(const std::vector<std::string>& preferred = {});
-    // Reads that document's details now if they wait; the details, or
-    // nullptr when the name is not listed or could not be read.
-    const DocDetails* FetchNow(const std::string& strName);
+    // Reads the details of the first of wanted (what the view shows) that
+    // waits, the ones not tried yet first. False when none of them waits,
+    // or the inbox is busy (a transfer waits, an operation runs).
+    bool FetchNext(const std::vector<std::string>& wanted);
+    // Reads that document's details now if they wait (with fAgain even if
+    // not: a conditional read, on the tags they were read under); the
+    // details, or nullptr when the name is not listed or could not be read.
+    const DocDetails* FetchNow(const std::string& strName, bool fAgain = false);
+
+    // The details kept on disk, in strFile, for the box strOwner (the own
+    // box's address): a missing, foreign or broken file gives none, a
+    // broken line drops that line only.
+    void Load(const std::string& strFile, const std::string& strOwner);
+    // Writes the details read for the listed documents when they changed
+    // since the last Load or Save (at most kMaxKept of them), through a
+    // file beside it. False when it could not be written.
+    bool Save();
+    bool IsUnsaved() const { return m_fUnsaved; }
+    static constexpr std::size_t kMaxKept = 200000;
 
     // Told the name of each document whose details were read.
     std::function<void(const std::string&)> onChanged;
@@ -89,17 +103,19 @@ private:
         std::string strInfoETag;  // the tag the information file was read under
         bool fKnown = false;      // read at least once
         bool fWaiting = false;    // to be read (again)
+        bool fListed = false;     // met by a refresh of this run (else kept from the last)
         int iIcon = 0;            // the icon at the last refresh
         int iTries = 0;           // reads that failed for a passing reason
-        unsigned iSeen = 0;       // the refresh that last listed it
     };
-    void Queue(const std::string& strName, Entry& entry);
+    void SetWaiting(Entry& entry, bool fWaiting);
     void Fetch(const std::string& strName, Entry& entry);
 
     Inbox& m_inbox;
     std::unordered_map<std::string, Entry> m_entries;
-    std::deque<std::string> m_queue;  // may hold names that no longer wait
-    unsigned m_iGeneration = 0;
+    std::size_t m_nWaiting = 0;
+    std::string m_strFile;
+    std::string m_strOwner;
+    bool m_fUnsaved = false;
     int m_iRequests = 0;
 };
 

@@ -325,7 +325,8 @@ private:
     // "documents/document" entries. With fPlainOnly, an entry holding markup
     // leaves the list as it was and gives false.
     bool FillBoxList(const XmlElement& root, bool fPlainOnly = false);
-    bool FillDocList(const XmlElement& root, bool fPlainOnly = false);
+    bool FillDocList(const XmlElement& root, bool fPlainOnly = false,
+                     ListChanges* pChanges = nullptr);
     void ShowBoxTitle();
 
     std::string m_strTitle = kStartTitle;

@@ -640,17 +640,28 @@ void ListItems::Reconciliation::Meet(std::string_view strName, int iIcon) {
     st.iLive += strName.size();
 }
 
-void ListItems::Reconciliation::Finish() {
+void ListItems::Reconciliation::Finish(ListChanges* pChanges) {
     Impl& impl = *m_list.m_impl;
     State& st = *m_state;
     // Icons first, at the places the items have before the change.
-    for (const auto& [id, iIcon] : st.icons)
+    for (const auto& [id, iIcon] : st.icons) {
+        const ListItem& item = impl.cells[id].item;
+        if (pChanges && item.Icon == kIconOpened && iIcon == kIconNew)
+            pChanges->renewed.push_back(item.Key);
         m_list.SetIconAt(static_cast<int>(impl.IndexOf(id)) + 1, iIcon);
+    }
     const std::string strMark = "C";
     for (std::uint32_t id : st.unmarked) impl.cells[id].item.Tag = strMark;
     const std::size_t iSize = impl.Size();
     std::vector<bool> fRemove(iSize);
-    for (std::size_t i = 0; i < iSize; ++i) fRemove[i] = !st.met[impl.IdAt(i)];
+    for (std::size_t i = 0; i < iSize; ++i) {
+        fRemove[i] = !st.met[impl.IdAt(i)];
+        if (pChanges && fRemove[i]) pChanges->removed.push_back(impl.cells[impl.IdAt(i)].item.Key);
+    }
+    if (pChanges) {
+        pChanges->added.reserve(pChanges->added.size() + st.added.size());
+        for (const ListItem& item : st.added) pChanges->added.push_back(item.Key);
+    }
     std::vector<std::uint32_t> ids;
     m_list.Rearrange(fRemove, std::move(st.added), &ids);
 
@@ -676,6 +687,14 @@ void ListItems::Reconciliation::Finish() {
         }
         impl.walkNames = std::move(strNames);
     }
+}
+
+ListChanges AllAdded(const ListItems& list) {
+    ListChanges changes;
+    const int n = list.Count();
+    changes.added.reserve(static_cast<std::size_t>(n));
+    for (int iPos = 1; iPos <= n; ++iPos) changes.added.push_back(list.Item(iPos)->Key);
+    return changes;
 }
 
 }  // namespace parvane

@@ -18,6 +18,19 @@ constexpr int kIconBox = 1;
 constexpr int kIconOpened = 1;
 constexpr int kIconNew = 2;
 
+// What a reconciliation changed in a list, by name: items appended, items
+// that left, and items whose icon went from opened to new (sent anew).
+struct ListChanges {
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+    std::vector<std::string> renewed;
+    bool Empty() const { return added.empty() && removed.empty() && renewed.empty(); }
+};
+
+class ListItems;
+// Every item of the list as added, as a first read of it gives them.
+ListChanges AllAdded(const ListItems& list);
+
 struct ListItem {
     std::string Key;
     std::string Text;
@@ -108,7 +121,8 @@ public:
         Reconciliation& operator=(const Reconciliation&) = delete;
 
         void Meet(std::string_view strName, int iIcon);
-        void Finish();
+        // pChanges, when given, is told what changed.
+        void Finish(ListChanges* pChanges = nullptr);
 
     private:
         struct State;

@@ -101,12 +101,12 @@ bool IsPlainNode(const xmlnodes::Node* p) {
 // views without a notice. A name the file gives twice counts once, and its
 // first entry decides the icon.
 template <typename ForEach>
-bool Reconcile(ListItems& list, ForEach forEach) {
+bool Reconcile(ListItems& list, ForEach forEach, ListChanges* pChanges) {
     ListItems::Reconciliation reconciliation(list);
     const bool fAll =
         forEach([&](std::string_view strName, int iIcon) { reconciliation.Meet(strName, iIcon); });
     if (!fAll) return false;
-    reconciliation.Finish();
+    reconciliation.Finish(pChanges);
     return true;
 }
 
@@ -119,45 +119,57 @@ bool HoldOnlyText(const std::vector<XmlElement>& nodes) {
     return true;
 }
 
-void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool fDocuments) {
+void ReconcileList(ListItems& list, const std::vector<XmlElement>& nodes, bool fDocuments,
+                   ListChanges* pChanges) {
     std::string strBuffer;
-    Reconcile(list, [&](const auto& meet) {
-        for (const XmlElement& element : nodes)
-            meet(NameOf(element, strBuffer), fDocuments ? IconOf(element.Node()) : kIconBox);
-        return true;
-    });
+    Reconcile(
+        list,
+        [&](const auto& meet) {
+            for (const XmlElement& element : nodes)
+                meet(NameOf(element, strBuffer), fDocuments ? IconOf(element.Node()) : kIconBox);
+            return true;
+        },
+        pChanges);
 }
 
 bool ReconcileEntries(ListItems& list, const XmlElement& root, const char* pszList,
-                      const char* pszEntry, bool fDocuments, bool fPlainOnly) {
+                      const char* pszEntry, bool fDocuments, bool fPlainOnly,
+                      ListChanges* pChanges) {
     std::string strBuffer;
     const bool fDirect = xmlnodes::Usable();
-    return Reconcile(list, [&](const auto& meet) {
-        const pugi::xml_node rootNode = root.Node();
-        if (rootNode.type() != pugi::node_element) return true;
-        for (pugi::xml_node group = rootNode.first_child(); group; group = group.next_sibling()) {
-            if (group.type() != pugi::node_element || std::strcmp(group.name(), pszList) != 0)
-                continue;
-            if (fDirect) {
-                for (const xmlnodes::Node* p = xmlnodes::Of(group)->firstChild; p; p = p->next) {
-                    if (!IsWord(xmlnodes::NameOf(p), pszEntry) ||
-                        xmlnodes::TypeOf(p) != pugi::node_element)
-                        continue;
-                    if (fPlainOnly && !IsPlainNode(p)) return false;
-                    meet(NameOfNode(p, strBuffer), fDocuments ? IconOfNode(p) : kIconBox);
-                }
-                continue;
-            }
-            for (pugi::xml_node entry = group.first_child(); entry; entry = entry.next_sibling()) {
-                if (std::strcmp(entry.name(), pszEntry) != 0 || entry.type() != pugi::node_element)
+    return Reconcile(
+        list,
+        [&](const auto& meet) {
+            const pugi::xml_node rootNode = root.Node();
+            if (rootNode.type() != pugi::node_element) return true;
+            for (pugi::xml_node group = rootNode.first_child(); group;
+                 group = group.next_sibling()) {
+                if (group.type() != pugi::node_element || std::strcmp(group.name(), pszList) != 0)
                     continue;
-                if (fPlainOnly && entry.first_child() && !IsPlain(entry)) return false;
-                const XmlElement element(entry);
-                meet(NameOf(element, strBuffer), fDocuments ? IconOf(entry) : kIconBox);
+                if (fDirect) {
+                    for (const xmlnodes::Node* p = xmlnodes::Of(group)->firstChild; p;
+                         p = p->next) {
+                        if (!IsWord(xmlnodes::NameOf(p), pszEntry) ||
+                            xmlnodes::TypeOf(p) != pugi::node_element)
+                            continue;
+                        if (fPlainOnly && !IsPlainNode(p)) return false;
+                        meet(NameOfNode(p, strBuffer), fDocuments ? IconOfNode(p) : kIconBox);
+                    }
+                    continue;
+                }
+                for (pugi::xml_node entry = group.first_child(); entry;
+                     entry = entry.next_sibling()) {
+                    if (std::strcmp(entry.name(), pszEntry) != 0 ||
+                        entry.type() != pugi::node_element)
+                        continue;
+                    if (fPlainOnly && entry.first_child() && !IsPlain(entry)) return false;
+                    const XmlElement element(entry);
+                    meet(NameOf(element, strBuffer), fDocuments ? IconOf(entry) : kIconBox);
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        },
+        pChanges);
 }
 
 }  // namespace parvane

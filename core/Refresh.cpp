@@ -76,7 +76,7 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
             return fail(ReadFault::NotABoxFile,
                         "the answer is not a box file: it holds neither box_list nor documents");
         }
-        if (!FillBoxList(root, true) || !FillDocList(root, true)) {
+        if (!FillBoxList(root, true) || !FillDocList(root, true, &result.docChanges)) {
             // The text went into the reading parse: the whole parse reads
             // the file again.
             if (response.strBody.empty()) response = FetchDocument(strPath);
@@ -92,7 +92,7 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
                     "the answer is not a box file: it holds neither box_list nor documents");
             }
             FillBoxList(xmlBox.DocumentElement());
-            FillDocList(xmlBox.DocumentElement());
+            FillDocList(xmlBox.DocumentElement(), false, &result.docChanges);
         }
         NotifyUnread(UnreadDocs());
         ShowBoxTitle();
@@ -113,8 +113,8 @@ bool Inbox::FillBoxList(const XmlElement& root, bool fPlainOnly) {
     return ReconcileEntries(m_lvBoxes, root, "box_list", "boxname", false, fPlainOnly);
 }
 
-bool Inbox::FillDocList(const XmlElement& root, bool fPlainOnly) {
-    return ReconcileEntries(m_lvDocs, root, "documents", "document", true, fPlainOnly);
+bool Inbox::FillDocList(const XmlElement& root, bool fPlainOnly, ListChanges* pChanges) {
+    return ReconcileEntries(m_lvDocs, root, "documents", "document", true, fPlainOnly, pChanges);
 }
 
 bool Inbox::UnreadDocs() const {

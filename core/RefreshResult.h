@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "ListItems.h"
+
 namespace parvane {
 
 struct HttpResponse;
@@ -34,6 +36,8 @@ struct RefreshResult {
     ReadFault failure = ReadFault::None;
     long iStatus = 0;    // the answer's status; 0 when none arrived
     std::string strWhy;  // why it failed, in words for the user; "" otherwise
+    // What a Changed read changed in the own box's documents list.
+    ListChanges docChanges;
 
     bool Failed() const { return status == RefreshStatus::Failed; }
     bool WasRead() const {

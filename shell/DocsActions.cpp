@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -59,9 +60,14 @@ constexpr int kMaxVisible = 500;
 // takes the Delete key of either view.
 class DocsEvents : public QObject {
 public:
-    DocsEvents(KeyedListView& view, KeyedListModel& model, const parvane::DocDetailsCache& cache,
+    // detailsOf gives what a tooltip shows of a document, read then if need be.
+    DocsEvents(KeyedListView& view, KeyedListModel& model,
+               std::function<const parvane::DocDetails*(const std::string&)> detailsOf,
                std::function<void()> onDelete)
-        : m_view(view), m_model(model), m_cache(cache), m_onDelete(std::move(onDelete)) {}
+        : m_view(view),
+          m_model(model),
+          m_detailsOf(std::move(detailsOf)),
+          m_onDelete(std::move(onDelete)) {}
 
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
         if (pEvent->type() == QEvent::KeyPress) {
@@ -79,17 +85,16 @@ public:
             pEvent->ignore();
             return true;
         }
-        QToolTip::showText(
-            pHelp->globalPos(),
-            DocToolTip(QString::fromStdString(pItem->Text), m_cache.Find(pItem->Key)),
-            m_view.viewport(), m_view.visualRect(index));
+        QToolTip::showText(pHelp->globalPos(),
+                           DocToolTip(QString::fromStdString(pItem->Text), m_detailsOf(pItem->Key)),
+                           m_view.viewport(), m_view.visualRect(index));
         return true;
     }
 
 private:
     KeyedListView& m_view;
     KeyedListModel& m_model;
-    const parvane::DocDetailsCache& m_cache;
+    std::function<const parvane::DocDetails*(const std::string&)> m_detailsOf;
     std::function<void()> m_onDelete;
 };
 
@@ -142,7 +147,13 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
     connect(&lvDocs, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         if (m_hooks.open) m_hooks.open(m_docsModel.ItemAt(index));
     });
-    m_pEvents = new DocsEvents(lvDocs, docsModel, m_cache, [this] { mnuRemove_Click(); });
+    m_pEvents = new DocsEvents(
+        lvDocs, docsModel,
+        [this](const std::string& strName) {
+            return IsIdle() ? m_cache.FetchNow(strName) : m_cache.Find(strName);
+        },
+        [this] { mnuRemove_Click(); });
+    WatchShownRows(lvDocs);
     m_pEvents->setParent(this);
     lvDocs.viewport()->installEventFilter(m_pEvents);
     // The Delete key takes the selected documents out, in either view.
@@ -202,6 +213,7 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
 }
 
 DocsActions::~DocsActions() {
+    m_cache.Save();
     // The report view goes before the models it shows.
     delete lvDocsDetails;
     lvDocsDetails = nullptr;
@@ -217,6 +229,23 @@ void DocsActions::LoadSettings(const std::string& strConfigFile) {
     SetView(view);
     if (!strConfigFile.empty())
         m_settings = std::make_unique<ViewSettings>(QString::fromStdString(strConfigFile));
+    // The details read in earlier runs, before the first refresh lists the
+    // documents; in the cache folder, where a document's name never starts
+    // with ".parvane-".
+    if (!m_inbox.strCachePath().empty())
+        m_cache.Load(m_inbox.strCachePath() + "/.parvane-details", m_inbox.strMyBoxPath());
+}
+
+void DocsActions::WatchShownRows(QAbstractScrollArea& view) {
+    // Other rows in view (scrolled, resized, more of them): what they show
+    // is read.
+    connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { StartFetch(); });
+    connect(view.verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { StartFetch(); });
+    connect(view.horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { StartFetch(); });
+}
+
+void DocsActions::StartFetch() {
+    if (tmrDetails && !tmrDetails->isActive() && m_cache.PendingCount() > 0) tmrDetails->start();
 }
 
 // Made when first shown: a tree view with its header costs more to build
@@ -293,6 +322,7 @@ QTreeView& DocsActions::Report() {
 
     // The Delete key takes the selected document out here too.
     lvDocsDetails->installEventFilter(m_pEvents);
+    WatchShownRows(*lvDocsDetails);
     return *lvDocsDetails;
 }
 
@@ -307,8 +337,8 @@ void DocsActions::SetView(DocsView view) {
     m_lvDocs.setVisible(view == DocsView::Icons);
     if (fHadFocus) CurrentView()->setFocus();
     if (m_settings) m_settings->KeepDocsView(view);
-    // What the view now shows is read first.
-    if (!tmrDetails->isActive() && m_cache.PendingCount() > 0) tmrDetails->start();
+    // What the view now shows is read.
+    StartFetch();
 }
 
 QWidget* DocsActions::CurrentView() const {
@@ -318,8 +348,8 @@ QWidget* DocsActions::CurrentView() const {
 
 void DocsActions::AfterRefresh(const parvane::RefreshResult& result) {
     if (result.status != parvane::RefreshStatus::Changed) return;
-    m_cache.AfterRefresh(m_inbox.lvDocs());
-    if (!tmrDetails->isActive() && m_cache.PendingCount() > 0) tmrDetails->start();
+    m_cache.AfterRefresh(result.docChanges);
+    StartFetch();
 }
 
 bool DocsActions::IsIdle() const { return IsDesktopIdle(m_inbox.activity()); }
@@ -332,7 +362,10 @@ std::string DocsActions::SenderNow(const std::string& strName) {
 
 void DocsActions::tmrDetails_Timer() {
     if (!IsIdle()) return;
-    if (!m_cache.FetchNext(VisibleNames())) tmrDetails->stop();
+    // Only what is in view: the rest waits until it is shown or asked for.
+    if (m_cache.FetchNext(VisibleNames())) return;
+    tmrDetails->stop();
+    m_cache.Save();
 }
 
 std::vector<std::string> DocsActions::VisibleNames() const {
@@ -474,7 +507,7 @@ void DocsActions::mnuDetails_Click() {
     if (!pItem) return;
     const std::string strName = pItem->Key;
     const parvane::DocDetails* pDetails =
-        IsIdle() ? m_cache.FetchNow(strName) : m_cache.Find(strName);
+        IsIdle() ? m_cache.FetchNow(strName, /*fAgain=*/true) : m_cache.Find(strName);
     frmDetails dialog(strName, pDetails, m_inbox.GetFullDocPath(strName), &m_window);
     dialog.exec();
 }

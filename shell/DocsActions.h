@@ -22,6 +22,7 @@ class DropQueue;
 class KeyedListModel;
 class KeyedListView;
 class QAbstractItemView;
+class QAbstractScrollArea;
 class QAction;
 class QModelIndex;
 class QPoint;
@@ -126,6 +127,9 @@ private:
     // when they go.
     std::string NameAfterSelection() const;
     void tmrDetails_Timer();
+    // Starts reading the details of the documents in view when some wait.
+    void StartFetch();
+    void WatchShownRows(QAbstractScrollArea& view);
     // Whether reading may start now: no transfer waits, no operation runs,
     // no dialog or menu has a loop of its own running (IsDesktopIdle).
     bool IsIdle() const;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading the details of the own box's documents from a real server: once
-// per arrival, again only when sent anew, a bounded number of requests for
-// a large box, and a name alone for whatever is no information file.
+// Reading the details of the own box's documents from a real server: only
+// for what is shown, once per arrival, again only when sent anew, kept
+// across runs on disk, and a name alone for whatever is no information file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "BoxServer.h"
@@ -26,17 +27,40 @@ protected:
     void SetUp() override {
         ServerInboxFixture::SetUp();
         m_cache = std::make_unique<DocDetailsCache>(*m_inbox);
+        m_cache->Load(KeptFile(), m_inbox->strMyBoxPath());
         m_cache->onChanged = [this](const std::string& strName) { m_changed.push_back(strName); };
     }
     // A refresh as the window makes it, and the cache told of it.
     void Refresh() {
-        ASSERT_TRUE(m_inbox->RefreshBox(m_inbox->strMyBoxPath()).WasRead());
-        m_cache->AfterRefresh(m_inbox->lvDocs());
+        const RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+        ASSERT_TRUE(result.WasRead());
+        m_cache->AfterRefresh(result.docChanges);
+    }
+    // Every listed name, as a view showing them all gives them.
+    std::vector<std::string> Listed() const {
+        std::vector<std::string> names;
+        for (int i = 1; i <= m_inbox->lvDocs().Count(); ++i)
+            names.push_back(m_inbox->lvDocs().Item(i)->Key);
+        return names;
     }
     int FetchAll() {
         int n = 0;
-        while (m_cache->FetchNext()) ++n;
+        while (m_cache->FetchNext(Listed())) ++n;
         return n;
+    }
+    std::string KeptFile() const { return m_inbox->strCachePath() + "/.parvane-details"; }
+    // The program started again: a new inbox and cache, the kept details read.
+    // fSave false: as after a crash, the file on disk as it is.
+    void Restart(bool fSave = true) {
+        if (fSave) {
+            ASSERT_TRUE(m_cache->Save());
+        }
+        m_cache.reset();
+        m_inbox = std::make_unique<Inbox>(m_desk.Services(), m_app.Str());
+        m_inbox->LoadConfig();
+        m_cache = std::make_unique<DocDetailsCache>(*m_inbox);
+        m_cache->Load(KeptFile(), m_inbox->strMyBoxPath());
+        m_server.ClearRequestLog();
     }
     // The request lines of the server's log since the last clear.
     std::vector<std::string> Requests() {
@@ -132,7 +156,7 @@ TEST_F(DocDetailsFetch, ReadAgainOnlyWhenSentAnewOrBackAfterLeaving) {
     EXPECT_EQ(m_cache->Find("welcome.txt")->strSender, "erin");
 }
 
-TEST_F(DocDetailsFetch, ALargeBoxCostsTwoRequestsPerFetchAndWhatIsShownGoesFirst) {
+TEST_F(DocDetailsFetch, ALargeBoxReadsOnlyWhatIsShownTwoRequestsEach) {
     std::string strDocs;
     for (int i = 0; i < 10000; ++i)
         strDocs += "<document new=\"no\">d" + std::to_string(i) + ".txt</document>";
@@ -143,25 +167,47 @@ TEST_F(DocDetailsFetch, ALargeBoxCostsTwoRequestsPerFetchAndWhatIsShownGoesFirst
     EXPECT_EQ(Requests(), std::vector<std::string>{"GET /boxes/alice.box 200"});
     EXPECT_EQ(m_cache->PendingCount(), 10000u);
 
-    // What the view shows comes first, whatever the order of the box.
+    // Nothing shown, nothing read.
+    EXPECT_FALSE(m_cache->FetchNext({}));
+    EXPECT_TRUE(Requests().empty());
+
+    // What the view shows, whatever the order of the box, one per call.
     ASSERT_TRUE(m_cache->FetchNext({"d7777.txt", "d7778.txt"}));
     EXPECT_EQ(Requests(), (std::vector<std::string>{"GET /documents/d7777_txt.log 200",
                                                     "HEAD /documents/d7777.txt 200"}));
     EXPECT_EQ(m_cache->Find("d7777.txt")->strSender, "bob");
     EXPECT_EQ(m_cache->Find("d7777.txt")->iSize, 5);
-    // Then the longest waiting, one document per call.
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_cache->FetchNext());
-    EXPECT_EQ(Requests().size(), 10u);
+    ASSERT_TRUE(m_cache->FetchNext({"d7777.txt", "d7778.txt"}));
+    EXPECT_FALSE(m_cache->FetchNext({"d7777.txt", "d7778.txt"}));
+    EXPECT_EQ(Requests().size(), 2u);
+    // Scrolled on: the rows now in view.
+    const std::vector<std::string> shown = {"d0.txt", "d1.txt", "d2.txt", "d3.txt"};
+    while (m_cache->FetchNext(shown)) {
+    }
+    EXPECT_EQ(Requests().size(), 8u);
     EXPECT_EQ(m_cache->PendingCount(), 10000u - 6u);
     // Without information files: the name alone, no message.
     ASSERT_NE(m_cache->Find("d0.txt"), nullptr);
     EXPECT_FALSE(m_cache->Find("d0.txt")->fHasInfo);
+    EXPECT_EQ(m_cache->Find("d9999.txt"), nullptr);
     EXPECT_TRUE(m_desk.prompts.messages.empty());
 
     // A refresh that finds the box as it was asks for nothing more.
     Refresh();
     EXPECT_EQ(Requests(), std::vector<std::string>{"GET /boxes/alice.box 304"});
     EXPECT_EQ(m_cache->PendingCount(), 10000u - 6u);
+
+    // One name in a hundred changed: only the new ones wait in addition.
+    strDocs.clear();
+    for (int i = 0; i < 10000; ++i)
+        strDocs += std::string("<document new=\"no\">") + (i % 100 == 50 ? "e" : "d") +
+                   std::to_string(i) + ".txt</document>";
+    WriteBox(strDocs);
+    Refresh();
+    EXPECT_EQ(m_cache->PendingCount(), 10000u - 6u);
+    EXPECT_TRUE(m_cache->IsPending("e50.txt"));
+    EXPECT_FALSE(m_cache->IsPending("d50.txt"));
+    EXPECT_NE(m_cache->Find("d7777.txt"), nullptr);
 }
 
 TEST_F(DocDetailsFetch, WhatIsNoInformationFileGivesTheNameAloneWithoutAMessage) {
@@ -289,10 +335,91 @@ TEST_F(DocDetailsFetch, NothingIsFetchedWhileAnOperationRuns) {
     {
         // A user operation in progress (a send's prompt, say).
         OperationGuard busy(*m_inbox);
-        EXPECT_FALSE(m_cache->FetchNext());
+        EXPECT_FALSE(m_cache->FetchNext(Listed()));
         EXPECT_EQ(m_cache->FetchNow("welcome.txt"), nullptr);
     }
-    EXPECT_TRUE(m_cache->FetchNext());
+    EXPECT_TRUE(m_cache->FetchNext(Listed()));
+}
+
+TEST_F(DocDetailsFetch, KeptOnDiskARestartReadsOnlyWhatWasSentAnew) {
+    Refresh();
+    EXPECT_EQ(FetchAll(), 2);
+    ASSERT_TRUE(m_inbox->UpdateDocStatus("alice", "welcome.txt", false, false));
+    Refresh();
+
+    // Started again: the box file, and no details request.
+    Restart();
+    Refresh();
+    EXPECT_EQ(m_cache->PendingCount(), 0u);
+    EXPECT_EQ(FetchAll(), 0);
+    EXPECT_EQ(Requests(), std::vector<std::string>{"GET /boxes/alice.box 200"});
+    ASSERT_NE(m_cache->Find("welcome.txt"), nullptr);
+    EXPECT_EQ(m_cache->Find("welcome.txt")->strSender, "carol");
+    EXPECT_EQ(m_cache->Find("welcome.txt")->strDescription, "Welcome to Parvane");
+    EXPECT_GT(m_cache->Find("welcome.txt")->iSize, 0);
+
+    // Sent anew while the program was not running, under another tag: read
+    // again (and the other one not).
+    WriteFile(ServerPath("documents/welcome_txt.log"), Info("welcome.txt", "dave", "again"));
+    ASSERT_TRUE(m_inbox->UpdateDocStatus("alice", "welcome.txt", false, true));
+    Restart();
+    Refresh();
+    EXPECT_EQ(m_cache->PendingCount(), 1u);
+    EXPECT_TRUE(m_cache->IsPending("welcome.txt"));
+    Requests();
+    EXPECT_EQ(FetchAll(), 1);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"GET /documents/welcome_txt.log 200",
+                                                    "HEAD /documents/welcome.txt 200"}));
+    EXPECT_EQ(m_cache->Find("welcome.txt")->strSender, "dave");
+
+    // Asked for again (the details dialog): a conditional read, and a
+    // changed information file read whole.
+    EXPECT_EQ(m_cache->FetchNow("welcome.txt", true)->strSender, "dave");
+    EXPECT_EQ(Requests().front(), "GET /documents/welcome_txt.log 304");
+    WriteFile(ServerPath("documents/welcome_txt.log"), Info("welcome.txt", "erin", "third"));
+    EXPECT_EQ(m_cache->FetchNow("welcome.txt", true)->strSender, "erin");
+    EXPECT_EQ(Requests().front(), "GET /documents/welcome_txt.log 200");
+    Restart();
+    Refresh();
+    EXPECT_EQ(m_cache->Find("welcome.txt")->strSender, "erin");
+    EXPECT_EQ(m_cache->PendingCount(), 0u);
+}
+
+TEST_F(DocDetailsFetch, AForeignOrBrokenKeptFileIsReadAsFarAsItMakesSense) {
+    Refresh();
+    EXPECT_EQ(FetchAll(), 2);
+    ASSERT_TRUE(m_cache->Save());
+    const std::string strKept = ReadFile(KeptFile());
+    ASSERT_FALSE(strKept.empty());
+    struct Case {
+        const char* pszWhat;
+        std::string strFile;
+        std::size_t nPending;  // of the two documents, after the first refresh
+    };
+    const std::string strHeader = strKept.substr(0, strKept.find('\n') + 1);
+    const std::string strLines = strKept.substr(strHeader.size());
+    const std::size_t iSecond = strLines.find('\n') + 1;
+    const Case cases[] = {
+        {"as written", strKept, 0},
+        {"missing", "", 2},
+        {"another program's", "<?xml version=\"1.0\"?><cache/>\n" + strLines, 2},
+        {"another box's", "parvane-details 1\thttp://elsewhere/boxes/zed.box\n" + strLines, 2},
+        {"a line cut short",
+         strHeader + strLines.substr(0, iSecond / 2) + "\n" + strLines.substr(iSecond), 1},
+        {"a bad escape and a bad number",
+         strHeader + "x\\q\t\t1\t0\t\t\t\t\t1\t1\n" + "y\t\t1\t0\t\t\t\t\tbig\t1\n" + strLines, 0},
+        {"bytes of no text", std::string("\0\xff\x01\n\n\t", 6), 2},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(KeptFile());
+        if (!c.strFile.empty()) WriteFile(KeptFile(), c.strFile);
+        Restart(false);
+        Refresh();
+        EXPECT_EQ(m_cache->PendingCount(), c.nPending) << c.pszWhat;
+        EXPECT_EQ(FetchAll(), static_cast<int>(c.nPending)) << c.pszWhat;
+        EXPECT_EQ(m_cache->Find("welcome.txt")->strSender, "carol") << c.pszWhat;
+    }
+    EXPECT_TRUE(m_desk.prompts.messages.empty());
 }
 
 // --- Taking a document out of the own box
@@ -351,10 +478,11 @@ TEST_P(DocDetailsOnServers, SenderSizeAndTimeFromTheServer) {
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
     inbox.LoadConfig();
-    ASSERT_TRUE(inbox.RefreshBox(inbox.strMyBoxPath()).WasRead());
     DocDetailsCache cache(inbox);
-    cache.AfterRefresh(inbox.lvDocs());
-    while (cache.FetchNext()) {
+    const RefreshResult first = inbox.RefreshBox(inbox.strMyBoxPath());
+    ASSERT_TRUE(first.WasRead());
+    cache.AfterRefresh(first.docChanges);
+    while (cache.FetchNext({"plan.doc", "bare.doc"})) {
     }
     const DocDetails* pPlan = cache.Find("plan.doc");
     ASSERT_NE(pPlan, nullptr);

@@ -73,9 +73,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         return w;
     }
-    // Until the window has read every waiting document's details.
+    // Until the window has read the details of every document in view.
     static bool AllRead(frmMain& w) {
-        return guitest::WaitFor([&] { return w.Docs().Cache().PendingCount() == 0; }, 20000);
+        return guitest::WaitFor(
+            [&] {
+                if (w.Docs().tmrDetails->isActive()) return false;
+                for (const std::string& strName : w.Docs().VisibleNames())
+                    if (w.Docs().Cache().IsPending(strName)) return false;
+                return true;
+            },
+            20000);
     }
     void WriteBox(const std::string& strDocs) {
         WriteFile(server.Root() / "boxes/alice.box",
@@ -478,12 +485,20 @@ TEST_F(DocsActionsTest, TheNoticeNamesTheSenderAndTheListComesBeforeAnyDetail) {
         if (strLine.rfind("GET /documents/", 0) == 0 || strLine.rfind("HEAD ", 0) == 0)
             iFirstDetail = std::min(iFirstDetail, i);
     }
-    EXPECT_EQ(nInfo, 100);
-    EXPECT_EQ(nHead, 100);
+    // Those in view, and no other.
+    int nShown = 0;
+    for (const std::string& strName : w->Docs().VisibleNames()) {
+        if (strName.rfind("n", 0) != 0) continue;
+        ++nShown;
+        ASSERT_NE(w->Docs().Cache().Find(strName), nullptr) << strName;
+        EXPECT_EQ(w->Docs().Cache().Find(strName)->strSender, "carol");
+    }
+    EXPECT_GT(nShown, 0);
+    EXPECT_EQ(nInfo, nShown);
+    EXPECT_EQ(nHead, nShown);
     EXPECT_LT(iListRead, iFirstDetail);
     ASSERT_GE(notices.count(), 1);
     EXPECT_EQ(notices.last().at(0).toString(), "100 new documents");
-    EXPECT_EQ(w->Docs().Cache().Find("n99.txt")->strSender, "carol");
 
     // Idle: the box's 304 and nothing else.
     server.ClearRequestLog();
@@ -574,6 +589,83 @@ TEST_F(DocsActionsTest, TheReportTakesDroppedFilesAsTheIconsDo) {
 }  // namespace
 
 namespace {
+
+// A large box: the first screenful's details, then the polls alone; a
+// scroll or a hover reads what comes into view; a restart reads nothing
+// that did not change.
+TEST_F(DocsActionsTest, OnlyWhatIsShownIsReadAndKeptForTheNextStart) {
+    std::string strDocs;
+    for (int i = 0; i < 3000; ++i)
+        strDocs += "<document new=\"no\">d" + std::to_string(i) + ".txt</document>";
+    WriteBox(strDocs);
+    WriteFile(server.Root() / "documents/d2999_txt.log", Info("d2999.txt", "dora", "last"));
+    auto detailRequests = [&] {
+        int n = 0;
+        for (const std::string& strLine : Requests())
+            if (strLine.rfind("GET /documents/", 0) == 0 || strLine.rfind("HEAD ", 0) == 0) ++n;
+        server.ClearRequestLog();
+        return n;
+    };
+    server.ClearRequestLog();
+    {
+        auto w = Start();
+        DocsActions& docs = w->Docs();
+        w->tmrRefresh->setInterval(20);
+        ASSERT_TRUE(AllRead(*w));
+        const std::vector<std::string> first = docs.VisibleNames();
+        ASSERT_FALSE(first.empty());
+        ASSERT_LT(first.size(), 3000u);
+        EXPECT_EQ(detailRequests(), 2 * static_cast<int>(first.size()));
+        EXPECT_EQ(docs.Cache().Find("d2999.txt"), nullptr);
+
+        // Idle: polls alone.
+        QTest::qWait(300);
+        EXPECT_EQ(detailRequests(), 0);
+
+        // Scrolled to the end: what is now in view.
+        w->lvDocs->scrollToBottom();
+        ASSERT_TRUE(guitest::WaitFor([&] { return docs.Cache().Find("d2999.txt") != nullptr; }));
+        ASSERT_TRUE(AllRead(*w));
+        EXPECT_EQ(docs.Cache().Find("d2999.txt")->strSender, "dora");
+        const int nScrolled = detailRequests();
+        EXPECT_GT(nScrolled, 0);
+        EXPECT_LE(nScrolled, 2 * static_cast<int>(docs.VisibleNames().size()));
+
+        // Hovering over one not read yet (brought into view, and the
+        // reading not started) reads it at once.
+        ASSERT_TRUE(docs.MakeCurrent("d1500.txt"));
+        docs.tmrDetails->stop();
+        ASSERT_TRUE(docs.Cache().IsPending("d1500.txt"));
+        const QRect rc = w->lvDocs->visualRect(IconOf(*w, "d1500.txt"));
+        ASSERT_TRUE(w->lvDocs->viewport()->rect().intersects(rc));
+        QHelpEvent hover(QEvent::ToolTip, rc.center(),
+                         w->lvDocs->viewport()->mapToGlobal(rc.center()));
+        QApplication::sendEvent(w->lvDocs->viewport(), &hover);
+        EXPECT_FALSE(docs.Cache().IsPending("d1500.txt"));
+        EXPECT_NE(docs.Cache().Find("d1500.txt"), nullptr);
+        EXPECT_EQ(detailRequests(), 2);
+        QToolTip::hideText();
+        docs.tmrDetails->start();
+        ASSERT_TRUE(AllRead(*w));
+        w->tmrRefresh->stop();
+    }
+    // Started again: the box file read, and no details request for what
+    // did not change.
+    server.ClearRequestLog();
+    {
+        auto w = Start();
+        w->tmrRefresh->stop();
+        ASSERT_TRUE(guitest::WaitFor([&] { return w->inbox().lvDocs().Count() == 3000; }));
+        ASSERT_TRUE(AllRead(*w));
+        QTest::qWait(200);
+        EXPECT_EQ(detailRequests(), 0);
+        ASSERT_NE(w->Docs().Cache().Find("d0.txt"), nullptr);
+        w->lvDocs->scrollToBottom();
+        ASSERT_TRUE(AllRead(*w));
+        EXPECT_EQ(detailRequests(), 0);
+        EXPECT_EQ(w->Docs().Cache().Find("d2999.txt")->strSender, "dora");
+    }
+}
 
 TEST_F(DocsActionsTest, WhatTheViewShowsIsReadFirst) {
     std::string strDocs;

@@ -11,10 +11,11 @@
 namespace parvane::cli {
 
 void CliCommands::ReadDetails(DocDetailsCache& cache) {
-    // One document at a time on the one transfer object, as the desktop
-    // reads them in the background.
-    cache.AfterRefresh(m_inbox.lvDocs());
-    while (cache.FetchNext()) {
+    // One document at a time on the one transfer object: all of them, as
+    // the listing shows all.
+    const ListChanges all = AllAdded(m_inbox.lvDocs());
+    cache.AfterRefresh(all);
+    while (cache.FetchNext(all.added)) {
     }
 }
 
@@ -25,7 +26,7 @@ int CliCommands::Info(const std::string& strName) {
         return kExitUsage;
     }
     DocDetailsCache cache(m_inbox);
-    cache.AfterRefresh(m_inbox.lvDocs());
+    cache.AfterRefresh(AllAdded(m_inbox.lvDocs()));
     const DocDetails* pDetails = cache.FetchNow(strName);
     const DocDetails doc = pDetails ? *pDetails : DocDetails{};
     std::string strOut;
