@@ -144,7 +144,7 @@ DocPresence Inbox::CheckDocPresence(const std::string& strFName, std::string* ps
         return true;
     };
     HttpResponse response = RunWithLogin(request, true, fallBack);
-    if (!response.fTransportError && !response.fCancelled) {
+    if (response.Answered()) {
         // An empty document counts as absent, as an empty read would.
         if (response.iStatus == kStatusOK)
             return response.iContentLength == 0 ? DocPresence::Absent : DocPresence::Present;

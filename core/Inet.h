@@ -58,11 +58,13 @@ struct HttpResponse {
     bool fTooLarge = false;   // the body passed the request's iMaxBody or the bound
     std::string strError;     // why, for the user
 
-    bool IsOK() const { return !fTransportError && !fCancelled && iStatus == 200; }
+    // A status line came, and the whole answer with it (not cut off, not
+    // cancelled): the status says what the server did.
+    bool Answered() const { return !fTransportError && !fCancelled; }
+    bool AnsweredWith(long iWanted) const { return Answered() && iStatus == iWanted; }
+    bool IsOK() const { return AnsweredWith(200); }
     // Any 2xx: what a PUT is answered with when it was stored.
-    bool IsSuccess() const {
-        return !fTransportError && !fCancelled && iStatus >= 200 && iStatus < 300;
-    }
+    bool IsSuccess() const { return Answered() && iStatus >= 200 && iStatus < 300; }
 };
 
 class Inet {

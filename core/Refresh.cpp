@@ -34,8 +34,7 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
         options.fMayAskLogin = !fLoginDeclined;
         HttpResponse response = FetchDocument(strPath, options);
         result.iStatus = response.iStatus;
-        if (!response.fTransportError && !response.fCancelled && response.iStatus == 304 &&
-            !options.strIfNoneMatch.empty()) {
+        if (response.AnsweredWith(304) && !options.strIfNoneMatch.empty()) {
             result.status = RefreshStatus::Unchanged;
             return result;
         }

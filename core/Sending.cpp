@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "BoxFileLock.h"
 #include "BoxFileStore.h"
@@ -41,9 +40,7 @@ std::string LocalFileProblem(const std::string& strPath) {
     return {};
 }
 
-bool IsPreconditionFailed(const HttpResponse& response) {
-    return !response.fTransportError && !response.fCancelled && response.iStatus == 412;
-}
+bool IsPreconditionFailed(const HttpResponse& response) { return response.AnsweredWith(412); }
 
 // The information file: document_info with its four elements, one line.
 std::string DocumentInfoXml(const std::string& strName, const std::string& strDescription,
@@ -83,7 +80,7 @@ std::string InfoFileName(const std::string& strText) {
 InfoSlot CheckInfoSlot(Inbox& inbox, const std::string& strName) {
     InfoSlot slot;
     const HttpResponse read = inbox.FetchDocument(inbox.GetFullDocLogPath(strName));
-    const bool fAnswered = !read.fTransportError && !read.fCancelled;
+    const bool fAnswered = read.Answered();
     if (fAnswered && read.iStatus == 404) {
         slot.state = InfoSlot::Free;
         slot.fAbsent = true;
@@ -185,7 +182,7 @@ void EmptyOwnInfoFile(Inbox& inbox, const std::string& strName) {
 // A PUT of a body refused with a status line that says "not now": nothing
 // was stored, so it may go again.
 bool IsBusyAnswer(const HttpResponse& response) {
-    return !response.fTransportError && !response.fCancelled &&
+    return response.Answered() &&
            (response.iStatus == 423 || response.iStatus == 429 || response.iStatus == 503);
 }
 constexpr int kBodyTries = 4;
@@ -253,15 +250,13 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     // document it can never list: nothing goes up, nothing is asked.
     if (strBox != m_strMyBox) {
         const HttpResponse box = FetchDocument(GetFullBoxConfigPath(strBox));
-        if (!box.fTransportError && !box.fCancelled &&
-            (box.iStatus == 404 || (box.IsOK() && box.strBody.empty())))
+        if (box.AnsweredWith(404) || (box.IsOK() && box.strBody.empty()))
             return fail("The file '" + strFName + "' was not sent: there is no box '" + strBox +
                         "' on the server (its box list names a box that was never made)");
         // A login the server still refuses (the prompt cancelled, or the
         // keys wrong) ends the send here: every later request would ask again.
         const bool fLoginRefused =
-            !box.fTransportError && !box.fCancelled &&
-            (box.iStatus == 401 || (box.iStatus == 403 && !strS3Region().empty()));
+            box.AnsweredWith(401) || (box.AnsweredWith(403) && !strS3Region().empty());
         if (fLoginRefused) {
             std::string strWhy = BoxFileStore::PolicyFor(*this).DescribeRefusal(box);
             if (strWhy.empty()) strWhy = DescribeTransferFailure(box);
@@ -352,12 +347,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         // again; after a reset it may have been.
         for (int iTry = 1; IsBusyAnswer(response) && iTry < kBodyTries; ++iTry) {
             const auto wait = BoxFileStore::DefaultPolicy().RetryAfter(response);
-            const auto until = std::chrono::steady_clock::now() +
-                               (wait.count() > 0 ? wait : std::chrono::milliseconds(100 * iTry));
-            while (std::chrono::steady_clock::now() < until) {
-                PumpEvents(m_desktop.pump);
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            WaitWithEvents(m_desktop.pump,
+                           wait.count() > 0 ? wait : std::chrono::milliseconds(100 * iTry));
             response = PutDocument(request);
         }
         if (IsPreconditionFailed(response) && !fReplaceEmpty) {

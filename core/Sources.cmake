@@ -6,6 +6,7 @@ set(PARVANE_CORE_SOURCES
   BoxFile.cpp
   BoxFileLock.cpp
   BoxFileStore.cpp
+  BoxFileUpdate.cpp
   BoxProbe.cpp
   CacheCopy.cpp
   CurlLibrary.cpp

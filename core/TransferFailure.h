@@ -67,8 +67,7 @@ inline std::string DescribeTransferFailure(const HttpResponse& response) {
 // likely does not take writes at that address at all.
 inline std::string DescribeWriteFailure(const HttpResponse& response) {
     std::string strWhy = DescribeTransferFailure(response);
-    if (!response.fTransportError && !response.fCancelled &&
-        (response.iStatus == 405 || response.iStatus == 501))
+    if (response.AnsweredWith(405) || response.AnsweredWith(501))
         strWhy +=
             " (the server does not accept writes there: WebDAV is likely not enabled for that "
             "folder, or the server root is not the address the boxes are served at)";

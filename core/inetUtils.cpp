@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "inetUtils.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "Activity.h"
 #include "Inet.h"
 #include "Utils.h"
@@ -47,6 +50,16 @@ bool IsWeakETag(const std::string& strETag) { return strETag.rfind("W/", 0) == 0
 void PumpEvents(EventPump& pump) {
     Activity::Wait wait;
     pump.ProcessPendingEvents();
+}
+
+void WaitWithEvents(EventPump& pump, std::chrono::milliseconds span) {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kSlice(10);
+    const auto until = Clock::now() + span;
+    for (auto now = Clock::now(); now < until; now = Clock::now()) {
+        PumpEvents(pump);
+        std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, until - now));
+    }
 }
 
 bool IsTransferBusy() { return Activity::IsTransferWaiting(); }

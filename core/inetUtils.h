@@ -2,6 +2,7 @@
 // Free functions around the transfer object, and the event-pump depth.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "Desktop.h"
@@ -25,6 +26,10 @@ bool IsWeakETag(const std::string& strETag);
 
 // Handles every pending desktop event, with the pump depth raised meanwhile.
 void PumpEvents(EventPump& pump);
+
+// Waits that long with the desktop's events handled meanwhile in short
+// slices (the pump depth keeps the refresh timer away).
+void WaitWithEvents(EventPump& pump, std::chrono::milliseconds span);
 
 // True while some transfer of this thread is waiting inside PumpEvents
 // (Activity::IsTransferWaiting).
