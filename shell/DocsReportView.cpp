@@ -3,6 +3,7 @@
 
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 
 #include "DragDropBridge.h"
 #include "KeyedListModel.h"
@@ -24,6 +25,12 @@ void DocsReportView::startDrag(Qt::DropActions) {
     if (allowed) {
         QMimeData* pData = DocumentMimeData(strKey);
         if (m_lvDocs.onFillDrag) allowed |= m_lvDocs.onFillDrag(strKey.toStdString(), pData);
+        // The button let go while the copy downloaded: no drag after all.
+        if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+            delete pData;
+            if (m_lvDocs.onCompleteDrag) m_lvDocs.onCompleteDrag();
+            return;
+        }
         auto* pDrag = new QDrag(this);
         pDrag->setMimeData(pData);
         const QIcon icon = current.siblingAtColumn(0).data(Qt::DecorationRole).value<QIcon>();

@@ -3,6 +3,7 @@
 
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QPainter>
@@ -214,7 +215,15 @@ void KeyedListView::startDrag(Qt::DropActions) {
         return;
     }
     QMimeData* pData = DocumentMimeData(strKey);
-    if (onFillDrag) allowed |= onFillDrag(pItem->Key, pData);
+    if (onFillDrag) {
+        allowed |= onFillDrag(pItem->Key, pData);
+        // The button let go while the copy downloaded: no drag after all.
+        if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+            delete pData;
+            if (onCompleteDrag) onCompleteDrag();
+            return;
+        }
+    }
     auto* drag = new QDrag(this);
     drag->setMimeData(pData);
     if (!icon.isNull()) {
