@@ -294,7 +294,13 @@ void frmMain::tmrRefresh_Timer() {
 void frmMain::Refresh() {
     // A refresh stays silent; only a run of failures shows, as a hint.
     fInRefresh = true;
-    const parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+    parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath());
+    // Refused again after a login was typed at the read's last prompt: that
+    // login has not been tried yet, so once more now rather than at the
+    // next tick.
+    if (result.Failed() && result.iStatus == 401 && !m_inbox->IsLoginDeclined() &&
+        !m_inbox->inet().UserName.empty())
+        result = m_inbox->RefreshBox(m_inbox->strMyBoxPath());
     fInRefresh = false;
     const auto now = parvane::OfflineHint::Clock::now();
     if (result.WasRead()) fBoxRead = true;

@@ -468,9 +468,7 @@ TEST_F(SettingsTest, AWrongPasswordIsSaidAndTheUserNameKept) {
     EXPECT_EQ(strSecondUser, kUser);
     EXPECT_EQ(strSecondPassword, "");
     EXPECT_TRUE(fFocusOnPassword);
-    // The login typed at the second prompt goes with the next request.
-    w.tmrRefresh_Timer();
-    EXPECT_EQ(iLogins, 2);
+    // The login typed at the second prompt is tried at once.
     EXPECT_EQ(w.windowTitle(), "Parvane - alice");
 }
 
