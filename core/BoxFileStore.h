@@ -81,6 +81,10 @@ public:
     // How long one change waits in all for a lock another client holds
     // (423 to its LOCK) before it gives up.
     virtual std::chrono::milliseconds LockWaitBudget() const;
+    // Whether the server tests a write's If-Match together with the write,
+    // so that two writers holding one tag cannot both pass (a web server
+    // may test it before it takes the body).
+    virtual bool IsConditionAtomic() const { return false; }
 };
 
 class BoxFileStore {

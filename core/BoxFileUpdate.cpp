@@ -226,8 +226,9 @@ void BoxFileUpdate::Settle() {
     // A short pause lets such a racing write land before the read-back looks
     // for ours. A racing write takes about as long as ours did, so a loaded
     // server is given longer. No other write can be under way while we hold
-    // the lock.
-    if (!m_lock.Held()) Wait(std::clamp(m_putTook, kSettleBeforeReadBack, kMaxSettle));
+    // the lock, nor pass the same tag where the condition is atomic.
+    if (m_lock.Held() || (m_fWrittenOnTag && m_policy.IsConditionAtomic())) return;
+    Wait(std::clamp(m_putTook, kSettleBeforeReadBack, kMaxSettle));
 }
 
 BoxFileUpdate::Flow BoxFileUpdate::ReadBack() {

@@ -45,6 +45,10 @@ HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
     Activity::Scope transfer(m_activity, Activity::Kind::Transfer);
     // Any other request lets a read ahead go: the window has moved on.
     if (!pFirst) m_pFirstRead.reset();
+    // An object store sends no challenge: a request goes signed or is
+    // refused. The keys the keyring keeps go with the first one.
+    if (!m_strS3Region.empty() && m_inet.UserName.empty() && !fStoredLoginAsked && !fLoginShowing)
+        TakeStoredLogin();
     int iTries = kTries;
     for (;;) {
         HttpResponse response =

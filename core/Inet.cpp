@@ -578,9 +578,17 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         Curl().easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekCallback);
         Curl().easy_setopt(easy, CURLOPT_SEEKDATA, &t);
         Curl().easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(iBodySize));
-        // Not to an object store: libcurl 7.88 signs the emptied header as
-        // if it were sent, and every signature would be refused.
-        if (iBodySize < kExpectThreshold && !fS3) headers = Curl().slist_append(headers, "Expect:");
+        // Not emptied to an object store: libcurl 7.88 signs the emptied
+        // header as if it were sent, and every signature would be refused.
+        // There the header stays and the body goes without waiting for the
+        // 100, which would cost a round trip (or the full second libcurl
+        // waits for a store that does not send one).
+        if (iBodySize < kExpectThreshold) {
+            if (fS3)
+                Curl().easy_setopt(easy, CURLOPT_EXPECT_100_TIMEOUT_MS, 0L);
+            else
+                headers = Curl().slist_append(headers, "Expect:");
+        }
         // A document body goes on a connection of its own: libcurl sends a
         // request again by itself when a reused connection dies before any
         // answer, and a second upload of a body whose first may have been

@@ -33,6 +33,7 @@ public:
     int MaxConflicts() const override;
     // An object store has no LOCK; its conditional writes are atomic.
     bool MayLock() const override { return false; }
+    bool IsConditionAtomic() const override { return true; }
 };
 
 }  // namespace parvane

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BoxFileStore.h"
+#include "CredentialStore.h"
 #include "FakeDesktop.h"
 #include "Inbox.h"
 #include "S3Policy.h"
@@ -206,6 +207,56 @@ TEST(S3Root, A500ForEveryWriteEndsWithinTheBound) {
             << req.strMethod;
     }
     EXPECT_EQ(iPuts, static_cast<std::size_t>(S3Policy().MaxConflicts()));
+}
+
+// A keyring that holds one login and counts the questions.
+class OneLoginStore : public CredentialStore {
+public:
+    bool IsAvailable() override { return true; }
+    std::optional<StoredLogin> Find(const std::string&, const std::string&) override {
+        ++iFinds;
+        return StoredLogin{"AKID", "secret"};
+    }
+    bool Store(const std::string&, const std::string&, const StoredLogin&,
+               const std::string&) override {
+        return true;
+    }
+    int iFinds = 0;
+};
+
+// A store sends no challenge: the keys the keyring keeps go signed with the
+// very first request, never an unsigned one that the store refuses first.
+// A web server's challenge still comes before the keyring is asked.
+TEST(S3Root, TheKeyringsKeysGoWithTheFirstRequest) {
+    struct Case {
+        const char* szName;
+        std::string strExtra;
+        int iFinds;
+        bool fSigned;
+    };
+    for (const Case& c : {Case{"S3 root", "<s3_region>us-east-1</s3_region>", 1, true},
+                          Case{"web root", "", 0, false}}) {
+        SCOPED_TRACE(c.szName);
+        ScriptedRoot root(
+            [](const ScriptedServer::Request& req) {
+                if (req.HasHeader("Authorization") || req.Header("x-amz-content-sha256").empty())
+                    return ScriptedServer::Answer("HTTP/1.1 200 OK", "<box><documents/></box>");
+                return ScriptedServer::Answer("HTTP/1.1 403 Forbidden",
+                                              "<Error><Code>AccessDenied</Code></Error>");
+            },
+            c.strExtra);
+        OneLoginStore store;
+        root.inbox->UseCredentialStore(&store);
+        ASSERT_TRUE(root.inbox->RefreshBox(root.inbox->strMyBoxPath()).WasRead());
+        EXPECT_EQ(store.iFinds, c.iFinds);
+        const std::vector<ScriptedServer::Request> requests = root.server.Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(
+            requests[0].Header("Authorization").rfind("AWS4-HMAC-SHA256 Credential=AKID/", 0) == 0,
+            c.fSigned)
+            << requests[0].Header("Authorization");
+        EXPECT_EQ(root.desk.prompts.iLoginCalls, 0);
+    }
 }
 
 // A store answers 403 to missing or wrong keys: that asks for the login on
