@@ -2,8 +2,10 @@
 #include "BoxFileUpdate.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "BoxFile.h"
+#include "CurlLibrary.h"
 #include "Inbox.h"
 #include "TransferFailure.h"
 #include "Utils.h"
@@ -103,7 +105,14 @@ BoxFileUpdate::Flow BoxFileUpdate::LockBeforeRead() {
 
 BoxFileUpdate::Flow BoxFileUpdate::Read() {
     m_lock.KeepFresh();
-    m_read = m_inbox.FetchDocument(m_strPath);
+    FetchOptions options;
+    options.strIfNoneMatch = std::exchange(m_strRecheckTag, {});
+    m_read = m_inbox.FetchDocument(m_strPath, options);
+    if (!options.strIfNoneMatch.empty() && m_read.AnsweredWith(304)) {
+        m_read.strETag = options.strIfNoneMatch;
+        m_fUnchanged = true;
+        return Flow::On;
+    }
     const HttpResponse& read = m_read;
     if (m_policy.IsTransient(read, false)) {
         if (WaitOutTransient(read)) return Flow::Again;
@@ -145,6 +154,8 @@ BoxFileUpdate::Flow BoxFileUpdate::Read() {
 }
 
 BoxFileUpdate::Flow BoxFileUpdate::Decide() {
+    // The file is the one the change was made on: it stands as decided.
+    if (std::exchange(m_fUnchanged, false)) return Flow::On;
     std::string strWhyNot;
     const ChangeVerdict verdict = m_change.apply(m_documents, strWhyNot);
     if (verdict == ChangeVerdict::Refuse) return End(Result(UpdateOutcome::Refused, strWhyNot));
@@ -156,7 +167,12 @@ BoxFileUpdate::Flow BoxFileUpdate::Decide() {
         if (m_fLocking) {
             if (std::optional<UpdateResult> failed = TakeLock()) return End(*failed);
             // Read again under the lock: that read is the one written on.
-            if (m_lock.Held()) return Flow::Again;
+            // When the tag names the content, a 304 to it says that the
+            // read just made still holds, and costs no body.
+            if (m_lock.Held()) {
+                if (NamesContent(m_read)) m_strRecheckTag = m_read.strETag;
+                return Flow::Again;
+            }
         }
     }
 
@@ -217,6 +233,11 @@ BoxFileUpdate::Flow BoxFileUpdate::Write() {
     }
     m_fWritten = true;
     m_iBadReads = 0;
+    // Under the lock nobody else writes: a server that answers the PUT with
+    // a strong tag is read back with it, and a 304 confirms without a body.
+    if (m_lock.Held() && !written.strETag.empty() && !m_policy.IsWeakTag(written.strETag)) {
+        m_strRecheckTag = written.strETag;
+    }
     return Flow::On;
 }
 
@@ -232,7 +253,8 @@ void BoxFileUpdate::Settle() {
 }
 
 BoxFileUpdate::Flow BoxFileUpdate::ReadBack() {
-    if (m_change.holds(m_documents)) return End(Result(UpdateOutcome::Done, {}, true));
+    if (std::exchange(m_fUnchanged, false) || m_change.holds(m_documents))
+        return End(Result(UpdateOutcome::Done, {}, true));
     if (m_fMaybe) {
         // Not there. When the file is still the one we wrote on, our write
         // was plainly not stored; otherwise someone wrote after us. Either
@@ -259,6 +281,20 @@ BoxFileUpdate::Flow BoxFileUpdate::ReadBack() {
     m_lock.Release();
     BackOffConflict();
     return Flow::Again;
+}
+
+bool BoxFileUpdate::NamesContent(const HttpResponse& read) const {
+    if (read.strETag.empty() || m_policy.IsWeakTag(read.strETag)) return false;
+    // A tag made of the modification second and the size (nginx) stays the
+    // same for a rewrite of the same size within that second: a file
+    // changed in the second it was read in is read again in full.
+    std::string strModified;
+    std::string strDate;
+    if (!FindHeader(read.strHeader, "Last-Modified", &strModified)) return true;
+    if (!FindHeader(read.strHeader, "Date", &strDate)) return false;
+    const time_t iModified = curllib::Get().getdate(strModified.c_str(), nullptr);
+    const time_t iDate = curllib::Get().getdate(strDate.c_str(), nullptr);
+    return iModified >= 0 && iDate >= 0 && iDate - iModified >= 1;
 }
 
 // --- The lock and the waits

@@ -78,7 +78,15 @@ private:
     bool m_fLocking = false;  // take the lock before each read
     BoxFileLock m_lock;
 
-    // The file as this round read it.
+    // Whether a tag of a read names that content for sure, so that a 304 to
+    // a later GET with it means the file is as read.
+    bool NamesContent(const HttpResponse& read) const;
+
+    // The file as this round read it. m_strRecheckTag: the next read asks
+    // with it in If-None-Match, and a 304 leaves the file as read (and
+    // changed) before; m_fUnchanged: so it did.
+    std::string m_strRecheckTag;
+    bool m_fUnchanged = false;
     HttpResponse m_read;
     std::optional<XmlDocument> m_xmlBox;
     XmlElement m_documents;

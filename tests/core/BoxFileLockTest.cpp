@@ -93,13 +93,20 @@ TEST_F(BoxFileLocking, TheLockIsAlwaysGivenBack) {
         throw std::runtime_error("out of memory");
     };
     throwing.holds = [](const XmlElement&) { return true; };
-    // A write due on the first read, then the second (under the lock) ends
-    // the change as the given one does.
-    auto secondRead = [](BoxChange then) {
+    // A write due on the first read; another client then writes the file
+    // again before the lock is taken (a read under the lock with the first read's
+    // tag would otherwise find it unchanged), and the second read ends the
+    // change as the given one does.
+    const fs::path file = m_server.Root() / "boxes" / "shared.box";
+    auto secondRead = [file](BoxChange then) {
         auto iCalls = std::make_shared<int>(0);
         BoxChange change;
-        change.apply = [iCalls, then](XmlElement& documents, std::string& strWhy) {
-            return ++*iCalls == 1 ? ChangeVerdict::Write : then.apply(documents, strWhy);
+        change.apply = [iCalls, then, file](XmlElement& documents, std::string& strWhy) {
+            if (++*iCalls > 1) return then.apply(documents, strWhy);
+            // Its bytes kept, its tag changed (the dev server's tags hold
+            // the modification time).
+            fs::last_write_time(file, fs::last_write_time(file) - std::chrono::seconds(1));
+            return ChangeVerdict::Write;
         };
         change.holds = then.holds;
         return change;
