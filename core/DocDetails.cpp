@@ -198,21 +198,30 @@ std::string FormatTimeUtc(std::int64_t iTime) {
 
 DocDetailsCache::DocDetailsCache(Inbox& inbox) : m_inbox(inbox) {}
 
-void DocDetailsCache::SetWaiting(Entry& entry, bool fWaiting) {
+void DocDetailsCache::SetWaiting(const std::string& strName, Entry& entry, bool fWaiting) {
     if (entry.fWaiting == fWaiting) return;
     entry.fWaiting = fWaiting;
     entry.iTries = 0;
-    if (fWaiting)
-        ++m_nWaiting;
-    else
+    if (!fWaiting) {
         --m_nWaiting;
+        return;
+    }
+    ++m_nWaiting;
+    // Names that no longer wait are dropped once they are most of it.
+    if (m_queue.size() > 2 * m_nWaiting + 64) {
+        std::deque<std::string> kept;
+        for (std::string& strQueued : m_queue)
+            if (IsPending(strQueued)) kept.push_back(std::move(strQueued));
+        m_queue = std::move(kept);
+    }
+    m_queue.push_back(strName);
 }
 
 void DocDetailsCache::AfterRefresh(const ListChanges& changes) {
     for (const std::string& strName : changes.removed) {
         auto it = m_entries.find(strName);
         if (it == m_entries.end()) continue;
-        SetWaiting(it->second, false);
+        SetWaiting(strName, it->second, false);
         m_entries.erase(it);
         m_fUnsaved = true;
     }
@@ -224,7 +233,7 @@ void DocDetailsCache::AfterRefresh(const ListChanges& changes) {
         // Kept from the last run: read again only when sent anew since.
         const bool fKept = entry.fKnown && !entry.fListed;
         const bool fRenewed = entry.iIcon == kIconOpened && pItem->Icon == kIconNew;
-        if (!fKept || fRenewed) SetWaiting(entry, true);
+        if (!fKept || fRenewed) SetWaiting(strName, entry, true);
         if (fKept && fRenewed) m_fUnsaved = true;
         entry.fListed = true;
         entry.iIcon = pItem->Icon;
@@ -234,7 +243,7 @@ void DocDetailsCache::AfterRefresh(const ListChanges& changes) {
     for (const std::string& strName : changes.renewed) {
         auto it = m_entries.find(strName);
         if (it == m_entries.end()) continue;
-        SetWaiting(it->second, true);
+        SetWaiting(strName, it->second, true);
         it->second.iIcon = kIconNew;
     }
 }
@@ -264,10 +273,25 @@ bool DocDetailsCache::FetchNext(const std::vector<std::string>& wanted) {
     return false;
 }
 
+bool DocDetailsCache::FetchAnyWaiting() {
+    if (m_nWaiting == 0 || m_inbox.IsBusy()) return false;
+    while (!m_queue.empty()) {
+        const std::string strName = std::move(m_queue.front());
+        m_queue.pop_front();
+        auto it = m_entries.find(strName);
+        if (it == m_entries.end() || !it->second.fWaiting) continue;
+        Fetch(strName, it->second);
+        // One that failed for a passing reason waits at the back again.
+        if (IsPending(strName)) m_queue.push_back(strName);
+        return true;
+    }
+    return false;
+}
+
 const DocDetails* DocDetailsCache::FetchNow(const std::string& strName, bool fAgain) {
     auto it = m_entries.find(strName);
     if (it == m_entries.end()) return nullptr;
-    if (fAgain) SetWaiting(it->second, true);
+    if (fAgain) SetWaiting(strName, it->second, true);
     if (it->second.fWaiting && !m_inbox.IsBusy()) Fetch(strName, it->second);
     return Find(strName);
 }
@@ -320,7 +344,7 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     }
     after.details = std::move(details);
     after.fKnown = true;
-    SetWaiting(after, false);
+    SetWaiting(strName, after, false);
     m_fUnsaved = true;
     if (onChanged) onChanged(strName);
 }

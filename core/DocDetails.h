@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -79,6 +80,10 @@ public:
     // not: a conditional read, on the tags they were read under); the
     // details, or nullptr when the name is not listed or could not be read.
     const DocDetails* FetchNow(const std::string& strName, bool fAgain = false);
+    // Reads the details of the one that has waited longest, shown or not,
+    // for a view that needs them all (a report sorted by sender); false
+    // when none waits or the inbox is busy.
+    bool FetchAnyWaiting();
 
     // The details kept on disk, in strFile, for the box strOwner (the own
     // box's address): a missing, foreign or broken file gives none, a
@@ -107,12 +112,13 @@ private:
         int iIcon = 0;            // the icon at the last refresh
         int iTries = 0;           // reads that failed for a passing reason
     };
-    void SetWaiting(Entry& entry, bool fWaiting);
+    void SetWaiting(const std::string& strName, Entry& entry, bool fWaiting);
     void Fetch(const std::string& strName, Entry& entry);
 
     Inbox& m_inbox;
     std::unordered_map<std::string, Entry> m_entries;
     std::size_t m_nWaiting = 0;
+    std::deque<std::string> m_queue;  // in the order they began to wait; may hold others
     std::string m_strFile;
     std::string m_strOwner;
     bool m_fUnsaved = false;

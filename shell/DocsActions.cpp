@@ -244,6 +244,13 @@ void DocsActions::WatchShownRows(QAbstractScrollArea& view) {
     connect(view.horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { StartFetch(); });
 }
 
+bool DocsActions::IsSortedByDetails() const {
+    if (m_view != DocsView::Details || !lvDocsDetails) return false;
+    const int iColumn = lvDocsDetails->header()->sortIndicatorSection();
+    return iColumn == DocDetailsModel::ColFrom || iColumn == DocDetailsModel::ColDescription ||
+           iColumn == DocDetailsModel::ColSize || iColumn == DocDetailsModel::ColReceived;
+}
+
 void DocsActions::StartFetch() {
     if (tmrDetails && !tmrDetails->isActive() && m_cache.PendingCount() > 0) tmrDetails->start();
 }
@@ -323,6 +330,8 @@ QTreeView& DocsActions::Report() {
     // The Delete key takes the selected document out here too.
     lvDocsDetails->installEventFilter(m_pEvents);
     WatchShownRows(*lvDocsDetails);
+    connect(lvDocsDetails->header(), &QHeaderView::sortIndicatorChanged, this,
+            [this] { StartFetch(); });
     return *lvDocsDetails;
 }
 
@@ -362,8 +371,10 @@ std::string DocsActions::SenderNow(const std::string& strName) {
 
 void DocsActions::tmrDetails_Timer() {
     if (!IsIdle()) return;
-    // Only what is in view: the rest waits until it is shown or asked for.
+    // Only what is in view: the rest waits until it is shown or asked for,
+    // as it is by a report sorted by what the details say.
     if (m_cache.FetchNext(VisibleNames())) return;
+    if (IsSortedByDetails() && m_cache.FetchAnyWaiting()) return;
     tmrDetails->stop();
     m_cache.Save();
 }

@@ -129,6 +129,8 @@ private:
     void tmrDetails_Timer();
     // Starts reading the details of the documents in view when some wait.
     void StartFetch();
+    // The report is shown, sorted by a column the details fill.
+    bool IsSortedByDetails() const;
     void WatchShownRows(QAbstractScrollArea& view);
     // Whether reading may start now: no transfer waits, no operation runs,
     // no dialog or menu has a loop of its own running (IsDesktopIdle).

@@ -208,6 +208,14 @@ TEST_F(DocDetailsFetch, ALargeBoxReadsOnlyWhatIsShownTwoRequestsEach) {
     EXPECT_TRUE(m_cache->IsPending("e50.txt"));
     EXPECT_FALSE(m_cache->IsPending("d50.txt"));
     EXPECT_NE(m_cache->Find("d7777.txt"), nullptr);
+
+    // A view that needs them all (a report sorted by sender): the longest
+    // waiting first, shown or not, one per call.
+    ASSERT_TRUE(m_cache->FetchAnyWaiting());
+    EXPECT_NE(m_cache->Find("d4.txt"), nullptr);
+    EXPECT_EQ(m_cache->PendingCount(), 10000u - 7u);
+    ASSERT_TRUE(m_cache->FetchAnyWaiting());
+    EXPECT_NE(m_cache->Find("d5.txt"), nullptr);
 }
 
 TEST_F(DocDetailsFetch, WhatIsNoInformationFileGivesTheNameAloneWithoutAMessage) {
