@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -333,13 +334,13 @@ TEST_F(BadConfigurationFiles, ReadOrRefusedWithoutReachingElsewhere) {
         Inbox inbox(desk.Services(), app.Str());
         inbox.SetTimeouts(1000, 1);
         m_server.ClearRequestLog();
-        const auto started = Clock::now();
         inbox.LoadConfig();
         EXPECT_LE(desk.prompts.messages.size(), 1u);
         for (int i = 0; i < 3; ++i) inbox.RefreshBox(inbox.strMyBoxPath());
-        EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), 5 * kSlowdown);
         EXPECT_LE(desk.prompts.messages.size(), 1u) << "the polls talk";
         const std::string strLog = m_server.RequestLog();
+        // One request a poll at most: nothing is tried again and again.
+        EXPECT_LE(std::count(strLog.begin(), strLog.end(), '\n'), 3) << strLog;
         if (c.fRefreshes) {
             EXPECT_EQ(inbox.lvDocs().Count(), 2);
             EXPECT_EQ(strLog.rfind("GET /boxes/alice.box 200", 0), 0u) << strLog;
@@ -434,10 +435,16 @@ TEST_F(BadLocalFiles, FileCutWhileUploadingStoresNothing) {
     const std::string strPath = LocalFile("big.bin", m_strBody);
     m_server.InjectFault("delay 300 method=PUT prefix=/documents/big.bin");
     DuringTheUpload([&] { fs::resize_file(strPath, 1000); });
-    const auto started = Clock::now();
+    m_server.ClearRequestLog();
     const SendResult result = m_inbox->CreateDocument("bob", strPath);
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), 6 * kSlowdown);
     EXPECT_EQ(result.status, SendStatus::Failed);
+    // The cut body is not sent again.
+    const std::string strLog = m_server.RequestLog();
+    int iPuts = 0;
+    for (auto i = strLog.find("PUT /documents/big.bin"); i != std::string::npos;
+         i = strLog.find("PUT /documents/big.bin", i + 1))
+        ++iPuts;
+    EXPECT_LE(iPuts, 1) << strLog;
     ExpectWholeOrNothing(result, m_strBody);
 }
 

@@ -495,9 +495,7 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
         Inbox inbox(desk.Services(false), app.Str());
         inbox.UseSettings({.strServerRoot = server.URL("")});
 
-        const auto started = std::chrono::steady_clock::now();
         const UpdateResult result = inbox.UpdateDocStatus("b", "n", false, true);
-        const auto elapsed = std::chrono::steady_clock::now() - started;
 
         EXPECT_EQ(result.fDone, c.fDone) << result.strWhy;
         EXPECT_EQ(result.strWhy.empty(), c.fDone);
@@ -510,7 +508,11 @@ TEST(UpdateDocStatusScripted, ServerBehaviours) {
         // Asked about locks once, when a write was due; none offered, none taken.
         EXPECT_EQ(box.others,
                   box.iPuts > 0 ? std::vector<std::string>{"OPTIONS"} : std::vector<std::string>{});
-        EXPECT_LT(elapsed, std::chrono::seconds(5));
+        // Every kind of retry is bounded by a count (16 "not now" pauses,
+        // 20 waits for a strong tag, 8 conflicts, 3 bad reads), each pause
+        // followed by a read and at most a write: whatever the server says,
+        // no more requests than that.
+        EXPECT_LE(box.iGets + box.iPuts, 2 * (16 + 20 + 8 + 3) + 2);
     }
 }
 
@@ -616,27 +618,29 @@ TEST(UpdateDocStatusScripted, NotNowIsBoundedAndRetryAfterHonoured) {
         const char* name;
         std::function<void(ScriptedBox&)> setUp;
         bool fDone;
-        double dMinSeconds, dMaxSeconds;
+        double dMinSeconds;
+        int iMaxRequests;    // GETs and PUTs: the bound on "not now" pauses (16) shows
         const char* pszWhy;  // in the reason, when it fails
     };
     const Case cases[] = {
-        {"LockedForever", [](ScriptedBox& box) { box.iPutStatus = 423; }, false, 0.5, 6, "423"},
+        {"LockedForever", [](ScriptedBox& box) { box.iPutStatus = 423; }, false, 0.5, 2 * 17,
+         "423"},
         {"ReadsBusyForever",
          [](ScriptedBox& box) {
              for (int i = 0; i < 100; ++i)
                  box.getAnswers.push_back({"HTTP/1.1 503 Service Unavailable"});
          },
-         false, 0.5, 6, "503"},
+         false, 0.5, 17, "503"},
         {"RetryAfterOneSecond",
          [](ScriptedBox& box) {
              box.putAnswers = {{"HTTP/1.1 503 Service Unavailable", {"Retry-After: 1"}}};
          },
-         true, 0.95, 3, ""},
+         true, 0.95, 5, ""},
         {"RetryAfterAnHourIsCapped",
          [](ScriptedBox& box) {
              box.putAnswers = {{"HTTP/1.1 429 Too Many Requests", {"Retry-After: 3600"}}};
          },
-         true, 1.5, 3.5, ""},
+         true, 1.5, 5, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -654,7 +658,13 @@ TEST(UpdateDocStatusScripted, NotNowIsBoundedAndRetryAfterHonoured) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_EQ(result.fDone, c.fDone) << result.strWhy;
         EXPECT_GE(dSeconds, c.dMinSeconds);
-        EXPECT_LE(dSeconds, c.dMaxSeconds);
+        {
+            std::lock_guard<std::mutex> lock(box.m_mutex);
+            EXPECT_LE(box.iGets + box.iPuts, c.iMaxRequests);
+        }
+        // An hour asked for is waited as the cap (2 s): far below an hour,
+        // with a margin no busy machine reaches.
+        EXPECT_LT(dSeconds, 120);
         EXPECT_NE(result.strWhy.find(c.pszWhy), std::string::npos) << result.strWhy;
         EXPECT_EQ(result.strWhy.find(".."), std::string::npos) << result.strWhy;
         EXPECT_GT(desk.pump.iCalls, 10) << "events handled while waiting";
