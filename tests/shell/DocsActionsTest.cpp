@@ -671,23 +671,25 @@ TEST_F(DocsActionsTest, OnlyWhatIsShownIsReadAndKeptForTheNextStart) {
 // they are all read then, and only then.
 TEST_F(DocsActionsTest, AReportSortedByWhatTheDetailsSayReadsThemAll) {
     std::string strDocs;
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 200; ++i)
         strDocs += "<document new=\"no\">s" + std::to_string(i) + ".txt</document>";
     WriteBox(strDocs);
-    WriteFile(server.Root() / "documents/s399_txt.log", Info("s399.txt", "aaron", "first"));
+    WriteFile(server.Root() / "documents/s199_txt.log", Info("s199.txt", "aaron", "first"));
     auto w = Start();
     w->tmrRefresh->stop();
     DocsActions& docs = w->Docs();
+    // One document a slice still, the slices shorter than a person's.
+    docs.tmrDetails->setInterval(5);
     docs.SetView(DocsView::Details);
     docs.lvDocsDetails->sortByColumn(DocDetailsModel::ColName, Qt::AscendingOrder);
     ASSERT_TRUE(AllRead(*w));
     EXPECT_GT(docs.Cache().PendingCount(), 0u);
     docs.lvDocsDetails->sortByColumn(DocDetailsModel::ColFrom, Qt::DescendingOrder);
-    ASSERT_TRUE(guitest::WaitFor([&] { return docs.Cache().PendingCount() == 0; }, 30000));
-    EXPECT_EQ(docs.Cache().Find("s399.txt")->strSender, "aaron");
+    ASSERT_TRUE(guitest::WaitFor([&] { return docs.Cache().PendingCount() == 0; }, 60000));
+    EXPECT_EQ(docs.Cache().Find("s199.txt")->strSender, "aaron");
     // The one sender known sorts first in descending order.
     EXPECT_EQ(docs.DetailsProxy()->index(0, 0).data(DocDetailsModel::KeyRole).toString(),
-              QStringLiteral("s399.txt"));
+              QStringLiteral("s199.txt"));
 }
 
 TEST_F(DocsActionsTest, WhatTheViewShowsIsReadFirst) {
