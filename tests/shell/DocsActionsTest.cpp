@@ -959,11 +959,13 @@ TEST_F(DocsActionsTest, ACopySavedAndOpenedWithAnotherApplication) {
             auto* pDialog = qobject_cast<QFileDialog*>(pModal);
             ASSERT_NE(pDialog, nullptr);
             pDialog->setDirectory(QString::fromStdString(out.Str()));
+            // The name set and the dialog accepted as its button does: keys
+            // typed into the name would reach the completer's popup, which
+            // takes the Return on a busy machine.
             auto* pEdit = pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(pEdit, nullptr);
-            pEdit->clear();
-            QTest::keyClicks(pEdit, "kept.txt");
-            QTest::keyClick(pEdit, Qt::Key_Return);
+            pEdit->setText(QStringLiteral("kept.txt"));
+            static_cast<QDialog*>(pDialog)->accept();
         });
         docs.mnuSaveCopy->trigger();
         EXPECT_TRUE(driver.Ran());
@@ -1063,21 +1065,30 @@ TEST_F(DocsActionsTest, TheMenuAsAPicture) {
     ASSERT_TRUE(guitest::WaitFor([&] { return docs.mnuDocs->isVisible(); }));
     QTest::keyClick(docs.mnuDocs, Qt::Key_M);
     ASSERT_TRUE(guitest::WaitFor([&] { return docs.mnuMoveTo->isVisible(); }));
-    QTest::qWait(100);
     const QRect rcShown =
         w->frameGeometry().united(docs.mnuDocs->geometry()).united(docs.mnuMoveTo->geometry());
-    const QImage shot =
-        w->screen()
-            ->grabWindow(0, rcShown.x(), rcShown.y(), rcShown.width(), rcShown.height())
-            .toImage();
+    const QPoint ptMenu = docs.mnuDocs->geometry().topLeft() - rcShown.topLeft();
+    const QImage menu = docs.mnuDocs->grab().toImage();
+    const QImage menuPart =
+        menu.copy(QRect(QPoint(10, 10), QSize(20, 20))).convertToFormat(QImage::Format_RGB32);
+    // The screen's pixels, once the display server has drawn the menu
+    // (a busy machine paints it later than it maps it).
+    QImage shot;
+    auto shotPart = [&] {
+        return shot.copy(QRect(ptMenu + QPoint(10, 10), QSize(20, 20)))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    guitest::WaitFor(
+        [&] {
+            shot = w->screen()
+                       ->grabWindow(0, rcShown.x(), rcShown.y(), rcShown.width(), rcShown.height())
+                       .toImage();
+            return !shot.isNull() && shotPart() == menuPart;
+        },
+        20000);
     ASSERT_FALSE(shot.isNull());
     // The menu is in the picture: its own pixels where it lies.
-    const QImage menu = docs.mnuDocs->grab().toImage();
-    const QPoint ptMenu = docs.mnuDocs->geometry().topLeft() - rcShown.topLeft();
-    EXPECT_EQ(
-        shot.copy(QRect(ptMenu + QPoint(10, 10), QSize(20, 20)))
-            .convertToFormat(QImage::Format_RGB32),
-        menu.copy(QRect(QPoint(10, 10), QSize(20, 20))).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(shotPart(), menuPart);
     const QByteArray folder = qgetenv("PARVANE_SCREENSHOTS");
     if (!folder.isEmpty()) {
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(folder) + "/context-menu.png"));
