@@ -7,7 +7,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -19,15 +19,6 @@ namespace parvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// Sanitized and unoptimised builds run several times slower.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
-constexpr double kSlowdown = 6;
-#else
-constexpr double kSlowdown = 1;
-#endif
-
 enum class Op { Refresh, Send, Open, Move };
 
 const char* OpName(Op op) {
@@ -223,15 +214,18 @@ TEST_P(Faults, FailCleanlyAndRecover) {
     } else {
         m_server.InjectFault(c.pszFault);
     }
-    const auto started = Clock::now();
     const bool fDone = Run(c.op);
-    const auto took = Clock::now() - started;
     if (fDown) m_server.Start();
     m_server.ClearFaults();
     const std::string strLog = m_server.RequestLog();
 
-    // Bounded by the shortened time-outs: a few seconds at most.
-    EXPECT_LT(std::chrono::duration<double>(took).count(), 8 * kSlowdown);
+    // Bounded by counts, not by time: the one box-file update that meets the
+    // fault makes each of its tries with LOCK, GET, PUT and UNLOCK at most,
+    // and its tries are bounded per kind (16 "not now", 20 weak tags, 8
+    // conflicts, 3 bad reads); the rest of an operation is some twenty
+    // requests.
+    EXPECT_LE(std::count(strLog.begin(), strLog.end(), '\n'), 4 * (16 + 20 + 8 + 3 + 1) + 30)
+        << strLog;
     EXPECT_EQ(fDone, c.expect == Expect::WaitedOut) << strLog;
     // Every message one sentence or a few, ending in one period.
     for (const auto& message : m_desk.prompts.messages) {
