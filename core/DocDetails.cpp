@@ -353,6 +353,9 @@ void DocDetailsCache::Load(const std::string& strFile, const std::string& strOwn
     m_strFile = strFile;
     m_strOwner = strOwner;
     m_fUnsaved = false;
+    m_entries.clear();
+    m_queue.clear();
+    m_nWaiting = 0;
     std::ifstream in(strFile, std::ios::binary);
     if (!in) return;
     in.seekg(0, std::ios::end);

@@ -86,8 +86,9 @@ public:
     bool FetchAnyWaiting();
 
     // The details kept on disk, in strFile, for the box strOwner (the own
-    // box's address): a missing, foreign or broken file gives none, a
-    // broken line drops that line only.
+    // box's address), in the place of any known (the own box changed): a
+    // missing, foreign or broken file gives none, a broken line drops that
+    // line only.
     void Load(const std::string& strFile, const std::string& strOwner);
     // Writes the details read for the listed documents when they changed
     // since the last Load or Save (at most kMaxKept of them), through a

@@ -229,11 +229,22 @@ void DocsActions::LoadSettings(const std::string& strConfigFile) {
     SetView(view);
     if (!strConfigFile.empty())
         m_settings = std::make_unique<ViewSettings>(QString::fromStdString(strConfigFile));
+    LoadKeptDetails();
+}
+
+void DocsActions::LoadKeptDetails() {
     // The details read in earlier runs, before the first refresh lists the
     // documents; in the cache folder, where a document's name never starts
     // with ".parvane-".
     if (!m_inbox.strCachePath().empty())
         m_cache.Load(m_inbox.strCachePath() + "/.parvane-details", m_inbox.strMyBoxPath());
+}
+
+void DocsActions::BoxChanged() {
+    // One file per cache folder: it holds the last box's details, which the
+    // new box does not take (its first line names the box).
+    tmrDetails->stop();
+    LoadKeptDetails();
 }
 
 void DocsActions::WatchShownRows(QAbstractScrollArea& view) {

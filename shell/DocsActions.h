@@ -64,6 +64,9 @@ public:
     void SetView(DocsView view);
     DocsView View() const { return m_view; }
 
+    // The own box is another one now (its lists emptied): the details
+    // known are the new box's.
+    void BoxChanged();
     // After every refresh of the own box.
     void AfterRefresh(const parvane::RefreshResult& result);
     // The sender of a listed document, read now when it waits and the inbox
@@ -129,6 +132,7 @@ private:
     void tmrDetails_Timer();
     // Starts reading the details of the documents in view when some wait.
     void StartFetch();
+    void LoadKeptDetails();
     // The report is shown, sorted by a column the details fill.
     bool IsSortedByDetails() const;
     void WatchShownRows(QAbstractScrollArea& view);

@@ -269,6 +269,7 @@ void frmMain::StartAfreshWithNewBox() {
     fBoxRead = false;
     m_notice = NewDocumentNotice();
     m_offline = parvane::OfflineHint();
+    m_docsActions->BoxChanged();
     UpdateTaskBarIcon(strTitle());
     Refresh();
 }

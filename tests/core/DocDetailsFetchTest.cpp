@@ -428,6 +428,12 @@ TEST_F(DocDetailsFetch, AForeignOrBrokenKeptFileIsReadAsFarAsItMakesSense) {
         EXPECT_EQ(m_cache->Find("welcome.txt")->strSender, "carol") << c.pszWhat;
     }
     EXPECT_TRUE(m_desk.prompts.messages.empty());
+
+    // Loaded for another box (the own box changed): nothing of this one's.
+    ASSERT_TRUE(m_cache->Save());
+    m_cache->Load(KeptFile(), m_inbox->strMyBoxPath() + "-other");
+    EXPECT_EQ(m_cache->Find("welcome.txt"), nullptr);
+    EXPECT_EQ(m_cache->PendingCount(), 0u);
 }
 
 // --- Taking a document out of the own box
