@@ -141,14 +141,18 @@ TEST_F(Accessibility, AScreenReaderHearsTheListsAndWhetherEachDocumentIsNew) {
         ~Guard() { EndProcess(pid); }
     } guard{app};
 
-    // Once the senders are read (in the background), every item says them.
+    // Once the senders are read (one document after the other, those in
+    // view), every item says them.
     std::vector<Node> tree;
     const bool fRead = WaitFor(
         [&] {
             tree = Tree();
             const std::vector<Node> docs = ItemsOf(tree, "Your documents");
             const Node* pWelcome = Find(docs, "welcome.txt");
-            return pWelcome && pWelcome->strDescription.find("from") != std::string::npos;
+            const Node* pMinutes = Find(docs, "minutes.2024-05.txt");
+            return pWelcome && pMinutes &&
+                   pWelcome->strDescription.find("from") != std::string::npos &&
+                   pMinutes->strDescription.find("from") != std::string::npos;
         },
         60s);
     std::string strTree;
