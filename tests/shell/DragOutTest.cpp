@@ -4,18 +4,25 @@
 // folder lands there as a copy, and in the details view a document dragged
 // onto a box is moved there, as in the icons view.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DevServer.h"
 #include "PrivateDisplay.h"
 #include "TempDir.h"
+
+// Xlib last: its macros name words the fixtures use.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -56,18 +63,117 @@ protected:
         const std::string strIds = Sh("xdotool search --onlyvisible " + strSearch);
         return strIds.substr(0, strIds.find('\n'));
     }
+    // Whether a drag is under way on the display: its source owns the
+    // drag-and-drop selection for as long as it lasts.
+    bool Dragging() {
+        xcb_connection_t* pConn = xcb_connect(m_display.Name().c_str(), nullptr);
+        if (xcb_connection_has_error(pConn)) {
+            xcb_disconnect(pConn);
+            return false;
+        }
+        static constexpr char kName[] = "XdndSelection";
+        xcb_intern_atom_reply_t* pAtom = xcb_intern_atom_reply(
+            pConn, xcb_intern_atom(pConn, 0, sizeof kName - 1, kName), nullptr);
+        bool fOwned = false;
+        if (pAtom) {
+            xcb_get_selection_owner_reply_t* pOwner = xcb_get_selection_owner_reply(
+                pConn, xcb_get_selection_owner(pConn, pAtom->atom), nullptr);
+            fOwned = pOwner && pOwner->owner != XCB_NONE;
+            free(pOwner);
+            free(pAtom);
+        }
+        xcb_disconnect(pConn);
+        return fOwned;
+    }
+    // The pointer's shape now, as its pixels: a drag's source shows by it
+    // whether the window under the pointer takes the drop.
+    std::vector<unsigned long> Cursor() {
+        std::vector<unsigned long> pixels;
+        Display* pDisplay = XOpenDisplay(m_display.Name().c_str());
+        if (!pDisplay) return pixels;
+        if (XFixesCursorImage* pImage = XFixesGetCursorImage(pDisplay)) {
+            pixels.push_back(pImage->width);
+            pixels.push_back(pImage->height);
+            pixels.insert(pixels.end(), pImage->pixels,
+                          pImage->pixels + std::size_t(pImage->width) * pImage->height);
+            XFree(pImage);
+        }
+        XCloseDisplay(pDisplay);
+        return pixels;
+    }
     // Presses at (x, y) of window strFrom, moves the pointer in steps to
-    // (x, y) of strTo and lets go there, as a hand does.
+    // (x, y) of strTo and lets go there, as a hand does. The press is made
+    // again only when no drag began from it (the list not drawn yet, or
+    // the press lost on a busy display); a drag that began is never
+    // repeated, so nothing is dropped twice. It lets go once the pointer's
+    // shape says the window under it takes the drop: the target answers in
+    // its own time, and a drop let go before that answer is refused.
     void Drag(const std::string& strFrom, int x0, int y0, const std::string& strTo, int x1,
               int y1) {
         Sh("xdotool mousemove --window " + strFrom + " " + std::to_string(x0) + " " +
-           std::to_string(y0) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove --window " + strFrom +
-           " " + std::to_string(x0 + 15) + " " + std::to_string(y0 + 5) + " sleep 0.3");
-        for (int i = 0; i < 3; ++i) {
-            Sh("xdotool mousemove --window " + strTo + " " + std::to_string(x1 + i) + " " +
-               std::to_string(y1 + i) + " sleep 0.3");
+           std::to_string(y0));
+        const std::vector<unsigned long> idle = Cursor();
+        bool fStarted = false;
+        for (int iTry = 0; iTry < 5 && !fStarted; ++iTry) {
+            if (iTry > 0) {
+                std::fprintf(stderr, "no drag began from the press; pressing again (%d)\n", iTry);
+            }
+            Sh("xdotool mousemove --window " + strFrom + " " + std::to_string(x0) + " " +
+               std::to_string(y0) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove --window " +
+               strFrom + " " + std::to_string(x0 + 15) + " " + std::to_string(y0 + 5));
+            int iStep = 0;
+            fStarted = WaitFor(
+                [&] {
+                    if (Dragging()) return true;
+                    // Still moving, as a hand does, until the drag begins.
+                    ++iStep;
+                    Sh("xdotool mousemove --window " + strFrom + " " +
+                       std::to_string(x0 + 15 + iStep % 5) + " " + std::to_string(y0 + 5));
+                    return false;
+                },
+                20s);
+            if (!fStarted) Sh("xdotool mouseup 1");
         }
-        Sh("xdotool mouseup 1 sleep 0.3");
+        ASSERT_TRUE(fStarted) << "no drag began from the list";
+        // The shape of a refused drop: over the bare screen, where no window
+        // takes one, in the corner both windows leave free.
+        int iStep = 0;
+        std::vector<unsigned long> refused;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                ++iStep;
+                Sh("xdotool mousemove " + std::to_string(1010 + iStep % 5) + " 760");
+                const std::vector<unsigned long> now = Cursor();
+                const bool fSettled = !now.empty() && now != idle && now == refused;
+                refused = now;
+                return fSettled;
+            },
+            60s))
+            << "the drag's pointer never showed over the bare screen";
+        // Over the target, moving a little, until it takes the drop.
+        iStep = 0;
+        const bool fTaken = WaitFor(
+            [&] {
+                ++iStep;
+                Sh("xdotool mousemove --window " + strTo + " " + std::to_string(x1 + iStep % 3) +
+                   " " + std::to_string(y1 + iStep % 3));
+                const std::vector<unsigned long> now = Cursor();
+                return !now.empty() && now != refused && now != idle;
+            },
+            60s);
+        Sh("xdotool mouseup 1");
+        ASSERT_TRUE(fTaken) << "the window under the pointer never took the drop";
+    }
+    // The window's place on the screen, as "x,y".
+    std::string Place(const std::string& strWindow) {
+        const std::string strShell = Sh("xdotool getwindowgeometry --shell " + strWindow);
+        auto value = [&](const std::string& strKey) {
+            const auto iPos = strShell.find(strKey + "=");
+            return iPos == std::string::npos
+                       ? -1
+                       : std::atoi(strShell.c_str() + iPos + strKey.size() + 1);
+        };
+        return std::to_string(value("X")) + "," + std::to_string(value("Y"));
     }
 
     TempDir m_temp;
@@ -131,11 +237,23 @@ TEST_F(DragOut, ToAFolderOfTheFileManagerAndOntoABoxInTheDetailsView) {
     ASSERT_TRUE(WaitFor(
         [&] { return Sh("xdotool getwindowname " + strFiles).rfind("folder", 0) == 0; }, 60s))
         << Sh("xdotool getwindowname " + strFiles);
-    std::this_thread::sleep_for(1s);
+    // Both where they were sent (the window manager moves them in its own
+    // time), and the file manager's window taking drops.
+    auto placed = [&](const std::string& strWindow, int xMin, int xMax) {
+        const std::string strPlace = Place(strWindow);
+        const int x = std::atoi(strPlace.c_str());
+        const int y = std::atoi(strPlace.c_str() + strPlace.find(',') + 1);
+        return x >= xMin && x < xMax && y >= 0 && y < 100;
+    };
+    ASSERT_TRUE(WaitFor([&] { return placed(strApp, 0, 100) && placed(strFiles, 500, 600); }, 60s))
+        << Place(strApp) << " " << Place(strFiles);
+    const std::string strAware = "xprop -id " + strFiles + " XdndAware";
+    ASSERT_TRUE(WaitFor([&] { return Sh(strAware).find("XdndAware(ATOM)") == 0; }, 60s))
+        << Sh(strAware);
 
     // The icons view: welcome.txt, the first icon of the documents (below
     // the boxes), dropped in the folder's empty area.
-    Drag(strApp, 56, 152 + 30, strFiles, 250, 300);
+    ASSERT_NO_FATAL_FAILURE(Drag(strApp, 56, 152 + 30, strFiles, 250, 300));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "welcome.txt"); }, 60s))
         << "the file manager got no file";
     EXPECT_EQ(ReadFile(folder / "welcome.txt"), ReadFile(server.Root() / "documents/welcome.txt"));
@@ -153,7 +271,7 @@ TEST_F(DragOut, ToAFolderOfTheFileManagerAndOntoABoxInTheDetailsView) {
         << "the view did not change";
     // The second row, minutes.2024-05.txt, onto bob's box.
     const auto rowY = 152 + 24 + 18 + 9;
-    Drag(strApp, 60, rowY, strApp, 56, 34);
+    ASSERT_NO_FATAL_FAILURE(Drag(strApp, 60, rowY, strApp, 56, 34));
     ASSERT_TRUE(WaitFor(
         [&] {
             return ReadFile(server.Root() / "boxes/bob.box").find("minutes.2024-05.txt") !=
@@ -161,8 +279,13 @@ TEST_F(DragOut, ToAFolderOfTheFileManagerAndOntoABoxInTheDetailsView) {
         },
         60s))
         << ReadFile(server.Root() / "boxes/bob.box");
-    EXPECT_EQ(ReadFile(server.Root() / "boxes/alice.box").find("minutes.2024-05.txt"),
-              std::string::npos);
+    // Moved: the entry leaves alice's box once bob's has it, a write later.
+    auto inAlice = [&] {
+        return ReadFile(server.Root() / "boxes/alice.box").find("minutes.2024-05.txt") !=
+               std::string::npos;
+    };
+    WaitFor([&] { return !inAlice(); }, 60s);
+    EXPECT_FALSE(inAlice()) << ReadFile(server.Root() / "boxes/alice.box");
     const fs::path artifacts = fs::path(PARVANE_BIN_DIR).parent_path() / "test-artifacts";
     fs::create_directories(artifacts);
     Sh("import -window root '" + (artifacts / "drag-out.png").string() + "'");
