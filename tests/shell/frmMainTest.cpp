@@ -526,7 +526,7 @@ protected:
         w->tmrRefresh->stop();  // ticks are the test's
         w->Load();
         w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), 60000));
         return w;
     }
     static QString Tip() {
@@ -638,7 +638,9 @@ TEST_F(frmMainServerTurns, ACancelledLoginWaitsUntilTheUserAsks) {
             }
             QTest::keyClick(pModal, Qt::Key_Escape);
         },
-        3000, true);
+        // Every dialog here is answered: the bound only ends a stuck run,
+        // and a busy display shows a dialog late.
+        60000, true);
     auto w = Start();
     EXPECT_EQ(iLogins, 1);
     // The dialog names the server that asks.
