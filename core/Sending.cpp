@@ -186,6 +186,9 @@ bool IsBusyAnswer(const HttpResponse& response) {
            (response.iStatus == 423 || response.iStatus == 429 || response.iStatus == 503);
 }
 constexpr int kBodyTries = 4;
+// Writes of an information file on its own condition after the lock it was
+// written under was lost.
+constexpr int kInfoRetriesWithoutLock = 2;
 
 NameQuestion NameQuestionFor(const std::string& strName, const std::string& strDefault,
                              const std::string& strLocalFile, const std::string& strBox) {
@@ -392,6 +395,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         // information in between the check and the write then.
         BoxFileLock infoLock(*this, info.strURL, strBox);
         bool fTakenMeanwhile = false;
+        bool fUnderLock = false;
         if (BoxFileLock::IsOffered(*this, GetFullBoxConfigPath(strBox))) {
             infoLock.Take();
             if (infoLock.Held()) {
@@ -399,6 +403,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
                 if (now.state == InfoSlot::Taken) fTakenMeanwhile = true;
                 if (now.state != InfoSlot::Failed) slot = now;
                 info.vecHeaders.push_back(infoLock.IfHeader());
+                fUnderLock = true;
             }
         }
         // On the state just checked: another document's information, written
@@ -407,8 +412,25 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             info.strIfNoneMatch = "*";
         else
             info.strIfMatch = slot.strIfMatch;
-        const HttpResponse infoResponse = fTakenMeanwhile ? HttpResponse{} : PutDocument(info);
+        HttpResponse infoResponse = fTakenMeanwhile ? HttpResponse{} : PutDocument(info);
         infoLock.Release();
+        // A lock the server lost while it was held fails the If header with
+        // 412, as a taken path does (Apache drops the lock of a file not yet
+        // made while others write beside it). Looked at again, a path still
+        // free is written on its own condition, which still never replaces
+        // another document's information.
+        for (int iTry = 0; fUnderLock && !fTakenMeanwhile && IsPreconditionFailed(infoResponse) &&
+                           iTry < kInfoRetriesWithoutLock;
+             ++iTry) {
+            const InfoSlot now = CheckInfoSlot(*this, strName);
+            if (now.state != InfoSlot::Free) break;
+            slot = now;
+            HttpRequest again = info;
+            again.vecHeaders.pop_back();  // the lost lock's If header
+            again.strIfNoneMatch = slot.fAbsent ? "*" : "";
+            again.strIfMatch = slot.fAbsent ? "" : slot.strIfMatch;
+            infoResponse = PutDocument(again);
+        }
         if (fTakenMeanwhile || IsPreconditionFailed(infoResponse)) {
             // The path was taken meanwhile: this name is not free after all.
             // The body is not listed anywhere yet; it goes, and the name is

@@ -60,6 +60,29 @@ TEST_F(SendingTest, StoresBodyInformationFileAndNewEntry) {
 
 // The description comes before anything is written, so that a person can
 // leave a long upload alone; what is stored is the same.
+// A server that loses the information file's lock while it is held (Apache
+// does, for a file not yet made, while others write beside it) answers the
+// PUT with 412: the path, still free, is written on its own condition, and
+// the name is not taken for someone else's.
+TEST_F(SendingTest, AnInformationFileWhoseLockWasLostIsWrittenOnItsCondition) {
+    m_server.InjectFault("status 412 method=PUT prefix=/documents/lost_txt.log");
+    m_desk.prompts.inputAnswers = {"kept"};
+
+    const SendResult result = m_inbox->CreateDocument("bob", LocalFile("lost.txt", "body"));
+
+    EXPECT_EQ(result.status, SendStatus::Sent) << result.strWhy;
+    EXPECT_EQ(result.strName, "lost.txt");
+    EXPECT_TRUE(m_desk.prompts.messages.empty()) << m_desk.prompts.MessageTexts()[0];
+    EXPECT_EQ(ServerFile("documents/lost.txt"), "body");
+    EXPECT_NE(ServerFile("documents/lost_txt.log").find("<description>kept</description>"),
+              std::string::npos);
+    EXPECT_EQ(Entries("bob").back(), Entry("lost.txt", "yes"));
+    ASSERT_EQ(m_desk.prompts.inputs.size(), 1u);  // no name asked
+    // Written under the lock first, then on its condition alone.
+    const std::string strLog = m_server.RequestLog();
+    EXPECT_NE(strLog.find("LOCK /documents/lost_txt.log"), std::string::npos) << strLog;
+}
+
 TEST_F(SendingTest, DescriptionIsAskedBeforeTheUpload) {
     const std::string strPath = LocalFile("plan.txt", "plan");
     m_desk.prompts.inputAnswers = {"the plan"};
