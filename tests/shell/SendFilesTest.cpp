@@ -56,17 +56,22 @@ protected:
                 pCaptions->append(pModal->windowTitle());
                 if (auto* pDialog = qobject_cast<QFileDialog*>(pModal)) {
                     pDialog->setDirectory(QString::fromStdString(local.Str()));
+                    // The names set and the dialog accepted as its button
+                    // does: keys typed into the field would reach the
+                    // completer's popup, which takes the Return on a busy
+                    // machine.
                     auto* pEdit = pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                     ASSERT_NE(pEdit, nullptr);
-                    pEdit->setFocus();
-                    QTest::keyClicks(pEdit, strTyped);
-                    QTest::keyClick(pEdit, Qt::Key_Return);
+                    pEdit->setText(strTyped);
+                    static_cast<QDialog*>(pDialog)->accept();
                     return;
                 }
                 QTest::keyClick(pModal->focusWidget() ? pModal->focusWidget() : pModal,
                                 Qt::Key_Return);
             },
-            5000, true);
+            // Generous: a file dialog can take seconds to show on a busy
+            // machine, and every dialog here is answered.
+            60000, true);
     }
     std::string Box(const std::string& strBox) {
         return ReadFile(server.Root() / ("boxes/" + strBox + ".box"));
