@@ -142,11 +142,14 @@ bool NotificationService::Show(const Notice& notice) {
     // Not waited for: a slow server never holds the window up. Its id is
     // what the next notice replaces and what an action names.
     auto* pWatcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    const unsigned long long iNotify = ++m_iNotifies;
     connect(pWatcher, &QDBusPendingCallWatcher::finished, this,
-            [this, strKey = notice.strKey](QDBusPendingCallWatcher* pCall) {
+            [this, iNotify, strKey = notice.strKey](QDBusPendingCallWatcher* pCall) {
                 pCall->deleteLater();
                 const QDBusPendingReply<uint> reply = *pCall;
                 if (reply.isError()) return;
+                const auto closed = m_closedAfter.find(reply.value());
+                if (closed != m_closedAfter.end() && closed->second >= iNotify) return;
                 m_idShown = reply.value();
                 m_keys[m_idShown] = strKey;
             });
@@ -168,4 +171,7 @@ void NotificationService::OnActionInvoked(uint id, const QString& strAction) {
 void NotificationService::OnClosed(uint id, uint) {
     m_keys.erase(id);
     if (id == m_idShown) m_idShown = 0;
+    // Only the answers to notices sent until now can still come in late.
+    if (m_closedAfter.size() > 64) m_closedAfter.clear();
+    m_closedAfter[id] = m_iNotifies;
 }

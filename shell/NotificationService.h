@@ -69,5 +69,10 @@ private:
     std::optional<QStringList> m_capabilities;
     uint m_idShown = 0;
     std::map<uint, std::string> m_keys;  // notices up, and what each is about
-    QString m_strToken;                  // from the server, for the action that follows
+    // Each Notify sent is numbered; a notice closed is kept with the number
+    // of the last one sent then, so that an answer that comes in after its
+    // notice was closed does not make it the one shown again.
+    unsigned long long m_iNotifies = 0;
+    std::map<uint, unsigned long long> m_closedAfter;
+    QString m_strToken;  // from the server, for the action that follows
 };
