@@ -32,7 +32,7 @@ struct TrustedAuthorities {
 };
 
 std::string Environment(const char* szName) {
-    const char* sz = std::getenv(szName);
+    const char* sz = std::getenv(szName);  // NOLINT(concurrency-mt-unsafe)
     return sz ? sz : "";
 }
 

@@ -331,7 +331,7 @@ std::string XmlDocument::Xml() const {
     if (texts.empty()) return save();
     // Written as a mark the text does not hold (a noncharacter), which then
     // becomes the reference.
-    const std::string strPlain = save();
+    std::string strPlain = save();
     std::string strMark;
     for (unsigned cp = 0xFDD0; cp <= 0xFDEF && strMark.empty(); ++cp) {
         const std::string strTry = {static_cast<char>(0xEF), static_cast<char>(0xB7),

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <system_error>
 
 #include "OutputText.h"
 #include "ShownText.h"
@@ -38,7 +38,7 @@ void FlushOut() {
 std::optional<std::string> OutputFailure() {
     FlushOut();
     if (g_iFirstError == 0 && !std::ferror(stdout)) return std::nullopt;
-    return g_iFirstError ? std::strerror(g_iFirstError) : "";
+    return g_iFirstError ? std::generic_category().message(g_iFirstError) : std::string();
 }
 
 }  // namespace parvane::cli
