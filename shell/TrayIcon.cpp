@@ -65,6 +65,7 @@ void TrayIcon::Add(const QString& strTip) {
     SetFromOwner(strTip);
     m_pIcon->show();
     fTrayWasPresent = TrayPresent();
+    fWatcherWasOwned = fWatcherOwned;
     WarnIfNoTray();
 }
 
@@ -73,12 +74,17 @@ void TrayIcon::Update(const QString& strTip) {
     SetFromOwner(strTip);
     // Qt docks again by itself when a tray announces itself; a tray that
     // came while there was none, or an icon taken out, gets it anew here.
+    // A StatusNotifierItem host that comes (back) is told of the item by
+    // Qt's own item, on its connection; shown anew as well, a second item
+    // raced the first one's going, and a host could keep both.
     const bool fPresent = TrayPresent();
-    if (fPresent && (!fTrayWasPresent || !m_pIcon->isVisible())) {
+    const bool fWatcherCame = fWatcherOwned && !fWatcherWasOwned;
+    if (fPresent && (!m_pIcon->isVisible() || (!fTrayWasPresent && !fWatcherCame))) {
         m_pIcon->hide();
         m_pIcon->show();
     }
     fTrayWasPresent = fPresent;
+    fWatcherWasOwned = fWatcherOwned;
     WarnIfNoTray();
 }
 

@@ -78,5 +78,6 @@ private:
     QTimer m_tmrHide;
     bool fWatcherOwned = false;
     bool fTrayWasPresent = false;
+    bool fWatcherWasOwned = false;
     bool fWarned = false;
 };
