@@ -1068,29 +1068,39 @@ TEST_F(DocsActionsTest, TheMenuAsAPicture) {
     const QRect rcShown =
         w->frameGeometry().united(docs.mnuDocs->geometry()).united(docs.mnuMoveTo->geometry());
     const QPoint ptMenu = docs.mnuDocs->geometry().topLeft() - rcShown.topLeft();
-    const QImage menu = docs.mnuDocs->grab().toImage();
-    const QImage menuPart =
-        menu.copy(QRect(QPoint(10, 10), QSize(20, 20))).convertToFormat(QImage::Format_RGB32);
-    // The screen's pixels, once the display server has drawn the menu
-    // (a busy machine paints it later than it maps it).
-    QImage shot;
-    auto shotPart = [&] {
-        return shot.copy(QRect(ptMenu + QPoint(10, 10), QSize(20, 20)))
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    guitest::WaitFor(
-        [&] {
-            shot = w->screen()
-                       ->grabWindow(0, rcShown.x(), rcShown.y(), rcShown.width(), rcShown.height())
-                       .toImage();
-            return !shot.isNull() && shotPart() == menuPart;
-        },
-        20000);
-    ASSERT_FALSE(shot.isNull());
-    // The menu is in the picture: its own pixels where it lies.
-    EXPECT_EQ(shotPart(), menuPart);
+    // The access key went to "Move to", whose submenu offers the boxes.
+    ASSERT_NE(docs.mnuDocs->activeAction(), nullptr);
+    EXPECT_EQ(docs.mnuDocs->activeAction()->menu(), docs.mnuMoveTo);
+    QStringList boxes;
+    for (const QAction* pAction : docs.mnuMoveTo->actions()) boxes << pAction->text();
+    EXPECT_TRUE(boxes.join('|').contains(QStringLiteral("bob"))) << boxes.join('|').toStdString();
+    // The picture for the documentation, taken on a display of its own
+    // (scripts/screenshots-views): in the suite, other tests' windows share
+    // the display and may lie over the menu.
     const QByteArray folder = qgetenv("PARVANE_SCREENSHOTS");
     if (!folder.isEmpty()) {
+        const QImage menu = docs.mnuDocs->grab().toImage();
+        const QImage menuPart =
+            menu.copy(QRect(QPoint(10, 10), QSize(20, 20))).convertToFormat(QImage::Format_RGB32);
+        // The screen's pixels, once the display server has drawn the menu
+        // (a busy machine paints it later than it maps it).
+        QImage shot;
+        auto shotPart = [&] {
+            return shot.copy(QRect(ptMenu + QPoint(10, 10), QSize(20, 20)))
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        guitest::WaitFor(
+            [&] {
+                shot =
+                    w->screen()
+                        ->grabWindow(0, rcShown.x(), rcShown.y(), rcShown.width(), rcShown.height())
+                        .toImage();
+                return !shot.isNull() && shotPart() == menuPart;
+            },
+            20000);
+        ASSERT_FALSE(shot.isNull());
+        // The menu is in the picture: its own pixels where it lies.
+        EXPECT_EQ(shotPart(), menuPart);
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(folder) + "/context-menu.png"));
     }
     QTest::keyClick(docs.mnuMoveTo, Qt::Key_Escape);
