@@ -39,8 +39,8 @@ DesktopSound::~DesktopSound() {
 bool DesktopSound::PlatformBeepIsSilent() { return parvane::OnWayland(); }
 
 bool DesktopSound::Open() {
-    if (fTried) return m_pContext != nullptr;
-    fTried = true;
+    if (m_fTried) return m_pContext != nullptr;
+    m_fTried = true;
     const Canberra* pCanberra = Library();
     if (!pCanberra || pCanberra->create(&m_pContext) != 0) {
         m_pContext = nullptr;

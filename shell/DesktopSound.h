@@ -29,5 +29,5 @@ private:
     bool Open();
 
     void* m_pContext = nullptr;
-    bool fTried = false;
+    bool m_fTried = false;
 };

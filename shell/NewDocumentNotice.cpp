@@ -23,8 +23,8 @@ std::string NewDocumentNotice::AfterRefresh(
     }
     m_unread = std::move(unread);
 
-    const bool fStartUp = !fStarted;
-    fStarted = true;
+    const bool fStartUp = !m_fStarted;
+    m_fStarted = true;
     if (arrived.empty()) return "";
     m_arrived = arrived;
     if (fStartUp) {

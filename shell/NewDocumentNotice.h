@@ -32,7 +32,7 @@ public:
     const std::vector<std::string>& Arrived() const { return m_arrived; }
 
 private:
-    bool fStarted = false;
+    bool m_fStarted = false;
     std::vector<std::string> m_arrived;
     std::set<std::string> m_unread;  // keys unread after the last refresh
 };

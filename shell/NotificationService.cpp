@@ -75,15 +75,15 @@ NotificationService::NotificationService(const QDBusConnection& bus, QObject* pP
 }
 
 void NotificationService::Follow() {
-    if (fFollowing || !m_bus.isConnected()) return;
-    fFollowing = true;
+    if (m_fFollowing || !m_bus.isConnected()) return;
+    m_fFollowing = true;
     // The owner is followed from the bus's own signals; a new server has
     // capabilities of its own and knows nothing of the old one's notices.
     auto* pWatcher =
         new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(pWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& strNewOwner) {
-                fOwned = !strNewOwner.isEmpty();
+                m_fOwned = !strNewOwner.isEmpty();
                 m_capabilities.reset();
                 m_keys.clear();
                 m_idShown = 0;
@@ -95,12 +95,12 @@ void NotificationService::Follow() {
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(OnClosed(uint, uint)));
     if (QDBusConnectionInterface* pBus = m_bus.interface())
-        fOwned = pBus->isServiceRegistered(kService).value();
+        m_fOwned = pBus->isServiceRegistered(kService).value();
 }
 
 bool NotificationService::IsAvailable() {
     Follow();
-    return fOwned;
+    return m_fOwned;
 }
 
 QStringList NotificationService::Capabilities() {

@@ -64,8 +64,8 @@ private:
     void Follow();
 
     QDBusConnection m_bus;
-    bool fFollowing = false;
-    bool fOwned = false;
+    bool m_fFollowing = false;
+    bool m_fOwned = false;
     std::optional<QStringList> m_capabilities;
     uint m_idShown = 0;
     std::map<uint, std::string> m_keys;  // notices up, and what each is about

@@ -46,10 +46,10 @@ void TrayIcon::WatchStatusNotifierWatcher() {
                                          QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_pWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& strNewOwner) {
-                fWatcherOwned = !strNewOwner.isEmpty();
+                m_fWatcherOwned = !strNewOwner.isEmpty();
             });
     if (QDBusConnectionInterface* pBus = bus.interface())
-        fWatcherOwned = pBus->isServiceRegistered(kStatusNotifierWatcher).value();
+        m_fWatcherOwned = pBus->isServiceRegistered(kStatusNotifierWatcher).value();
 }
 
 void TrayIcon::Add(const QString& strTip) {
@@ -64,8 +64,8 @@ void TrayIcon::Add(const QString& strTip) {
     }
     SetFromOwner(strTip);
     m_pIcon->show();
-    fTrayWasPresent = TrayPresent();
-    fWatcherWasOwned = fWatcherOwned;
+    m_fTrayWasPresent = TrayPresent();
+    m_fWatcherWasOwned = m_fWatcherOwned;
     WarnIfNoTray();
 }
 
@@ -78,13 +78,13 @@ void TrayIcon::Update(const QString& strTip) {
     // Qt's own item, on its connection; shown anew as well, a second item
     // raced the first one's going, and a host could keep both.
     const bool fPresent = TrayPresent();
-    const bool fWatcherCame = fWatcherOwned && !fWatcherWasOwned;
-    if (fPresent && (!m_pIcon->isVisible() || (!fTrayWasPresent && !fWatcherCame))) {
+    const bool fWatcherCame = m_fWatcherOwned && !m_fWatcherWasOwned;
+    if (fPresent && (!m_pIcon->isVisible() || (!m_fTrayWasPresent && !fWatcherCame))) {
         m_pIcon->hide();
         m_pIcon->show();
     }
-    fTrayWasPresent = fPresent;
-    fWatcherWasOwned = fWatcherOwned;
+    m_fTrayWasPresent = fPresent;
+    m_fWatcherWasOwned = m_fWatcherOwned;
     WarnIfNoTray();
 }
 
@@ -106,7 +106,7 @@ void TrayIcon::ShowMessage(const QString& strMessage) {
 bool TrayIcon::TrayPresent() const {
     // Qt's own test opens a D-Bus connection of its own each time it asks
     // a StatusNotifierItem host; the watched name answers without one.
-    return fWatcherOwned || QSystemTrayIcon::isSystemTrayAvailable();
+    return m_fWatcherOwned || QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 bool TrayIcon::IsDocked() const {
@@ -165,8 +165,8 @@ void TrayIcon::SetFromOwner(const QString& strTip) {
 }
 
 void TrayIcon::WarnIfNoTray() {
-    if (fWarned || TrayPresent()) return;
-    fWarned = true;
+    if (m_fWarned || TrayPresent()) return;
+    m_fWarned = true;
     std::fputs(
         "Parvane: there is no notification area on this desktop to put the icon in; "
         "the window stays in use.\n",

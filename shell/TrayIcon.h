@@ -76,8 +76,8 @@ private:
     // A click on the owner in front hides it once a double-click can no
     // longer follow (an XEmbed tray reports a click before its double-click).
     QTimer m_tmrHide;
-    bool fWatcherOwned = false;
-    bool fTrayWasPresent = false;
-    bool fWatcherWasOwned = false;
-    bool fWarned = false;
+    bool m_fWatcherOwned = false;
+    bool m_fTrayWasPresent = false;
+    bool m_fWatcherWasOwned = false;
+    bool m_fWarned = false;
 };

@@ -109,9 +109,9 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     cmdLogin->hide();
     connect(cmdLogin, &QPushButton::clicked, this, [this] { mnuLogin_Click(); });
     m_drops =
-        std::make_unique<DropQueue>(*m_inbox, liDragged, [this] { RefreshAfterOwnOperation(); });
-    ConnectDocsDragDrop(*lvDocs, *m_inbox, *m_drops, liDragged);
-    ConnectBoxesDragDrop(*lvBoxes, *m_inbox, *m_drops, liDragged);
+        std::make_unique<DropQueue>(*m_inbox, m_liDragged, [this] { RefreshAfterOwnOperation(); });
+    ConnectDocsDragDrop(*lvDocs, *m_inbox, *m_drops, m_liDragged);
+    ConnectBoxesDragDrop(*lvBoxes, *m_inbox, *m_drops, m_liDragged);
     m_sendFiles = new SendFiles(*this, *m_inbox, *lvBoxes, *m_drops);
 
     m_docsActions = new DocsActions(
@@ -155,11 +155,11 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     // The session's end is never vetoed: the window then unloads, once the
     // inbox's work has ended.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-        fUnloading = true;
+        m_fUnloading = true;
         if (!m_exit->MayExitNow()) m_exit->Request();
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        fUnloading = true;
+        m_fUnloading = true;
         Unload();
     });
 
@@ -183,8 +183,8 @@ frmMain::~frmMain() {
 }
 
 bool frmMain::Load() {
-    iLastWidth = width();
-    iLastHeight = height();
+    m_iLastWidth = width();
+    m_iLastHeight = height();
     const parvane::ConfigStatus status = m_inbox->LoadConfig();
     m_inbox->UseCredentialStore(m_keyring.get());
     m_prompts.SetOfferRemember([this] {
@@ -199,7 +199,7 @@ bool frmMain::Load() {
     m_prompts.SetLoginServer([this] { return ServerHost(m_inbox->strServerRoot()); });
     if ((status == parvane::ConfigStatus::Missing || status == parvane::ConfigStatus::Lacking) &&
         !OfferSetup()) {
-        fUnloading = true;
+        m_fUnloading = true;
         Unload();
         return false;
     }
@@ -266,7 +266,7 @@ void frmMain::mnuSettings_Click() {
 void frmMain::StartAfreshWithNewBox() {
     // As at start: what the new box holds is no news, and nothing of the
     // old box's failures is said of it.
-    fBoxRead = false;
+    m_fBoxRead = false;
     m_notice = NewDocumentNotice();
     m_offline = parvane::OfflineHint();
     m_docsActions->BoxChanged();
@@ -294,7 +294,7 @@ void frmMain::tmrRefresh_Timer() {
 
 void frmMain::Refresh() {
     // A refresh stays silent; only a run of failures shows, as a hint.
-    fInRefresh = true;
+    m_fInRefresh = true;
     parvane::RefreshResult result = m_inbox->RefreshBox(m_inbox->strMyBoxPath());
     // Refused again after a login was typed at the read's last prompt: that
     // login has not been tried yet, so once more now rather than at the
@@ -302,9 +302,9 @@ void frmMain::Refresh() {
     if (result.Failed() && result.iStatus == 401 && !m_inbox->IsLoginDeclined() &&
         !m_inbox->inet().UserName.empty())
         result = m_inbox->RefreshBox(m_inbox->strMyBoxPath());
-    fInRefresh = false;
+    m_fInRefresh = false;
     const auto now = parvane::OfflineHint::Clock::now();
-    if (result.WasRead()) fBoxRead = true;
+    if (result.WasRead()) m_fBoxRead = true;
     m_offline.AfterRefresh(result, now);
     const bool fWasShown = !lblOffline->isHidden();
     const QString strLine = parvane::ShownPlain(m_offline.Line(now));
@@ -333,7 +333,7 @@ void frmMain::Refresh() {
     UpdateTaskBarIcon(TipText());
     // One sound for the documents that came: the notice's, where the
     // desktop plays it with the notice, else the desktop's own.
-    const bool fSound = std::exchange(fSoundOwed, false);
+    const bool fSound = std::exchange(m_fSoundOwed, false);
     if (!NoticeNewDocuments(fSound) && fSound)
         m_sound.Play(DesktopSound::kNewDocuments, QStringLiteral("New documents in the box"));
 }
@@ -351,7 +351,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     // The user's own close (close box, window menu, Alt+F4) hides the window
     // to the notification area; closing from code or at the session's end
     // unloads it.
-    if (event->spontaneous() && !fUnloading && !qApp->isSavingSession()) {
+    if (event->spontaneous() && !m_fUnloading && !qApp->isSavingSession()) {
         // Without a notification area a hidden window could never come
         // back: keep it in the taskbar instead.
         if (QSystemTrayIcon::isSystemTrayAvailable())
@@ -363,7 +363,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     }
     // Never while the inbox works: the unload would end the program inside
     // it, and every later question would close unanswered.
-    if (!fUnloaded && !m_exit->MayExitNow()) {
+    if (!m_fUnloaded && !m_exit->MayExitNow()) {
         event->ignore();
         m_exit->Request();
         return;
@@ -373,8 +373,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::Unload() {
-    if (fUnloaded) return;
-    fUnloaded = true;
+    if (m_fUnloaded) return;
+    m_fUnloaded = true;
     tmrRefresh->stop();
     RemoveTaskBarIcon();
     emit Unloaded();
@@ -383,9 +383,9 @@ void frmMain::Unload() {
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (isMinimized()) return;
-    LayOutByTags(this, width() - iLastWidth, height() - iLastHeight);
-    iLastWidth = width();
-    iLastHeight = height();
+    LayOutByTags(this, width() - m_iLastWidth, height() - m_iLastHeight);
+    m_iLastWidth = width();
+    m_iLastHeight = height();
 }
 
 void frmMain::HideToTray() { hide(); }
@@ -459,7 +459,7 @@ void frmMain::mnuStartAtLogin_Click(bool fChecked) {
 void frmMain::mnuTBExit_Click() { m_exit->Request(); }
 
 void frmMain::ExitNow() {
-    fUnloading = true;
+    m_fUnloading = true;
     close();
     // A window that was never shown may not receive the close event.
     Unload();
@@ -502,7 +502,7 @@ void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
 bool frmMain::NoticeNewDocuments(bool fSound) {
     const QString strMessage = parvane::ShownPlain(m_notice.AfterRefresh(
-        m_inbox->lvDocs(), fBoxRead, &m_inbox->docsListedHere(),
+        m_inbox->lvDocs(), m_fBoxRead, &m_inbox->docsListedHere(),
         [this](const std::string& strName) { return m_docsActions->SenderNow(strName); }));
     if (strMessage.isEmpty()) return false;
     bool fTookSound = false;
@@ -547,8 +547,8 @@ void frmMain::Beep() {
     }
     // The beep of a refresh (documents came) goes with its notice; any
     // other is the desktop's bell.
-    if (fInRefresh)
-        fSoundOwed = true;
+    if (m_fInRefresh)
+        m_fSoundOwed = true;
     else
         m_sound.Play(DesktopSound::kBell, QStringLiteral("Parvane is busy"));
 }

@@ -104,7 +104,7 @@ public:
     QPushButton* cmdLogin = nullptr;
 
     // The client size at the last layout.
-    QSize LastSize() const { return QSize(iLastWidth, iLastHeight); }
+    QSize LastSize() const { return QSize(m_iLastWidth, m_iLastHeight); }
 
     // The refresh tick (tmrRefresh's timeout).
     void tmrRefresh_Timer();
@@ -162,21 +162,21 @@ private:
     void RefreshAfterOwnOperation();
     void HideToTray();
 
-    int iLastWidth = 0;
-    int iLastHeight = 0;
+    int m_iLastWidth = 0;
+    int m_iLastHeight = 0;
     // The key of the document being dragged out of lvDocs, if one is.
-    std::optional<std::string> liDragged;
-    bool fBoxRead = false;    // a refresh has read the box: news can be told
-    bool fUnloading = false;  // our own unload or the session's end: let the close through
-    bool fUnloaded = false;
+    std::optional<std::string> m_liDragged;
+    bool m_fBoxRead = false;    // a refresh has read the box: news can be told
+    bool m_fUnloading = false;  // our own unload or the session's end: let the close through
+    bool m_fUnloaded = false;
     // Where the window was when it went to the notification area.
     std::optional<QPoint> m_ptHiddenAt;
     parvane::WindowIcon m_icon = parvane::WindowIcon::Design;
     NewDocumentNotice m_notice;
     std::unique_ptr<NotificationService> m_notices;
     DesktopSound m_sound;
-    bool fInRefresh = false;
-    bool fSoundOwed = false;  // a beep of this refresh not yet heard
+    bool m_fInRefresh = false;
+    bool m_fSoundOwed = false;  // a beep of this refresh not yet heard
     parvane::OfflineHint m_offline;
 
     QtPrompts m_prompts;

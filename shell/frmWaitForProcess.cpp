@@ -112,14 +112,14 @@ void frmWaitForProcess::changeEvent(QEvent* pEvent) {
 
 void frmWaitForProcess::StartWait(pid_t hProcess) {
     StopWatching();
-    hWaitProcess = hProcess;
-    fEnded = false;
+    m_hWaitProcess = hProcess;
+    m_fEnded = false;
     m_pidfd = OpenPidfd(hProcess);
     if (m_pidfd >= 0) {
         // The event loop tells us when the process ends; nothing blocks.
         m_pWatch = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
         connect(m_pWatch, &QSocketNotifier::activated, this, [this] {
-            fEnded = true;
+            m_fEnded = true;
             m_pWatch->setEnabled(false);
         });
     }
@@ -152,7 +152,7 @@ void frmWaitForProcess::showEvent(QShowEvent* pEvent) {
 void frmWaitForProcess::tmrWait_Timer() {
     // The tick keeps its meaning: at most 250 ms after the process ended,
     // the dialog goes. A handle that cannot be watched never ends the wait.
-    if (fEnded) {
+    if (m_fEnded) {
         tmrWait.stop();
         hide();
     }

@@ -36,7 +36,7 @@ public:
     QTimer tmrWait;
 
     // Whether the watched process has been seen to end.
-    bool ProcessEnded() const { return fEnded; }
+    bool ProcessEnded() const { return m_fEnded; }
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
@@ -50,8 +50,8 @@ private:
     // size; the dialog grows beyond its design size only when it must.
     void ArrangeControls();
 
-    pid_t hWaitProcess = 0;
+    pid_t m_hWaitProcess = 0;
     int m_pidfd = -1;
     QSocketNotifier* m_pWatch = nullptr;
-    bool fEnded = false;
+    bool m_fEnded = false;
 };
