@@ -79,6 +79,32 @@ void ReplaceFile(const fs::path& path, const std::string& strBytes) {
     fs::rename(temp, path);
 }
 
+std::string InfoFileName(const std::string& strDoc) {
+    std::string strName = strDoc;
+    for (char& c : strName)
+        if (c == '.') c = '_';
+    return strName + ".log";
+}
+
+std::string InfoText(const std::string& strDoc) {
+    return "<document_info><file_name>" + strDoc + "</file_name><description>about " + strDoc +
+           "</description><owner>details</owner><sender>bob</sender></document_info>";
+}
+
+void WriteDocument(const fs::path& root, const std::string& strDoc) {
+    // Plain writes: nothing reads these names before the box lists them.
+    std::ofstream(root / "documents" / strDoc, std::ios::binary) << "body of " << strDoc;
+    std::ofstream out(root / "documents" / InfoFileName(strDoc), std::ios::binary);
+    out << InfoText(strDoc);
+    if (!out) throw std::runtime_error("cannot write the documents of " + strDoc);
+}
+
+std::string LargeDocName(long i) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "report-%07ld.pdf", i);
+    return buf;
+}
+
 BenchInbox::BenchInbox(const fs::path& folder, const std::string& strServerRoot,
                        const std::string& strBox) {
     fs::create_directories(folder);

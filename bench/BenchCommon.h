@@ -42,6 +42,14 @@ std::string BoxFileText(const std::vector<std::string>& boxes,
 // Replaces a file at once for every reader (write beside it, then rename).
 void ReplaceFile(const std::filesystem::path& path, const std::string& strBytes);
 
+// A document's information file: its name and what it holds.
+std::string InfoFileName(const std::string& strDoc);
+std::string InfoText(const std::string& strDoc);
+// A document of a few bytes and its information file, in ROOT/documents.
+void WriteDocument(const std::filesystem::path& root, const std::string& strDoc);
+// The name of the i-th document of a large box.
+std::string LargeDocName(long i);
+
 // An inbox on a scripted desktop, configured for one server and box.
 struct BenchInbox {
     BenchInbox(const std::filesystem::path& folder, const std::string& strServerRoot,

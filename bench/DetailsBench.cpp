@@ -26,17 +26,6 @@ void PumpUntil(const std::function<bool()>& done, double dLimitSeconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-std::string InfoText(const std::string& strName) {
-    return "<document_info><file_name>" + strName + "</file_name><description>about " + strName +
-           "</description><owner>details</owner><sender>bob</sender></document_info>";
-}
-
-std::string LogName(std::string strName) {
-    for (char& c : strName)
-        if (c == '.') c = '_';
-    return strName + ".log";
-}
-
 }  // namespace
 
 int RunDetailsBench(const Args& args) {
@@ -53,7 +42,7 @@ int RunDetailsBench(const Args& args) {
     std::vector<std::string> docs = {"welcome.txt", "minutes.txt", "plan.doc"};
     for (const std::string& strDoc : docs) {
         ReplaceFile(root / "documents" / strDoc, "body of " + strDoc);
-        ReplaceFile(root / "documents" / LogName(strDoc), InfoText(strDoc));
+        ReplaceFile(root / "documents" / InfoFileName(strDoc), InfoText(strDoc));
     }
     ReplaceFile(root / "boxes/details.box", BoxFileText({"alice", "bob"}, docs));
 
@@ -88,7 +77,7 @@ int RunDetailsBench(const Args& args) {
     for (int i = 0; i < iAdded; ++i) {
         const std::string strDoc = "added" + std::to_string(i) + ".txt";
         ReplaceFile(root / "documents" / strDoc, std::string(1000, 'x'));
-        ReplaceFile(root / "documents" / LogName(strDoc), InfoText(strDoc));
+        ReplaceFile(root / "documents" / InfoFileName(strDoc), InfoText(strDoc));
         docs.push_back(strDoc);
     }
     ReplaceFile(root / "boxes/details.box", BoxFileText({"alice", "bob"}, docs));

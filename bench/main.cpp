@@ -17,13 +17,16 @@ int RunPollerBench(const Args& args);
 int RunApacheHost(const Args& args);
 int RunCaptionWait(const Args& args);
 int RunDetailsBench(const Args& args);
+int RunWindowBench(const Args& args);
+int RunMakeBox(const Args& args);
 }  // namespace parvane::bench
 
 int main(int argc, char** argv) {
     using namespace parvane::bench;
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: parvane-bench refresh|namecheck|pollers|serve-apache|startup|details "
+                     "usage: parvane-bench "
+                     "refresh|namecheck|pollers|serve-apache|startup|details|window|make-box "
                      "--option value...\n");
         return 1;
     }
@@ -42,11 +45,12 @@ int main(int argc, char** argv) {
         if (strCommand == "pollers") return RunPollerBench(args);
         if (strCommand == "serve-apache") return RunApacheHost(args);
         if (strCommand == "startup") return RunCaptionWait(args);
-        if (strCommand == "details") {
+        if (strCommand == "details" || strCommand == "window") {
             int iQtArgc = 1;
             QApplication app(iQtArgc, argv);
-            return RunDetailsBench(args);
+            return strCommand == "details" ? RunDetailsBench(args) : RunWindowBench(args);
         }
+        if (strCommand == "make-box") return RunMakeBox(args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "parvane-bench %s: %s\n", strCommand.c_str(), e.what());
         return 1;

@@ -50,16 +50,24 @@ class Report:
         self.rows = rows
         self.lines = []
         self.goals = []  # (figure, what, value, goal, met)
+        self.last_table = -1
 
     def of(self, bench):
         return [r for r in self.rows if r.get("bench") == bench]
 
     def table(self, header, body):
+        if not body:
+            # A part this run left out: no empty table, nor its heading.
+            heading = max((i for i, line in enumerate(self.lines) if line.startswith("### ")), default=-1)
+            if heading > self.last_table:
+                del self.lines[heading:]
+            return
         self.lines.append("| " + " | ".join(header) + " |")
         self.lines.append("|" + "|".join("---" for _ in header) + "|")
         for row in body:
             self.lines.append("| " + " | ".join(str(c) for c in row) + " |")
         self.lines.append("")
+        self.last_table = len(self.lines)
 
     def goal(self, figure, what, value, goal, met):
         self.goals.append((figure, what, value, goal, met))
@@ -132,14 +140,25 @@ class Report:
         self.table(["server", "1 KiB document", "big document", "big / small", "goal", "received per check",
                     "curl HEAD small / big"], body)
 
-        self.lines += ["### 5. Idle desktop client (5 s refresh, unchanged box)", ""]
+        idle_rows = self.of("idle")
+        entries = idle_rows[0].get("entries", "?") if idle_rows else "?"
+        self.lines += [f"### 5. Idle desktop client ({entries} documents in the box, 5 s refresh, unchanged box; "
+                       "measured once the first screenful of details is read)", ""]
         body = []
-        for r in self.of("idle"):
+        for r in idle_rows:
             share = 100 * num(r, "cpu_s") / num(r, "seconds")
+            other = int(num(r, "other_requests")) if not math.isnan(num(r, "other_requests")) else -1
             body.append([r["server"], r["seconds"], f"{num(r, 'cpu_s') * 1000:.1f} ms", f"{share:.3f} %",
-                         self.goal("5", f"idle CPU, {r['server']}", f"{share:.3f} %", "< 0.5 %", share < 0.5),
-                         f"{r['polls']} ({r['not_modified']} × 304)", f"{num(r, 'rss_kib') / 1024:.1f} MiB"])
-        self.table(["server", "seconds", "CPU", "of one core", "goal < 0.5 %", "box reads", "RSS"], body)
+                         self.goal("5", f"idle CPU, {entries} documents, {r['server']}", f"{share:.3f} %",
+                                   "< 0.05 %", share < 0.05),
+                         f"{r['polls']} ({r['not_modified']} × 304)",
+                         f"{r.get('first_requests', '?')}",
+                         f"{other}",
+                         self.goal("5", f"idle requests besides the polls, {entries} documents, {r['server']}",
+                                   f"{other}", "0", other == 0 and num(r, "polls") > 0),
+                         f"{num(r, 'rss_kib') / 1024:.1f} MiB"])
+        self.table(["server", "seconds", "CPU", "of one core", "goal < 0.05 %", "box reads",
+                    "requests before (start, first details)", "other requests while idle", "goal 0", "RSS"], body)
 
         idle = self.of("details-idle")
         if idle:
@@ -163,6 +182,29 @@ class Report:
                              self.goal("5b", f"details of 100 new, {r['server']}", added.get("requests", "?"),
                                        "≤ 200, after the list", fAdded)])
             self.table(["server", "idle", "goal", "100 new: the list", "100 new: details", "goal"], body)
+
+        window = self.of("window")
+        if window:
+            self.lines += ["### 5c. A changed refresh in the real window, everything included (ms, medians of "
+                           f"{window[0].get('reps', '?')})", "",
+                           "The window's tick, the lists, the view's layout and painting and the details the view "
+                           "then shows (CPU of the whole process until nothing waits), and from the tick to the "
+                           "list's pixels (wall), against the minimal list client (`bench/MinimalListClient.cpp`: "
+                           "libcurl GET with the last tag, pugixml, a plain list model rebuilt, an icon-mode "
+                           "QListView) refreshing the same file beside it. 1 % of the names changed each time.", ""]
+            body = []
+            for r in window:
+                cpu = ratio(num(r, "cpu_s"), num(r, "ref_cpu_s"))
+                pix = ratio(num(r, "pixels_s"), num(r, "ref_pixels_s"))
+                body.append([r["server"], r["entries"], ms(num(r, "cpu_s")), ms(num(r, "ref_cpu_s")), f"{cpu:.2f}",
+                             self.goal("5c", f"changed refresh in the window, CPU, {r['entries']} documents, "
+                                       f"{r['server']}", f"{cpu:.2f}", "≤ 1.5", cpu <= 1.5),
+                             ms(num(r, "pixels_s")), ms(num(r, "ref_pixels_s")), f"{pix:.2f}",
+                             self.goal("5c", f"poll to pixels, {r['entries']} documents, {r['server']}",
+                                       f"{pix:.2f}", "≤ 1.5", pix <= 1.5),
+                             r.get("detail_requests", "?")])
+            self.table(["server", "documents", "CPU", "minimal client CPU", "ratio", "goal ≤ 1.5", "poll → pixels",
+                        "minimal client", "ratio", "goal ≤ 1.5", "detail requests (all refreshes)"], body)
 
         self.lines += ["### 6. Start-up to the first refresh shown (ms, medians of 11, the programs started in turn)", ""]
         # Without a session bus (the display alone, as xvfb-run gives it),
@@ -193,6 +235,26 @@ class Report:
                              ms(num(child, "median_s")) if child else "?", f"{y:.2f}"])
             self.table(["server", "\"Parvane - alice\" shown", "minimal Qt window shown", "ratio", "goal ≤ 1.5",
                         "range", "the same with one label", "ratio to it"], body)
+
+        large = self.of("startup-large")
+        if large:
+            self.lines += [f"To the full list of {large[0].get('entries', '?')} documents (the window mapped after "
+                           "the first refresh; the minimal list client after its first fill):", ""]
+            body = []
+            for server in sorted({r["server"] for r in large}):
+                rows = [r for r in large if r["server"] == server]
+                minimal = next((r for r in rows if r.get("program") == "minimal-list"), None)
+                parvane = next((r for r in rows if r.get("program") == "parvane"), None)
+                if not minimal or not parvane:
+                    continue
+                x = ratio(num(parvane, "median_s"), num(minimal, "median_s"))
+                body.append([server, ms(num(parvane, "median_s")), ms(num(minimal, "median_s")), f"{x:.2f}",
+                             self.goal("6", f"start-up to the full list, {parvane.get('entries')} documents, "
+                                       f"{server}", f"{x:.2f}", "≤ 1.3", x <= 1.3),
+                             f"{ms(num(parvane, 'min_s'))}–{ms(num(parvane, 'max_s'))}",
+                             f"{ms(num(minimal, 'min_s'))}–{ms(num(minimal, 'max_s'))}"])
+            self.table(["server", "\"Parvane - large\" shown", "minimal list client shown", "ratio", "goal ≤ 1.3",
+                        "range", "minimal range"], body)
 
         self.lines += ["### 7. Server load of N polling clients (5 s period, 100-entry boxes)", ""]
         body = []
