@@ -11,7 +11,7 @@
 #include "BenchCommon.h"
 #include "ByteCountingProxy.h"
 #include "TempDir.h"
-#include "inetUtils.h"
+#include "net/inetUtils.h"
 
 namespace parvane::bench {
 

@@ -21,15 +21,15 @@
 #include <vector>
 
 #include "Activity.h"
-#include "BoxFileStore.h"
-#include "ConfigLocation.h"
-#include "CredentialStore.h"
 #include "Desktop.h"
-#include "FirstRead.h"
-#include "Inet.h"
-#include "ListItems.h"
-#include "RefreshResult.h"
-#include "Xml.h"
+#include "box/BoxFileStore.h"
+#include "config/ConfigLocation.h"
+#include "config/CredentialStore.h"
+#include "lists/ListItems.h"
+#include "lists/RefreshResult.h"
+#include "net/Inet.h"
+#include "ops/FirstRead.h"
+#include "xml/Xml.h"
 
 namespace parvane {
 

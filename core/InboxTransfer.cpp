@@ -2,9 +2,9 @@
 // Reads and writes of server files, with the login prompt on 401.
 #include <utility>
 
-#include "BoxFileStore.h"
 #include "Inbox.h"
 #include "Utils.h"
+#include "box/BoxFileStore.h"
 
 namespace parvane {
 

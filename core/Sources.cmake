@@ -3,37 +3,37 @@
 # compiles them again with its own instrumentation. New files go here.
 set(PARVANE_CORE_SOURCES
   Activity.cpp
-  BoxFile.cpp
-  BoxFileLock.cpp
-  BoxFileStore.cpp
-  BoxFileUpdate.cpp
-  BoxProbe.cpp
-  CacheCopy.cpp
-  CurlLibrary.cpp
-  ConfigLocation.cpp
-  ConfigWriter.cpp
-  DocDetails.cpp
-  DragDrop.cpp
-  FirstRead.cpp
   Inbox.cpp
   InboxConfig.cpp
   InboxTransfer.cpp
-  Inet.cpp
-  ListItems.cpp
-  LoadedLibrary.cpp
-  Marking.cpp
-  Opening.cpp
-  OfflineHint.cpp
-  Reconcile.cpp
-  Refresh.cpp
-  Removing.cpp
-  RefreshResult.cpp
-  Sending.cpp
-  S3Policy.cpp
-  ShownText.cpp
   Utils.cpp
-  WaitBound.cpp
-  Xml.cpp
-  XmlNodes.cpp
-  inetUtils.cpp)
+  box/BoxFile.cpp
+  box/BoxFileLock.cpp
+  box/BoxFileStore.cpp
+  box/BoxFileUpdate.cpp
+  box/BoxProbe.cpp
+  box/Reconcile.cpp
+  config/ConfigLocation.cpp
+  config/ConfigWriter.cpp
+  lists/DocDetails.cpp
+  lists/ListItems.cpp
+  lists/OfflineHint.cpp
+  lists/RefreshResult.cpp
+  lists/ShownText.cpp
+  net/CurlLibrary.cpp
+  net/Inet.cpp
+  net/inetUtils.cpp
+  net/LoadedLibrary.cpp
+  net/S3Policy.cpp
+  net/WaitBound.cpp
+  ops/CacheCopy.cpp
+  ops/DragDrop.cpp
+  ops/FirstRead.cpp
+  ops/Marking.cpp
+  ops/Opening.cpp
+  ops/Refresh.cpp
+  ops/Removing.cpp
+  ops/Sending.cpp
+  xml/Xml.cpp
+  xml/XmlNodes.cpp)
 list(TRANSFORM PARVANE_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

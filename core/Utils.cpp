@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "ShownText.h"
+#include "lists/ShownText.h"
 
 namespace parvane {
 

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "BoxFile.h"
 #include "FuzzCheck.h"
-#include "ListItems.h"
-#include "Reconcile.h"
-#include "Xml.h"
+#include "box/BoxFile.h"
+#include "box/Reconcile.h"
+#include "lists/ListItems.h"
+#include "xml/Xml.h"
 
 using namespace parvane;
 

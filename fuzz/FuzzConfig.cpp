@@ -13,7 +13,7 @@
 #include "FuzzCheck.h"
 #include "Inbox.h"
 #include "Utils.h"
-#include "Xml.h"
+#include "xml/Xml.h"
 
 using namespace parvane;
 

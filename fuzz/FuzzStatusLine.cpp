@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "inetUtils.h"
+#include "net/inetUtils.h"
 
 using namespace parvane;
 

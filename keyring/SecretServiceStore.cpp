@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "LoadedLibrary.h"
+#include "net/LoadedLibrary.h"
 
 namespace parvane {
 

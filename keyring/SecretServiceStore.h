@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "CredentialStore.h"
+#include "config/CredentialStore.h"
 
 namespace parvane {
 

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "AppId.h"
-#include "ConfigLocation.h"
+#include "config/ConfigLocation.h"
 
 // The built-in desktop entry lives in the shell's static library, whose
 // resources must be registered by hand.

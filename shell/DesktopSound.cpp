@@ -3,7 +3,7 @@
 
 #include "AppId.h"
 #include "DesktopPlatform.h"
-#include "LoadedLibrary.h"
+#include "net/LoadedLibrary.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's own sounds, for where the platform's beep is silent (Qt's
 // Wayland plugin has none): an event of the freedesktop sound theme played
-// through libcanberra, opened at its first use (core/LoadedLibrary), so that
+// through libcanberra, opened at its first use (core/net/LoadedLibrary), so that
 // a desktop without it only stays quiet.
 #pragma once
 

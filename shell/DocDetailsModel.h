@@ -7,8 +7,8 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
-#include "DocDetails.h"
 #include "KeyedListModel.h"
+#include "lists/DocDetails.h"
 
 // The tooltip of a document: name, sender, description, size and time,
 // each value escaped so that the tooltip shows it as typed, never as markup.

@@ -32,10 +32,10 @@
 #include "Inbox.h"
 #include "KeyedListModel.h"
 #include "KeyedListView.h"
-#include "Marking.h"
 #include "PlainText.h"
-#include "Removing.h"
 #include "frmDetails.h"
+#include "ops/Marking.h"
+#include "ops/Removing.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "DocDetails.h"
-#include "RefreshResult.h"
 #include "ViewSettings.h"
+#include "lists/DocDetails.h"
+#include "lists/RefreshResult.h"
 
 class DocDetailsModel;
 class DropQueue;

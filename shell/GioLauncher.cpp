@@ -10,10 +10,10 @@
 #include <thread>
 #include <utility>
 
-#include "LoadedLibrary.h"
 #include "StartupToken.h"
 #include "Utils.h"
 #include "frmWaitForProcess.h"
+#include "net/LoadedLibrary.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ListItems.h"
+#include "lists/ListItems.h"
 
 class KeyedListModel : public QAbstractListModel, public parvane::ListObserver {
     Q_OBJECT

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "DocDetails.h"
+#include "lists/DocDetails.h"
 
 std::string NewDocumentNotice::AfterRefresh(
     const parvane::ListItems& lvDocs, bool fBoxRead, std::unordered_set<std::string>* pListedHere,

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ListItems.h"
+#include "lists/ListItems.h"
 
 class NewDocumentNotice {
 public:

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QTextDocument>
 
-#include "ShownText.h"
+#include "lists/ShownText.h"
 
 namespace parvane {
 

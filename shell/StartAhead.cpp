@@ -3,7 +3,7 @@
 
 #include <QDBusConnection>
 
-#include "CurlLibrary.h"
+#include "net/CurlLibrary.h"
 
 void StartAhead() {
     // A thread cannot start while a library is being loaded: glibc makes it

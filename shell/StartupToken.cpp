@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "LoadedLibrary.h"
+#include "net/LoadedLibrary.h"
 
 namespace {
 

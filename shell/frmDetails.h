@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "DocDetails.h"
+#include "lists/DocDetails.h"
 
 class QLabel;
 

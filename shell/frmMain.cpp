@@ -17,7 +17,6 @@
 
 #include "AccessibleAlert.h"
 #include "Autostart.h"
-#include "CurlLibrary.h"
 #include "DesktopPlatform.h"
 #include "DocsActions.h"
 #include "DragDropBridge.h"
@@ -34,6 +33,7 @@
 #include "TrayIcon.h"
 #include "frmOpenWith.h"
 #include "frmSetup.h"
+#include "net/CurlLibrary.h"
 #ifdef PARVANE_HAVE_KEYRING
 #include "SecretServiceStore.h"
 #endif

@@ -14,10 +14,10 @@
 #include "Inbox.h"
 #include "NewDocumentNotice.h"
 #include "NotificationService.h"
-#include "OfflineHint.h"
 #include "ProgressDialog.h"
 #include "QtEventPump.h"
 #include "QtPrompts.h"
+#include "lists/OfflineHint.h"
 
 class DocsActions;
 class DropQueue;

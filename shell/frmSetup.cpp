@@ -8,10 +8,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "BoxProbe.h"
-#include "ConfigWriter.h"
 #include "Inbox.h"
 #include "PlainText.h"
+#include "box/BoxProbe.h"
+#include "config/ConfigWriter.h"
 
 frmSetup::frmSetup(parvane::Inbox& inbox, const QString& strServerRoot, const QString& strBoxName,
                    QWidget* parent, bool fChange)

@@ -6,11 +6,11 @@
 
 #include "AppId.h"
 #include "CommandLine.h"
-#include "ConfigLocation.h"
 #include "Icons.h"
 #include "ParvaneVersion.h"
 #include "SingleInstance.h"
 #include "StartAhead.h"
+#include "config/ConfigLocation.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv) {

@@ -24,8 +24,8 @@
 #include "DevServer.h"
 #include "FakeDesktop.h"
 #include "Inbox.h"
-#include "Reconcile.h"
 #include "TempDir.h"
+#include "box/Reconcile.h"
 
 namespace {
 

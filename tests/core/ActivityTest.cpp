@@ -11,7 +11,7 @@
 #include "Inbox.h"
 #include "OperationGuard.h"
 #include "TempDir.h"
-#include "inetUtils.h"
+#include "net/inetUtils.h"
 
 namespace parvane {
 namespace {

@@ -12,8 +12,8 @@
 #include <set>
 
 #include "ApacheServer.h"
-#include "CacheCopy.h"
 #include "ServerInboxFixture.h"
+#include "ops/CacheCopy.h"
 
 namespace parvane::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "BoxFile.h"
-#include "Xml.h"
+#include "box/BoxFile.h"
+#include "xml/Xml.h"
 
 using namespace parvane;
 

@@ -17,7 +17,7 @@
 #include "Inbox.h"
 #include "ScriptedServer.h"
 #include "TempDir.h"
-#include "inetUtils.h"
+#include "net/inetUtils.h"
 
 using namespace parvane;
 using namespace parvane::test;

@@ -11,11 +11,11 @@
 #include <string>
 #include <thread>
 
-#include "BoxFileLock.h"
-#include "BoxFileStore.h"
 #include "CliProcess.h"
-#include "Inet.h"
 #include "ServerInboxFixture.h"
+#include "box/BoxFileLock.h"
+#include "box/BoxFileStore.h"
+#include "net/Inet.h"
 
 namespace parvane::test {
 namespace {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "BoxFileLock.h"
 #include "BoxServer.h"
 #include "DevServer.h"
 #include "FakeDesktop.h"
 #include "Inbox.h"
 #include "TempDir.h"
+#include "box/BoxFileLock.h"
 
 namespace parvane {
 namespace {

@@ -14,10 +14,10 @@
 #include "DevServer.h"
 #include "FakeDesktop.h"
 #include "Inbox.h"
-#include "ListItems.h"
-#include "Reconcile.h"
 #include "TempDir.h"
-#include "Xml.h"
+#include "box/Reconcile.h"
+#include "lists/ListItems.h"
+#include "xml/Xml.h"
 
 namespace parvane {
 namespace {

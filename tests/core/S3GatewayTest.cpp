@@ -15,7 +15,7 @@
 
 #include "CephCluster.h"
 #include "FakeDesktop.h"
-#include "Inet.h"
+#include "net/Inet.h"
 
 namespace parvane {
 namespace {

@@ -19,13 +19,13 @@
 #include <thread>
 
 #include "ApacheServer.h"
-#include "CacheCopy.h"
 #include "CliProcess.h"
 #include "LoopbackPort.h"
 #include "ScriptedServer.h"
 #include "SecretScan.h"
 #include "ServerInboxFixture.h"
 #include "Utils.h"
+#include "ops/CacheCopy.h"
 
 namespace parvane::test {
 namespace {

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "ApacheServer.h"
-#include "BoxFileLock.h"
 #include "BoxServer.h"
 #include "FakeDesktop.h"
-#include "Inet.h"
 #include "LighttpdServer.h"
 #include "NginxServer.h"
 #include "TempDir.h"
+#include "box/BoxFileLock.h"
+#include "net/Inet.h"
 
 namespace parvane::test {
 namespace {

@@ -17,7 +17,7 @@
 #include "FakeDesktop.h"
 #include "Inbox.h"
 #include "TempDir.h"
-#include "Xml.h"
+#include "xml/Xml.h"
 
 namespace parvane::test {
 

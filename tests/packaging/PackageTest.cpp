@@ -134,7 +134,7 @@ TEST_F(Package, LintianFindsNoErrorAndNoWarning) {
     EXPECT_EQ(strOut.find("\nW: "), std::string::npos) << strOut;
 }
 
-// Every library the sources open at run time (core/LoadedLibrary), by the
+// Every library the sources open at run time (core/net/LoadedLibrary), by the
 // names they give it ("libcurl.so.4").
 std::set<std::string> LibrariesOpenedBySources() {
     std::set<std::string> names;

@@ -30,7 +30,7 @@
 #include "TrayIcon.h"
 #include "frmDescription.h"
 #include "frmMain.h"
-#include "inetUtils.h"
+#include "net/inetUtils.h"
 
 namespace {
 

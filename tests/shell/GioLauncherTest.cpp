@@ -18,8 +18,8 @@
 #include "GuiTest.h"
 #include "Inbox.h"
 #include "XdgSandbox.h"
-#include "Xml.h"
 #include "frmWaitForProcess.h"
+#include "xml/Xml.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "ListItems.h"
 #include "NewDocumentNotice.h"
+#include "lists/ListItems.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "frmMain.h"
 #include "frmSetup.h"
 #include "frmWaitForProcess.h"
-#include "inetUtils.h"
+#include "net/inetUtils.h"
 
 using parvane::test::TrayHost;
 

@@ -18,7 +18,7 @@
 #include "CliProcess.h"
 #include "DevServer.h"
 #include "TempDir.h"
-#include "Xml.h"
+#include "xml/Xml.h"
 
 namespace fs = std::filesystem;
 using namespace parvane;

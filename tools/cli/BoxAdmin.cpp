@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "BoxFileLock.h"
-#include "BoxFileStore.h"
 #include "CliCommands.h"
 #include "CliPrompts.h"
 #include "OutputText.h"
 #include "StandardOutput.h"
-#include "TransferFailure.h"
 #include "Utils.h"
+#include "box/BoxFileLock.h"
+#include "box/BoxFileStore.h"
+#include "net/TransferFailure.h"
 
 namespace parvane::cli {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "CliOptions.h"
-#include "DocDetails.h"
 #include "Inbox.h"
+#include "lists/DocDetails.h"
 
 namespace parvane::cli {
 

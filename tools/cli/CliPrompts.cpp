@@ -11,7 +11,7 @@
 
 #include "Netrc.h"
 #include "OutputText.h"
-#include "ShownText.h"
+#include "lists/ShownText.h"
 
 namespace parvane::cli {
 

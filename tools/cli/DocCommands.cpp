@@ -5,8 +5,8 @@
 #include "CliCommands.h"
 #include "CliPrompts.h"
 #include "OutputText.h"
-#include "Removing.h"
 #include "StandardOutput.h"
+#include "ops/Removing.h"
 
 namespace parvane::cli {
 

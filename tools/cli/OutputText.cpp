@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "ShownText.h"
+#include "lists/ShownText.h"
 
 namespace parvane::cli {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "OutputText.h"
-#include "ShownText.h"
+#include "lists/ShownText.h"
 
 namespace parvane::cli {
 

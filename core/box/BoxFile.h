@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The change UpdateDocStatus makes to the documents list of a box file, and
+// the test by which a file read back is found to hold it.
+#pragma once
+
+#include <string>
+
+#include "xml/Xml.h"
+
+namespace parvane {
+
+// Takes out every document entry of that name (the matches decided before
+// the first removal) and, unless only removing, appends one with the mark
+// "yes" (fNew) or "no". A file laid out one entry a line keeps that layout.
+void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRemove, bool fNew);
+
+// Whether the documents list holds the change: an entry of that name with
+// its mark, or no entry of that name after a removal.
+bool HoldsStatus(const XmlElement& documents, const std::string& strDocName, bool fRemove,
+                 bool fNew);
+
+// Whether the documents list has an entry of that name.
+bool ListsDocument(const XmlElement& documents, const std::string& strDocName);
+
+}  // namespace parvane

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one way a box file is changed. Every operation that lists, re-marks or
+// takes out an entry (sending, opening, moving, taking a document back, and
+// UpdateDocStatus itself) hands the store a change; the store reads the file
+// with its tag, lets the change decide on the entries as they stand on the
+// server at that moment, writes conditionally, retries what the server says
+// it did not do, reads back, and says exactly what became of it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "net/Inet.h"
+#include "xml/Xml.h"
+
+namespace parvane {
+
+class Inbox;
+
+// What a change decides, given the documents list of the file as just read.
+enum class ChangeVerdict {
+    Write,    // the list was changed in place: write the file
+    Nothing,  // the file is already as wanted: nothing to write
+    Refuse,   // the file does not allow the change (the change says why)
+};
+
+struct BoxChange {
+    // Changes documents in place and decides. It runs again on every fresh
+    // read, so it must depend on nothing but the file it is given.
+    std::function<ChangeVerdict(XmlElement& documents, std::string& strWhy)> apply;
+    // Whether a file read back holds the change.
+    std::function<bool(const XmlElement& documents)> holds;
+};
+
+enum class UpdateOutcome {
+    Done,     // written and confirmed by a read-back, or nothing to write
+    Refused,  // the change refused on the file as read: nothing written
+    Failed,   // not written, and known not to be
+    Unknown,  // written or maybe written, but it could not be confirmed
+};
+
+struct UpdateResult {
+    bool fDone = false;
+    std::string strWhy;  // for the user: one or a few sentences, one period at the end
+    UpdateOutcome outcome = UpdateOutcome::Failed;
+    bool fWritten = false;  // Done by a write of ours (not "nothing to write")
+    bool fRead = false;     // the file was read as a box file at least once
+    explicit operator bool() const { return fDone; }
+};
+
+// How a server says things; the one place for what differs between servers.
+// A server with quirks gets a subclass, set as the inbox's pServerPolicy.
+class ServerPolicy {
+public:
+    virtual ~ServerPolicy() = default;
+    // An answer that says the request was not carried out for now and may
+    // be made again as it is: 423, 429, 503, a 409 on a write (some servers
+    // report a concurrent write so), a 500 on a GET (some object stores
+    // answer a read during a write so), and a GET whose body ended short of
+    // its Content-Length.
+    virtual bool IsTransient(const HttpResponse& response, bool fWrite) const;
+    // A conditional write refused because the file changed since our read.
+    virtual bool IsLostRace(const HttpResponse& written) const;
+    // The tag as the If-Match of a write sends it; "" when the tag cannot
+    // be used for one (none, or weak: a weak tag never matches If-Match).
+    virtual std::string IfMatchFor(const std::string& strETag) const;
+    virtual bool IsWeakTag(const std::string& strETag) const;
+    // How long the server asked us to wait (Retry-After in seconds), capped;
+    // zero when it did not say.
+    virtual std::chrono::milliseconds RetryAfter(const HttpResponse& response) const;
+    // Words for a refusal of the login after the prompt's bounds, for a
+    // server whose refusals say more than their status; "" otherwise.
+    virtual std::string DescribeRefusal(const HttpResponse& response) const;
+    // How many lost races (and writes found overwritten at read-back) one
+    // update takes before it gives up.
+    virtual int MaxConflicts() const;
+    // Whether a change is made under a WebDAV write lock on the box file
+    // when the server offers locks (see BoxFileLock).
+    virtual bool MayLock() const;
+    // How long one change waits in all for a lock another client holds
+    // (423 to its LOCK) before it gives up.
+    virtual std::chrono::milliseconds LockWaitBudget() const;
+    // Whether the server tests a write's If-Match together with the write,
+    // so that two writers holding one tag cannot both pass (a web server
+    // may test it before it takes the body).
+    virtual bool IsConditionAtomic() const { return false; }
+};
+
+class BoxFileStore {
+public:
+    // With the inbox's policy, or the usual server's when it has none.
+    explicit BoxFileStore(Inbox& inbox);
+    BoxFileStore(Inbox& inbox, const ServerPolicy& policy);
+
+    // Reads the box file of strBoxName, applies the change and writes it,
+    // within a bound of a few seconds.
+    UpdateResult Update(const std::string& strBoxName, const BoxChange& change);
+
+    // Whether the box file lists an entry of that name, as read now: Done
+    // when it does not, Refused when it does, Failed or Unknown when the
+    // file could not be read. Writes nothing.
+    UpdateResult ConfirmNotListed(const std::string& strBoxName, const std::string& strDocName);
+
+    static const ServerPolicy& DefaultPolicy();
+    // The policy for the inbox's kind of root: an object store with the S3
+    // API, or a web server.
+    static const ServerPolicy& PolicyFor(const Inbox& inbox);
+
+private:
+    Inbox& m_inbox;
+    const ServerPolicy& m_policy;
+};
+
+// Ready-made changes.
+namespace changes {
+// The entries of that name out and, unless removing, one at the end with
+// the mark: UpdateDocStatus's change, always written.
+BoxChange Status(const std::string& strDocName, bool fRemove, bool fNew);
+// As Status, but refused when the file no longer lists the name.
+BoxChange StatusOfListed(const std::string& strDocName, bool fNew, const std::string& strWhyNot);
+// Takes the entries of that name out; nothing to write when there is none.
+BoxChange Remove(const std::string& strDocName);
+// Writes nothing: refused when the file does not list the name.
+BoxChange RequireListed(const std::string& strDocName, const std::string& strWhyNot);
+}  // namespace changes
+
+}  // namespace parvane

@@ -1,0 +1,418 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "box/BoxFileUpdate.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Inbox.h"
+#include "Utils.h"
+#include "box/BoxFile.h"
+#include "net/CurlLibrary.h"
+#include "net/TransferFailure.h"
+#include "net/inetUtils.h"
+
+namespace parvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A change that another client wrote between our read and our write would be
+// lost by a plain PUT, so the write is conditional on the tag of the read and
+// retried from a fresh read when the file changed meanwhile. These bound it.
+constexpr int kMaxBadReads = 3;    // reads that gave no box file
+constexpr int kMaxTransient = 16;  // "not now" answers (423, 429, 503, a short body...)
+// All the waiting for "not now" answers, Retry-After included: a server that
+// says "locked" for ever gets a reported failure within a few seconds.
+constexpr milliseconds kTransientBudget(4000);
+constexpr milliseconds kTransientFloor(10);
+// The shortest pause between two LOCKs; also what bounds their number.
+constexpr milliseconds kLockFloor(50);
+// How long the others' changes are taken to be queueing for the lock,
+// waited out with short pauses, before the pauses grow.
+constexpr milliseconds kLockQueueing(2000);
+// A server may tag a file written less than a second ago as weak (Apache
+// does), and a weak tag never matches If-Match: the update waits for the tag
+// to turn strong, this long at most in all.
+constexpr milliseconds kMaxWeakWait(3000);
+constexpr int kMaxWeakPauses = 20;
+constexpr milliseconds kWeakFloor(150);
+constexpr milliseconds kSettleBeforeReadBack(30);
+constexpr milliseconds kMaxSettle(300);
+
+std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
+
+std::string ReadFailure(const ServerPolicy& policy, const HttpResponse& response,
+                        const std::string& strBoxName) {
+    if (response.AnsweredWith(404)) {
+        return "There is no box " + Quoted(strBoxName) + " on the server";
+    }
+    const std::string strRefusal = policy.DescribeRefusal(response);
+    return "Could not read the box file of " + Quoted(strBoxName) + ": " +
+           (strRefusal.empty() ? DescribeTransferFailure(response) : strRefusal);
+}
+
+// The ceiling of a randomized pause that doubles with each step from iBase,
+// up to iCap.
+int Doubled(int iBase, int iSteps, int iMaxSteps, int iCap) {
+    return std::min(iCap, iBase << std::min(iSteps, iMaxSteps));
+}
+
+}  // namespace
+
+BoxFileUpdate::BoxFileUpdate(Inbox& inbox, const ServerPolicy& policy,
+                             const std::string& strBoxName, const BoxChange& change)
+    : m_inbox(inbox),
+      m_policy(policy),
+      m_strBoxName(strBoxName),
+      m_change(change),
+      m_strPath(inbox.GetFullBoxConfigPath(strBoxName)),
+      m_rng(std::random_device{}()),
+      m_transient(kTransientBudget, kMaxTransient, kTransientFloor),
+      // Another client's lock is held for one change at a time, a few
+      // requests long: every 423 to our LOCK means that someone is getting
+      // on, and several clients queue on one box file. They are waited out
+      // with short randomized pauses; a lock still there after a while is
+      // more likely one left by a client that went away, which ends when its
+      // timeout does, so the pauses grow. The budget covers the whole life
+      // of such a lock.
+      m_lockWait(policy.LockWaitBudget(), static_cast<int>(policy.LockWaitBudget() / kLockFloor),
+                 kLockFloor),
+      m_weakWait(kMaxWeakWait, kMaxWeakPauses, kWeakFloor),
+      m_fLockSettled(!policy.MayLock() || !inbox.strS3Region().empty()),
+      m_lock(inbox, m_strPath, strBoxName) {}
+
+UpdateResult BoxFileUpdate::Run() {
+    for (;;) {
+        Flow flow = LockBeforeRead();
+        if (flow == Flow::On) flow = Read();
+        if (flow == Flow::On) flow = Settling() ? ReadBack() : Decide();
+        if (flow == Flow::On) flow = Write();
+        if (flow == Flow::On) Settle();
+        if (flow == Flow::End) return *m_end;
+    }
+}
+
+// --- The phases
+
+BoxFileUpdate::Flow BoxFileUpdate::LockBeforeRead() {
+    if (m_fLocking && !m_lock.Held() && !Settling()) {
+        if (std::optional<UpdateResult> failed = TakeLock()) return End(*failed);
+    }
+    return Flow::On;
+}
+
+BoxFileUpdate::Flow BoxFileUpdate::Read() {
+    m_lock.KeepFresh();
+    FetchOptions options;
+    options.strIfNoneMatch = std::exchange(m_strRecheckTag, {});
+    m_read = m_inbox.FetchDocument(m_strPath, options);
+    if (!options.strIfNoneMatch.empty() && m_read.AnsweredWith(304)) {
+        m_read.strETag = options.strIfNoneMatch;
+        m_fUnchanged = true;
+        return Flow::On;
+    }
+    const HttpResponse& read = m_read;
+    if (m_policy.IsTransient(read, false)) {
+        if (WaitOutTransient(read)) return Flow::Again;
+        if (Settling()) return End(Unconfirmed(DescribeTransferFailure(read)));
+        return End(Result(UpdateOutcome::Failed,
+                          "The box file of " + Box() + " could not be read: " +
+                              DescribeTransferFailure(read) + " every time it was asked for"));
+    }
+    m_xmlBox.emplace();
+    const bool fAnswered = read.IsOK();
+    if (!fAnswered || read.strBody.empty() || !m_xmlBox->LoadXML(read.strBody) ||
+        !m_xmlBox->Parsed()) {
+        // A read that races with another client's write can come back torn
+        // (Apache sizes its answer before it opens the file it sends), so a
+        // text that does not parse is read again before it is believed;
+        // after our own write, so is a failed read.
+        const bool fAgain = fAnswered || (Settling() && !read.fTimedOut && !read.fCancelled);
+        if (fAgain && ++m_iBadReads < kMaxBadReads) {
+            BackOffConflict();
+            return Flow::Again;
+        }
+        if (Settling()) {
+            return End(Unconfirmed(fAnswered ? std::string("what came back is not a box file")
+                                             : DescribeTransferFailure(read)));
+        }
+        if (!fAnswered)
+            return End(Result(UpdateOutcome::Failed, ReadFailure(m_policy, read, m_strBoxName)));
+        return End(
+            Result(UpdateOutcome::Failed, "The box file of " + Box() + " is not a box file"));
+    }
+    m_fRead = true;
+    m_documents = m_xmlBox->SelectFirstAnywhere("documents");
+    if (!m_documents) {
+        if (Settling()) return End(Unconfirmed("what came back has no documents list"));
+        return End(
+            Result(UpdateOutcome::Failed, "The box file of " + Box() + " has no documents list"));
+    }
+    return Flow::On;
+}
+
+BoxFileUpdate::Flow BoxFileUpdate::Decide() {
+    // The file is the one the change was made on: it stands as decided.
+    if (std::exchange(m_fUnchanged, false)) return Flow::On;
+    std::string strWhyNot;
+    const ChangeVerdict verdict = m_change.apply(m_documents, strWhyNot);
+    if (verdict == ChangeVerdict::Refuse) return End(Result(UpdateOutcome::Refused, strWhyNot));
+    if (verdict == ChangeVerdict::Nothing) return End(Result(UpdateOutcome::Done));
+
+    if (!m_fLockSettled) {
+        m_fLockSettled = true;
+        m_fLocking = BoxFileLock::IsOffered(m_inbox, m_strPath);
+        if (m_fLocking) {
+            if (std::optional<UpdateResult> failed = TakeLock()) return End(*failed);
+            // Read again under the lock: that read is the one written on.
+            // When the tag names the content, a 304 to it says that the
+            // read just made still holds, and costs no body.
+            if (m_lock.Held()) {
+                if (NamesContent(m_read)) m_strRecheckTag = m_read.strETag;
+                return Flow::Again;
+            }
+        }
+    }
+
+    // Under the lock the tag does not matter: nobody else can write.
+    if (m_policy.IfMatchFor(m_read.strETag).empty() && !m_lock.Held() &&
+        m_policy.IsWeakTag(m_read.strETag)) {
+        std::uniform_int_distribution<int> span(150, 300);
+        if (const std::optional<milliseconds> pause = m_weakWait.Next(milliseconds(span(m_rng)))) {
+            Wait(*pause);
+            return Flow::Again;
+        }
+        // A server whose tags stay weak is treated as one without tags: the
+        // plain PUT, still checked by the read-back.
+    }
+    return Flow::On;
+}
+
+BoxFileUpdate::Flow BoxFileUpdate::Write() {
+    HttpRequest request;
+    request.strMethod = "PUT";
+    request.strURL = m_strPath;
+    request.strBody = m_xmlBox->Xml();
+    // Empty: a server without tags gets the plain PUT.
+    request.strIfMatch = m_policy.IfMatchFor(m_read.strETag);
+    m_lock.KeepFresh();
+    if (m_lock.Held()) request.vecHeaders.push_back(m_lock.IfHeader());
+    m_fWrittenOnTag = !request.strIfMatch.empty() && !m_lock.Held();
+    const auto putStarted = Clock::now();
+    HttpResponse written = m_inbox.PutDocument(std::move(request));
+    m_putTook = std::chrono::duration_cast<milliseconds>(Clock::now() - putStarted);
+    if (m_policy.IsLostRace(written)) {
+        // Also a lock that expired meanwhile: taken again.
+        if (++m_iConflicts >= m_policy.MaxConflicts()) return End(KeptChanging());
+        m_lock.Release();
+        BackOffConflict();
+        return Flow::Again;
+    }
+    if (m_policy.IsTransient(written, true)) {
+        // A status line that says it was not done: made again from a fresh
+        // read, under a fresh lock.
+        m_lock.Release();
+        if (WaitOutTransient(written)) return Flow::Again;
+        return End(Result(UpdateOutcome::Failed, "Could not save the box file of " + Box() + ": " +
+                                                     DescribeTransferFailure(written) +
+                                                     " every time"));
+    }
+    if (!written.Answered()) {
+        // No answer: it may or may not have been stored. The next read
+        // settles it.
+        m_fMaybe = true;
+        m_strWhyMaybe = DescribeTransferFailure(written);
+        m_iBadReads = 0;
+        return Flow::Again;
+    }
+    if (!written.IsSuccess()) {
+        return End(Result(UpdateOutcome::Failed, "Could not save the box file of " + Box() + ": " +
+                                                     DescribeWriteFailure(written)));
+    }
+    m_fWritten = true;
+    m_iBadReads = 0;
+    // Under the lock nobody else writes: a server that answers the PUT with
+    // a strong tag is read back with it, and a 304 confirms without a body.
+    if (m_lock.Held() && !written.strETag.empty() && !m_policy.IsWeakTag(written.strETag)) {
+        m_strRecheckTag = written.strETag;
+    }
+    return Flow::On;
+}
+
+void BoxFileUpdate::Settle() {
+    // Apache tests If-Match before it takes the body, without a lock: two
+    // writers holding the same tag can both pass, and the later rename wins.
+    // A short pause lets such a racing write land before the read-back looks
+    // for ours. A racing write takes about as long as ours did, so a loaded
+    // server is given longer. No other write can be under way while we hold
+    // the lock, nor pass the same tag where the condition is atomic.
+    if (m_lock.Held() || (m_fWrittenOnTag && m_policy.IsConditionAtomic())) return;
+    Wait(std::clamp(m_putTook, kSettleBeforeReadBack, kMaxSettle));
+}
+
+BoxFileUpdate::Flow BoxFileUpdate::ReadBack() {
+    if (std::exchange(m_fUnchanged, false) || m_change.holds(m_documents))
+        return End(Result(UpdateOutcome::Done, {}, true));
+    if (m_fMaybe) {
+        // Not there. When the file is still the one we wrote on, our write
+        // was plainly not stored; otherwise someone wrote after us. Either
+        // way the file does not hold it.
+        return End(Result(UpdateOutcome::Failed, "Could not save the box file of " + Box() + ": " +
+                                                     Clause(m_strWhyMaybe)));
+    }
+    // Servers that take If-Match and ignore it let another writer's PUT
+    // overwrite ours: write again when ours is gone. A writer that read
+    // before ours could only have written over it with a stale tag, which a
+    // store that keeps its conditions refuses (412): said once per root that
+    // this one cannot guarantee concurrent sends.
+    if (m_fWrittenOnTag && m_inbox.NoteIgnoredCondition(m_inbox.strServerRoot())) {
+        m_inbox.Desktop().prompts.MsgBox(
+            "The server accepted a conditional write of the box file of " + Box() +
+                " that it should have refused (another client's change went over ours although "
+                "its version was out of date). This server cannot guarantee concurrent sends: "
+                "the change is written again, but changes made at the same moment can be lost. "
+                "Use a server that honours If-Match, or offers WebDAV locks.",
+            kMsgTitle);
+    }
+    if (++m_iConflicts >= m_policy.MaxConflicts()) return End(KeptChanging());
+    m_fWritten = false;
+    m_lock.Release();
+    BackOffConflict();
+    return Flow::Again;
+}
+
+bool BoxFileUpdate::NamesContent(const HttpResponse& read) const {
+    if (read.strETag.empty() || m_policy.IsWeakTag(read.strETag)) return false;
+    // A tag made of the modification second and the size (nginx) stays the
+    // same for a rewrite of the same size within that second: a file
+    // changed in the second it was read in is read again in full.
+    std::string strModified;
+    std::string strDate;
+    if (!FindHeader(read.strHeader, "Last-Modified", &strModified)) return true;
+    if (!FindHeader(read.strHeader, "Date", &strDate)) return false;
+    const time_t iModified = curllib::Get().getdate(strModified.c_str(), nullptr);
+    const time_t iDate = curllib::Get().getdate(strDate.c_str(), nullptr);
+    return iModified >= 0 && iDate >= 0 && iDate - iModified >= 1;
+}
+
+// --- The lock and the waits
+
+std::optional<UpdateResult> BoxFileUpdate::TakeLock() {
+    for (;;) {
+        const HttpResponse locked = m_lock.Take();
+        if (m_lock.Held()) return std::nullopt;
+        if (m_lock.GrantedWithoutToken()) {
+            // A lock we cannot name in a write is no use, and every further
+            // one would be left behind: none on this server for the rest of
+            // the run, said once (the root is then known to have none).
+            m_inbox.NoteLocksOffered(m_inbox.strServerRoot(), false);
+            m_inbox.Desktop().prompts.MsgBox(
+                "The server granted a lock on the box file of " + Box() +
+                    " but sent no lock token that can be used. Box files are changed without "
+                    "locks on this server until the program is started again; a lock the "
+                    "server keeps meanwhile can make this change wait or fail.",
+                kMsgTitle);
+            m_fLocking = false;
+            return std::nullopt;
+        }
+        if (locked.AnsweredWith(423)) {
+            if (WaitOutLock()) continue;
+            const auto iSeconds =
+                std::chrono::duration_cast<std::chrono::seconds>(m_lockWait.Spent()).count();
+            return Result(UpdateOutcome::Failed,
+                          "Could not save the box file of " + Box() +
+                              ": another client kept it locked for more than " +
+                              std::to_string(std::max<long long>(iSeconds, 1)) + " s (" +
+                              DescribeTransferFailure(locked) +
+                              " every time). Please try again later");
+        }
+        if (m_policy.IsTransient(locked, true)) {
+            if (WaitOutTransient(locked)) continue;
+            return Result(UpdateOutcome::Failed, "Could not save the box file of " + Box() + ": " +
+                                                     DescribeTransferFailure(locked) +
+                                                     " every time");
+        }
+        if (!locked.Answered()) {
+            return Result(UpdateOutcome::Failed, "Could not lock the box file of " + Box() + ": " +
+                                                     DescribeTransferFailure(locked));
+        }
+        // Refused for another reason (405, 501: a server that lists locks
+        // but cannot keep them): the write goes unlocked, as on a server
+        // without locks.
+        m_fLocking = false;
+        return std::nullopt;
+    }
+}
+
+bool BoxFileUpdate::WaitOutTransient(const HttpResponse& response) {
+    // As long as the server asked, within the cap, else a randomized
+    // back-off that grows.
+    milliseconds span = m_policy.RetryAfter(response);
+    if (span.count() == 0) {
+        std::uniform_int_distribution<int> draw(10, Doubled(25, m_transient.Pauses() + 1, 4, 400));
+        span = milliseconds(draw(m_rng));
+    }
+    const std::optional<milliseconds> pause = m_transient.Next(span);
+    if (!pause) return false;
+    Wait(*pause);
+    return true;
+}
+
+bool BoxFileUpdate::WaitOutLock() {
+    const int iFloor = static_cast<int>(kLockFloor.count());
+    const int iCeiling =
+        m_lockWait.Spent() < kLockQueueing ? Doubled(iFloor, m_lockWait.Pauses(), 2, 200) : 500;
+    std::uniform_int_distribution<int> draw(iFloor, iCeiling);
+    const std::optional<milliseconds> pause = m_lockWait.Next(milliseconds(draw(m_rng)));
+    if (!pause) return false;
+    Wait(*pause);
+    return true;
+}
+
+void BoxFileUpdate::BackOff(int iFloor, int iCeiling) {
+    std::uniform_int_distribution<int> draw(iFloor, iCeiling);
+    Wait(milliseconds(draw(m_rng)));
+}
+
+void BoxFileUpdate::BackOffConflict() { BackOff(10, Doubled(20, m_iConflicts, 4, 320)); }
+
+void BoxFileUpdate::Wait(milliseconds span) { WaitWithEvents(m_inbox.Desktop().pump, span); }
+
+// --- Results
+
+BoxFileUpdate::Flow BoxFileUpdate::End(UpdateResult result) {
+    m_end = std::move(result);
+    return Flow::End;
+}
+
+UpdateResult BoxFileUpdate::Result(UpdateOutcome outcome, const std::string& strWhy,
+                                   bool fWritten) const {
+    UpdateResult result;
+    result.outcome = outcome;
+    result.fDone = outcome == UpdateOutcome::Done;
+    if (!strWhy.empty()) result.strWhy = Sentence(strWhy);
+    result.fWritten = fWritten;
+    result.fRead = m_fRead;
+    return result;
+}
+
+UpdateResult BoxFileUpdate::Unconfirmed(const std::string& strWhy) const {
+    return Result(UpdateOutcome::Unknown,
+                  "The box file of " + Box() +
+                      (m_fWritten ? " was saved, but it could not be read back to confirm the "
+                                    "change ("
+                                  : " may have been saved, but that could not be confirmed (") +
+                      Clause(strWhy) + ")");
+}
+
+UpdateResult BoxFileUpdate::KeptChanging() const {
+    return Result(UpdateOutcome::Failed, "The box file of " + Box() +
+                                             " kept changing on the server; the change was not "
+                                             "saved. Please try again");
+}
+
+std::string BoxFileUpdate::Box() const { return Quoted(m_strBoxName); }
+
+}  // namespace parvane

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One change of one box file, from the first read to what became of it
+// (BoxFileStore::Update). Each phase is a method; the loop in Run goes
+// round them until one of them ends the update, and every bound on the
+// number of tries and on the waiting lives here.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "box/BoxFileLock.h"
+#include "box/BoxFileStore.h"
+#include "net/WaitBound.h"
+#include "xml/Xml.h"
+
+namespace parvane {
+
+class BoxFileUpdate {
+public:
+    BoxFileUpdate(Inbox& inbox, const ServerPolicy& policy, const std::string& strBoxName,
+                  const BoxChange& change);
+    BoxFileUpdate(const BoxFileUpdate&) = delete;
+    BoxFileUpdate& operator=(const BoxFileUpdate&) = delete;
+
+    UpdateResult Run();
+
+private:
+    // What a phase leaves to the loop: go on to the next phase, start the
+    // round again from a fresh read, or stop with m_end.
+    enum class Flow { On, Again, End };
+
+    Flow LockBeforeRead();
+    Flow Read();
+    Flow Decide();
+    Flow Write();
+    Flow ReadBack();
+    void Settle();
+
+    // Takes the lock, waiting out another client's (423); nothing when held
+    // or when the write is to go without it, the failure otherwise.
+    std::optional<UpdateResult> TakeLock();
+    // The "not now" answers and the others' lock: waited out unless their
+    // bound is reached (false then).
+    bool WaitOutTransient(const HttpResponse& response);
+    bool WaitOutLock();
+    // A pause drawn at random between iFloor and iCeiling ms, and waited.
+    void BackOff(int iFloor, int iCeiling);
+    void BackOffConflict();
+    void Wait(std::chrono::milliseconds span);
+
+    bool Settling() const { return m_fWritten || m_fMaybe; }
+    Flow End(UpdateResult result);
+    UpdateResult Result(UpdateOutcome outcome, const std::string& strWhy = {},
+                        bool fWritten = false) const;
+    UpdateResult Unconfirmed(const std::string& strWhy) const;
+    UpdateResult KeptChanging() const;
+    std::string Box() const;
+
+    Inbox& m_inbox;
+    const ServerPolicy& m_policy;
+    const std::string m_strBoxName;
+    const BoxChange& m_change;
+    const std::string m_strPath;
+    std::minstd_rand m_rng;
+
+    WaitBound m_transient;
+    WaitBound m_lockWait;
+    WaitBound m_weakWait;
+
+    // Under the lock no other client writes between our read and our
+    // read-back; a server without locks gets the conditional write and the
+    // read-back alone. Whether to lock is settled when the first write is
+    // due, so that a change with nothing to write costs one read, and a
+    // server without locks is asked once per root.
+    bool m_fLockSettled;
+    bool m_fLocking = false;  // take the lock before each read
+    BoxFileLock m_lock;
+
+    // Whether a tag of a read names that content for sure, so that a 304 to
+    // a later GET with it means the file is as read.
+    bool NamesContent(const HttpResponse& read) const;
+
+    // The file as this round read it. m_strRecheckTag: the next read asks
+    // with it in If-None-Match, and a 304 leaves the file as read (and
+    // changed) before; m_fUnchanged: so it did.
+    std::string m_strRecheckTag;
+    bool m_fUnchanged = false;
+    HttpResponse m_read;
+    std::optional<XmlDocument> m_xmlBox;
+    XmlElement m_documents;
+
+    // After a write of ours the next read settles what became of it:
+    // m_fWritten after a 2xx, m_fMaybe after a write whose answer never came.
+    bool m_fWritten = false;
+    bool m_fMaybe = false;
+    std::string m_strWhyMaybe;
+    bool m_fWrittenOnTag = false;  // the last write was conditional on a tag, and not locked
+    std::chrono::milliseconds m_putTook{0};
+    int m_iConflicts = 0;
+    int m_iBadReads = 0;
+    bool m_fRead = false;
+    std::optional<UpdateResult> m_end;
+};
+
+}  // namespace parvane

@@ -1,0 +1,700 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "lists/ListItems.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace parvane {
+
+namespace {
+
+std::size_t HashOf(std::string_view str) { return std::hash<std::string_view>{}(str); }
+
+// An item with what the list keeps about it. Cells lie in chunks of
+// neighbouring memory and never move, so items filled in order (a box file
+// read the first time) are read back in order by a refresh, without a jump
+// through the heap per item.
+struct Cell {
+    ListItem item;
+    std::size_t iHash = 0;
+    std::uint32_t iPos = 0;  // 0-based; exact only before the first place a removal shifted
+};
+
+// memcmp(a, b, n) == 0 for the short names of a list, without the call:
+// a refresh compares every entry of the file with the one before.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n; ++a, ++b, --n)
+        if (*a != *b) return false;
+    return true;
+}
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr unsigned kChunkBits = 10;
+constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
+
+class Cells {
+public:
+    Cell& operator[](std::uint32_t id) { return m_chunks[id >> kChunkBits][id & (kChunkSize - 1)]; }
+    const Cell& operator[](std::uint32_t id) const {
+        return m_chunks[id >> kChunkBits][id & (kChunkSize - 1)];
+    }
+
+    std::uint32_t New() {
+        if (!m_free.empty()) {
+            const std::uint32_t id = m_free.back();
+            m_free.pop_back();
+            return id;
+        }
+        if (m_iUsed == m_chunks.size() * kChunkSize)
+            m_chunks.push_back(std::make_unique<Cell[]>(kChunkSize));
+        return m_iUsed++;
+    }
+
+    // One more than the highest cell number given out so far.
+    std::uint32_t Used() const { return m_iUsed; }
+
+    void Free(std::uint32_t id) {
+        (*this)[id].item = ListItem{};
+        m_free.push_back(id);
+    }
+
+private:
+    std::vector<std::unique_ptr<Cell[]>> m_chunks;
+    std::uint32_t m_iUsed = 0;
+    std::vector<std::uint32_t> m_free;
+};
+
+// The index from key to cell: open addressing with linear probing over a
+// flat table of 8-byte slots (part of the hash beside the cell's number), so
+// that a lookup compares keys only on a match of the hash and costs one
+// probe at one place. Removal shifts the following cluster back, so no
+// tombstones build up.
+class KeyIndex {
+public:
+    explicit KeyIndex(const Cells& cells) : m_cells(cells) {}
+
+    std::size_t Size() const { return m_iSize; }
+
+    std::uint32_t Find(std::string_view strKey, std::size_t iHash) const {
+        if (m_table.empty()) return kNone;
+        const std::uint32_t iTag = TagOf(iHash);
+        for (std::size_t i = iHash & m_iMask;; i = (i + 1) & m_iMask) {
+            const Slot slot = m_table[i];
+            if (slot.idPlus1 == 0) return kNone;
+            if (slot.iTag == iTag && m_cells[slot.idPlus1 - 1].item.Key == strKey)
+                return slot.idPlus1 - 1;
+        }
+    }
+
+    // The key of the cell must not be in the index yet.
+    void Insert(std::uint32_t id) {
+        if ((m_iSize + 1) * 4 > m_table.size() * 3) Grow(m_iSize + 1);
+        const std::size_t iHash = m_cells[id].iHash;
+        std::size_t i = iHash & m_iMask;
+        while (m_table[i].idPlus1) i = (i + 1) & m_iMask;
+        m_table[i] = {TagOf(iHash), id + 1};
+        ++m_iSize;
+    }
+
+    void Erase(std::uint32_t id) {
+        std::size_t i = m_cells[id].iHash & m_iMask;
+        while (m_table[i].idPlus1 != id + 1) i = (i + 1) & m_iMask;
+        // Move back every later member of the cluster whose home is not
+        // between the hole and itself.
+        for (std::size_t j = (i + 1) & m_iMask; m_table[j].idPlus1; j = (j + 1) & m_iMask) {
+            const std::size_t iHome = m_cells[m_table[j].idPlus1 - 1].iHash & m_iMask;
+            const bool fStays = i <= j ? (i < iHome && iHome <= j) : (i < iHome || iHome <= j);
+            if (fStays) continue;
+            m_table[i] = m_table[j];
+            i = j;
+        }
+        m_table[i] = {};
+        --m_iSize;
+    }
+
+    void Reserve(std::size_t iCount) {
+        if (iCount * 4 > m_table.size() * 3) Grow(iCount);
+    }
+
+private:
+    struct Slot {
+        std::uint32_t iTag = 0;
+        std::uint32_t idPlus1 = 0;  // 0: empty
+    };
+
+    static std::uint32_t TagOf(std::size_t iHash) {
+        return static_cast<std::uint32_t>(iHash >> 32) | 1u;
+    }
+
+    void Grow(std::size_t iCount) {
+        std::size_t iCapacity = 16;
+        while (iCount * 4 > iCapacity * 3) iCapacity *= 2;
+        std::vector<Slot> old(iCapacity);
+        old.swap(m_table);
+        m_iMask = iCapacity - 1;
+        for (const Slot& slot : old) {
+            if (!slot.idPlus1) continue;
+            std::size_t i = m_cells[slot.idPlus1 - 1].iHash & m_iMask;
+            while (m_table[i].idPlus1) i = (i + 1) & m_iMask;
+            m_table[i] = slot;
+        }
+    }
+
+    const Cells& m_cells;
+    std::vector<Slot> m_table;
+    std::size_t m_iMask = 0;
+    std::size_t m_iSize = 0;
+};
+
+}  // namespace
+
+// The order of the items is an array of cell numbers with a gap in it:
+// removals that walk through the list (from either end) and the runs of
+// RemoveTagged only move the gap, so they cost O(n) together rather than
+// O(n) each. A cell's position is renumbered only when asked for after a
+// removal moved it.
+struct ListItems::Impl {
+    mutable Cells cells;  // mutable for the renumbering of positions
+    KeyIndex byKey{cells};
+    std::vector<std::uint32_t> order;
+    std::size_t iGapBegin = 0;  // order[iGapBegin, iGapEnd) holds nothing
+    std::size_t iGapEnd = 0;
+    mutable std::size_t iExactBelow = 0;   // cells' iPos below this are exact
+    mutable std::size_t iNextGuess = 0;    // 0-based; only ever a guess
+    mutable std::size_t iResumeGuess = 0;  // where the run left before a jump
+    std::uint64_t iVersion = 0;            // counts the changes
+
+    // The entries of the last finished reconciliation in file order, each
+    // with its cell and icon and where its name lies in walkNames: what a
+    // refresh compares the next file with, without a visit to the cells.
+    // Valid while no other change came after it.
+    struct WalkEntry {
+        std::uint32_t iOffset = 0;
+        std::uint32_t iLength = 0;
+        std::uint32_t id = kNone;
+        int iIcon = 0;
+    };
+    struct Walk {
+        std::vector<WalkEntry> entries;
+        std::uint64_t iVersion = std::numeric_limits<std::uint64_t>::max();
+        void Clear() {
+            entries.clear();
+            iVersion = std::numeric_limits<std::uint64_t>::max();
+        }
+    };
+    Walk walk;
+    Walk spareWalk;  // the one before, for its memory
+    // The names of the walks side by side. A name met again keeps its
+    // place, so a refresh appends only the names new since the last one;
+    // the names no walk holds any more are dropped once they fill half.
+    std::string walkNames;
+    // By cell: its place in walk.entries, made when first needed after the
+    // walk changed (a name found away from where the file had it).
+    std::vector<std::uint32_t> walkRank;
+    bool fWalkRankMade = false;
+
+    std::uint32_t WalkRankOf(std::uint32_t id) {
+        if (!fWalkRankMade) {
+            walkRank.assign(cells.Used(), kNone);
+            for (std::size_t r = 0; r < walk.entries.size(); ++r)
+                walkRank[walk.entries[r].id] = static_cast<std::uint32_t>(r);
+            fWalkRankMade = true;
+        }
+        return id < walkRank.size() ? walkRank[id] : kNone;
+    }
+
+    std::size_t Size() const { return order.size() - (iGapEnd - iGapBegin); }
+    std::uint32_t IdAt(std::size_t iIndex) const {
+        return order[iIndex < iGapBegin ? iIndex : iIndex + (iGapEnd - iGapBegin)];
+    }
+    Cell& At(std::size_t iIndex) { return cells[IdAt(iIndex)]; }
+    const Cell& At(std::size_t iIndex) const { return cells[IdAt(iIndex)]; }
+
+    // Positions shift from iIndex on.
+    void Shifted(std::size_t iIndex) { iExactBelow = std::min(iExactBelow, iIndex); }
+
+    std::size_t IndexOf(std::uint32_t id) const {
+        const Cell& cell = cells[id];
+        if (cell.iPos < iExactBelow) return cell.iPos;
+        const std::size_t iSize = Size();
+        for (std::size_t i = iExactBelow; i < iSize; ++i)
+            cells[IdAt(i)].iPos = static_cast<std::uint32_t>(i);
+        iExactBelow = iSize;
+        return cell.iPos;
+    }
+
+    // A refresh looks the names up in file order, which is nearly always the
+    // list's own order: the item after the one found last is tried before
+    // the index, which saves the hashing and a probe at a random place.
+    // A name that moved elsewhere (re-listed at the end, say) sends the
+    // guess there; the place the run left is tried next, so one moved name
+    // costs one probe, not two.
+    std::uint32_t FindKey(std::string_view strKey, std::size_t* piIndex) const {
+        const std::size_t iSize = Size();
+        if (iNextGuess < iSize) {
+            const std::uint32_t id = IdAt(iNextGuess);
+            if (cells[id].item.Key == strKey) {
+                *piIndex = iNextGuess++;
+                return id;
+            }
+        }
+        if (iResumeGuess < iSize && iResumeGuess != iNextGuess) {
+            const std::uint32_t id = IdAt(iResumeGuess);
+            if (cells[id].item.Key == strKey) {
+                *piIndex = iResumeGuess;
+                iNextGuess = iResumeGuess + 1;
+                return id;
+            }
+        }
+        const std::uint32_t id = byKey.Find(strKey, HashOf(strKey));
+        if (id != kNone) {
+            if (iNextGuess < iSize) iResumeGuess = iNextGuess;
+            *piIndex = IndexOf(id);
+            iNextGuess = *piIndex + 1;
+        }
+        return id;
+    }
+
+    // Moves the gap so that it starts before the item at 0-based iIndex.
+    void MoveGap(std::size_t iIndex) {
+        if (iGapBegin == iGapEnd) {  // an empty gap moves for free
+            iGapBegin = iGapEnd = iIndex;
+            return;
+        }
+        if (iGapBegin > iIndex) {
+            const std::size_t n = iGapBegin - iIndex;
+            std::copy_backward(order.begin() + static_cast<std::ptrdiff_t>(iIndex),
+                               order.begin() + static_cast<std::ptrdiff_t>(iGapBegin),
+                               order.begin() + static_cast<std::ptrdiff_t>(iGapEnd));
+            iGapBegin -= n;
+            iGapEnd -= n;
+        } else if (iGapBegin < iIndex) {
+            const std::size_t n = iIndex - iGapBegin;
+            std::copy(order.begin() + static_cast<std::ptrdiff_t>(iGapEnd),
+                      order.begin() + static_cast<std::ptrdiff_t>(iGapEnd + n),
+                      order.begin() + static_cast<std::ptrdiff_t>(iGapBegin));
+            iGapBegin += n;
+            iGapEnd += n;
+        }
+    }
+
+    // Gap to the end and dropped, ready for appending.
+    void CloseGapAtEnd() {
+        MoveGap(Size());
+        order.resize(iGapBegin);
+        iGapEnd = iGapBegin;
+    }
+
+    // A cell for a new key, not listed yet.
+    std::uint32_t NewCell(ListItem&& item, std::size_t iHash) {
+        const std::uint32_t id = cells.New();
+        Cell& cell = cells[id];
+        cell.item = std::move(item);
+        cell.iHash = iHash;
+        return id;
+    }
+
+    // Lists a new cell at the end; the gap must be closed.
+    void PushBack(std::uint32_t id) {
+        cells[id].iPos = static_cast<std::uint32_t>(order.size());
+        order.push_back(id);
+        iGapBegin = iGapEnd = order.size();
+        if (iExactBelow + 1 == order.size()) iExactBelow = order.size();
+        byKey.Insert(id);
+    }
+
+    void Drop(std::uint32_t id) {
+        byKey.Erase(id);
+        cells.Free(id);
+    }
+
+    // Removes the items at 0-based [iFirst, iLast].
+    void Erase(std::size_t iFirst, std::size_t iLast) {
+        MoveGap(iLast + 1);
+        for (std::size_t i = iFirst; i <= iLast; ++i) Drop(order[i]);
+        iGapBegin = iFirst;
+        Shifted(iFirst);
+    }
+
+    // The cell of an item of this list, or kNone.
+    std::uint32_t Find(const ListItem* pItem, std::size_t* piIndex) const {
+        if (!pItem) return kNone;
+        const std::uint32_t id = FindKey(pItem->Key, piIndex);
+        return id != kNone && &cells[id].item == pItem ? id : kNone;
+    }
+
+    // Cells for the items whose keys are neither listed nor repeated
+    // within the batch (the first one counts); nothing is listed yet.
+    // pIds, when given, gets each item's cell (kNone for one left out).
+    std::vector<std::uint32_t> Fresh(std::vector<ListItem>& items,
+                                     std::vector<std::uint32_t>* pIds = nullptr) {
+        std::vector<std::uint32_t> fresh;
+        fresh.reserve(items.size());
+        if (pIds) pIds->assign(items.size(), kNone);
+        KeyIndex batch(cells);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            ListItem& item = items[i];
+            const std::size_t iHash = HashOf(item.Key);
+            if (byKey.Find(item.Key, iHash) != kNone || batch.Find(item.Key, iHash) != kNone)
+                continue;
+            const std::uint32_t id = NewCell(std::move(item), iHash);
+            batch.Insert(id);
+            fresh.push_back(id);
+            if (pIds) (*pIds)[i] = id;
+        }
+        return fresh;
+    }
+
+    void PushAll(const std::vector<std::uint32_t>& fresh) {
+        CloseGapAtEnd();
+        order.reserve(order.size() + fresh.size());
+        byKey.Reserve(byKey.Size() + fresh.size());
+        for (std::uint32_t id : fresh) PushBack(id);
+    }
+};
+
+ListItems::ListItems() : m_impl(std::make_unique<Impl>()) {}
+ListItems::~ListItems() = default;
+
+int ListItems::Count() const { return static_cast<int>(m_impl->Size()); }
+
+ListItem* ListItems::Item(int iPos) {
+    if (iPos < 1 || iPos > Count()) return nullptr;
+    return &m_impl->At(static_cast<std::size_t>(iPos - 1)).item;
+}
+
+const ListItem* ListItems::Item(int iPos) const {
+    if (iPos < 1 || iPos > Count()) return nullptr;
+    return &m_impl->At(static_cast<std::size_t>(iPos - 1)).item;
+}
+
+ListItem* ListItems::Item(std::string_view strKey) {
+    std::size_t iIndex = 0;
+    const std::uint32_t id = m_impl->FindKey(strKey, &iIndex);
+    return id != kNone ? &m_impl->cells[id].item : nullptr;
+}
+
+const ListItem* ListItems::Item(std::string_view strKey) const {
+    std::size_t iIndex = 0;
+    const std::uint32_t id = m_impl->FindKey(strKey, &iIndex);
+    return id != kNone ? &m_impl->cells[id].item : nullptr;
+}
+
+ListItem* ListItems::Item(std::string_view strKey, int* piPos) {
+    std::size_t iIndex = 0;
+    const std::uint32_t id = m_impl->FindKey(strKey, &iIndex);
+    *piPos = id != kNone ? static_cast<int>(iIndex) + 1 : 0;
+    return id != kNone ? &m_impl->cells[id].item : nullptr;
+}
+
+int ListItems::PositionOf(const ListItem* pItem) const {
+    std::size_t iIndex = 0;
+    return m_impl->Find(pItem, &iIndex) != kNone ? static_cast<int>(iIndex) + 1 : 0;
+}
+
+ListItem* ListItems::Add(const std::string& strKey, const std::string& strText, int iIcon) {
+    const std::size_t iHash = HashOf(strKey);
+    if (m_impl->byKey.Find(strKey, iHash) != kNone) return nullptr;
+    ++m_impl->iVersion;
+    const std::uint32_t id = m_impl->NewCell(ListItem{strKey, strText, iIcon, ""}, iHash);
+    const int iPos = Count() + 1;
+    if (m_pObserver) m_pObserver->ItemsAboutToBeInserted(iPos, iPos);
+    m_impl->CloseGapAtEnd();
+    m_impl->PushBack(id);
+    if (m_pObserver) m_pObserver->ItemsInserted();
+    return &m_impl->cells[id].item;
+}
+
+void ListItems::Append(std::vector<ListItem> items) { AppendFresh(std::move(items), nullptr); }
+
+void ListItems::AppendFresh(std::vector<ListItem> items, std::vector<std::uint32_t>* pIds) {
+    // Taken keys and repeats are left out before announcing, so the list
+    // stays as it was for the observer until then.
+    const std::vector<std::uint32_t> fresh = m_impl->Fresh(items, pIds);
+    if (fresh.empty()) return;
+    ++m_impl->iVersion;
+    const int iFirst = Count() + 1;
+    if (m_pObserver)
+        m_pObserver->ItemsAboutToBeInserted(iFirst, iFirst + static_cast<int>(fresh.size()) - 1);
+    m_impl->PushAll(fresh);
+    if (m_pObserver) m_pObserver->ItemsInserted();
+}
+
+void ListItems::Update(const std::vector<bool>& fRemove, std::vector<ListItem> added) {
+    Rearrange(fRemove, std::move(added), nullptr);
+}
+
+void ListItems::Rearrange(const std::vector<bool>& fRemove, std::vector<ListItem> added,
+                          std::vector<std::uint32_t>* pIds) {
+    const std::size_t iSize = m_impl->Size();
+    const std::size_t iFlags = std::min(iSize, fRemove.size());
+    const auto itFirst =
+        std::find(fRemove.begin(), fRemove.begin() + static_cast<std::ptrdiff_t>(iFlags), true);
+    if (itFirst == fRemove.begin() + static_cast<std::ptrdiff_t>(iFlags)) {
+        AppendFresh(std::move(added), pIds);
+        return;
+    }
+    ++m_impl->iVersion;
+    if (m_pObserver) m_pObserver->ItemsAboutToBeRearranged();
+    // One pass over the order: the kept cell numbers move up over the
+    // removed ones.
+    Impl& impl = *m_impl;
+    impl.CloseGapAtEnd();
+    const std::size_t iFirst = static_cast<std::size_t>(itFirst - fRemove.begin());
+    std::vector<int> newPositions;
+    if (m_pObserver) {
+        newPositions.resize(iSize);
+        for (std::size_t i = 0; i < iFirst; ++i) newPositions[i] = static_cast<int>(i) + 1;
+    }
+    std::size_t iKept = iFirst;
+    for (std::size_t i = iFirst; i < iSize; ++i) {
+        const std::uint32_t id = impl.order[i];
+        if (i < iFlags && fRemove[i]) {
+            impl.Drop(id);
+            continue;
+        }
+        if (m_pObserver) newPositions[i] = static_cast<int>(iKept) + 1;
+        impl.order[iKept++] = id;
+    }
+    impl.order.resize(iKept);
+    impl.iGapBegin = impl.iGapEnd = iKept;
+    impl.Shifted(iFirst);
+    impl.PushAll(impl.Fresh(added, pIds));
+    if (m_pObserver) m_pObserver->ItemsRearranged(newPositions);
+}
+
+void ListItems::Remove(int iPos) {
+    if (iPos < 1 || iPos > Count()) return;
+    ++m_impl->iVersion;
+    if (m_pObserver) m_pObserver->ItemsAboutToBeRemoved(iPos, iPos);
+    m_impl->Erase(static_cast<std::size_t>(iPos - 1), static_cast<std::size_t>(iPos - 1));
+    if (m_pObserver) m_pObserver->ItemsRemoved();
+}
+
+void ListItems::RemoveTagged(const std::string& strTag) {
+    // Runs of neighbouring tagged items, found first.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    const std::size_t iSize = m_impl->Size();
+    for (std::size_t i = 0; i < iSize; ++i) {
+        if (m_impl->At(i).item.Tag != strTag) continue;
+        if (!runs.empty() && runs.back().second + 1 == i) {
+            runs.back().second = i;
+        } else {
+            runs.emplace_back(i, i);
+        }
+    }
+    RemoveRuns(runs);
+}
+
+void ListItems::RemoveFlagged(const std::vector<bool>& fRemove) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    const std::size_t iSize = std::min(m_impl->Size(), fRemove.size());
+    for (std::size_t i = 0; i < iSize; ++i) {
+        if (!fRemove[i]) continue;
+        if (!runs.empty() && runs.back().second + 1 == i) {
+            runs.back().second = i;
+        } else {
+            runs.emplace_back(i, i);
+        }
+    }
+    RemoveRuns(runs);
+}
+
+// From the back, so that the positions of the earlier runs stay valid.
+void ListItems::RemoveRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
+    if (!runs.empty()) ++m_impl->iVersion;
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        if (m_pObserver)
+            m_pObserver->ItemsAboutToBeRemoved(static_cast<int>(it->first) + 1,
+                                               static_cast<int>(it->second) + 1);
+        m_impl->Erase(it->first, it->second);
+        if (m_pObserver) m_pObserver->ItemsRemoved();
+    }
+}
+
+void ListItems::SetIcon(ListItem* pItem, int iIcon) {
+    if (!pItem) return;
+    ++m_impl->iVersion;
+    pItem->Icon = iIcon;
+    const int iPos = PositionOf(pItem);
+    if (iPos > 0 && m_pObserver) m_pObserver->ItemChanged(iPos);
+}
+
+void ListItems::SetIconAt(int iPos, int iIcon) {
+    ListItem* pItem = Item(iPos);
+    if (!pItem) return;
+    ++m_impl->iVersion;
+    pItem->Icon = iIcon;
+    if (m_pObserver) m_pObserver->ItemChanged(iPos);
+}
+
+struct ListItems::Reconciliation::State {
+    bool fWalkValid = false;           // the list is as the last reconciliation left it
+    std::size_t iGuess = 0;            // the next place in that one's entries
+    std::vector<std::uint8_t> met;     // by cell
+    Impl::Walk next;                   // this file's entries, becoming the list's walk
+    std::vector<std::size_t> pending;  // places in next of the names in added
+    std::vector<ListItem> added;
+    std::vector<std::pair<std::uint32_t, int>> icons;  // cell, icon
+    std::vector<std::uint32_t> unmarked;               // cells
+    std::size_t iLive = 0;                             // bytes of the names in next
+};
+
+ListItems::Reconciliation::Reconciliation(ListItems& list)
+    : m_list(list), m_state(std::make_unique<State>()) {
+    Impl& impl = *list.m_impl;
+    State& st = *m_state;
+    st.fWalkValid = impl.walk.iVersion == impl.iVersion;
+    st.met.assign(impl.cells.Used(), 0);
+    st.next = std::move(impl.spareWalk);
+    st.next.Clear();
+    st.next.entries.reserve(impl.walk.entries.size());
+}
+
+ListItems::Reconciliation::~Reconciliation() = default;
+
+void ListItems::Reconciliation::Meet(std::string_view strName, int iIcon) {
+    Impl& impl = *m_list.m_impl;
+    State& st = *m_state;
+    std::uint32_t id = kNone;
+    bool fInWalk = false;
+    int iListedIcon = 0;
+    std::uint32_t iOffset = kNone;  // where the name lies in walkNames, if it does
+    if (st.fWalkValid) {
+        // The last file's next entry, else the index; a name found there
+        // moves the guess to the place after its own in the last file.
+        const std::vector<Impl::WalkEntry>& entries = impl.walk.entries;
+        if (st.iGuess < entries.size()) {
+            const Impl::WalkEntry& entry = entries[st.iGuess];
+            if (entry.iLength == strName.size() &&
+                SameBytes(impl.walkNames.data() + entry.iOffset, strName.data(), strName.size())) {
+                // The usual entry: listed, in its place, its name kept.
+                ++st.iGuess;
+                if (st.met[entry.id]) return;  // a name given twice: the first counts
+                st.met[entry.id] = 1;
+                if (entry.iIcon != iIcon) st.icons.emplace_back(entry.id, iIcon);
+                st.next.entries.push_back({entry.iOffset, entry.iLength, entry.id, iIcon});
+                st.iLive += entry.iLength;
+                return;
+            }
+        }
+        // A name replaced in place leaves the next one a step or two ahead
+        // in the last file: looked for there before the index.
+        constexpr std::size_t kLookAhead = 8;
+        std::uint32_t iRank = kNone;
+        const std::size_t iEnd = std::min(entries.size(), st.iGuess + kLookAhead);
+        for (std::size_t j = st.iGuess + 1; j < iEnd; ++j) {
+            if (entries[j].iLength == strName.size() &&
+                SameBytes(impl.walkNames.data() + entries[j].iOffset, strName.data(),
+                          strName.size())) {
+                iRank = static_cast<std::uint32_t>(j);
+                id = entries[j].id;
+                break;
+            }
+        }
+        if (iRank == kNone) {
+            id = impl.byKey.Find(strName, HashOf(strName));
+            if (id != kNone) iRank = impl.WalkRankOf(id);
+        }
+        if (id != kNone && iRank < entries.size() && entries[iRank].id == id) {
+            iListedIcon = entries[iRank].iIcon;
+            iOffset = entries[iRank].iOffset;
+            fInWalk = true;
+            st.iGuess = iRank + 1;
+        }
+    } else {
+        std::size_t iIndex = 0;
+        id = impl.FindKey(strName, &iIndex);
+    }
+    if (id != kNone) {
+        if (st.met[id]) return;  // a name given twice: the first counts
+        st.met[id] = 1;
+        // Every item of the last reconciliation was marked by it.
+        if (!fInWalk) {
+            const ListItem& item = impl.cells[id].item;
+            if (item.Tag != "C") st.unmarked.push_back(id);
+            iListedIcon = item.Icon;
+        }
+        if (iListedIcon != iIcon) st.icons.emplace_back(id, iIcon);
+    } else {
+        st.pending.push_back(st.next.entries.size());
+        st.added.push_back(ListItem{std::string(strName), std::string(strName), iIcon, "C"});
+    }
+    if (iOffset == kNone) {
+        iOffset = static_cast<std::uint32_t>(impl.walkNames.size());
+        impl.walkNames.append(strName);
+    }
+    st.next.entries.push_back({iOffset, static_cast<std::uint32_t>(strName.size()), id, iIcon});
+    st.iLive += strName.size();
+}
+
+void ListItems::Reconciliation::Finish(ListChanges* pChanges) {
+    Impl& impl = *m_list.m_impl;
+    State& st = *m_state;
+    // Icons first, at the places the items have before the change.
+    for (const auto& [id, iIcon] : st.icons) {
+        const ListItem& item = impl.cells[id].item;
+        if (pChanges && item.Icon == kIconOpened && iIcon == kIconNew)
+            pChanges->renewed.push_back(item.Key);
+        m_list.SetIconAt(static_cast<int>(impl.IndexOf(id)) + 1, iIcon);
+    }
+    const std::string strMark = "C";
+    for (std::uint32_t id : st.unmarked) impl.cells[id].item.Tag = strMark;
+    const std::size_t iSize = impl.Size();
+    std::vector<bool> fRemove(iSize);
+    for (std::size_t i = 0; i < iSize; ++i) {
+        fRemove[i] = !st.met[impl.IdAt(i)];
+        if (pChanges && fRemove[i]) pChanges->removed.push_back(impl.cells[impl.IdAt(i)].item.Key);
+    }
+    if (pChanges) {
+        pChanges->added.reserve(pChanges->added.size() + st.added.size());
+        for (const ListItem& item : st.added) pChanges->added.push_back(item.Key);
+    }
+    std::vector<std::uint32_t> ids;
+    m_list.Rearrange(fRemove, std::move(st.added), &ids);
+
+    // This file's entries with their cells are what the next refresh meets
+    // first; a repeated new name was left out.
+    std::vector<Impl::WalkEntry>& entries = st.next.entries;
+    for (std::size_t k = 0; k < st.pending.size(); ++k) entries[st.pending[k]].id = ids[k];
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const Impl::WalkEntry& e) { return e.id == kNone; }),
+                  entries.end());
+    st.next.iVersion = impl.iVersion;
+    impl.spareWalk = std::move(impl.walk);
+    impl.walk = std::move(st.next);
+    impl.fWalkRankMade = false;
+    // The names of the new walk alone, once the others take as much room.
+    if (impl.walkNames.size() > 2 * st.iLive + 4096) {
+        std::string strNames;
+        strNames.reserve(st.iLive);
+        for (Impl::WalkEntry& entry : impl.walk.entries) {
+            const std::uint32_t iOffset = static_cast<std::uint32_t>(strNames.size());
+            strNames.append(impl.walkNames, entry.iOffset, entry.iLength);
+            entry.iOffset = iOffset;
+        }
+        impl.walkNames = std::move(strNames);
+    }
+}
+
+ListChanges AllAdded(const ListItems& list) {
+    ListChanges changes;
+    const int n = list.Count();
+    changes.added.reserve(static_cast<std::size_t>(n));
+    for (int iPos = 1; iPos <= n; ++iPos) changes.added.push_back(list.Item(iPos)->Key);
+    return changes;
+}
+
+}  // namespace parvane

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The drop decisions of the two lists, and moving a document between boxes.
+#include "Inbox.h"
+#include "OperationGuard.h"
+#include "Utils.h"
+#include "box/BoxFileStore.h"
+#include "net/TransferFailure.h"
+
+namespace parvane {
+
+DropEffect Inbox::DocsStartDrag(const ListItem* pSelected) const {
+    if (pSelected == nullptr || IsBusy()) return DROPEFFECT_NONE;
+    return DROPEFFECT_MOVE;
+}
+
+DropEffect Inbox::DocsDragOver(const DragData& data) const {
+    // A document dragged back onto its own list is not taken.
+    if (IsBusy() || !data.fHasFiles) return DROPEFFECT_NONE;
+    return DROPEFFECT_COPY;
+}
+
+void Inbox::DocsDragDrop(const DragData& data) {
+    if (IsBusy() || !data.fHasFiles) return;
+    OperationGuard guard(*this);
+    for (const std::string& strPath : data.files) CreateDocument(m_strMyBox, strPath);
+}
+
+DropEffect Inbox::BoxesDragOver(const ListItem* pTarget, const DragData& data,
+                                const std::optional<std::string>& liDragged) const {
+    if (pTarget == nullptr || IsBusy()) return DROPEFFECT_NONE;
+    // Shown as the box list has it, but never used for a request.
+    if (!BoxNameProblem(pTarget->Key).empty()) return DROPEFFECT_NONE;
+    if (liDragged) return DROPEFFECT_MOVE;
+    if (data.fHasFiles) return DROPEFFECT_COPY;
+    return DROPEFFECT_NONE;
+}
+
+DropEffect Inbox::BoxesDragDrop(const ListItem* pTarget, const DragData& data,
+                                const std::optional<std::string>& liDragged) {
+    if (pTarget == nullptr || IsBusy()) return DROPEFFECT_NONE;
+    // Copied: the handlers below may change the list the target lives in.
+    const std::string strTarget = pTarget->Key;
+    if (const std::string strProblem = BoxNameProblem(strTarget); !strProblem.empty()) {
+        m_desktop.prompts.MsgBox(
+            Sentence((liDragged ? "Nothing was moved: " : "Nothing was sent: ") + strProblem),
+            kMsgTitle);
+        return DROPEFFECT_NONE;
+    }
+    if (liDragged) {
+        // Copied too: the window may end its drag while the move runs.
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+        const std::string strDoc = *liDragged;
+        MoveDocument(strDoc, strTarget);
+        return DROPEFFECT_MOVE;
+    }
+    if (data.fHasFiles) {
+        OperationGuard guard(*this);
+        for (const std::string& strPath : data.files) CreateDocument(strTarget, strPath);
+        return DROPEFFECT_COPY;
+    }
+    return DROPEFFECT_NONE;
+}
+
+UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::string& strTargetBox,
+                                 std::string* pstrUntold) {
+    OperationGuard guard(*this);
+    BoxFileStore store(*this);
+    auto tell = [&](const std::string& strMessage) {
+        if (pstrUntold)
+            *pstrUntold = Sentence(strMessage);
+        else
+            m_desktop.prompts.MsgBox(Sentence(strMessage), kMsgTitle);
+    };
+    auto because = [](const UpdateResult& result) {
+        return result.strWhy.empty() ? std::string() : ": " + Reason(result.strWhy);
+    };
+    // What the own box file lists now decides, not the list on the screen,
+    // which may be a refresh behind (another client may have moved it).
+    const std::string strGone =
+        "'" + strDocName +
+        "' is no longer in your box (it was moved or taken out meanwhile), so nothing "
+        "was moved";
+    if (const std::string strProblem = BoxNameProblem(strTargetBox); !strProblem.empty()) {
+        tell("'" + strDocName + "' was not moved: " + strProblem);
+        UpdateResult refused;
+        refused.strWhy = Sentence(strProblem);
+        return refused;
+    }
+    if (strTargetBox == m_strMyBox) {
+        // Onto the own box's own entry: listed again as new, in one update.
+        UpdateResult result =
+            store.Update(m_strMyBox, changes::StatusOfListed(strDocName, true, strGone));
+        if (result) m_docsListedHere.insert(strDocName);  // the user's own doing: no news
+        if (result.outcome == UpdateOutcome::Refused) {
+            tell(strGone);
+        } else if (result.outcome == UpdateOutcome::Unknown) {
+            tell("Whether '" + strDocName +
+                 "' was listed again as new in your box could not be confirmed" + because(result));
+        } else if (!result) {
+            tell("'" + strDocName + "' could not be listed again in your box" + because(result));
+        }
+        return result;
+    }
+    UpdateResult listedHere = store.Update(m_strMyBox, changes::RequireListed(strDocName, strGone));
+    if (listedHere.outcome == UpdateOutcome::Refused) {
+        tell(strGone);
+        return listedHere;
+    }
+    if (!listedHere) {
+        tell("'" + strDocName + "' was not moved" + because(listedHere));
+        return listedHere;
+    }
+    // The target first: a failure must never leave the document in no box.
+    UpdateResult listed = store.Update(strTargetBox, changes::Status(strDocName, false, true));
+    if (listed.outcome == UpdateOutcome::Unknown) {
+        tell("Whether '" + strDocName + "' is now listed in the box '" + strTargetBox +
+             "' could not be confirmed" + because(listed) + ". It stays in your box as well");
+        return listed;
+    }
+    if (!listed) {
+        tell("'" + strDocName + "' could not be moved to the box '" + strTargetBox + "'" +
+             because(listed) + ". It stays in your box");
+        return listed;
+    }
+    UpdateResult removed = store.Update(m_strMyBox, changes::Remove(strDocName));
+    if (removed.outcome == UpdateOutcome::Unknown) {
+        tell("'" + strDocName + "' was listed in the box '" + strTargetBox +
+             "', but whether it was taken out of your box could not be confirmed" +
+             because(removed));
+    } else if (!removed) {
+        tell("'" + strDocName + "' was listed in the box '" + strTargetBox +
+             "' but could not be taken out of your box" + because(removed));
+    }
+    return removed;
+}
+
+}  // namespace parvane

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Opening a document: download into the cache, hand it to its application,
+// and mark it read once the user is done with it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "Inbox.h"
+#include "OperationGuard.h"
+#include "Utils.h"
+#include "box/BoxFileStore.h"
+#include "net/TransferFailure.h"
+#include "ops/CacheCopy.h"
+
+namespace parvane {
+
+namespace {
+
+constexpr char kDownloadPrefix[] = ".parvane-download-";
+
+// A temporary file that is removed unless it was kept.
+class TempDownload {
+public:
+    // Creates the file in strFolder; on failure Path() is empty and Why() says why.
+    explicit TempDownload(const std::string& strFolder) {
+        std::string strTemplate = strFolder + "/" + kDownloadPrefix + "XXXXXX";
+        std::vector<char> buffer(strTemplate.begin(), strTemplate.end());
+        buffer.push_back('\0');
+        const int hFile = ::mkstemp(buffer.data());
+        if (hFile < 0) {
+            m_strWhy = std::generic_category().message(errno);
+            return;
+        }
+        ::close(hFile);
+        m_strPath = buffer.data();
+    }
+    ~TempDownload() {
+        if (!m_strPath.empty()) ::unlink(m_strPath.c_str());
+    }
+    TempDownload(const TempDownload&) = delete;
+    TempDownload& operator=(const TempDownload&) = delete;
+
+    const std::string& Path() const { return m_strPath; }
+    const std::string& Why() const { return m_strWhy; }
+    // Moves the file over strTarget with the given mode; it is no longer
+    // removed afterwards.
+    bool MoveTo(const std::string& strTarget, mode_t mode, std::string* pstrWhy) {
+        // Only ever handed to an application, never run itself.
+        if (::chmod(m_strPath.c_str(), mode) != 0 ||
+            std::rename(m_strPath.c_str(), strTarget.c_str()) != 0) {
+            *pstrWhy = std::generic_category().message(errno);
+            return false;
+        }
+        m_strPath.clear();
+        return true;
+    }
+
+private:
+    std::string m_strPath;
+    std::string m_strWhy;
+};
+
+}  // namespace
+
+void RemoveStaleDownloads(const std::string& strCacheFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(strCacheFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strName = it->path().filename().string();
+        if (strName.rfind(kDownloadPrefix, 0) != 0) continue;
+        std::error_code ecEntry;
+        // A link or a folder of that name is none of ours: left alone.
+        if (!it->is_regular_file(ecEntry) || it->is_symlink(ecEntry)) continue;
+        const auto modified = fs::last_write_time(it->path(), ecEntry);
+        if (ecEntry || now - modified < kStaleDownloadAge) continue;
+        fs::remove(it->path(), ecEntry);
+    }
+}
+
+OpenResult Inbox::DocsDblClick(const ListItem* pSelected) {
+    if (pSelected == nullptr) return {OpenStatus::NothingSelected, "", false, ""};
+    if (IsBusy()) {
+        // Another operation is waiting for the server or for the user.
+        m_desktop.face.Beep();
+        return {OpenStatus::Busy, "", false, ""};
+    }
+    const std::string strKey = pSelected->Key;
+    return OpenDocument(strKey);
+}
+
+OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& strOutputPath,
+                               bool fLaunch) {
+    return Download(strKey, strOutputPath, fLaunch, true, nullptr);
+}
+
+OpenResult Inbox::SaveCopy(const std::string& strKey, const std::string& strOutputPath,
+                           std::string* pstrUntold) {
+    return Download(strKey, strOutputPath, false, false, pstrUntold);
+}
+
+OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutputPath,
+                           bool fLaunch, bool fMarkRead, std::string* pstrUntold) {
+    OperationGuard guard(*this);
+    OpenResult result;
+    auto fail = [&](OpenStatus status, const std::string& strMessage) {
+        result.status = status;
+        result.strWhy = Sentence(strMessage);
+        if (pstrUntold)
+            *pstrUntold = result.strWhy;
+        else
+            m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+        return result;
+    };
+
+    // The name becomes a local path: nothing outside the cache folder.
+    if (!IsPlainFileName(strKey)) {
+        return fail(OpenStatus::BadName,
+                    "The document '" + strKey +
+                        "' cannot be opened: its name cannot be used as a local file name.");
+    }
+    const std::string strTarget =
+        strOutputPath.empty() ? JoinLocalPath(m_strCachePath, strKey) : strOutputPath;
+
+    // The download goes into a temporary file beside the target, which
+    // replaces the former copy only when it is complete.
+    TempDownload temp(FolderFromPath(strTarget));
+    if (temp.Path().empty()) {
+        return fail(OpenStatus::CacheFailed,
+                    "The document '" + strKey + "' cannot be opened: the folder '" +
+                        FolderFromPath(strTarget) + "' cannot be written (" + temp.Why() + ").");
+    }
+    FetchOptions options;
+    options.strOutputFile = temp.Path();
+    options.pProgress = m_desktop.pProgress;
+    options.strProgressName = strKey;
+    const HttpResponse response = FetchDocument(GetFullDocPath(strKey), options);
+    if (!response.IsOK()) {
+        return fail(OpenStatus::DownloadFailed,
+                    "The document '" + strKey +
+                        "' could not be downloaded: " + DescribeTransferFailure(response) + ".");
+    }
+    // A cache copy the person changed is set aside, never overwritten.
+    const bool fCache = strOutputPath.empty();
+    KeptCopy kept;
+    if (fCache) {
+        kept = KeepChangedCopy(strTarget, temp.Path());
+        if (!kept.strWhy.empty()) {
+            return fail(OpenStatus::CacheFailed,
+                        "The document '" + strKey + "' was not opened: the copy '" + strTarget +
+                            "' was changed on this computer, and it could not be kept aside (" +
+                            kept.strWhy + "), so it was left as it is.");
+        }
+    }
+    // Read-only in the cache, so that an editor warns before saving there,
+    // and stamped, so that a later change shows.
+    if (fCache) StampAsDownloaded(temp.Path());
+    if (std::string strWhy; !temp.MoveTo(strTarget, fCache ? 0444 : 0644, &strWhy)) {
+        return fail(OpenStatus::CacheFailed, "The document '" + strKey +
+                                                 "' could not be stored as '" + strTarget +
+                                                 "': " + strWhy + ".");
+    }
+
+    if (!kept.strKeptAs.empty()) {
+        result.strKeptAs = kept.strKeptAs;
+        m_desktop.prompts.MsgBox(
+            "The copy of '" + strKey +
+                "' on this computer had been changed since it was downloaded. The changed copy "
+                "was kept as '" +
+                kept.strKeptAs +
+                "'; what opens now is the document as it is on the server. Changes stay on this "
+                "computer: to pass them on, send the changed file.",
+            kMsgTitle);
+    }
+
+    if (fLaunch) {
+        const LaunchResult launched = m_desktop.launcher.ShellOpenAndWait(strTarget);
+        if (!launched.fLaunched) {
+            // Nothing else would tell the user; the document stays unread.
+            return fail(OpenStatus::LaunchFailed,
+                        launched.strError.empty()
+                            ? "No application is set up to open " + strKey + "."
+                            : launched.strError);
+        }
+    }
+
+    result.status = OpenStatus::Opened;
+    if (!fMarkRead) return result;
+    // Marked read only while the own box still lists it: a document that
+    // another client moved away meanwhile is not listed here again.
+    const std::string strGone =
+        "'" + strKey +
+        "' is no longer in your box (it was moved or taken out meanwhile), so it was not "
+        "marked as read";
+    const UpdateResult marked =
+        BoxFileStore(*this).Update(m_strMyBox, changes::StatusOfListed(strKey, false, strGone));
+    if (!marked) {
+        if (marked.outcome == UpdateOutcome::Refused) {
+            result.strWhy = Sentence(strGone);
+        } else if (marked.outcome == UpdateOutcome::Unknown) {
+            result.strWhy = "Whether '" + strKey + "' was marked as read could not be confirmed: " +
+                            Sentence(Reason(marked.strWhy));
+        } else {
+            result.strWhy =
+                "The document '" + strKey + "' could not be marked as read" +
+                (marked.strWhy.empty() ? std::string(".") : ": " + Sentence(Reason(marked.strWhy)));
+        }
+        m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+        return result;
+    }
+    result.fMarkedRead = true;
+    // Looked up again: a refresh may have rebuilt the list meanwhile.
+    if (ListItem* pItem = m_lvDocs.Item(strKey)) m_lvDocs.SetIcon(pItem, kIconOpened);
+    return result;
+}
+
+}  // namespace parvane

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ops/Removing.h"
+
+#include "Inbox.h"
+#include "OperationGuard.h"
+#include "box/BoxFile.h"
+
+namespace parvane {
+
+UpdateResult RemoveFromMyBox(Inbox& inbox, const std::string& strDocName) {
+    OperationGuard guard(inbox);
+    BoxChange change;
+    // Decided on the file as the store reads it, not on the list: another
+    // client may have moved the document away since the last refresh.
+    change.apply = [strDocName](XmlElement& documents, std::string& strWhy) {
+        if (!ListsDocument(documents, strDocName)) {
+            strWhy = "'" + strDocName + "' is no longer in your box.";
+            return ChangeVerdict::Refuse;
+        }
+        ApplyStatus(documents, strDocName, true, false);
+        return ChangeVerdict::Write;
+    };
+    change.holds = [strDocName](const XmlElement& documents) {
+        return !ListsDocument(documents, strDocName);
+    };
+    return BoxFileStore(inbox).Update(inbox.strMyBox(), change);
+}
+
+}  // namespace parvane

@@ -1,0 +1,494 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Sending one local file into a box: the name on the server, the body, the
+// information file beside it and the entry in the target box file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "Inbox.h"
+#include "OperationGuard.h"
+#include "Utils.h"
+#include "box/BoxFileLock.h"
+#include "box/BoxFileStore.h"
+#include "net/TransferFailure.h"
+#include "net/inetUtils.h"
+
+namespace parvane {
+
+namespace {
+
+constexpr char kFolderProblem[] = "it is a folder";
+
+// Why the file at strPath cannot be sent as a document, or "" when it can.
+std::string LocalFileProblem(const std::string& strPath) {
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) != 0) {
+        return errno == ENOENT ? std::string("it does not exist")
+                               : std::generic_category().message(errno);
+    }
+    if (S_ISDIR(st.st_mode)) return kFolderProblem;
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    const int hFile = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (hFile < 0) return std::generic_category().message(errno);
+    ::close(hFile);
+    return {};
+}
+
+bool IsPreconditionFailed(const HttpResponse& response) { return response.AnsweredWith(412); }
+
+// The information file: document_info with its four elements, one line.
+std::string DocumentInfoXml(const std::string& strName, const std::string& strDescription,
+                            const std::string& strOwner, const std::string& strSender) {
+    XmlDocument doc;
+    XmlElement root = doc.CreateRoot("document_info");
+    root.AppendChild("file_name").SetText(strName);
+    root.AppendChild("description").SetText(strDescription);
+    root.AppendChild("owner").SetText(strOwner);
+    root.AppendChild("sender").SetText(strSender);
+    return doc.Xml();
+}
+
+// Whether a document's information file may be written at its path, and on
+// what condition. Names that differ only by "." against "_" share one path,
+// so the path is free only when nothing is there, an empty file is (a
+// document taken back), or it holds this same name's information, or that
+// of a document that is no longer stored.
+struct InfoSlot {
+    enum State { Free, Taken, Failed } state = Failed;
+    std::string strIfMatch;  // the tag to write on; "" with fAbsent: If-None-Match: *
+    bool fAbsent = false;
+    std::string strOwner;  // Taken: the document whose information it holds
+    std::string strWhy;    // Failed: why it could not be checked
+};
+
+// The file_name of an information file, or "" when it is not one.
+std::string InfoFileName(const std::string& strText) {
+    XmlDocument doc;
+    if (strText.empty() || !doc.LoadXML(strText)) return {};
+    const XmlElement root = doc.DocumentElement();
+    if (!root || root.Name() != "document_info") return {};
+    const XmlElement name = root.SelectSingleNode("file_name");
+    return name ? name.Text() : std::string();
+}
+
+InfoSlot CheckInfoSlot(Inbox& inbox, const std::string& strName) {
+    InfoSlot slot;
+    const HttpResponse read = inbox.FetchDocument(inbox.GetFullDocLogPath(strName));
+    const bool fAnswered = read.Answered();
+    if (fAnswered && read.iStatus == 404) {
+        slot.state = InfoSlot::Free;
+        slot.fAbsent = true;
+        return slot;
+    }
+    if (!read.IsOK()) {
+        slot.strWhy = DescribeTransferFailure(read);
+        return slot;
+    }
+    // A weak tag never matches If-Match: such a file is written as is.
+    slot.strIfMatch = BoxFileStore::PolicyFor(inbox).IfMatchFor(read.strETag);
+    if (read.strBody.empty()) {
+        slot.state = InfoSlot::Free;
+        return slot;
+    }
+    const std::string strOwner = InfoFileName(read.strBody);
+    if (strOwner == strName) {
+        slot.state = InfoSlot::Free;
+        return slot;
+    }
+    if (!strOwner.empty() && IsPlainFileName(strOwner)) {
+        std::string strWhy;
+        const DocPresence presence = inbox.CheckDocPresence(strOwner, &strWhy);
+        if (presence == DocPresence::Absent) {
+            slot.state = InfoSlot::Free;  // left behind by a document that is gone
+            return slot;
+        }
+        if (presence == DocPresence::Failed) {
+            slot.strWhy = strWhy;
+            return slot;
+        }
+    }
+    slot.state = InfoSlot::Taken;
+    slot.strOwner = strOwner;
+    return slot;
+}
+
+// Empties a document this client stored a moment ago. With If-Match on the
+// strong tag the upload was answered with, so only while it is still ours;
+// without one (none, or a weak one, which never matches) as is: our
+// If-None-Match: * upload made the name ours, and nobody else writes a name
+// that holds a document. "" when done, else why.
+std::string EmptyStoredBody(Inbox& inbox, const std::string& strName,
+                            const std::string& strStoredETag) {
+    HttpRequest body;
+    body.strMethod = "PUT";
+    body.strURL = inbox.GetFullDocPath(strName);
+    body.strIfMatch = BoxFileStore::PolicyFor(inbox).IfMatchFor(strStoredETag);
+    const HttpResponse response = inbox.PutDocument(body);
+    if (!response.IsSuccess()) return DescribeTransferFailure(response);
+    return {};
+}
+
+// Whether the server holds the body just stored under strName, by the size
+// its headers give (a HEAD; a GET whose body is dropped where HEAD is
+// refused or gives no length): "" when it does or cannot tell, else why
+// not. A server may answer "stored" and keep nothing (a full disk behind a
+// proxy, a filter); an entry for it would list a document that is not there.
+std::string StoredBodyProblem(Inbox& inbox, const std::string& strName, std::int64_t iSize,
+                              bool& fHoldsOther) {
+    fHoldsOther = false;
+    HttpRequest request;
+    request.strMethod = "HEAD";
+    request.strURL = inbox.GetFullDocPath(strName);
+    HttpResponse response = inbox.SendRequest(request);
+    const bool fNoLength =
+        !response.fTransportError && response.iStatus == 200 && response.iContentLength < 0;
+    if (!response.fTransportError &&
+        (response.iStatus == 405 || response.iStatus == 501 || fNoLength)) {
+        request.strMethod = "GET";
+        request.strOutputFile = "/dev/null";
+        response = inbox.SendRequest(request);
+    }
+    if (response.fTransportError || response.fCancelled)
+        return "it could not be checked afterwards (" + DescribeTransferFailure(response) + ")";
+    if (response.iStatus == 404 || response.iStatus == 410)
+        return "the server does not hold it afterwards (" + DescribeTransferFailure(response) + ")";
+    if (response.iStatus != 200) return {};  // refused to say: taken as stored
+    fHoldsOther = response.iContentLength >= 0 && response.iContentLength != iSize;
+    if (fHoldsOther)
+        return "the server holds " + std::to_string(response.iContentLength) + " of its " +
+               std::to_string(iSize) + " bytes afterwards";
+    return {};
+}
+
+// Empties the information file of strName, only while it holds strName's
+// own information: another document may share its path.
+void EmptyOwnInfoFile(Inbox& inbox, const std::string& strName) {
+    const std::string strPath = inbox.GetFullDocLogPath(strName);
+    const HttpResponse read = inbox.FetchDocument(strPath);
+    if (!read.IsOK() || InfoFileName(read.strBody) != strName) return;
+    HttpRequest info;
+    info.strMethod = "PUT";
+    info.strURL = strPath;
+    info.strIfMatch = BoxFileStore::PolicyFor(inbox).IfMatchFor(read.strETag);
+    inbox.PutDocument(info);  // nothing reads it back
+}
+
+// A PUT of a body refused with a status line that says "not now": nothing
+// was stored, so it may go again.
+bool IsBusyAnswer(const HttpResponse& response) {
+    return response.Answered() &&
+           (response.iStatus == 423 || response.iStatus == 429 || response.iStatus == 503);
+}
+constexpr int kBodyTries = 4;
+// Writes of an information file on its own condition after the lock it was
+// written under was lost.
+constexpr int kInfoRetriesWithoutLock = 2;
+
+NameQuestion NameQuestionFor(const std::string& strName, const std::string& strDefault,
+                             const std::string& strLocalFile, const std::string& strBox) {
+    NameQuestion question;
+    question.strPrompt = "The filename '" + strName +
+                         "' is already in use on the server. Please enter a new file name.";
+    question.strTitle = "File Exists On Server";
+    question.strDefault = strDefault;
+    question.strLocalFile = strLocalFile;
+    question.strBox = strBox;
+    return question;
+}
+
+DescriptionQuestion DescriptionQuestionFor(const std::string& strName,
+                                           const std::string& strLocalFile,
+                                           const std::string& strBox) {
+    DescriptionQuestion question;
+    question.strPrompt = "Please enter a short description of this file.";
+    question.strTitle = "File Description";
+    question.strName = strName;
+    question.strLocalFile = strLocalFile;
+    question.strBox = strBox;
+    return question;
+}
+
+}  // namespace
+
+SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& strFName) {
+    OperationGuard guard(*this);
+    SendResult result;
+    auto fail = [&](const std::string& strMessage) {
+        result.status = SendStatus::Failed;
+        result.strWhy = Sentence(strMessage);
+        m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+        return result;
+    };
+    if (const std::string strProblem = BoxNameProblem(strBox); !strProblem.empty())
+        return fail("Nothing was sent: " + strProblem);
+    // Never overwrite on a guess: the name may belong to someone else.
+    auto failUnchecked = [&](const std::string& strName, const std::string& strWhy) {
+        return fail("The file '" + strFName + "' was not sent: whether the name '" + strName +
+                    "' is free on the server could not be checked" +
+                    (strWhy.empty() ? std::string() : " (" + Clause(strWhy) + ")"));
+    };
+
+    if (const std::string strProblem = LocalFileProblem(strFName); !strProblem.empty()) {
+        // Said for what it is: a folder is no file.
+        if (strProblem == kFolderProblem)
+            return fail("'" + strFName + "' is a folder: only files can be sent");
+        return fail("The file '" + strFName + "' cannot be sent: " + strProblem);
+    }
+
+    std::string strName = FileNameFromPath(strFName);
+    result.strName = strName;
+    // Refused before anything is written.
+    if (const std::string strProblem = FileNameProblem(strName); !strProblem.empty()) {
+        return fail("The file '" + strFName + "' cannot be sent: its name '" + strName +
+                    "' cannot be used on the server (" + strProblem + ")");
+    }
+
+    // A box the box list names but that is not on the server would get a
+    // document it can never list: nothing goes up, nothing is asked.
+    if (strBox != m_strMyBox) {
+        const HttpResponse box = FetchDocument(GetFullBoxConfigPath(strBox));
+        if (box.AnsweredWith(404) || (box.IsOK() && box.strBody.empty()))
+            return fail("The file '" + strFName + "' was not sent: there is no box '" + strBox +
+                        "' on the server (its box list names a box that was never made)");
+        // A login the server still refuses (the prompt cancelled, or the
+        // keys wrong) ends the send here: every later request would ask again.
+        const bool fLoginRefused =
+            box.AnsweredWith(401) || (box.AnsweredWith(403) && !strS3Region().empty());
+        if (fLoginRefused) {
+            std::string strWhy = BoxFileStore::PolicyFor(*this).DescribeRefusal(box);
+            if (strWhy.empty()) strWhy = DescribeTransferFailure(box);
+            return fail("The file '" + strFName + "' was not sent: the server refused the login (" +
+                        Clause(strWhy) + ")");
+        }
+    }
+
+    // fTaken: the name is known to be in use without asking the server again
+    // (a 412 on the upload). fReplaceEmpty: the check called the name free
+    // although the upload found something there, which is an empty document;
+    // the next upload replaces it without a condition.
+    bool fTaken = false;
+    bool fReplaceEmpty = false;
+    std::string strStoredETag;               // of the body as stored, when the server gave one
+    std::optional<std::string> description;  // asked once, before the first upload
+    for (;;) {
+        InfoSlot slot;
+        if (!fTaken && !fReplaceEmpty) {
+            std::string strWhy;
+            const DocPresence presence = CheckDocPresence(strName, &strWhy);
+            if (presence == DocPresence::Failed) return failUnchecked(strName, strWhy);
+            fTaken = presence == DocPresence::Present;
+            if (!fTaken) {
+                // The information file's path must be free for this name too.
+                slot = CheckInfoSlot(*this, strName);
+                if (slot.state == InfoSlot::Failed) return failUnchecked(strName, slot.strWhy);
+                fTaken = slot.state == InfoSlot::Taken;
+            }
+        } else if (fReplaceEmpty) {
+            slot = CheckInfoSlot(*this, strName);
+            if (slot.state == InfoSlot::Failed) return failUnchecked(strName, slot.strWhy);
+            if (slot.state == InfoSlot::Taken) {
+                fTaken = true;
+                fReplaceEmpty = false;
+            }
+        }
+        if (fTaken) {
+            std::optional<std::string> answer;
+            std::string strDefault = strName;
+            for (;;) {
+                answer = m_desktop.prompts.AskNewName(
+                    NameQuestionFor(strName, strDefault, strFName, strBox));
+                if (!answer || answer->empty() || IsPlainFileName(*answer)) break;
+                // A name with a folder in it would address another resource;
+                // a control character would spoil the box file.
+                m_desktop.prompts.MsgBox("'" + *answer +
+                                             "' cannot be used as a file name on the server: " +
+                                             FileNameProblem(*answer) + ".",
+                                         kMsgTitle);
+                strDefault = *answer;
+            }
+            if (!answer || answer->empty()) {
+                result.status = SendStatus::Abandoned;
+                result.strName = strName;
+                result.fNameInUse = true;
+                return result;
+            }
+            strName = *answer;
+            result.strName = strName;
+            fTaken = false;
+            fReplaceEmpty = false;
+            continue;
+        }
+
+        // Asked before the upload, so that a long one needs nobody at the
+        // screen, and so that "Don't send" leaves nothing on the server.
+        if (!description) {
+            const DescriptionAnswer answer =
+                m_desktop.prompts.AskDescription(DescriptionQuestionFor(strName, strFName, strBox));
+            if (!answer.fSend) {
+                result.status = SendStatus::Abandoned;
+                result.strName = strName;
+                return result;
+            }
+            description = answer.strDescription;
+        }
+
+        HttpRequest request;
+        request.strMethod = "PUT";
+        request.strURL = GetFullDocPath(strName);
+        request.strBodyFile = strFName;
+        if (!fReplaceEmpty) request.strIfNoneMatch = "*";
+        request.pProgress = m_desktop.pProgress;
+        request.strProgressName = strName;
+        HttpResponse response = PutDocument(request);
+        // Only a status line that says nothing was stored lets the body go
+        // again; after a reset it may have been.
+        for (int iTry = 1; IsBusyAnswer(response) && iTry < kBodyTries; ++iTry) {
+            const auto wait = BoxFileStore::DefaultPolicy().RetryAfter(response);
+            WaitWithEvents(m_desktop.pump,
+                           wait.count() > 0 ? wait : std::chrono::milliseconds(100 * iTry));
+            response = PutDocument(request);
+        }
+        if (IsPreconditionFailed(response) && !fReplaceEmpty) {
+            // Something stands under the name now. Taken meanwhile, unless it
+            // is an empty document, which counts as free.
+            std::string strWhy;
+            const DocPresence presence = CheckDocPresence(strName, &strWhy);
+            if (presence == DocPresence::Failed) return failUnchecked(strName, strWhy);
+            fTaken = presence == DocPresence::Present;
+            fReplaceEmpty = !fTaken;
+            continue;
+        }
+        if (!response.IsSuccess()) {
+            return fail("The file '" + strFName + "' could not be sent as '" + strName +
+                        "': " + DescribeWriteFailure(response));
+        }
+        strStoredETag = response.strETag;
+        // Listed only once the server is seen to hold it.
+        std::error_code ecSize;
+        const auto iLocalSize = std::filesystem::file_size(strFName, ecSize);
+        if (!ecSize) {
+            bool fHoldsOther = false;
+            if (const std::string strProblem = StoredBodyProblem(
+                    *this, strName, static_cast<std::int64_t>(iLocalSize), fHoldsOther);
+                !strProblem.empty()) {
+                // What it holds under the name blocks the name: taken back.
+                if (fHoldsOther) EmptyStoredBody(*this, strName, strStoredETag);
+                return fail("The file '" + strFName + "' was answered as stored as '" + strName +
+                            "', but " + strProblem + ". It was not listed in any box");
+            }
+        }
+
+        HttpRequest info;
+        info.strMethod = "PUT";
+        info.strURL = GetFullDocLogPath(strName);
+        info.strBody = DocumentInfoXml(strName, *description, strBox, m_strMyBox);
+        // Under the information file's lock where the server offers locks
+        // (asked of the box file, which exists: lighttpd leaves an OPTIONS
+        // of a missing file unanswered), checked again under it: a server
+        // that ignores the conditions below cannot let another sender's
+        // information in between the check and the write then.
+        BoxFileLock infoLock(*this, info.strURL, strBox);
+        bool fTakenMeanwhile = false;
+        bool fUnderLock = false;
+        if (BoxFileLock::IsOffered(*this, GetFullBoxConfigPath(strBox))) {
+            infoLock.Take();
+            if (infoLock.Held()) {
+                const InfoSlot now = CheckInfoSlot(*this, strName);
+                if (now.state == InfoSlot::Taken) fTakenMeanwhile = true;
+                if (now.state != InfoSlot::Failed) slot = now;
+                info.vecHeaders.push_back(infoLock.IfHeader());
+                fUnderLock = true;
+            }
+        }
+        // On the state just checked: another document's information, written
+        // there meanwhile under a name that shares the path, is never replaced.
+        if (slot.fAbsent)
+            info.strIfNoneMatch = "*";
+        else
+            info.strIfMatch = slot.strIfMatch;
+        HttpResponse infoResponse = fTakenMeanwhile ? HttpResponse{} : PutDocument(info);
+        infoLock.Release();
+        // A lock the server lost while it was held fails the If header with
+        // 412, as a taken path does (Apache drops the lock of a file not yet
+        // made while others write beside it). Looked at again, a path still
+        // free is written on its own condition, which still never replaces
+        // another document's information.
+        for (int iTry = 0; fUnderLock && !fTakenMeanwhile && IsPreconditionFailed(infoResponse) &&
+                           iTry < kInfoRetriesWithoutLock;
+             ++iTry) {
+            const InfoSlot now = CheckInfoSlot(*this, strName);
+            if (now.state != InfoSlot::Free) break;
+            slot = now;
+            HttpRequest again = info;
+            again.vecHeaders.pop_back();  // the lost lock's If header
+            again.strIfNoneMatch = slot.fAbsent ? "*" : "";
+            again.strIfMatch = slot.fAbsent ? "" : slot.strIfMatch;
+            infoResponse = PutDocument(again);
+        }
+        if (fTakenMeanwhile || IsPreconditionFailed(infoResponse)) {
+            // The path was taken meanwhile: this name is not free after all.
+            // The body is not listed anywhere yet; it goes, and the name is
+            // asked again.
+            if (const std::string strWhyKept = EmptyStoredBody(*this, strName, strStoredETag);
+                !strWhyKept.empty()) {
+                return fail("'" + strName +
+                            "' was stored on the server, but its information file is taken by "
+                            "another document, and it could not be taken off the server again (" +
+                            strWhyKept + "). It is in no box");
+            }
+            fTaken = true;
+            continue;
+        }
+        if (!infoResponse.IsSuccess()) {
+            // Nothing reads the information file back; the document itself is
+            // stored, so it is still listed rather than left unlisted under a
+            // name that blocks others.
+            result.strWhy = "The information file of '" + strName +
+                            "' could not be written: " + DescribeTransferFailure(infoResponse) +
+                            ". The document is listed all the same.";
+            m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+        }
+        break;
+    }
+
+    BoxFileStore store(*this);
+    const UpdateResult listed = store.Update(strBox, changes::Status(strName, false, true));
+    if (listed) {
+        // What this client itself put into its own box is no news to it.
+        if (strBox == m_strMyBox) m_docsListedHere.insert(strName);
+        result.status = SendStatus::Sent;
+        return result;
+    }
+    const std::string strStored = "'" + strName + "' was stored on the server";
+    if (listed.outcome == UpdateOutcome::Unknown) {
+        // It may be listed: it stays where it is, so that no entry is left
+        // without its document.
+        result.fUnconfirmed = true;
+        return fail(strStored + ", but whether the box '" + strBox +
+                    "' lists it could not be confirmed: " + Reason(listed.strWhy) +
+                    ". The document was left on the server; please look in the box before sending "
+                    "it again");
+    }
+    // Known not written: listed nowhere, the document would be in no box and
+    // hold its name for good, so it is taken back. A fresh read that can be
+    // had gets the last word: a box that lists it after all keeps it.
+    if (listed.fRead && store.ConfirmNotListed(strBox, strName).outcome == UpdateOutcome::Refused) {
+        result.status = SendStatus::Sent;
+        return result;
+    }
+    const std::string strWhyKept = EmptyStoredBody(*this, strName, strStoredETag);
+    if (strWhyKept.empty()) EmptyOwnInfoFile(*this, strName);
+    return fail(strStored + " but could not be listed in the box '" + strBox +
+                "': " + Reason(listed.strWhy) +
+                (strWhyKept.empty() ? ". It was taken off the server again; please send it later"
+                                    : ". It could not be taken off the server again either (" +
+                                          strWhyKept + ") and is in no box"));
+}
+
+}  // namespace parvane

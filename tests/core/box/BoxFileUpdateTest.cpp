@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The requests one box-file update makes, counted from the server's own
+// log: under the lock the file is read in full once, the read under the
+// lock and the read-back ask with the tag where the tag says enough, and a
+// move reads the own box in full twice.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "BoxServer.h"
+#include "FakeDesktop.h"
+#include "Inbox.h"
+#include "TempDir.h"
+#include "box/BoxFileStore.h"
+
+namespace parvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "METHOD STATUS" of every request for that path, counted.
+std::map<std::string, int> RequestsFor(const std::string& strLog, const std::string& strPath) {
+    std::map<std::string, int> counts;
+    std::istringstream lines(strLog);
+    for (std::string strLine; std::getline(lines, strLine);) {
+        std::istringstream fields(strLine);
+        std::string strMethod, strTarget, strStatus;
+        fields >> strMethod >> strTarget >> strStatus;
+        if (strTarget.size() >= strPath.size() &&
+            strTarget.compare(strTarget.size() - strPath.size(), strPath.size(), strPath) == 0)
+            ++counts[strMethod + " " + strStatus];
+    }
+    return counts;
+}
+
+int Total(const std::map<std::string, int>& counts) {
+    int n = 0;
+    for (const auto& [strKey, i] : counts) n += i;
+    return n;
+}
+
+std::string Describe(const std::map<std::string, int>& counts) {
+    std::string str;
+    for (const auto& [strKey, i] : counts) str += strKey + " x" + std::to_string(i) + "; ";
+    return str;
+}
+
+struct Expected {
+    const char* szServer;
+    bool fTagOnPut;  // the server answers a PUT with the new tag
+};
+
+class BoxFileUpdateRequests : public ::testing::TestWithParam<Expected> {};
+
+TEST_P(BoxFileUpdateRequests, ReadInFullOnlyWhereTheTagCannotTell) {
+    const Expected& expected = GetParam();
+    const std::unique_ptr<test::BoxServer> server = test::MakeBoxServer(expected.szServer);
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    // Files written an hour ago, as most box files are when they change:
+    // their tags name their content for sure.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* szBox : {"alice", "bob", "carol"}) {
+        const std::string strRel = std::string("boxes/") + szBox + ".box";
+        server->Write(strRel, std::string("<box><box_list><boxname>alice</boxname></box_list>"
+                                          "<documents><document new=\"no\">a.doc</document>"
+                                          "</documents></box>"));
+        fs::last_write_time(server->DocRoot() / strRel, old);
+    }
+    test::TempDir app;
+    test::FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.UseSettings({.strServerRoot = server->Root()});
+    BoxFileStore store(inbox);
+
+    // A send's listing into bob's box.
+    ASSERT_TRUE(store.Update("bob", changes::Status("sent.doc", false, true)));
+    // A move from alice's box into carol's, as MoveDocument makes it: the
+    // own box checked, the target listed, the own box's entry taken out.
+    ASSERT_TRUE(store.Update("alice", changes::RequireListed("a.doc", "gone")));
+    ASSERT_TRUE(store.Update("carol", changes::Status("a.doc", false, true)));
+    ASSERT_TRUE(store.Update("alice", changes::Remove("a.doc")));
+
+    const std::string strLog = server->FinalRequestLog();
+    const auto send = RequestsFor(strLog, "/boxes/bob.box");
+    const auto target = RequestsFor(strLog, "/boxes/carol.box");
+    const auto own = RequestsFor(strLog, "/boxes/alice.box");
+    // Each write: LOCK, the read under it, PUT, the read-back, UNLOCK,
+    // after the read that found the write due (and OPTIONS once, the
+    // first time). The read under the lock asks with the first read's tag
+    // (304); the read-back asks with the PUT's tag where the PUT gave one.
+    const int iFull = expected.fTagOnPut ? 1 : 2;
+    const struct {
+        const char* szWhat;
+        std::map<std::string, int> counts;
+        int iFull;
+        int iTotal;
+    } rows[] = {{"a send", send, iFull, 7},
+                {"a move's target", target, iFull, 6},
+                {"a move's own box (its check first)", own, 1 + iFull, 7}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.szWhat);
+        auto count = [&](const std::string& strKey) {
+            return row.counts.count(strKey) ? row.counts.at(strKey) : 0;
+        };
+        EXPECT_EQ(count("GET 200"), row.iFull) << Describe(row.counts);
+        EXPECT_EQ(count("GET 304"), 3 - iFull) << Describe(row.counts);
+        EXPECT_EQ(count("LOCK 200"), 1) << Describe(row.counts);
+        EXPECT_EQ(count("UNLOCK 204"), 1) << Describe(row.counts);
+        EXPECT_EQ(Total(row.counts), row.iTotal) << Describe(row.counts);
+    }
+}
+
+// A file changed in the second it was read in may keep its tag on a
+// server that makes tags of the modification time and the size: the read
+// under the lock is then made in full. (A time stamp ahead of the server's
+// clock stands for it here; Apache gives it as the time of the answer.)
+TEST(BoxFileUpdateRacyTag, AFileChangedJustNowIsReadInFullUnderTheLock) {
+    const std::unique_ptr<test::BoxServer> server = test::MakeBoxServer("Apache");
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    server->Write("boxes/bob.box", "<box><documents></documents></box>");
+    fs::last_write_time(server->DocRoot() / "boxes" / "bob.box",
+                        fs::file_time_type::clock::now() + std::chrono::hours(1));
+    test::TempDir app;
+    test::FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.UseSettings({.strServerRoot = server->Root()});
+    const UpdateResult result =
+        BoxFileStore(inbox).Update("bob", changes::Status("sent.doc", false, true));
+    ASSERT_TRUE(result) << result.strWhy;
+    const auto counts = RequestsFor(server->FinalRequestLog(), "/boxes/bob.box");
+    // The first read, the one under the lock and the read-back, all in full.
+    EXPECT_EQ(counts.count("GET 200") ? counts.at("GET 200") : 0, 3) << Describe(counts);
+    EXPECT_EQ(counts.count("GET 304"), 0U) << Describe(counts);
+    EXPECT_NE(test::ReadFile(server->DocRoot() / "boxes" / "bob.box").find("sent.doc"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, BoxFileUpdateRequests,
+                         ::testing::Values(Expected{"DevServer", true}, Expected{"Apache", false}),
+                         [](const auto& info) { return std::string(info.param.szServer); });
+
+}  // namespace
+}  // namespace parvane
