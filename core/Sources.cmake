@@ -6,6 +6,7 @@ set(PARVANE_CORE_SOURCES
   Inbox.cpp
   InboxConfig.cpp
   InboxTransfer.cpp
+  Translation.cpp
   Utils.cpp
   box/BoxFile.cpp
   box/BoxFileLock.cpp

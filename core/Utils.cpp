@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "Translation.h"
 #include "lists/ShownText.h"
 
 namespace parvane {
@@ -56,24 +57,26 @@ std::string Trim(std::string_view str) {
 }
 
 std::string FileNameProblem(const std::string& strName) {
-    if (strName.empty()) return "a name must not be empty";
-    if (strName == "." || strName == "..") return "a name must not be \".\" or \"..\"";
-    if (strName.find('/') != std::string::npos) return "a name must not contain \"/\"";
+    if (strName.empty()) return Tr("a name must not be empty");
+    if (strName == "." || strName == "..") return Tr("a name must not be \".\" or \"..\"");
+    if (strName.find('/') != std::string::npos) return Tr("a name must not contain \"/\"");
     // Written into the box file as it is: bytes that are not UTF-8 would make
     // the file no well-formed XML for every reader.
     if (const std::size_t iBad = InvalidUtf8At(strName); iBad != std::string::npos) {
         static const char kHex[] = "0123456789ABCDEF";
         const auto ch = static_cast<unsigned char>(strName[iBad]);
-        return std::string("a name must be text in UTF-8 (it holds byte 0x") + kHex[ch >> 4] +
-               kHex[ch & 0x0F] + ", which is none: the name is in another encoding)";
+        return Tr(
+            "a name must be text in UTF-8 (it holds byte 0x%1, which is none: the name is "
+            "in another encoding)",
+            {{kHex[ch >> 4], kHex[ch & 0x0F]}});
     }
     for (unsigned char ch : strName) {
         if (ch < 0x20) {
             static const char kHex[] = "0123456789ABCDEF";
-            return std::string("a name must not contain control characters (it holds byte 0x") +
-                   kHex[ch >> 4] + kHex[ch & 0x0F] +
-                   "): XML 1.0 forbids most of them, and other programs would refuse the whole box "
-                   "file";
+            return Tr(
+                "a name must not contain control characters (it holds byte 0x%1): XML 1.0 "
+                "forbids most of them, and other programs would refuse the whole box file",
+                {{kHex[ch >> 4], kHex[ch & 0x0F]}});
         }
     }
     return {};
@@ -84,8 +87,8 @@ bool IsPlainFileName(const std::string& strName) { return FileNameProblem(strNam
 std::string BoxNameProblem(const std::string& strBoxName) {
     const std::string strProblem = FileNameProblem(strBoxName);
     if (strProblem.empty()) return {};
-    return "the box list entry '" + strBoxName + "' is not a box name that can be used (" +
-           strProblem + ")";
+    return Tr("the box list entry '%1' is not a box name that can be used (%2)",
+              {strBoxName, strProblem});
 }
 
 std::string EncodePathSegment(const std::string& strName) {
@@ -120,7 +123,7 @@ bool ReadRegularFile(const std::string& strPath, std::string& strOut, std::strin
     struct stat st {};
     if (::fstat(hFile, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(hFile);
-        return fail("it is not a regular file");
+        return fail(Tr("it is not a regular file"));
     }
     std::string strText;
     char buffer[65536];

@@ -10,12 +10,15 @@
 #include "ParvaneVersion.h"
 #include "SingleInstance.h"
 #include "StartAhead.h"
+#include "Translation.h"
 #include "config/ConfigLocation.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv) {
     if (std::optional<int> iExit = CommandLine::AnswerWithoutDisplay(argc, argv)) return *iExit;
-    QApplication app(argc, argv);
+    QApplication app(argc, argv);  // sets the locale from the environment
+    parvane::UseTranslations(
+        parvane::LocaleFolderFor(QApplication::applicationDirPath().toStdString()));
     QCommandLineParser parser;
     CommandLine::Describe(parser);
     parser.process(app);  // an unknown option ends the program here

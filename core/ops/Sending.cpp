@@ -13,6 +13,7 @@
 
 #include "Inbox.h"
 #include "OperationGuard.h"
+#include "Translation.h"
 #include "Utils.h"
 #include "box/BoxFileLock.h"
 #include "box/BoxFileStore.h"
@@ -23,17 +24,16 @@ namespace parvane {
 
 namespace {
 
-constexpr char kFolderProblem[] = "it is a folder";
+constexpr const char* kFolderProblem = TrNoop("it is a folder");
 
 // Why the file at strPath cannot be sent as a document, or "" when it can.
 std::string LocalFileProblem(const std::string& strPath) {
     struct stat st {};
     if (::stat(strPath.c_str(), &st) != 0) {
-        return errno == ENOENT ? std::string("it does not exist")
-                               : std::generic_category().message(errno);
+        return errno == ENOENT ? Tr("it does not exist") : std::generic_category().message(errno);
     }
-    if (S_ISDIR(st.st_mode)) return kFolderProblem;
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (S_ISDIR(st.st_mode)) return Tr(kFolderProblem);
+    if (!S_ISREG(st.st_mode)) return Tr("it is not a regular file");
     const int hFile = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (hFile < 0) return std::generic_category().message(errno);
     ::close(hFile);
@@ -155,14 +155,15 @@ std::string StoredBodyProblem(Inbox& inbox, const std::string& strName, std::int
         response = inbox.SendRequest(request);
     }
     if (response.fTransportError || response.fCancelled)
-        return "it could not be checked afterwards (" + DescribeTransferFailure(response) + ")";
+        return Tr("it could not be checked afterwards (%1)", {DescribeTransferFailure(response)});
     if (response.iStatus == 404 || response.iStatus == 410)
-        return "the server does not hold it afterwards (" + DescribeTransferFailure(response) + ")";
+        return Tr("the server does not hold it afterwards (%1)",
+                  {DescribeTransferFailure(response)});
     if (response.iStatus != 200) return {};  // refused to say: taken as stored
     fHoldsOther = response.iContentLength >= 0 && response.iContentLength != iSize;
     if (fHoldsOther)
-        return "the server holds " + std::to_string(response.iContentLength) + " of its " +
-               std::to_string(iSize) + " bytes afterwards";
+        return Tr("the server holds %1 of its %2 bytes afterwards",
+                  {std::to_string(response.iContentLength), std::to_string(iSize)});
     return {};
 }
 
@@ -193,9 +194,10 @@ constexpr int kInfoRetriesWithoutLock = 2;
 NameQuestion NameQuestionFor(const std::string& strName, const std::string& strDefault,
                              const std::string& strLocalFile, const std::string& strBox) {
     NameQuestion question;
-    question.strPrompt = "The filename '" + strName +
-                         "' is already in use on the server. Please enter a new file name.";
-    question.strTitle = "File Exists On Server";
+    question.strPrompt =
+        Tr("The filename '%1' is already in use on the server. Please enter a new file name.",
+           {strName});
+    question.strTitle = Tr("File Exists On Server");
     question.strDefault = strDefault;
     question.strLocalFile = strLocalFile;
     question.strBox = strBox;
@@ -206,8 +208,8 @@ DescriptionQuestion DescriptionQuestionFor(const std::string& strName,
                                            const std::string& strLocalFile,
                                            const std::string& strBox) {
     DescriptionQuestion question;
-    question.strPrompt = "Please enter a short description of this file.";
-    question.strTitle = "File Description";
+    question.strPrompt = Tr("Please enter a short description of this file.");
+    question.strTitle = Tr("File Description");
     question.strName = strName;
     question.strLocalFile = strLocalFile;
     question.strBox = strBox;
@@ -226,27 +228,35 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         return result;
     };
     if (const std::string strProblem = BoxNameProblem(strBox); !strProblem.empty())
-        return fail("Nothing was sent: " + strProblem);
+        return fail(Tr("Nothing was sent: %1", {strProblem}));
     // Never overwrite on a guess: the name may belong to someone else.
     auto failUnchecked = [&](const std::string& strName, const std::string& strWhy) {
-        return fail("The file '" + strFName + "' was not sent: whether the name '" + strName +
-                    "' is free on the server could not be checked" +
-                    (strWhy.empty() ? std::string() : " (" + Clause(strWhy) + ")"));
+        if (strWhy.empty())
+            return fail(
+                Tr("The file '%1' was not sent: whether the name '%2' is free on the server "
+                   "could not be checked",
+                   {strFName, strName}));
+        return fail(
+            Tr("The file '%1' was not sent: whether the name '%2' is free on the server "
+               "could not be checked (%3)",
+               {strFName, strName, Clause(strWhy)}));
     };
 
     if (const std::string strProblem = LocalFileProblem(strFName); !strProblem.empty()) {
         // Said for what it is: a folder is no file.
-        if (strProblem == kFolderProblem)
-            return fail("'" + strFName + "' is a folder: only files can be sent");
-        return fail("The file '" + strFName + "' cannot be sent: " + strProblem);
+        if (strProblem == Tr(kFolderProblem))
+            return fail(Tr("'%1' is a folder: only files can be sent", {strFName}));
+        return fail(Tr("The file '%1' cannot be sent: %2", {strFName, strProblem}));
     }
 
     std::string strName = FileNameFromPath(strFName);
     result.strName = strName;
     // Refused before anything is written.
     if (const std::string strProblem = FileNameProblem(strName); !strProblem.empty()) {
-        return fail("The file '" + strFName + "' cannot be sent: its name '" + strName +
-                    "' cannot be used on the server (" + strProblem + ")");
+        return fail(
+            Tr("The file '%1' cannot be sent: its name '%2' cannot be used on the server "
+               "(%3)",
+               {strFName, strName, strProblem}));
     }
 
     // A box the box list names but that is not on the server would get a
@@ -254,8 +264,10 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     if (strBox != m_strMyBox) {
         const HttpResponse box = FetchDocument(GetFullBoxConfigPath(strBox));
         if (box.AnsweredWith(404) || (box.IsOK() && box.strBody.empty()))
-            return fail("The file '" + strFName + "' was not sent: there is no box '" + strBox +
-                        "' on the server (its box list names a box that was never made)");
+            return fail(
+                Tr("The file '%1' was not sent: there is no box '%2' on the server (its box "
+                   "list names a box that was never made)",
+                   {strFName, strBox}));
         // A login the server still refuses (the prompt cancelled, or the
         // keys wrong) ends the send here: every later request would ask again.
         const bool fLoginRefused =
@@ -263,8 +275,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         if (fLoginRefused) {
             std::string strWhy = BoxFileStore::PolicyFor(*this).DescribeRefusal(box);
             if (strWhy.empty()) strWhy = DescribeTransferFailure(box);
-            return fail("The file '" + strFName + "' was not sent: the server refused the login (" +
-                        Clause(strWhy) + ")");
+            return fail(Tr("The file '%1' was not sent: the server refused the login (%2)",
+                           {strFName, Clause(strWhy)}));
         }
     }
 
@@ -306,9 +318,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
                 if (!answer || answer->empty() || IsPlainFileName(*answer)) break;
                 // A name with a folder in it would address another resource;
                 // a control character would spoil the box file.
-                m_desktop.prompts.MsgBox("'" + *answer +
-                                             "' cannot be used as a file name on the server: " +
-                                             FileNameProblem(*answer) + ".",
+                m_desktop.prompts.MsgBox(Tr("'%1' cannot be used as a file name on the server: %2.",
+                                            {*answer, FileNameProblem(*answer)}),
                                          kMsgTitle);
                 strDefault = *answer;
             }
@@ -365,8 +376,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             continue;
         }
         if (!response.IsSuccess()) {
-            return fail("The file '" + strFName + "' could not be sent as '" + strName +
-                        "': " + DescribeWriteFailure(response));
+            return fail(Tr("The file '%1' could not be sent as '%2': %3",
+                           {strFName, strName, DescribeWriteFailure(response)}));
         }
         strStoredETag = response.strETag;
         // Listed only once the server is seen to hold it.
@@ -379,8 +390,10 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
                 !strProblem.empty()) {
                 // What it holds under the name blocks the name: taken back.
                 if (fHoldsOther) EmptyStoredBody(*this, strName, strStoredETag);
-                return fail("The file '" + strFName + "' was answered as stored as '" + strName +
-                            "', but " + strProblem + ". It was not listed in any box");
+                return fail(
+                    Tr("The file '%1' was answered as stored as '%2', but %3. It was not "
+                       "listed in any box",
+                       {strFName, strName, strProblem}));
             }
         }
 
@@ -437,10 +450,11 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             // asked again.
             if (const std::string strWhyKept = EmptyStoredBody(*this, strName, strStoredETag);
                 !strWhyKept.empty()) {
-                return fail("'" + strName +
-                            "' was stored on the server, but its information file is taken by "
-                            "another document, and it could not be taken off the server again (" +
-                            strWhyKept + "). It is in no box");
+                return fail(
+                    Tr("'%1' was stored on the server, but its information file is taken "
+                       "by another document, and it could not be taken off the server "
+                       "again (%2). It is in no box",
+                       {strName, strWhyKept}));
             }
             fTaken = true;
             continue;
@@ -449,9 +463,10 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             // Nothing reads the information file back; the document itself is
             // stored, so it is still listed rather than left unlisted under a
             // name that blocks others.
-            result.strWhy = "The information file of '" + strName +
-                            "' could not be written: " + DescribeTransferFailure(infoResponse) +
-                            ". The document is listed all the same.";
+            result.strWhy =
+                Tr("The information file of '%1' could not be written: %2. The document is listed "
+                   "all the same.",
+                   {strName, DescribeTransferFailure(infoResponse)});
             m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
         }
         break;
@@ -465,15 +480,15 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         result.status = SendStatus::Sent;
         return result;
     }
-    const std::string strStored = "'" + strName + "' was stored on the server";
     if (listed.outcome == UpdateOutcome::Unknown) {
         // It may be listed: it stays where it is, so that no entry is left
         // without its document.
         result.fUnconfirmed = true;
-        return fail(strStored + ", but whether the box '" + strBox +
-                    "' lists it could not be confirmed: " + Reason(listed.strWhy) +
-                    ". The document was left on the server; please look in the box before sending "
-                    "it again");
+        return fail(
+            Tr("'%1' was stored on the server, but whether the box '%2' lists it could not "
+               "be confirmed: %3. The document was left on the server; please look in the "
+               "box before sending it again",
+               {strName, strBox, Reason(listed.strWhy)}));
     }
     // Known not written: listed nowhere, the document would be in no box and
     // hold its name for good, so it is taken back. A fresh read that can be
@@ -484,11 +499,15 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     }
     const std::string strWhyKept = EmptyStoredBody(*this, strName, strStoredETag);
     if (strWhyKept.empty()) EmptyOwnInfoFile(*this, strName);
-    return fail(strStored + " but could not be listed in the box '" + strBox +
-                "': " + Reason(listed.strWhy) +
-                (strWhyKept.empty() ? ". It was taken off the server again; please send it later"
-                                    : ". It could not be taken off the server again either (" +
-                                          strWhyKept + ") and is in no box"));
+    if (strWhyKept.empty())
+        return fail(
+            Tr("'%1' was stored on the server but could not be listed in the box '%2': %3. "
+               "It was taken off the server again; please send it later",
+               {strName, strBox, Reason(listed.strWhy)}));
+    return fail(
+        Tr("'%1' was stored on the server but could not be listed in the box '%2': %3. It "
+           "could not be taken off the server again either (%4) and is in no box",
+           {strName, strBox, Reason(listed.strWhy), strWhyKept}));
 }
 
 }  // namespace parvane

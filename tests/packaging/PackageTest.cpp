@@ -308,7 +308,8 @@ TEST_F(Package, InstallsRunsAndGoesWithoutATrace) {
           "/usr/share/metainfo/org.parvane.Parvane.metainfo.xml",
           "/usr/share/applications/org.parvane.Parvane.desktop",
           "/usr/share/icons/hicolor/scalable/apps/org.parvane.Parvane.svg",
-          "/usr/share/doc/parvane/copyright", "/usr/share/doc/parvane/changelog.gz"}) {
+          "/usr/share/doc/parvane/copyright", "/usr/share/doc/parvane/changelog.gz",
+          "/usr/share/locale/de/LC_MESSAGES/parvane.mo"}) {
         SCOPED_TRACE(pszFile);
         EXPECT_NE(strListed.find(std::string(pszFile) + "\n"), std::string::npos) << strListed;
         EXPECT_TRUE(fs::is_regular_file(root / fs::path(pszFile).relative_path()));

@@ -3,6 +3,7 @@
 // without a desktop. It drives the same inbox core as the desktop client.
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "Netrc.h"
 #include "ParvaneVersion.h"
 #include "StandardOutput.h"
+#include "Translation.h"
 #ifdef PARVANE_HAVE_KEYRING
 #include "SecretServiceStore.h"
 #endif
@@ -155,5 +157,9 @@ int main(int argc, char** argv) {
     // A closed pipe fails the write (EPIPE) instead of ending the program
     // unseen, and CheckOutputWritten tells of it.
     std::signal(SIGPIPE, SIG_IGN);
+    // The user's language for the messages; what goes to a server or into a
+    // file is written the same in every locale.
+    std::setlocale(LC_ALL, "");
+    UseTranslations(LocaleFolderFor(ExecutableFolder()));
     return CheckOutputWritten(Run(argc, argv));
 }
