@@ -25,6 +25,7 @@ set(PARVANE_CORE_SOURCES
   net/Inet.cpp
   net/inetUtils.cpp
   net/LoadedLibrary.cpp
+  net/Md5.cpp
   net/S3Policy.cpp
   net/WaitBound.cpp
   ops/CacheCopy.cpp

@@ -115,7 +115,7 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
         return refused;
     }
     try {
-        BoxFileUpdate update(m_inbox, m_policy, strBoxName, change);
+        BoxFileUpdate update(m_inbox, m_policy, strBoxName, change, &m_known);
         return update.Run();
     } catch (const std::exception& e) {
         UpdateResult failed;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "net/Inet.h"
@@ -21,7 +22,7 @@ class Inbox;
 // What a change decides, given the documents list of the file as just read.
 enum class ChangeVerdict {
     Write,    // the list was changed in place: write the file
-    Nothing,  // the file is already as wanted: nothing to write
+    Nothing,  // the file is already as wanted, the list left as it was: nothing to write
     Refuse,   // the file does not allow the change (the change says why)
 };
 
@@ -85,6 +86,19 @@ public:
     // so that two writers holding one tag cannot both pass (a web server
     // may test it before it takes the body).
     virtual bool IsConditionAtomic() const { return false; }
+    // Whether the tag a write is answered with is the MD5 digest of the
+    // bytes stored (an object stored in one piece), so that it tells that
+    // the store holds exactly what was sent.
+    virtual bool TagIsDigest() const { return false; }
+};
+
+// A box file as an update read it and left it, unchanged: the next update
+// of that box through the same store asks for it with its tag, and a 304
+// spares the body and the parse.
+struct KnownBoxFile {
+    std::string strBoxName;
+    HttpResponse read;  // the answer's headers and tag, without the body
+    XmlDocument xml;
 };
 
 class BoxFileStore {
@@ -110,6 +124,8 @@ public:
 private:
     Inbox& m_inbox;
     const ServerPolicy& m_policy;
+    // The last file read and left unchanged (a check before a move).
+    std::optional<KnownBoxFile> m_known;
 };
 
 // Ready-made changes.

@@ -8,6 +8,7 @@
 #include "Utils.h"
 #include "box/BoxFile.h"
 #include "net/CurlLibrary.h"
+#include "net/Md5.h"
 #include "net/TransferFailure.h"
 #include "net/inetUtils.h"
 
@@ -43,6 +44,12 @@ constexpr milliseconds kMaxSettle(300);
 
 std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
 
+std::string Unquoted(const std::string& str) {
+    if (str.size() >= 2 && str.front() == '"' && str.back() == '"')
+        return str.substr(1, str.size() - 2);
+    return str;
+}
+
 std::string ReadFailure(const ServerPolicy& policy, const HttpResponse& response,
                         const std::string& strBoxName) {
     if (response.AnsweredWith(404)) {
@@ -62,7 +69,8 @@ int Doubled(int iBase, int iSteps, int iMaxSteps, int iCap) {
 }  // namespace
 
 BoxFileUpdate::BoxFileUpdate(Inbox& inbox, const ServerPolicy& policy,
-                             const std::string& strBoxName, const BoxChange& change)
+                             const std::string& strBoxName, const BoxChange& change,
+                             std::optional<KnownBoxFile>* pKnown)
     : m_inbox(inbox),
       m_policy(policy),
       m_strBoxName(strBoxName),
@@ -81,7 +89,8 @@ BoxFileUpdate::BoxFileUpdate(Inbox& inbox, const ServerPolicy& policy,
                  kLockFloor),
       m_weakWait(kMaxWeakWait, kMaxWeakPauses, kWeakFloor),
       m_fLockSettled(!policy.MayLock() || !inbox.strS3Region().empty()),
-      m_lock(inbox, m_strPath, strBoxName) {}
+      m_lock(inbox, m_strPath, strBoxName),
+      m_pKnown(pKnown) {}
 
 UpdateResult BoxFileUpdate::Run() {
     for (;;) {
@@ -105,10 +114,22 @@ BoxFileUpdate::Flow BoxFileUpdate::LockBeforeRead() {
 
 BoxFileUpdate::Flow BoxFileUpdate::Read() {
     m_lock.KeepFresh();
+    if (Settling() && TagMovedUnderLock()) return End(Result(UpdateOutcome::Done, {}, true));
     FetchOptions options;
     options.strIfNoneMatch = std::exchange(m_strRecheckTag, {});
+    std::optional<KnownBoxFile> known = TakeKnown();
+    if (known) options.strIfNoneMatch = known->read.strETag;
     m_read = m_inbox.FetchDocument(m_strPath, options);
-    if (!options.strIfNoneMatch.empty() && m_read.AnsweredWith(304)) {
+    if (known && m_read.AnsweredWith(304)) {
+        // As an earlier update read it: the change decides on that.
+        m_read = std::move(known->read);
+        m_xmlBox.emplace(std::move(known->xml));
+        m_documents = m_xmlBox->SelectFirstAnywhere("documents");
+        m_fRead = true;
+        if (m_documents) return Flow::On;
+        return Flow::Again;
+    }
+    if (!known && !options.strIfNoneMatch.empty() && m_read.AnsweredWith(304)) {
         m_read.strETag = options.strIfNoneMatch;
         m_fUnchanged = true;
         return Flow::On;
@@ -159,7 +180,10 @@ BoxFileUpdate::Flow BoxFileUpdate::Decide() {
     std::string strWhyNot;
     const ChangeVerdict verdict = m_change.apply(m_documents, strWhyNot);
     if (verdict == ChangeVerdict::Refuse) return End(Result(UpdateOutcome::Refused, strWhyNot));
-    if (verdict == ChangeVerdict::Nothing) return End(Result(UpdateOutcome::Done));
+    if (verdict == ChangeVerdict::Nothing) {
+        Keep();
+        return End(Result(UpdateOutcome::Done));
+    }
 
     if (!m_fLockSettled) {
         m_fLockSettled = true;
@@ -200,6 +224,7 @@ BoxFileUpdate::Flow BoxFileUpdate::Write() {
     m_lock.KeepFresh();
     if (m_lock.Held()) request.vecHeaders.push_back(m_lock.IfHeader());
     m_fWrittenOnTag = !request.strIfMatch.empty() && !m_lock.Held();
+    const std::string strDigest = m_policy.TagIsDigest() ? Md5Hex(request.strBody) : std::string();
     const auto putStarted = Clock::now();
     HttpResponse written = m_inbox.PutDocument(std::move(request));
     m_putTook = std::chrono::duration_cast<milliseconds>(Clock::now() - putStarted);
@@ -232,7 +257,15 @@ BoxFileUpdate::Flow BoxFileUpdate::Write() {
                                                      DescribeWriteFailure(written)));
     }
     m_fWritten = true;
+    m_fHeadAsked = false;
     m_iBadReads = 0;
+    // The store holds exactly our bytes, and no other write passed with the
+    // tag ours was made on (the lock, or a condition tested with the write):
+    // nothing a read-back could add.
+    if (!strDigest.empty() && Unquoted(written.strETag) == strDigest &&
+        (m_lock.Held() || (m_fWrittenOnTag && m_policy.IsConditionAtomic()))) {
+        return End(Result(UpdateOutcome::Done, {}, true));
+    }
     // Under the lock nobody else writes: a server that answers the PUT with
     // a strong tag is read back with it, and a 304 confirms without a body.
     if (m_lock.Held() && !written.strETag.empty() && !m_policy.IsWeakTag(written.strETag)) {
@@ -295,6 +328,38 @@ bool BoxFileUpdate::NamesContent(const HttpResponse& read) const {
     const time_t iModified = curllib::Get().getdate(strModified.c_str(), nullptr);
     const time_t iDate = curllib::Get().getdate(strDate.c_str(), nullptr);
     return iModified >= 0 && iDate >= 0 && iDate - iModified >= 1;
+}
+
+std::optional<KnownBoxFile> BoxFileUpdate::TakeKnown() {
+    if (m_pKnown == nullptr || !*m_pKnown || (*m_pKnown)->strBoxName != m_strBoxName ||
+        Settling() || m_fRead || !m_strRecheckTag.empty())
+        return std::nullopt;
+    std::optional<KnownBoxFile> known = std::exchange(*m_pKnown, std::nullopt);
+    if (!NamesContent(known->read)) return std::nullopt;
+    return known;
+}
+
+void BoxFileUpdate::Keep() {
+    if (m_pKnown == nullptr || !m_xmlBox || m_read.strETag.empty()) return;
+    m_read.strBody.clear();
+    m_read.strBody.shrink_to_fit();
+    *m_pKnown = KnownBoxFile{m_strBoxName, std::move(m_read), std::move(*m_xmlBox)};
+    m_xmlBox.reset();
+}
+
+bool BoxFileUpdate::TagMovedUnderLock() {
+    if (!m_fWritten || m_fHeadAsked || !m_lock.Held() || !m_strRecheckTag.empty() ||
+        m_read.strETag.empty())
+        return false;
+    m_fHeadAsked = true;
+    FetchOptions options;
+    options.fHeadOnly = true;
+    const HttpResponse head = m_inbox.FetchDocument(m_strPath, options);
+    // Weak or strong says when the file was written, not what it holds.
+    auto bare = [](const std::string& strTag) {
+        return strTag.rfind("W/", 0) == 0 ? strTag.substr(2) : strTag;
+    };
+    return head.IsOK() && !head.strETag.empty() && bare(head.strETag) != bare(m_read.strETag);
 }
 
 // --- The lock and the waits

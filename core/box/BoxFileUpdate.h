@@ -19,8 +19,11 @@ namespace parvane {
 
 class BoxFileUpdate {
 public:
+    // pKnown: a file an earlier update left unchanged, asked for with its
+    // tag (and taken) when it is of this box; an update that leaves the file
+    // unchanged puts it there. May be null.
     BoxFileUpdate(Inbox& inbox, const ServerPolicy& policy, const std::string& strBoxName,
-                  const BoxChange& change);
+                  const BoxChange& change, std::optional<KnownBoxFile>* pKnown = nullptr);
     BoxFileUpdate(const BoxFileUpdate&) = delete;
     BoxFileUpdate& operator=(const BoxFileUpdate&) = delete;
 
@@ -81,12 +84,19 @@ private:
     // Whether a tag of a read names that content for sure, so that a 304 to
     // a later GET with it means the file is as read.
     bool NamesContent(const HttpResponse& read) const;
+    // The known file when it is of this box and its tag can tell.
+    std::optional<KnownBoxFile> TakeKnown();
+    void Keep();
+    // After a write under the lock that gave no usable tag: a HEAD whose
+    // tag is no longer the one written on tells the write is there.
+    bool TagMovedUnderLock();
 
     // The file as this round read it. m_strRecheckTag: the next read asks
     // with it in If-None-Match, and a 304 leaves the file as read (and
     // changed) before; m_fUnchanged: so it did.
     std::string m_strRecheckTag;
     bool m_fUnchanged = false;
+    std::optional<KnownBoxFile>* m_pKnown;
     HttpResponse m_read;
     std::optional<XmlDocument> m_xmlBox;
     XmlElement m_documents;
@@ -97,6 +107,7 @@ private:
     bool m_fMaybe = false;
     std::string m_strWhyMaybe;
     bool m_fWrittenOnTag = false;  // the last write was conditional on a tag, and not locked
+    bool m_fHeadAsked = false;     // after the last write
     std::chrono::milliseconds m_putTook{0};
     int m_iConflicts = 0;
     int m_iBadReads = 0;

@@ -34,6 +34,9 @@ public:
     // An object store has no LOCK; its conditional writes are atomic.
     bool MayLock() const override { return false; }
     bool IsConditionAtomic() const override { return true; }
+    // A PUT's ETag is the MD5 of the body (no multipart, no encryption with
+    // the client's key: neither is used for a box file).
+    bool TagIsDigest() const override { return true; }
 };
 
 }  // namespace parvane

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The requests one box-file update makes, counted from the server's own
 // log: under the lock the file is read in full once, the read under the
-// lock and the read-back ask with the tag where the tag says enough, and a
-// move reads the own box in full twice.
+// lock and the read-back ask with the tag (or for the tag alone), and a
+// move reads the own box in full as often as a send reads its target.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -52,6 +52,7 @@ std::string Describe(const std::map<std::string, int>& counts) {
 
 struct Expected {
     const char* szServer;
+    bool fLocks;     // the server offers WebDAV locks
     bool fTagOnPut;  // the server answers a PUT with the new tag
 };
 
@@ -75,43 +76,62 @@ TEST_P(BoxFileUpdateRequests, ReadInFullOnlyWhereTheTagCannotTell) {
     test::FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
     inbox.UseSettings({.strServerRoot = server->Root()});
-    BoxFileStore store(inbox);
 
     // A send's listing into bob's box.
-    ASSERT_TRUE(store.Update("bob", changes::Status("sent.doc", false, true)));
-    // A move from alice's box into carol's, as MoveDocument makes it: the
-    // own box checked, the target listed, the own box's entry taken out.
+    ASSERT_TRUE(BoxFileStore(inbox).Update("bob", changes::Status("sent.doc", false, true)));
+    // A move from alice's box into carol's, as MoveDocument makes it with
+    // one store: the own box checked, the target listed, the own box's
+    // entry taken out.
+    BoxFileStore store(inbox);
     ASSERT_TRUE(store.Update("alice", changes::RequireListed("a.doc", "gone")));
     ASSERT_TRUE(store.Update("carol", changes::Status("a.doc", false, true)));
     ASSERT_TRUE(store.Update("alice", changes::Remove("a.doc")));
+    for (const char* szBox : {"alice", "bob", "carol"}) {
+        const std::string strFile =
+            test::ReadFile(server->DocRoot() / "boxes" / (std::string(szBox) + ".box"));
+        EXPECT_EQ(strFile.find("a.doc") != std::string::npos,
+                  std::string(szBox) == "bob" || std::string(szBox) == "carol")
+            << szBox << ": " << strFile;
+    }
 
     const std::string strLog = server->FinalRequestLog();
     const auto send = RequestsFor(strLog, "/boxes/bob.box");
     const auto target = RequestsFor(strLog, "/boxes/carol.box");
     const auto own = RequestsFor(strLog, "/boxes/alice.box");
-    // Each write: LOCK, the read under it, PUT, the read-back, UNLOCK,
-    // after the read that found the write due (and OPTIONS once, the
-    // first time). The read under the lock asks with the first read's tag
-    // (304); the read-back asks with the PUT's tag where the PUT gave one.
-    const int iFull = expected.fTagOnPut ? 1 : 2;
+    // Under the lock: the read that found the write due, LOCK, the read
+    // under it asking with the first read's tag (304), PUT, the read-back
+    // asking with the PUT's tag (304) or, without one, a HEAD that sees the
+    // tag moved on, UNLOCK. Without locks: the read, the PUT on its tag and
+    // the read-back in full. OPTIONS once, the first time. The move's
+    // removal asks for the own box with the tag its check read (304).
+    const int iLocked = expected.fLocks ? 1 : 0;
+    const int iTagged = expected.fLocks && expected.fTagOnPut ? 1 : 0;
+    const int iHeaded = expected.fLocks && !expected.fTagOnPut ? 1 : 0;
     const struct {
         const char* szWhat;
         std::map<std::string, int> counts;
         int iFull;
-        int iTotal;
-    } rows[] = {{"a send", send, iFull, 7},
-                {"a move's target", target, iFull, 6},
-                {"a move's own box (its check first)", own, 1 + iFull, 7}};
+        int i304;
+        int iOptions;
+    } rows[] = {{"a send", send, 2 - iLocked, iLocked + iTagged, 1},
+                {"a move's target", target, 2 - iLocked, iLocked + iTagged, 0},
+                {"a move's own box (its check first)", own, 2 - iLocked, 1 + iLocked + iTagged, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.szWhat);
         auto count = [&](const std::string& strKey) {
             return row.counts.count(strKey) ? row.counts.at(strKey) : 0;
         };
         EXPECT_EQ(count("GET 200"), row.iFull) << Describe(row.counts);
-        EXPECT_EQ(count("GET 304"), 3 - iFull) << Describe(row.counts);
-        EXPECT_EQ(count("LOCK 200"), 1) << Describe(row.counts);
-        EXPECT_EQ(count("UNLOCK 204"), 1) << Describe(row.counts);
-        EXPECT_EQ(Total(row.counts), row.iTotal) << Describe(row.counts);
+        EXPECT_EQ(count("GET 304"), row.i304) << Describe(row.counts);
+        EXPECT_EQ(count("HEAD 200"), iHeaded) << Describe(row.counts);
+        EXPECT_EQ(count("PUT 204") + count("PUT 201") + count("PUT 200"), 1)
+            << Describe(row.counts);
+        EXPECT_EQ(count("LOCK 200"), iLocked) << Describe(row.counts);
+        EXPECT_EQ(count("UNLOCK 204"), iLocked) << Describe(row.counts);
+        EXPECT_EQ(count("OPTIONS 200"), row.iOptions) << Describe(row.counts);
+        EXPECT_EQ(Total(row.counts),
+                  row.iFull + row.i304 + iHeaded + 1 + 2 * iLocked + row.iOptions)
+            << Describe(row.counts);
     }
 }
 
@@ -133,15 +153,21 @@ TEST(BoxFileUpdateRacyTag, AFileChangedJustNowIsReadInFullUnderTheLock) {
         BoxFileStore(inbox).Update("bob", changes::Status("sent.doc", false, true));
     ASSERT_TRUE(result) << result.strWhy;
     const auto counts = RequestsFor(server->FinalRequestLog(), "/boxes/bob.box");
-    // The first read, the one under the lock and the read-back, all in full.
-    EXPECT_EQ(counts.count("GET 200") ? counts.at("GET 200") : 0, 3) << Describe(counts);
+    // The first read and the one under the lock in full; the read-back a
+    // HEAD (Apache gives no tag with its answer to the PUT).
+    EXPECT_EQ(counts.count("GET 200") ? counts.at("GET 200") : 0, 2) << Describe(counts);
     EXPECT_EQ(counts.count("GET 304"), 0U) << Describe(counts);
+    EXPECT_EQ(counts.count("HEAD 200") ? counts.at("HEAD 200") : 0, 1) << Describe(counts);
     EXPECT_NE(test::ReadFile(server->DocRoot() / "boxes" / "bob.box").find("sent.doc"),
               std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, BoxFileUpdateRequests,
-                         ::testing::Values(Expected{"DevServer", true}, Expected{"Apache", false}),
+                         ::testing::Values(Expected{"DevServer", true, true},
+                                           Expected{"DevServerNoLocks", false, true},
+                                           Expected{"Apache", true, false},
+                                           Expected{"Lighttpd", true, true},
+                                           Expected{"Nginx", true, false}),
                          [](const auto& info) { return std::string(info.param.szServer); });
 
 }  // namespace
