@@ -9,8 +9,25 @@ namespace parvane {
 
 namespace {
 
-std::vector<XmlElement> DocumentEntries(const XmlElement& documents) {
-    return documents.SelectNodes("document");
+// Whether an entry names that document, without copying its name: an
+// entry is most often one text and nothing else.
+bool Names(pugi::xml_node entry, const std::string& strDocName) {
+    const pugi::xml_node text = entry.first_child();
+    if (*entry.value() == '\0' && text && !text.next_sibling() && !text.first_child() &&
+        (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata))
+        return strDocName == text.value();
+    if (*entry.value() != '\0' && !text) return strDocName == entry.value();
+    return XmlElement(entry).Text() == strDocName;
+}
+
+// The entries, walked in place; fn may take out the entry it is given.
+template <class Fn>
+void ForEachEntry(const XmlElement& documents, Fn&& fn) {
+    for (pugi::xml_node entry = documents.Node().child("document"); entry;) {
+        const pugi::xml_node next = entry.next_sibling("document");
+        fn(entry);
+        entry = next;
+    }
 }
 
 bool IsBlank(const pugi::xml_node& node) {
@@ -100,12 +117,12 @@ void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRem
     // The matches are decided on the entries as they stand before the first
     // removal.
     bool fRemoved = false;
-    for (const XmlElement& entry : DocumentEntries(documents)) {
-        if (entry.Text() == strDocName) {
-            RemoveEntry(documents, entry);
+    ForEachEntry(documents, [&](pugi::xml_node entry) {
+        if (Names(entry, strDocName)) {
+            RemoveEntry(documents, XmlElement(entry));
             fRemoved = true;
         }
-    }
+    });
     if (fRemoved &&
         !documents.Node().find_child([](pugi::xml_node node) { return !IsBlank(node); })) {
         // Emptied: only the white space that puts the closing tag in place.
@@ -123,17 +140,19 @@ void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRem
 bool HoldsStatus(const XmlElement& documents, const std::string& strDocName, bool fRemove,
                  bool fNew) {
     const std::string strMark = PickValue(fNew, "yes", "no");
-    for (const XmlElement& entry : DocumentEntries(documents)) {
-        if (entry.Text() != strDocName) continue;
+    for (pugi::xml_node entry = documents.Node().child("document"); entry;
+         entry = entry.next_sibling("document")) {
+        if (!Names(entry, strDocName)) continue;
         if (fRemove) return false;
-        if (entry.GetAttribute("new") == strMark) return true;
+        if (XmlElement(entry).GetAttribute("new") == strMark) return true;
     }
     return fRemove;
 }
 
 bool ListsDocument(const XmlElement& documents, const std::string& strDocName) {
-    for (const XmlElement& entry : DocumentEntries(documents)) {
-        if (entry.Text() == strDocName) return true;
+    for (pugi::xml_node entry = documents.Node().child("document"); entry;
+         entry = entry.next_sibling("document")) {
+        if (Names(entry, strDocName)) return true;
     }
     return false;
 }

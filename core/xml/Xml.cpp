@@ -308,13 +308,30 @@ XmlElement XmlDocument::CreateRoot(const std::string& strName) {
     return XmlElement(m_doc->append_child(strName.c_str()));
 }
 
+namespace {
+
+// Straight into the string: a stream would copy the whole text once more.
+class StringWriter : public pugi::xml_writer {
+public:
+    void write(const void* pData, std::size_t iSize) override {
+        m_str.append(static_cast<const char*>(pData), iSize);
+    }
+    std::string Take() { return std::move(m_str); }
+
+private:
+    std::string m_str;
+};
+
+}  // namespace
+
 std::string XmlDocument::Xml() const {
     auto save = [this] {
-        std::ostringstream ss;
+        StringWriter writer;
         // A declaration node that came with the parsed text is written as
         // it is; none is added.
-        m_doc->save(ss, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-        return ss.str();
+        m_doc->save(writer, "", pugi::format_raw | pugi::format_no_declaration,
+                    pugi::encoding_utf8);
+        return writer.Take();
     };
     // A carriage return in a text came from a reference ("&#13;"): every raw
     // one was made a line feed when the text was read, as XML reads it.
@@ -322,16 +339,19 @@ std::string XmlDocument::Xml() const {
     // and the name another one; it goes out as the reference it came as.
     // (In an attribute pugixml writes the reference itself; a raw one kept
     // in a document type or a processing instruction stays raw.)
+    // Without one anywhere in the text written, there is none in a text
+    // node either: no walk of the whole document.
+    std::string strPlain = save();
+    if (strPlain.find('\r') == std::string::npos) return strPlain;
     std::vector<std::pair<pugi::xml_node, std::string>> texts;
     const pugi::xml_node root = *m_doc;
     for (pugi::xml_node node = NextInSubtree(root, root); node; node = NextInSubtree(node, root)) {
         if (node.type() == pugi::node_pcdata && std::strchr(node.value(), '\r'))
             texts.emplace_back(node, node.value());
     }
-    if (texts.empty()) return save();
+    if (texts.empty()) return strPlain;
     // Written as a mark the text does not hold (a noncharacter), which then
     // becomes the reference.
-    std::string strPlain = save();
     std::string strMark;
     for (unsigned cp = 0xFDD0; cp <= 0xFDEF && strMark.empty(); ++cp) {
         const std::string strTry = {static_cast<char>(0xEF), static_cast<char>(0xB7),

@@ -268,6 +268,18 @@ public:
             }
             return ScriptedServer::Answer("HTTP/1.1 200 OK", strFile, headers);
         }
+        if (request.strMethod == "HEAD") {
+            // The tag alone, failing as the reads are scripted to.
+            others.push_back(request.strMethod);
+            if (iFailedGets > 0) {
+                --iFailedGets;
+                return ScriptedServer::Reply{};
+            }
+            return ScriptedServer::Answer("HTTP/1.1 200 OK", "",
+                                          m_tags == Tags::None
+                                              ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"ETag: " + Tag()});
+        }
         if (request.strMethod != "PUT") {
             // The lock requests: a plain web server lists no locks in its
             // OPTIONS and refuses the rest; one that offers them answers
@@ -530,22 +542,41 @@ TEST(UpdateDocStatusScripted, ALockOfferedIsTakenWaitedForOrDoneWithout) {
         std::vector<std::string> others;
         std::vector<std::string> ifHeaders;
         int iGets;
+        UpdateOutcome outcome = UpdateOutcome::Done;
     };
     const Case cases[] = {
+        // The PUT gives no tag: a HEAD under the lock finds the tag moved on.
         {"GrantedAndTheWriteCarriesTheToken",
          [](ScriptedBox&) {},
          true,
-         {"OPTIONS", "LOCK", "UNLOCK"},
+         {"OPTIONS", "LOCK", "HEAD", "UNLOCK"},
          {strToken},
-         3},
+         2},
         {"HeldByAnotherClientIsWaitedOut",
          [](ScriptedBox& box) {
              box.lockAnswers = {"HTTP/1.1 423 Locked", "HTTP/1.1 423 Locked"};
          },
          true,
-         {"OPTIONS", "LOCK", "LOCK", "LOCK", "UNLOCK"},
+         {"OPTIONS", "LOCK", "LOCK", "LOCK", "HEAD", "UNLOCK"},
          {strToken},
-         3},
+         2},
+        // Answered as done, stored nothing: the tag has not moved, the file
+        // is read back in full, and the change is made again.
+        {"AWriteThatStoredNothingIsReadBackAndMadeAgain",
+         [](ScriptedBox& box) { box.putAnswers = {{"HTTP/1.1 204 No Content"}}; },
+         true,
+         {"OPTIONS", "LOCK", "HEAD", "UNLOCK", "LOCK", "HEAD", "UNLOCK"},
+         {strToken, strToken},
+         4},
+        // The HEAD after the write fails: the read-back in full, which fails
+        // too, leaves it unknown.
+        {"AReadBackUnderTheLockThatFailsIsUnknown",
+         [](ScriptedBox& box) { box.iFailedGetsAfterStore = 100; },
+         false,
+         {"OPTIONS", "LOCK", "HEAD", "UNLOCK"},
+         {strToken},
+         5,
+         UpdateOutcome::Unknown},
         {"MethodNotAllowedWritesWithout",
          [](ScriptedBox& box) { box.lockAnswers = {"HTTP/1.1 405 Method Not Allowed"}; },
          true,
@@ -563,13 +594,15 @@ TEST(UpdateDocStatusScripted, ALockOfferedIsTakenWaitedForOrDoneWithout) {
          false,
          {"OPTIONS", "LOCK", "UNLOCK"},
          {strToken},
-         2},
+         2,
+         UpdateOutcome::Failed},
         {"AWriteWithoutAnswerGivesItBack",
          [](ScriptedBox& box) { box.putAnswers = {{""}}; },
          false,
          {"OPTIONS", "LOCK", "UNLOCK"},
          {strToken},
-         3},
+         3,
+         UpdateOutcome::Failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -585,6 +618,7 @@ TEST(UpdateDocStatusScripted, ALockOfferedIsTakenWaitedForOrDoneWithout) {
         const UpdateResult result = inbox.UpdateDocStatus("b", "n", false, true);
         std::lock_guard<std::mutex> lock(box.m_mutex);
         EXPECT_EQ(result.fDone, c.fDone) << result.strWhy;
+        EXPECT_EQ(result.outcome, c.outcome) << result.strWhy;
         EXPECT_EQ(box.others, c.others);
         EXPECT_EQ(box.ifHeaders, c.ifHeaders);
         EXPECT_EQ(box.iGets, c.iGets);
