@@ -59,6 +59,9 @@ int RunApacheHost(const Args& args) {
             "    SSLCertificateKeyFile \"" +
             args.Get("tls-key") +
             "\"\n"
+            // Whether each connection resumed a session, for the clients'
+            // own polls.
+            "    CustomLog \"@DIR@/tls.log\" \"%m %U %>s %{SSL_SESSION_RESUMED}x\"\n"
             "</VirtualHost>\n";
     }
     test::ApacheServer server(options);

@@ -19,15 +19,17 @@ int RunCaptionWait(const Args& args);
 int RunDetailsBench(const Args& args);
 int RunWindowBench(const Args& args);
 int RunMakeBox(const Args& args);
+int RunSendMoveBench(const Args& args);
 }  // namespace parvane::bench
 
 int main(int argc, char** argv) {
     using namespace parvane::bench;
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: parvane-bench "
-                     "refresh|namecheck|pollers|serve-apache|startup|details|window|make-box "
-                     "--option value...\n");
+        std::fprintf(
+            stderr,
+            "usage: parvane-bench "
+            "refresh|namecheck|pollers|serve-apache|startup|details|window|make-box|sendmove "
+            "--option value...\n");
         return 1;
     }
     const std::string strCommand = argv[1];
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
             return strCommand == "details" ? RunDetailsBench(args) : RunWindowBench(args);
         }
         if (strCommand == "make-box") return RunMakeBox(args);
+        if (strCommand == "sendmove") return RunSendMoveBench(args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "parvane-bench %s: %s\n", strCommand.c_str(), e.what());
         return 1;

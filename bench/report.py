@@ -59,7 +59,7 @@ class Report:
         if not body:
             # A part this run left out: no empty table, nor its heading.
             heading = max((i for i, line in enumerate(self.lines) if line.startswith("### ")), default=-1)
-            if heading > self.last_table:
+            if heading >= self.last_table:
                 del self.lines[heading:]
             return
         self.lines.append("| " + " | ".join(header) + " |")
@@ -140,6 +140,38 @@ class Report:
         self.table(["server", "1 KiB document", "big document", "big / small", "goal", "received per check",
                     "curl HEAD small / big"], body)
 
+        sendmove = self.of("sendmove")
+        if sendmove:
+            self.lines += ["### 4b. A 1 KiB send and a move into a box of N entries (parvane-cli against the curl "
+                           f"floor; ms and bytes both ways, medians of {sendmove[0].get('reps', '?')})", "",
+                           "The floor is one curl process making the transfers any client must make, on one kept "
+                           "connection: for a send the document, its information file, the target box read whole "
+                           "and written whole; for a move both boxes read and written. Parvane's name check, lock, "
+                           "conditional reads and confirmation are what it adds.", ""]
+            body = []
+            for r in sendmove:
+                cells = [r["server"], r["entries"], f"{num(r, 'box_bytes') / 1024:.0f} KiB"]
+                for op in ("send", "move"):
+                    t = ratio(num(r, f"{op}_s"), num(r, f"{op}_floor_s"))
+                    b = ratio(num(r, f"{op}_bytes"), num(r, f"{op}_floor_bytes"))
+                    cells += [f"{ms(num(r, f'{op}_s'))} / {ms(num(r, f'{op}_floor_s'))}", f"{t:.2f}"]
+                    if r["entries"] == "100000":
+                        cells.append(self.goal("4b", f"{op} into {r['entries']} entries, {r['server']}, time",
+                                               f"{t:.2f}", "≤ 2", t <= 2))
+                    else:
+                        cells.append("")
+                    cells += [f"{num(r, f'{op}_bytes') / 1024:.1f} / {num(r, f'{op}_floor_bytes') / 1024:.1f} KiB",
+                              f"{b:.2f}"]
+                    if r["entries"] == "100000":
+                        cells.append(self.goal("4b", f"{op} into {r['entries']} entries, {r['server']}, bytes",
+                                               f"{b:.2f}", "≤ 1.2", b <= 1.2))
+                    else:
+                        cells.append("")
+                body.append(cells)
+            self.table(["server", "entries", "box file", "send ms: cli / floor", "ratio", "goal ≤ 2 (100k)",
+                        "bytes: cli / floor", "ratio", "goal ≤ 1.2 (100k)", "move ms: cli / floor", "ratio",
+                        "goal ≤ 2 (100k)", "bytes: cli / floor", "ratio", "goal ≤ 1.2 (100k)"], body)
+
         idle_rows = self.of("idle")
         entries = idle_rows[0].get("entries", "?") if idle_rows else "?"
         self.lines += [f"### 5. Idle desktop client ({entries} documents in the box, 5 s refresh, unchanged box; "
@@ -206,7 +238,9 @@ class Report:
             self.table(["server", "documents", "CPU", "minimal client CPU", "ratio", "goal ≤ 1.5", "poll → pixels",
                         "minimal client", "ratio", "goal ≤ 1.5", "detail requests (all refreshes)"], body)
 
-        self.lines += ["### 6. Start-up to the first refresh shown (ms, medians of 11, the programs started in turn)", ""]
+        if self.of("startup"):
+            self.lines += ["### 6. Start-up to the first refresh shown (ms, medians of 11, the programs started in turn)",
+                           ""]
         # Without a session bus (the display alone, as xvfb-run gives it),
         # then on a session bus of its own, as on a desktop.
         for session, title in (("", None), ("bus", "On a session bus of its own (`dbus-run-session`), as a desktop has one:")):
@@ -256,27 +290,64 @@ class Report:
             self.table(["server", "\"Parvane - large\" shown", "minimal list client shown", "ratio", "goal ≤ 1.3",
                         "range", "minimal range"], body)
 
-        self.lines += ["### 7. Server load of N polling clients (5 s period, 100-entry boxes)", ""]
+        self.lines += ["### 7. Server load of N polling clients (5 s period, 100-entry boxes, the clients shared "
+                       "among processes polling at once)", ""]
         body = []
         for r in self.of("pollers"):
-            body.append([r["server"], r["pollers"], r["mode"], r["req_per_s"],
-                         f"{num(r, 'down_bytes_per_s') / 1024:.1f}", f"{num(r, 'up_bytes_per_s') / 1024:.1f}",
+            relay = r.get("relay", "yes") == "yes"
+            cpu_per_poll = ratio(num(r, "server_cpu_s"), num(r, "requests"))
+            body.append([r["server"], r["pollers"], r.get("processes", "1"), r["mode"], r["req_per_s"],
+                         f"{num(r, 'down_bytes_per_s') / 1024:.1f}" if relay else "–",
+                         f"{num(r, 'up_bytes_per_s') / 1024:.1f}" if relay else "–",
                          f"{r['status_200']} / {r['status_304']} / {r['status_other']}"
                          + (f" ({r['skipped']} not made)" if r.get("skipped", "0") != "0" else ""),
-                         r["new_connections"],
+                         r["new_connections"] if relay else "–",
+                         f"{cpu_per_poll * 1000:.3f}" if not math.isnan(cpu_per_poll) else "–",
                          ms(num(r, "latency_median_s")), ms(num(r, "latency_p99_s")), r["max_late_s"]])
-        self.table(["server", "N", "box files", "requests/s", "KiB/s to clients", "KiB/s from clients",
-                    "200 / 304 / other", "connections opened", "poll median ms", "p99 ms", "max late s"], body)
+        self.table(["server", "N", "processes", "box files", "requests/s", "KiB/s to clients", "KiB/s from clients",
+                    "200 / 304 / other", "connections opened", "server CPU ms per poll", "poll median ms", "p99 ms",
+                    "max late s"], body)
+
+        def on_time(r):
+            return (num(r, "max_late_s") < 1.0 and num(r, "req_per_s") >= 0.99 * num(r, "pollers") / 5.0
+                    and r.get("status_other") == "0" and r.get("skipped", "0") == "0")
         for r in self.of("pollers"):
-            if r["server"] == "apache" and r["pollers"] == "1000":
-                expected = num(r, "pollers") / 5.0
-                on_time = num(r, "max_late_s") < 1.0 and num(r, "req_per_s") >= 0.99 * expected
-                self.goal("7", f"1000 pollers, Debian-default Apache, {r['mode']} boxes",
-                          f"{r['req_per_s']} requests/s, {r['max_late_s']} s late", "on time (< 1 s late)", on_time)
-            if r["mode"] == "unchanged" and num(r, "req_per_s") > 0:
+            if r["server"] == "apache" and r["pollers"] in ("1000", "20000"):
+                self.goal("7", f"{r['pollers']} concurrent pollers, Debian-default Apache, {r['mode']} boxes",
+                          f"{r['req_per_s']} requests/s, {r['max_late_s']} s late", "on time (< 1 s late)",
+                          on_time(r))
+            if r["mode"] == "unchanged" and num(r, "req_per_s") > 0 and r.get("relay", "yes") == "yes":
                 wire = (num(r, "down_bytes_per_s") + num(r, "up_bytes_per_s")) / num(r, "req_per_s")
                 if r["server"] == "apache" and r["pollers"] == "1000":
                     self.goal("7", "unchanged poll on the wire, Apache", f"{wire:.0f} B", "< 1 KiB", wire < 1024)
+        dev = [r for r in self.of("pollers") if r["server"] == "dev" and r["mode"] == "unchanged"]
+        if dev:
+            kept = [int(r["pollers"]) for r in dev if on_time(r)]
+            missed = [int(r["pollers"]) for r in dev if not on_time(r)]
+            text = (f"The dev server kept {max(kept):,} clients on time" if kept
+                    else "The dev server kept none of the counts tried on time")
+            text += f" (late or short from {min(missed):,})." if missed else " (every count tried)."
+            self.lines += [text, ""]
+
+        # The projection from what the server's CPU measured per poll.
+        apache = sorted((r for r in self.of("pollers") if r["server"] == "apache" and r["mode"] == "unchanged"
+                         and not math.isnan(num(r, "server_cpu_s"))), key=lambda r: num(r, "pollers"))
+        if apache:
+            base = apache[-1]
+            per_http = num(base, "server_cpu_s") / num(base, "requests")
+            per_tls = {r["mode"]: num(r, "server_cpu_s") / num(r, "requests") for r in self.of("tls")}
+            self.lines += [f"What N clients ask of Apache, from the server CPU measured per poll above "
+                           f"({per_http * 1000:.3f} ms with {int(num(base, 'pollers')):,} clients; TLS from part 8, "
+                           "a connection per poll):", ""]
+            body = []
+            for n in (1000, 10000, 100000):
+                rate = n / 5.0
+                cells = [f"{n:,}", f"{rate:,.0f}", f"{rate * per_http:.2f}"]
+                for mode in ("parvane-polls", "new-full-handshake"):
+                    cells.append(f"{rate * per_tls[mode]:.2f}" if mode in per_tls else "–")
+                body.append(cells)
+            self.table(["clients", "polls/s", "Apache cores, HTTP", "with TLS, Parvane's polls (resumed)",
+                        "with TLS, full handshakes"], body)
         body = []
         for r in self.of("capacity"):
             body.append([r["server"], r["status"], r["concurrency"], r["req_per_s"], r["failed"], r["non2xx"]])
@@ -294,11 +365,23 @@ class Report:
                 per = num(r, "server_cpu_s") / num(r, "requests")
                 mode = {"new-full-handshake": "one per poll, full handshake (ab)",
                         "new-session-resumed": "one per poll, session resumed (curl)",
-                        "kept-alive": "kept between polls (ab -k)"}.get(r["mode"], r["mode"])
-                body.append([mode, r["requests"], r["concurrency"], f"{num(r, 'requests') / num(r, 'seconds'):.0f}",
-                             f"{per * 1000:.2f}", f"{200 * per:.2f}"])
+                        "kept-alive": "kept between polls (ab -k)",
+                        "parvane-polls": f"Parvane's own polls, {r.get('pollers', '?')} clients every 1.5 s, "
+                                         "a new connection each"}.get(r["mode"], r["mode"])
+                resumed = "–"
+                if r["mode"] == "parvane-polls":
+                    # Each client's first connection is a full handshake; every later one must resume.
+                    later = num(r, "log_requests") - num(r, "pollers")
+                    share = ratio(num(r, "resumed"), later)
+                    resumed = (f"{r.get('resumed')} of {int(later)} after each client's first "
+                               f"({r.get('initial')} full)")
+                    resumed += " " + self.goal("8", "Parvane's polls resume their TLS session",
+                                               f"{share * 100:.1f} %", "≥ 99 %", share >= 0.99)
+                rate = num(r, "requests") / num(r, "seconds")
+                body.append([mode, r["requests"], r["concurrency"], f"{rate:.0f}",
+                             f"{per * 1000:.2f}", f"{200 * per:.2f}", resumed])
             self.table(["connections", "requests", "clients at once", "requests/s", "server CPU ms per poll",
-                        "server cores for 1,000 pollers (200 polls/s)"], body)
+                        "server cores for 1,000 pollers (200 polls/s)", "sessions resumed"], body)
             self.lines.append("")
 
         self.lines += ["### Goals", ""]
