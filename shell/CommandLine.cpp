@@ -5,19 +5,23 @@
 #include <cstring>
 
 #include "ParvaneVersion.h"
+#include "ShellTranslations.h"
 
 namespace CommandLine {
 
 void Describe(QCommandLineParser& parser) {
-    parser.setApplicationDescription(
-        QStringLiteral("Parvane watches your box of a shared document inbox on a web server from "
-                       "the notification area, and sends, moves and opens its documents."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "CommandLine",
+        "Parvane watches your box of a shared document inbox on a web server from "
+        "the notification area, and sends, moves and opens its documents."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(
         QString::fromLatin1(kHidden),
-        QStringLiteral("Start in the notification area: the window shows only when asked for "
-                       "(as the start at login does).")));
+        QCoreApplication::translate(
+            "CommandLine",
+            "Start in the notification area: the window shows only when asked for "
+            "(as the start at login does).")));
 }
 
 std::optional<int> AnswerWithoutDisplay(int argc, char** argv) {
@@ -32,6 +36,7 @@ std::optional<int> AnswerWithoutDisplay(int argc, char** argv) {
     // gives it.
     QCoreApplication::setApplicationName(QStringLiteral("parvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(parvane::kVersion));
+    const ShellTranslations translations(ShellTranslations::MessagesLocale());
     QCommandLineParser parser;
     Describe(parser);
     // Prints the help, the version or the error, and ends the program.

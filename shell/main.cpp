@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "Icons.h"
 #include "ParvaneVersion.h"
+#include "ShellTranslations.h"
 #include "SingleInstance.h"
 #include "StartAhead.h"
 #include "Translation.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);  // sets the locale from the environment
     parvane::UseTranslations(
         parvane::LocaleFolderFor(QApplication::applicationDirPath().toStdString()));
+    const ShellTranslations translations(ShellTranslations::MessagesLocale());
     QCommandLineParser parser;
     CommandLine::Describe(parser);
     parser.process(app);  // an unknown option ends the program here
@@ -35,8 +37,12 @@ int main(int argc, char** argv) {
         case SingleInstance::Claim::ShownThere:
             return 0;
         case SingleInstance::Claim::Unreachable:
-            std::fprintf(stderr, "Parvane already runs for %s but does not answer.\n",
-                         strConfigFile.toLocal8Bit().constData());
+            std::fprintf(stderr, "%s\n",
+                         QCoreApplication::translate(
+                             "main", "Parvane already runs for %1 but does not answer.")
+                             .arg(strConfigFile)
+                             .toLocal8Bit()
+                             .constData());
             return 1;
     }
 
