@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Autostart.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,13 +33,13 @@ QString ReadAll(const QString& strPath) {
 // The value of a key in the [Desktop Entry] group, or a null string.
 QString EntryValue(const QString& strEntry, const QString& strKey) {
     bool fInGroup = false;
-    for (const QString& strLine : strEntry.split('\n')) {
+    for (const QString& strLine : strEntry.split(QLatin1Char('\n'))) {
         const QString strTrimmed = strLine.trimmed();
-        if (strTrimmed.startsWith('[')) {
+        if (strTrimmed.startsWith(QLatin1Char('['))) {
             fInGroup = strTrimmed == QStringLiteral("[Desktop Entry]");
             continue;
         }
-        const int iEq = strTrimmed.indexOf('=');
+        const int iEq = strTrimmed.indexOf(QLatin1Char('='));
         if (fInGroup && iEq > 0 && strTrimmed.left(iEq).trimmed() == strKey)
             return strTrimmed.mid(iEq + 1).trimmed();
     }
@@ -63,27 +64,30 @@ QString ExecArgument(const QString& strPath) {
     // string rules of the file double every backslash, and "%" is "%%".
     QString strQuoted;
     for (const QChar ch : strPath) {
-        if (ch == '"' || ch == '`' || ch == '$' || ch == '\\') strQuoted += '\\';
+        if (ch == u'"' || ch == u'`' || ch == u'$' || ch == u'\\') strQuoted += u'\\';
         strQuoted += ch;
     }
-    strQuoted.replace('\\', QStringLiteral("\\\\"));
-    strQuoted.replace('%', QStringLiteral("%%"));
-    return '"' + strQuoted + '"';
+    strQuoted.replace(u'\\', QStringLiteral("\\\\"));
+    strQuoted.replace(u'%', QStringLiteral("%%"));
+    return u'"' + strQuoted + u'"';
 }
 
 bool Enable(const QString& strSourceEntry, const QString& strExecutable, QString* pstrWhy) {
     const QString strSource = ReadAll(strSourceEntry);
     if (strSource.isEmpty()) {
         if (pstrWhy)
-            *pstrWhy = QStringLiteral("the desktop entry %1 cannot be read").arg(strSourceEntry);
+            *pstrWhy =
+                QCoreApplication::translate("Autostart", "the desktop entry %1 cannot be read")
+                    .arg(strSourceEntry);
         return false;
     }
     QStringList lines;
     bool fInGroup = false;
-    for (const QString& strLine : strSource.split('\n')) {
+    for (const QString& strLine : strSource.split(QLatin1Char('\n'))) {
         const QString strTrimmed = strLine.trimmed();
-        if (strTrimmed.startsWith('[')) fInGroup = strTrimmed == QStringLiteral("[Desktop Entry]");
-        const QString strKey = strTrimmed.section('=', 0, 0).trimmed();
+        if (strTrimmed.startsWith(QLatin1Char('[')))
+            fInGroup = strTrimmed == QStringLiteral("[Desktop Entry]");
+        const QString strKey = strTrimmed.section(QLatin1Char('='), 0, 0).trimmed();
         // This executable; whatever turned the entry off or named another
         // program to test for goes.
         if (fInGroup &&
@@ -101,15 +105,16 @@ bool Enable(const QString& strSourceEntry, const QString& strExecutable, QString
     const QString strPath = EntryPath();
     if (!QDir().mkpath(QFileInfo(strPath).path())) {
         if (pstrWhy)
-            *pstrWhy =
-                QStringLiteral("the folder %1 cannot be made").arg(QFileInfo(strPath).path());
+            *pstrWhy = QCoreApplication::translate("Autostart", "the folder %1 cannot be made")
+                           .arg(QFileInfo(strPath).path());
         return false;
     }
     QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(lines.join('\n').toUtf8()) < 0 ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(lines.join(QLatin1Char('\n')).toUtf8()) < 0 || !file.commit()) {
         if (pstrWhy)
-            *pstrWhy = QStringLiteral("%1 cannot be written (%2)").arg(strPath, file.errorString());
+            *pstrWhy = QCoreApplication::translate("Autostart", "%1 cannot be written (%2)")
+                           .arg(strPath, file.errorString());
         return false;
     }
     return true;
@@ -119,8 +124,8 @@ bool Disable(QString* pstrWhy) {
     QFile file(EntryPath());
     if (!file.exists() || file.remove()) return true;
     if (pstrWhy)
-        *pstrWhy =
-            QStringLiteral("%1 cannot be removed (%2)").arg(file.fileName(), file.errorString());
+        *pstrWhy = QCoreApplication::translate("Autostart", "%1 cannot be removed (%2)")
+                       .arg(file.fileName(), file.errorString());
     return false;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DocDetailsModel.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 
@@ -31,10 +32,12 @@ QString DocToolTip(const QString& strName, const parvane::DocDetails* pDetails) 
             if (!strValue.isEmpty())
                 lines << strLabel.toHtmlEscaped() + QStringLiteral(": ") + strValue.toHtmlEscaped();
         };
-        add(QStringLiteral("From"), ShownText(pDetails->strSender));
-        add(QStringLiteral("Description"), ShownText(pDetails->strDescription));
-        add(QStringLiteral("Size"), ShownSize(pDetails->iSize));
-        add(QStringLiteral("Received"), ShownTime(pDetails->iReceived));
+        add(QCoreApplication::translate("DocDetailsModel", "From"), ShownText(pDetails->strSender));
+        add(QCoreApplication::translate("DocDetailsModel", "Description"),
+            ShownText(pDetails->strDescription));
+        add(QCoreApplication::translate("DocDetailsModel", "Size"), ShownSize(pDetails->iSize));
+        add(QCoreApplication::translate("DocDetailsModel", "Received"),
+            ShownTime(pDetails->iReceived));
     }
     return QStringLiteral("<qt>") + lines.join(QStringLiteral("<br>")) + QStringLiteral("</qt>");
 }
@@ -127,30 +130,32 @@ QVariant DocDetailsModel::headerData(int iSection, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (iSection) {
         case ColName:
-            return QStringLiteral("Name");
+            return tr("Name");
         case ColFrom:
-            return QStringLiteral("From");
+            return tr("From");
         case ColDescription:
-            return QStringLiteral("Description");
+            return tr("Description");
         case ColSize:
-            return QStringLiteral("Size");
+            return tr("Size");
         case ColReceived:
-            return QStringLiteral("Received");
+            return tr("Received");
         case ColState:
-            return QObject::tr("State");
+            return tr("State");
         default:
             return {};
     }
 }
 
 QString DocStateText(const parvane::ListItem& item) {
-    return item.Icon == parvane::kIconNew ? QObject::tr("New") : QObject::tr("Read");
+    return item.Icon == parvane::kIconNew ? QCoreApplication::translate("DocDetailsModel", "New")
+                                          : QCoreApplication::translate("DocDetailsModel", "Read");
 }
 
 QString DocAccessibleDescription(const parvane::ListItem& item,
                                  const parvane::DocDetails* pDetails) {
     if (!pDetails || pDetails->strSender.empty()) return DocStateText(item);
-    return QObject::tr("%1, from %2").arg(DocStateText(item), ShownText(pDetails->strSender));
+    return QCoreApplication::translate("DocDetailsModel", "%1, from %2")
+        .arg(DocStateText(item), ShownText(pDetails->strSender));
 }
 
 Qt::ItemFlags DocDetailsModel::flags(const QModelIndex& index) const {

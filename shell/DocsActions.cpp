@@ -520,7 +520,7 @@ void DocsActions::TellFailures(const QString& strWhat, const std::vector<std::st
     if (failures.empty()) return;
     QStringList lines;
     for (const std::string& strLine : failures) lines << ShownText(strLine);
-    AskOrTell(m_window, QMessageBox::Warning, strWhat + QStringLiteral("\n\n") + lines.join('\n'),
+    AskOrTell(m_window, QMessageBox::Warning, strWhat + QStringLiteral("\n\n") + lines.join(u'\n'),
               QMessageBox::Ok, QMessageBox::Ok);
 }
 
@@ -646,7 +646,9 @@ void DocsActions::MoveSelectedTo(const std::string& strBox) {
     m_drops.RunOrAdd([this, names, strBox] {
         if (!m_inbox.lvBoxes().Item(strBox)) {
             m_inbox.Desktop().prompts.MsgBox(
-                "Nothing was given to the box '" + strBox + "': it is no longer in your box list.",
+                tr("Nothing was given to the box '%1': it is no longer in your box list.")
+                    .arg(QString::fromStdString(strBox))
+                    .toStdString(),
                 parvane::kMsgTitle);
             return;
         }
@@ -692,7 +694,9 @@ void DocsActions::mnuSaveCopy_Click() {
         const QString strTarget = folder.filePath(QString::fromStdString(strName));
         // Nothing there is replaced without a question: such a name is left out.
         if (QFileInfo::exists(strTarget)) {
-            failures.push_back("'" + strName + "': a file of that name is already there.");
+            failures.push_back(tr("'%1': a file of that name is already there.")
+                                   .arg(QString::fromStdString(strName))
+                                   .toStdString());
             continue;
         }
         std::string strWhy;

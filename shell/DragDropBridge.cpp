@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DragDropBridge.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
 #include <memory>
@@ -69,7 +70,11 @@ std::function<void()> OnBox(parvane::Inbox& inbox, const std::string& strTarget,
             return;
         }
         inbox.Desktop().prompts.MsgBox(
-            "Nothing was given to the box '" + strTarget + "': it is no longer in your box list.",
+            QCoreApplication::translate(
+                "DragDropBridge",
+                "Nothing was given to the box '%1': it is no longer in your box list.")
+                .arg(QString::fromStdString(strTarget))
+                .toStdString(),
             parvane::kMsgTitle);
     };
 }

@@ -13,7 +13,8 @@
 #include "Activity.h"
 
 // The tray's tip says so while an exit waits.
-constexpr const char kExitWaitingTip[] = "Exiting after the current operation";
+constexpr const char kExitWaitingTip[] =
+    QT_TRANSLATE_NOOP("ExitGate", "Exiting after the current operation");
 
 class ExitGate : public QObject {
     Q_OBJECT

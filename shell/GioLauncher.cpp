@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 #include <sys/wait.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <cerrno>
 #include <thread>
@@ -160,7 +161,10 @@ parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) 
     const std::string strName = parvane::FileNameFromPath(strFile);
     const Gio& gio = LoadGio();
     if (!gio.strError.empty()) {
-        result.strError = strName + " could not be opened: " + gio.strError + ".";
+        result.strError =
+            QCoreApplication::translate("GioLauncher", "%1 could not be opened: %2.")
+                .arg(QString::fromStdString(strName), QString::fromStdString(gio.strError))
+                .toStdString();
         return result;
     }
     GFile* pFile = gio.file_new_for_path(strFile.c_str());
@@ -175,7 +179,10 @@ parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) 
                                                          gio.desktop_app_info_get_type())) {
         if (pApp != nullptr) gio.object_unref(pApp);
         gio.object_unref(pFile);
-        result.strError = "No application is set up to open " + strName + ".";
+        result.strError =
+            QCoreApplication::translate("GioLauncher", "No application is set up to open %1.")
+                .arg(QString::fromStdString(strName))
+                .toStdString();
         return result;
     }
 
@@ -211,8 +218,13 @@ parvane::LaunchResult GioLauncher::ShellOpenAndWait(const std::string& strFile) 
     if (!fOK && fAnnounced) m_pToken->Remove(strStartupId);
     if (!fOK) {
         result.strError =
-            strName + " could not be opened with " + gio.app_info_get_name(pApp) + ": " +
-            (pError != nullptr ? pError->message : "the application did not start") + ".";
+            QCoreApplication::translate("GioLauncher", "%1 could not be opened with %2: %3.")
+                .arg(QString::fromStdString(strName),
+                     QString::fromUtf8(gio.app_info_get_name(pApp)),
+                     pError != nullptr ? QString::fromUtf8(pError->message)
+                                       : QCoreApplication::translate(
+                                             "GioLauncher", "the application did not start"))
+                .toStdString();
         if (pError != nullptr) g_error_free(pError);
         gio.object_unref(pApp);
         gio.object_unref(pFile);

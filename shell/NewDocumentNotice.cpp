@@ -28,15 +28,21 @@ std::string NewDocumentNotice::AfterRefresh(
     if (arrived.empty()) return "";
     m_arrived = arrived;
     if (fStartUp) {
-        if (arrived.size() == 1) return "Unread document: " + arrived.front();
-        return std::to_string(arrived.size()) + " unread documents";
+        if (arrived.size() == 1)
+            return tr("Unread document: %1")
+                .arg(QString::fromStdString(arrived.front()))
+                .toStdString();
+        return tr("%n unread documents", nullptr, static_cast<int>(arrived.size())).toStdString();
     }
     if (arrived.size() == 1) {
         constexpr std::size_t kSenderChars = 40;
         const std::string strSender =
             senderOf ? parvane::ShownValue(senderOf(arrived.front()), kSenderChars) : "";
-        if (!strSender.empty()) return "New document from " + strSender + ": " + arrived.front();
-        return "New document: " + arrived.front();
+        if (!strSender.empty())
+            return tr("New document from %1: %2")
+                .arg(QString::fromStdString(strSender), QString::fromStdString(arrived.front()))
+                .toStdString();
+        return tr("New document: %1").arg(QString::fromStdString(arrived.front())).toStdString();
     }
-    return std::to_string(arrived.size()) + " new documents";
+    return tr("%n new documents", nullptr, static_cast<int>(arrived.size())).toStdString();
 }

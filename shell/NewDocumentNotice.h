@@ -6,6 +6,7 @@
 // the box is first read get one summary and no notice of their own.
 #pragma once
 
+#include <QCoreApplication>
 #include <functional>
 #include <set>
 #include <string>
@@ -15,6 +16,8 @@
 #include "lists/ListItems.h"
 
 class NewDocumentNotice {
+    Q_DECLARE_TR_FUNCTIONS(NewDocumentNotice)
+
 public:
     // Call after every refresh. fBoxRead says whether a refresh has read the
     // box yet; until then the list says nothing and is not remembered.

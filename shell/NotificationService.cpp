@@ -135,9 +135,8 @@ bool NotificationService::Show(const Notice& notice) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     call << QStringLiteral("Parvane") << m_idShown << QString::fromLatin1(parvane::kAppId)
-         << notice.strSummary << strBody
-         << QStringList{QStringLiteral("default"), QStringLiteral("Show")} << hints
-         << int(-1);  // the server's own time
+         << notice.strSummary << strBody << QStringList{QStringLiteral("default"), tr("Show")}
+         << hints << int(-1);  // the server's own time
 
     // Not waited for: a slow server never holds the window up. Its id is
     // what the next notice replaces and what an action names.

@@ -15,8 +15,8 @@ ProgressDialog::~ProgressDialog() = default;
 
 void ProgressDialog::Begin(const std::string& strName, bool fUpload) {
     m_dialog.reset();
-    m_strLabel = (fUpload ? QStringLiteral("Sending %1") : QStringLiteral("Receiving %1"))
-                     .arg(parvane::ShownPlain(strName));
+    m_strLabel =
+        (fUpload ? tr("Sending %1") : tr("Receiving %1")).arg(parvane::ShownPlain(strName));
     m_elapsed.start();
     m_fActive = true;
 }
@@ -29,8 +29,7 @@ bool ProgressDialog::Update(std::int64_t iDone, std::int64_t iTotal) {
         // setValue, in the middle of the transfer's own callbacks. The
         // transfer's wait handles them instead, and the inbox refuses new
         // gestures meanwhile.
-        m_dialog = std::make_unique<QProgressDialog>(m_strLabel, QStringLiteral("Cancel"), 0, 100,
-                                                     m_pOwner);
+        m_dialog = std::make_unique<QProgressDialog>(m_strLabel, tr("Cancel"), 0, 100, m_pOwner);
         m_dialog->setWindowTitle(QStringLiteral("Parvane"));
         // The document's name is plain text, never markup.
         auto* pLabel = new QLabel;
@@ -41,7 +40,7 @@ bool ProgressDialog::Update(std::int64_t iDone, std::int64_t iTotal) {
         // typing elsewhere: it takes no activation and its Cancel no focus,
         // so a Space or Enter meant for another window cannot cancel. Cancel
         // takes a click, or Escape once the person has clicked the dialog.
-        auto* pCancel = new QPushButton(QStringLiteral("Cancel"));
+        auto* pCancel = new QPushButton(tr("Cancel"));
         pCancel->setFocusPolicy(Qt::NoFocus);
         pCancel->setAutoDefault(false);
         pCancel->setDefault(false);

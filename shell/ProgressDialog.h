@@ -3,6 +3,7 @@
 // percentage and Cancel, shown only once a transfer has lasted a while.
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
 #include <memory>
@@ -13,6 +14,8 @@ class QProgressDialog;
 class QWidget;
 
 class ProgressDialog : public parvane::TransferProgress {
+    Q_DECLARE_TR_FUNCTIONS(ProgressDialog)
+
 public:
     explicit ProgressDialog(QWidget* pOwner = nullptr, int iDelayMs = 1000);
     ~ProgressDialog() override;

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <memory>
 
@@ -49,6 +50,9 @@ std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt,
     parvane::MakePlain(dialog);
     dialog.setTextValue(QString::fromStdString(strDefault));
     dialog.setInputMode(QInputDialog::TextInput);
+    // Qt's own buttons have no access keys.
+    dialog.setOkButtonText(tr("&OK"));
+    dialog.setCancelButtonText(tr("&Cancel"));
     dialog.adjustSize();
     // No access key in the sentence: an "&" in a file name is a character.
     for (QLabel* pLabel : dialog.findChildren<QLabel*>()) {
@@ -56,6 +60,10 @@ std::optional<std::string> QtPrompts::InputBox(const QString& strPrompt,
         pLabel->setWordWrap(true);
         pLabel->setMaximumWidth(420);
     }
+    // Without the buddy, the field is named by the sentence for a screen
+    // reader.
+    for (QLineEdit* pField : dialog.findChildren<QLineEdit*>())
+        pField->setAccessibleName(strPrompt);
     // The dialog's own layout would otherwise let the width grow again.
     dialog.adjustSize();
     if (QLayout* pLayout = dialog.layout()) pLayout->setSizeConstraint(QLayout::SetFixedSize);

@@ -3,6 +3,7 @@
 // the login dialog, all modal.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <functional>
 
@@ -11,6 +12,8 @@
 class QWidget;
 
 class QtPrompts : public parvane::Prompts {
+    Q_DECLARE_TR_FUNCTIONS(QtPrompts)
+
 public:
     explicit QtPrompts(QWidget* pOwner = nullptr) : m_pOwner(pOwner) {}
 

@@ -27,7 +27,7 @@ QLocale ShellTranslations::MessagesLocale() {
     return QLocale::system();
 }
 
-ShellTranslations::Translations(const QLocale& locale) {
+ShellTranslations::ShellTranslations(const QLocale& locale) {
     if (locale.language() == QLocale::C) return;
     auto install = [this](std::unique_ptr<QTranslator> pTranslator) {
         if (!QCoreApplication::installTranslator(pTranslator.get())) return false;

@@ -167,8 +167,9 @@ void TrayIcon::SetFromOwner(const QString& strTip) {
 void TrayIcon::WarnIfNoTray() {
     if (m_fWarned || TrayPresent()) return;
     m_fWarned = true;
-    std::fputs(
-        "Parvane: there is no notification area on this desktop to put the icon in; "
-        "the window stays in use.\n",
-        stderr);
+    std::fprintf(stderr, "%s\n",
+                 tr("Parvane: there is no notification area on this desktop to put the icon in; "
+                    "the window stays in use.")
+                     .toLocal8Bit()
+                     .constData());
 }

@@ -46,10 +46,11 @@ frmDescription::frmDescription(QWidget* parent, const QString& strTitle, const Q
 
     auto* pButtons = new QDialogButtonBox(this);
     cmdOK = pButtons->addButton(QDialogButtonBox::Ok);
-    cmdNoDescription = pButtons->addButton(QStringLiteral("Send &without description"),
-                                           QDialogButtonBox::RejectRole);
-    cmdDontSend =
-        pButtons->addButton(QStringLiteral("&Don't send"), QDialogButtonBox::DestructiveRole);
+    // Qt's own OK has no access key.
+    cmdOK->setText(tr("&OK"));
+    cmdNoDescription =
+        pButtons->addButton(tr("Send &without description"), QDialogButtonBox::RejectRole);
+    cmdDontSend = pButtons->addButton(tr("&Don't send"), QDialogButtonBox::DestructiveRole);
     cmdOK->setDefault(true);
     cmdNoDescription->setAutoDefault(false);
     cmdDontSend->setAutoDefault(false);

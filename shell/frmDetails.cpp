@@ -31,7 +31,7 @@ frmDetails::frmDetails(const std::string& strName, const parvane::DocDetails* pD
                        const std::string& strServerPath, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(QStringLiteral("Details"));
+    setWindowTitle(tr("Details"));
     const parvane::DocDetails none;
     const parvane::DocDetails& doc = pDetails ? *pDetails : none;
     auto* pForm = new QFormLayout;
@@ -51,13 +51,13 @@ frmDetails::frmDetails(const std::string& strName, const parvane::DocDetails* pD
         BreakableText(
             parvane::ShownPlain(parvane::ShownValue(strReadable.toStdString(), kPathChars)), 40),
         this, "lblPath");
-    pForm->addRow(QStringLiteral("File name:"), lblFileName);
-    pForm->addRow(QStringLiteral("Description:"), lblDescription);
-    pForm->addRow(QStringLiteral("Owner:"), lblOwner);
-    pForm->addRow(QStringLiteral("Sender:"), lblSender);
-    pForm->addRow(QStringLiteral("Size:"), lblSize);
-    pForm->addRow(QStringLiteral("Received:"), lblReceived);
-    pForm->addRow(QStringLiteral("On the server:"), lblPath);
+    pForm->addRow(tr("File name:"), lblFileName);
+    pForm->addRow(tr("Description:"), lblDescription);
+    pForm->addRow(tr("Owner:"), lblOwner);
+    pForm->addRow(tr("Sender:"), lblSender);
+    pForm->addRow(tr("Size:"), lblSize);
+    pForm->addRow(tr("Received:"), lblReceived);
+    pForm->addRow(tr("On the server:"), lblPath);
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* pLayout = new QVBoxLayout(this);

@@ -32,15 +32,15 @@ frmLogin::frmLogin(QWidget* parent, bool fOfferRemember, const parvane::LoginQue
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
-    setWindowTitle(QStringLiteral("Login"));
+    setWindowTitle(tr("Login"));
     setFixedSize(250, 103);
     setSizeGripEnabled(false);
 
-    lblLabels[0] = new QLabel(QStringLiteral("&User Name:"), this);
+    lblLabels[0] = new QLabel(tr("&User Name:"), this);
     lblLabels[0]->setGeometry(7, 10, 72, 18);
     txtUserName = new QLineEdit(this);
     txtUserName->setGeometry(86, 9, 155, 23);
-    lblLabels[1] = new QLabel(QStringLiteral("&Password:"), this);
+    lblLabels[1] = new QLabel(tr("&Password:"), this);
     lblLabels[1]->setGeometry(7, 36, 72, 18);
     txtPassword = new QLineEdit(this);
     txtPassword->setGeometry(86, 35, 155, 23);
@@ -48,10 +48,10 @@ frmLogin::frmLogin(QWidget* parent, bool fOfferRemember, const parvane::LoginQue
     auto* pStarStyle = new StarPasswordStyle;
     pStarStyle->setParent(txtPassword);
     txtPassword->setStyle(pStarStyle);
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
+    cmdOK = new QPushButton(tr("&OK"), this);
     cmdOK->setGeometry(33, 68, 76, 26);
     cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel = new QPushButton(tr("&Cancel"), this);
     cmdCancel->setGeometry(140, 68, 76, 26);
     cmdCancel->setAutoDefault(false);
 
@@ -66,7 +66,7 @@ frmLogin::frmLogin(QWidget* parent, bool fOfferRemember, const parvane::LoginQue
         // the bottom edge move down by its row. The dialog widens when the
         // text needs more than the boxes' width (fonts differ): never cut.
         constexpr int kRow = 24;
-        chkRemember = new QCheckBox(QStringLiteral("&Remember in the keyring"), this);
+        chkRemember = new QCheckBox(tr("&Remember in the keyring"), this);
         chkRemember->setObjectName(QStringLiteral("chkRemember"));
         const int iWidth = std::max(155, chkRemember->sizeHint().width());
         const int iWider = std::max(0, 86 + iWidth + 9 - width());
@@ -104,7 +104,7 @@ frmLogin::frmLogin(QWidget* parent, bool fOfferRemember, const parvane::LoginQue
         for (QWidget* pChild : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             pChild->move(pChild->x(), pChild->y() + iTop);
         setFixedSize(width(), height() + iTop);
-        lblAsks = new QLabel(QStringLiteral("The server asks you to log in:"), this);
+        lblAsks = new QLabel(tr("The server asks you to log in:"), this);
         lblAsks->setObjectName(QStringLiteral("lblAsks"));
         lblAsks->setTextFormat(Qt::PlainText);
         lblAsks->setGeometry(7, 8, width() - 14, kLine);
@@ -126,7 +126,7 @@ frmLogin::frmLogin(QWidget* parent, bool fOfferRemember, const parvane::LoginQue
         lblRejected->setObjectName(QStringLiteral("lblRejected"));
         lblRejected->setTextFormat(Qt::PlainText);
         lblRejected->setWordWrap(true);
-        lblRejected->setText(QStringLiteral("Login not accepted by the server. Please try again."));
+        lblRejected->setText(tr("Login not accepted by the server. Please try again."));
         const int iHeight = lblRejected->heightForWidth(width() - 14);
         for (QWidget* pChild : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             pChild->move(pChild->x(), pChild->y() + iHeight + 6);

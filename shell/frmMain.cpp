@@ -102,7 +102,7 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     // Clicks, double-clicks and drops go to the list beneath.
     lblOffline->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblOffline->hide();
-    cmdLogin = new QPushButton(QStringLiteral("&Log in\u2026"), this);
+    cmdLogin = new QPushButton(tr("&Log in\u2026"), this);
     cmdLogin->setObjectName(QStringLiteral("cmdLogin"));
     cmdLogin->setProperty("Tag", QStringLiteral("LT"));
     cmdLogin->setGeometry(441 - 80, 301 - 22, 80, 22);
@@ -127,15 +127,15 @@ frmMain::frmMain(QString strAppPath, QWidget* parent)
     QWidget::setTabOrder(lvDocs, lblOffline);
 
     mnuTaskBar = new QMenu(this);
-    mnuShow = mnuTaskBar->addAction(QStringLiteral("&Show Parvane"));
+    mnuShow = mnuTaskBar->addAction(tr("&Show Parvane"));
     // Into the own box, as a drop on the document list.
     mnuTBSendFile = mnuTaskBar->addAction(tr("Send a &file\u2026"));
-    mnuLogin = mnuTaskBar->addAction(QStringLiteral("&Log in\u2026"));
+    mnuLogin = mnuTaskBar->addAction(tr("&Log in\u2026"));
     mnuLogin->setVisible(false);
-    mnuSettings = mnuTaskBar->addAction(QStringLiteral("Setti&ngs\u2026"));
+    mnuSettings = mnuTaskBar->addAction(tr("Setti&ngs\u2026"));
     mnuStartAtLogin = mnuTaskBar->addAction(tr("S&tart at login"));
     mnuStartAtLogin->setCheckable(true);
-    mnuTBExit = mnuTaskBar->addAction(QStringLiteral("E&xit"));
+    mnuTBExit = mnuTaskBar->addAction(tr("E&xit"));
     // Read from the entry each time, so a change made by hand shows.
     connect(mnuTaskBar, &QMenu::aboutToShow, this,
             [this] { mnuStartAtLogin->setChecked(Autostart::IsEnabled()); });
@@ -192,8 +192,7 @@ bool frmMain::Load() {
         offer.fOffer = m_inbox->CanRememberLogin();
         // A build that keeps logins, on a desktop without a keyring.
         if (!offer.fOffer && m_keyring)
-            offer.strWhyNot =
-                QStringLiteral("No keyring (Secret Service) answers on this desktop.");
+            offer.strWhyNot = tr("No keyring (Secret Service) answers on this desktop.");
         return offer;
     });
     m_prompts.SetLoginServer([this] { return ServerHost(m_inbox->strServerRoot()); });
@@ -236,13 +235,12 @@ bool frmMain::OfferSetup() {
             return true;
         }
         QMessageBox box(QMessageBox::Question, QString::fromLatin1(parvane::kMsgTitle),
-                        QStringLiteral("Parvane needs a server and a box to work with. Set them "
-                                       "up now, or quit Parvane?"),
+                        tr("Parvane needs a server and a box to work with. Set them "
+                           "up now, or quit Parvane?"),
                         QMessageBox::NoButton, this);
         box.setTextFormat(Qt::PlainText);
-        QPushButton* pSetup =
-            box.addButton(QStringLiteral("&Set up\u2026"), QMessageBox::AcceptRole);
-        QPushButton* pQuit = box.addButton(QStringLiteral("&Quit"), QMessageBox::RejectRole);
+        QPushButton* pSetup = box.addButton(tr("&Set up\u2026"), QMessageBox::AcceptRole);
+        QPushButton* pQuit = box.addButton(tr("&Quit"), QMessageBox::RejectRole);
         box.setDefaultButton(pSetup);
         box.setEscapeButton(pQuit);
         box.exec();
@@ -335,7 +333,7 @@ void frmMain::Refresh() {
     // desktop plays it with the notice, else the desktop's own.
     const bool fSound = std::exchange(m_fSoundOwed, false);
     if (!NoticeNewDocuments(fSound) && fSound)
-        m_sound.Play(DesktopSound::kNewDocuments, QStringLiteral("New documents in the box"));
+        m_sound.Play(DesktopSound::kNewDocuments, tr("New documents in the box"));
 }
 
 QString frmMain::TipText() const {
@@ -343,7 +341,8 @@ QString frmMain::TipText() const {
     const QString strTip = QString::fromStdString(m_offline.Tip(
         m_inbox->strTitle(), m_inbox->UnreadDocCount(), parvane::OfflineHint::Clock::now()));
     // First, so that the tray's cut never takes it.
-    if (m_exit && m_exit->IsWaiting()) return QString::fromUtf8(kExitWaitingTip) + "\n" + strTip;
+    if (m_exit && m_exit->IsWaiting())
+        return QCoreApplication::translate("ExitGate", kExitWaitingTip) + u'\n' + strTip;
     return strTip;
 }
 
@@ -449,9 +448,10 @@ void frmMain::mnuStartAtLogin_Click(bool fChecked) {
                                                     strExecutable, &strWhy)
                                 : Autostart::Disable(&strWhy);
     if (!fDone)
-        m_prompts.MsgBox((fChecked ? "Parvane cannot start at login: "
-                                   : "Parvane cannot stop starting at login: ") +
-                             strWhy.toStdString() + ".",
+        m_prompts.MsgBox((fChecked ? tr("Parvane cannot start at login: %1.")
+                                   : tr("Parvane cannot stop starting at login: %1."))
+                             .arg(strWhy)
+                             .toStdString(),
                          parvane::kMsgTitle);
     mnuStartAtLogin->setChecked(Autostart::IsEnabled());
 }
@@ -484,9 +484,12 @@ void frmMain::OpenWith(const parvane::ListItem* pItem) {
     std::vector<GioLauncher::App> apps = m_launcher.AppsFor(strName, &strWhy);
     if (apps.empty()) {
         m_prompts.MsgBox(
-            strWhy.empty()
-                ? "No application on this computer is set up for documents like '" + strName + "'."
-                : "'" + strName + "' cannot be opened with another application: " + strWhy + ".",
+            (strWhy.empty()
+                 ? tr("No application on this computer is set up for documents like '%1'.")
+                       .arg(QString::fromStdString(strName))
+                 : tr("'%1' cannot be opened with another application: %2.")
+                       .arg(QString::fromStdString(strName), QString::fromStdString(strWhy)))
+                .toStdString(),
             parvane::kMsgTitle);
         return;
     }
@@ -550,7 +553,7 @@ void frmMain::Beep() {
     if (m_fInRefresh)
         m_fSoundOwed = true;
     else
-        m_sound.Play(DesktopSound::kBell, QStringLiteral("Parvane is busy"));
+        m_sound.Play(DesktopSound::kBell, tr("Parvane is busy"));
 }
 
 parvane::UpdateResult frmMain::UpdateDocStatus(const std::string& strBoxName,

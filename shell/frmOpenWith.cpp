@@ -20,7 +20,7 @@ frmOpenWith::frmOpenWith(const std::string& strDocName, std::vector<GioLauncher:
     pLabel->setWordWrap(true);
     // The name's own "&" is no access key.
     pLabel->setText(tr("Open \u201c%1\u201d &with:")
-                        .arg(parvane::ShownPlain(strDocName).replace('&', QStringLiteral("&&"))));
+                        .arg(parvane::ShownPlain(strDocName).replace(u'&', QStringLiteral("&&"))));
     pLayout->addWidget(pLabel);
     lstApps = new QListWidget(this);
     lstApps->setObjectName(QStringLiteral("lstApps"));

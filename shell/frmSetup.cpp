@@ -19,31 +19,31 @@ frmSetup::frmSetup(parvane::Inbox& inbox, const QString& strServerRoot, const QS
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_inbox(inbox),
       m_fChange(fChange) {
-    setWindowTitle(QStringLiteral("Parvane Setup"));
+    setWindowTitle(tr("Parvane Setup"));
 
     // Alt+S is Save's.
-    lblServerRoot = new QLabel(QStringLiteral("Server &root:"), this);
+    lblServerRoot = new QLabel(tr("Server &root:"), this);
     txtServerRoot = new QLineEdit(strServerRoot, this);
     txtServerRoot->setPlaceholderText(QStringLiteral("https://server.example/inbox/"));
     txtServerRoot->setMinimumWidth(300);
     lblServerRoot->setBuddy(txtServerRoot);
-    lblBoxName = new QLabel(QStringLiteral("&Box name:"), this);
+    lblBoxName = new QLabel(tr("&Box name:"), this);
     txtBoxName = new QLineEdit(strBoxName, this);
     lblBoxName->setBuddy(txtBoxName);
     lblFound = new QLabel(this);
     lblFound->setWordWrap(true);
     lblFound->setTextFormat(Qt::PlainText);
-    lblWhere = new QLabel(QStringLiteral("Will be saved as %1")
-                              .arg(QString::fromStdString(inbox.Location().strConfigFile)),
-                          this);
+    lblWhere = new QLabel(
+        tr("Will be saved as %1").arg(QString::fromStdString(inbox.Location().strConfigFile)),
+        this);
     lblWhere->setWordWrap(true);
     lblWhere->setTextFormat(Qt::PlainText);
 
-    cmdCheck = new QPushButton(QStringLiteral("&Check"), this);
+    cmdCheck = new QPushButton(tr("&Check"), this);
     cmdCheck->setAutoDefault(false);
-    cmdSave = new QPushButton(QStringLiteral("&Save"), this);
+    cmdSave = new QPushButton(tr("&Save"), this);
     cmdSave->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cance&l"), this);
+    cmdCancel = new QPushButton(tr("Cance&l"), this);
     cmdCancel->setAutoDefault(false);
 
     auto* pGrid = new QGridLayout(this);
@@ -72,7 +72,7 @@ frmSetup::frmSetup(parvane::Inbox& inbox, const QString& strServerRoot, const QS
 }
 
 void frmSetup::cmdCheck_Click() {
-    lblFound->setText(QStringLiteral("Reading the box file..."));
+    lblFound->setText(tr("Reading the box file..."));
     setEnabled(false);
     const parvane::BoxProbeResult result = parvane::ProbeBox(
         m_inbox, txtServerRoot->text().toStdString(), txtBoxName->text().toStdString());
@@ -87,14 +87,13 @@ bool frmSetup::SaveDespiteCheck() {
         *m_checked != std::make_pair(txtServerRoot->text(), txtBoxName->text()))
         return true;
     QMessageBox box(QMessageBox::Question, windowTitle(),
-                    QStringLiteral("Check did not find the box \"%1\" there:\n%2\n\nSave it all "
-                                   "the same?")
+                    tr("Check did not find the box \"%1\" there:\n%2\n\nSave it all "
+                       "the same?")
                         .arg(txtBoxName->text(), lblFound->text()),
                     QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
-    QPushButton* pSave =
-        box.addButton(QStringLiteral("Save all the same"), QMessageBox::AcceptRole);
-    QPushButton* pBack = box.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);
+    QPushButton* pSave = box.addButton(tr("Save &all the same"), QMessageBox::AcceptRole);
+    QPushButton* pBack = box.addButton(tr("&Go back"), QMessageBox::RejectRole);
     box.setDefaultButton(pBack);
     box.setEscapeButton(pBack);
     box.exec();

@@ -40,14 +40,14 @@ frmWaitForProcess::frmWaitForProcess(QWidget* pOwner)
     Frame1->setFrameShadow(QFrame::Sunken);
 
     lbl = new QLabel(
-        "When you are done using the external tool, click the Done button below to close this "
-        "window.",
+        tr("When you are done using the external tool, click the Done button below to close this "
+           "window."),
         Frame1);
     lbl->setObjectName("lbl");
     lbl->setAlignment(Qt::AlignCenter);
     lbl->setWordWrap(true);
 
-    btnDone = new QPushButton("&Done", Frame1);
+    btnDone = new QPushButton(tr("&Done"), Frame1);
     btnDone->setObjectName("btnDone");
     btnDone->setDefault(true);
     connect(btnDone, &QPushButton::clicked, this, &frmWaitForProcess::btnDone_Click);
@@ -71,8 +71,8 @@ void frmWaitForProcess::SetDocument(const QString& strName) {
         font.setBold(true);
         lblDocument->setFont(font);
     }
-    lblDocument->setText(BreakableText(QStringLiteral("\u201c%1\u201d is open.").arg(strName)));
-    lblDocument->setAccessibleName(QStringLiteral("%1 is open").arg(strName));
+    lblDocument->setText(BreakableText(tr("\u201c%1\u201d is open.").arg(strName)));
+    lblDocument->setAccessibleName(tr("%1 is open").arg(strName));
     ArrangeControls();
 }
 

@@ -387,8 +387,8 @@ TEST_F(SettingsTest, ChangingTheBoxMakesTheNextRefreshReadIt) {
     EXPECT_EQ(Reads("/boxes/alice.box"), 0u);
 }
 
-// Save after a Check that found no box asks first: "Go back" keeps the
-// dialog and the file as they were; "Save all the same" saves.
+// Save after a Check that found no box asks first: "Go back" (Alt+G) keeps
+// the dialog and the file as they were; "Save all the same" (Alt+A) saves.
 TEST_F(SettingsTest, SaveAfterAFailedCheckAsks) {
     Walk walk;
     QStringList questions;
@@ -398,9 +398,8 @@ TEST_F(SettingsTest, SaveAfterAFailedCheckAsks) {
         [&](QWidget* pModal) {
             if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
                 questions << pBox->text();
-                const QString strChoice = questions.size() == 1 ? "Go back" : "Save all the same";
-                for (QAbstractButton* pButton : pBox->buttons())
-                    if (pButton->text() == strChoice) pButton->click();
+                // By their access keys, as the keyboard alone answers.
+                guitest::PressAccessKey(pBox, questions.size() == 1 ? Qt::Key_G : Qt::Key_A);
             } else if (auto* pLogin = qobject_cast<frmLogin*>(pModal)) {
                 pLogin->txtUserName->setText(kUser);
                 pLogin->txtPassword->setText(kPassword);
