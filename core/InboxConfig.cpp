@@ -4,14 +4,12 @@
 #include <vector>
 
 #include "Inbox.h"
+#include "Translation.h"
 #include "Utils.h"
 
 namespace parvane {
 
 namespace {
-
-const char kConfigMissing[] =
-    "Configuration file missing, please create ParvaneConfig.xml and configure it properly.";
 
 // Makes the cache folder unless it is there: one level beside the program,
 // with its parents among the user's places. The reason for the user when it
@@ -21,24 +19,26 @@ bool EnsureCacheFolder(const std::string& strCachePath, bool fWithParents, std::
     std::error_code ec;
     if (fs::is_directory(strCachePath, ec)) return true;
     if (fs::exists(fs::symlink_status(strCachePath, ec))) {
-        *pstrWhy = "something that is not a folder already has that name";
+        *pstrWhy = Tr("something that is not a folder already has that name");
         return false;
     }
     if (fWithParents ? fs::create_directories(strCachePath, ec)
                      : fs::create_directory(strCachePath, ec))
         return true;
     if (fs::is_directory(strCachePath)) return true;  // made meanwhile
-    *pstrWhy = ec ? ec.message() : "unknown error";
+    *pstrWhy = ec ? ec.message() : Tr("unknown error");
     return false;
 }
 
 // The configuration message for a file that lacks one or both values.
 std::string LackingMessage(bool fHasServerRoot, bool fHasBoxName) {
     if (!fHasServerRoot && !fHasBoxName)
-        return "Configuration elements server_root and boxname missing, please add them to "
-               "ParvaneConfig.xml.";
-    return std::string("Configuration element ") + (fHasServerRoot ? "boxname" : "server_root") +
-           " missing, please add it to ParvaneConfig.xml.";
+        return Tr(
+            "Configuration elements server_root and boxname missing, please add them to "
+            "%1.",
+            {kConfigFileName});
+    return Tr("Configuration element %1 missing, please add it to %2.",
+              {fHasServerRoot ? "boxname" : "server_root", kConfigFileName});
 }
 
 }  // namespace
@@ -50,7 +50,8 @@ std::string ConfigMessage(ConfigStatus status, bool fHasServerRoot, bool fHasBox
         case ConfigStatus::Lacking:
             return LackingMessage(fHasServerRoot, fHasBoxName);
         default:
-            return kConfigMissing;
+            return Tr("Configuration file missing, please create %1 and configure it properly.",
+                      {kConfigFileName});
     }
 }
 
@@ -80,8 +81,9 @@ ConfigStatus Inbox::LoadConfig() {
     if (MakeCacheFolder(&strWhy)) {
         RemoveStaleDownloads(m_strCachePath);
     } else {
-        m_desktop.prompts.MsgBox("The cache folder " + m_strCachePath + " could not be created (" +
-                                     strWhy + "). Documents cannot be opened until it can.",
+        m_desktop.prompts.MsgBox(Tr("The cache folder %1 could not be created (%2). Documents "
+                                    "cannot be opened until it can.",
+                                    {m_strCachePath, strWhy}),
                                  kMsgTitle);
     }
     LoadConfigFrom(m_location.strConfigFile, &strWhy);
@@ -110,10 +112,10 @@ bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWh
         m_configStatus = fThere ? ConfigStatus::Malformed : ConfigStatus::Missing;
         // A FIFO or a device there is never read: it could keep the start
         // waiting for ever.
-        strWhy = !fThere ? "the configuration file " + strConfigFile + " is missing"
+        strWhy = !fThere ? Tr("the configuration file %1 is missing", {strConfigFile})
                  : !std::filesystem::is_regular_file(status)
-                     ? "the configuration file " + strConfigFile + " is not a regular file"
-                     : "the configuration file " + strConfigFile + " is not well-formed XML";
+                     ? Tr("the configuration file %1 is not a regular file", {strConfigFile})
+                     : Tr("the configuration file %1 is not well-formed XML", {strConfigFile});
         if (pstrWhy) *pstrWhy = strWhy;
         return false;
     }
@@ -137,8 +139,8 @@ bool Inbox::LoadConfigFrom(const std::string& strConfigFile, std::string* pstrWh
     }
     m_configStatus = ConfigStatus::Lacking;
     if (pstrWhy) {
-        *pstrWhy = "the configuration file " + strConfigFile + " names no " +
-                   (m_strServerRoot.empty() ? "server_root" : "boxname");
+        *pstrWhy = Tr("the configuration file %1 names no %2",
+                      {strConfigFile, m_strServerRoot.empty() ? "server_root" : "boxname"});
     }
     return false;
 }

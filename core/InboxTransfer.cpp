@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Inbox.h"
+#include "Translation.h"
 #include "Utils.h"
 #include "box/BoxFileStore.h"
 
@@ -20,8 +21,9 @@ constexpr int kTries = 2;
 std::string Why(const Inbox& inbox, const HttpResponse& response, const std::string& strPath) {
     if (response.fTransportError || response.fCancelled) return response.strError;
     const std::string strRefusal = BoxFileStore::PolicyFor(inbox).DescribeRefusal(response);
-    if (!strRefusal.empty()) return strRefusal + " for " + strPath;
-    return "the server answered " + std::to_string(response.iStatus) + " for " + strPath;
+    // TRANSLATORS: %1 is why the object store refused the keys, %2 an address.
+    if (!strRefusal.empty()) return Tr("%1 for %2", {strRefusal, strPath});
+    return Tr("the server answered %1 for %2", {std::to_string(response.iStatus), strPath});
 }
 
 // Whether the answer asks for a login: a 401, or from an object store, which

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Translation.h"
 #include "lists/ShownText.h"
 #include "net/Inet.h"
 #include "net/inetUtils.h"
@@ -39,28 +40,32 @@ inline std::string Sentence(const std::string& str) {
 }
 
 inline std::string DescribeTransferFailure(const HttpResponse& response) {
-    if (response.fCancelled) return "the transfer was cancelled";
+    if (response.fCancelled) return Tr("the transfer was cancelled");
     if (response.fTransportError) {
         if (!response.strError.empty()) return Clause(response.strError);
-        return response.fTimedOut ? "the server did not answer in time"
-                                  : "no answer from the server";
+        return response.fTimedOut ? Tr("the server did not answer in time")
+                                  : Tr("no answer from the server");
     }
     // The status line's reason phrase, when the server gave one.
     std::string strLine = response.strHeader.substr(0, response.strHeader.find_first_of("\r\n"));
     const auto iCode = strLine.find(' ');
-    std::string strAnswer = iCode != std::string::npos && strLine.size() > iCode + 1
-                                ? "the server answered " + Clause(strLine.substr(iCode + 1))
-                                : "the server answered " + std::to_string(response.iStatus);
+    const std::string strAnswer = iCode != std::string::npos && strLine.size() > iCode + 1
+                                      ? Clause(strLine.substr(iCode + 1))
+                                      : std::to_string(response.iStatus);
     // A redirect is never followed (a login would go with it): where it
     // points is named, for the person to decide.
     std::string strLocation;
     if (response.iStatus >= 300 && response.iStatus < 400 &&
         FindHeader(response.strHeader, "Location", &strLocation) && !strLocation.empty()) {
         if (strLocation.size() > 300) strLocation = strLocation.substr(0, 300) + "...";
-        strAnswer += ", pointing to " + TerminalText(strLocation) +
-                     " (not followed; if that is the right address, put it in server_root)";
+        return Tr(
+            "the server answered %1, pointing to %2 (not followed; if that is the right "
+            "address, put it in server_root)",
+            {strAnswer, TerminalText(strLocation)});
     }
-    return strAnswer;
+    // TRANSLATORS: %1 is the server's reason phrase ("Not Found") or its
+    // status code.
+    return Tr("the server answered %1", {strAnswer});
 }
 
 // The same for a write (PUT): a server that refuses the method there most
@@ -68,9 +73,10 @@ inline std::string DescribeTransferFailure(const HttpResponse& response) {
 inline std::string DescribeWriteFailure(const HttpResponse& response) {
     std::string strWhy = DescribeTransferFailure(response);
     if (response.AnsweredWith(405) || response.AnsweredWith(501))
-        strWhy +=
-            " (the server does not accept writes there: WebDAV is likely not enabled for that "
-            "folder, or the server root is not the address the boxes are served at)";
+        return Tr(
+            "%1 (the server does not accept writes there: WebDAV is likely not enabled for "
+            "that folder, or the server root is not the address the boxes are served at)",
+            {strWhy});
     return strWhy;
 }
 

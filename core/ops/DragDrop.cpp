@@ -2,6 +2,7 @@
 // The drop decisions of the two lists, and moving a document between boxes.
 #include "Inbox.h"
 #include "OperationGuard.h"
+#include "Translation.h"
 #include "Utils.h"
 #include "box/BoxFileStore.h"
 #include "net/TransferFailure.h"
@@ -41,9 +42,9 @@ DropEffect Inbox::BoxesDragDrop(const ListItem* pTarget, const DragData& data,
     // Copied: the handlers below may change the list the target lives in.
     const std::string strTarget = pTarget->Key;
     if (const std::string strProblem = BoxNameProblem(strTarget); !strProblem.empty()) {
-        m_desktop.prompts.MsgBox(
-            Sentence((liDragged ? "Nothing was moved: " : "Nothing was sent: ") + strProblem),
-            kMsgTitle);
+        m_desktop.prompts.MsgBox(Sentence(liDragged ? Tr("Nothing was moved: %1", {strProblem})
+                                                    : Tr("Nothing was sent: %1", {strProblem})),
+                                 kMsgTitle);
         return DROPEFFECT_NONE;
     }
     if (liDragged) {
@@ -71,17 +72,15 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
         else
             m_desktop.prompts.MsgBox(Sentence(strMessage), kMsgTitle);
     };
-    auto because = [](const UpdateResult& result) {
-        return result.strWhy.empty() ? std::string() : ": " + Reason(result.strWhy);
-    };
+    // Each message in two whole sentences, with and without the reason.
+    auto why = [](const UpdateResult& result) { return Reason(result.strWhy); };
     // What the own box file lists now decides, not the list on the screen,
     // which may be a refresh behind (another client may have moved it).
-    const std::string strGone =
-        "'" + strDocName +
-        "' is no longer in your box (it was moved or taken out meanwhile), so nothing "
-        "was moved";
+    const std::string strGone = Tr(
+        "'%1' is no longer in your box (it was moved or taken out meanwhile), so nothing was moved",
+        {strDocName});
     if (const std::string strProblem = BoxNameProblem(strTargetBox); !strProblem.empty()) {
-        tell("'" + strDocName + "' was not moved: " + strProblem);
+        tell(Tr("'%1' was not moved: %2", {strDocName, strProblem}));
         UpdateResult refused;
         refused.strWhy = Sentence(strProblem);
         return refused;
@@ -94,10 +93,17 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
         if (result.outcome == UpdateOutcome::Refused) {
             tell(strGone);
         } else if (result.outcome == UpdateOutcome::Unknown) {
-            tell("Whether '" + strDocName +
-                 "' was listed again as new in your box could not be confirmed" + because(result));
+            tell(result.strWhy.empty()
+                     ? Tr("Whether '%1' was listed again as new in your box could not be confirmed",
+                          {strDocName})
+                     : Tr("Whether '%1' was listed again as new in your box could not be "
+                          "confirmed: %2",
+                          {strDocName, why(result)}));
         } else if (!result) {
-            tell("'" + strDocName + "' could not be listed again in your box" + because(result));
+            tell(result.strWhy.empty()
+                     ? Tr("'%1' could not be listed again in your box", {strDocName})
+                     : Tr("'%1' could not be listed again in your box: %2",
+                          {strDocName, why(result)}));
         }
         return result;
     }
@@ -107,29 +113,46 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
         return listedHere;
     }
     if (!listedHere) {
-        tell("'" + strDocName + "' was not moved" + because(listedHere));
+        tell(listedHere.strWhy.empty()
+                 ? Tr("'%1' was not moved", {strDocName})
+                 : Tr("'%1' was not moved: %2", {strDocName, why(listedHere)}));
         return listedHere;
     }
     // The target first: a failure must never leave the document in no box.
     UpdateResult listed = store.Update(strTargetBox, changes::Status(strDocName, false, true));
     if (listed.outcome == UpdateOutcome::Unknown) {
-        tell("Whether '" + strDocName + "' is now listed in the box '" + strTargetBox +
-             "' could not be confirmed" + because(listed) + ". It stays in your box as well");
+        tell(listed.strWhy.empty()
+                 ? Tr("Whether '%1' is now listed in the box '%2' could not be confirmed. It "
+                      "stays in your box as well",
+                      {strDocName, strTargetBox})
+                 : Tr("Whether '%1' is now listed in the box '%2' could not be confirmed: %3. It "
+                      "stays in your box as well",
+                      {strDocName, strTargetBox, why(listed)}));
         return listed;
     }
     if (!listed) {
-        tell("'" + strDocName + "' could not be moved to the box '" + strTargetBox + "'" +
-             because(listed) + ". It stays in your box");
+        tell(listed.strWhy.empty()
+                 ? Tr("'%1' could not be moved to the box '%2'. It stays in your box",
+                      {strDocName, strTargetBox})
+                 : Tr("'%1' could not be moved to the box '%2': %3. It stays in your box",
+                      {strDocName, strTargetBox, why(listed)}));
         return listed;
     }
     UpdateResult removed = store.Update(m_strMyBox, changes::Remove(strDocName));
     if (removed.outcome == UpdateOutcome::Unknown) {
-        tell("'" + strDocName + "' was listed in the box '" + strTargetBox +
-             "', but whether it was taken out of your box could not be confirmed" +
-             because(removed));
+        tell(removed.strWhy.empty()
+                 ? Tr("'%1' was listed in the box '%2', but whether it was taken out of your box "
+                      "could not be confirmed",
+                      {strDocName, strTargetBox})
+                 : Tr("'%1' was listed in the box '%2', but whether it was taken out of your box "
+                      "could not be confirmed: %3",
+                      {strDocName, strTargetBox, why(removed)}));
     } else if (!removed) {
-        tell("'" + strDocName + "' was listed in the box '" + strTargetBox +
-             "' but could not be taken out of your box" + because(removed));
+        tell(removed.strWhy.empty()
+                 ? Tr("'%1' was listed in the box '%2' but could not be taken out of your box",
+                      {strDocName, strTargetBox})
+                 : Tr("'%1' was listed in the box '%2' but could not be taken out of your box: %3",
+                      {strDocName, strTargetBox, why(removed)}));
     }
     return removed;
 }

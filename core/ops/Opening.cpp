@@ -14,6 +14,7 @@
 
 #include "Inbox.h"
 #include "OperationGuard.h"
+#include "Translation.h"
 #include "Utils.h"
 #include "box/BoxFileStore.h"
 #include "net/TransferFailure.h"
@@ -123,8 +124,9 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
     // The name becomes a local path: nothing outside the cache folder.
     if (!IsPlainFileName(strKey)) {
         return fail(OpenStatus::BadName,
-                    "The document '" + strKey +
-                        "' cannot be opened: its name cannot be used as a local file name.");
+                    Tr("The document '%1' cannot be opened: its name cannot be used as a local "
+                       "file name.",
+                       {strKey}));
     }
     const std::string strTarget =
         strOutputPath.empty() ? JoinLocalPath(m_strCachePath, strKey) : strOutputPath;
@@ -134,8 +136,9 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
     TempDownload temp(FolderFromPath(strTarget));
     if (temp.Path().empty()) {
         return fail(OpenStatus::CacheFailed,
-                    "The document '" + strKey + "' cannot be opened: the folder '" +
-                        FolderFromPath(strTarget) + "' cannot be written (" + temp.Why() + ").");
+                    Tr("The document '%1' cannot be opened: the folder '%2' cannot be written "
+                       "(%3).",
+                       {strKey, FolderFromPath(strTarget), temp.Why()}));
     }
     FetchOptions options;
     options.strOutputFile = temp.Path();
@@ -143,9 +146,8 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
     options.strProgressName = strKey;
     const HttpResponse response = FetchDocument(GetFullDocPath(strKey), options);
     if (!response.IsOK()) {
-        return fail(OpenStatus::DownloadFailed,
-                    "The document '" + strKey +
-                        "' could not be downloaded: " + DescribeTransferFailure(response) + ".");
+        return fail(OpenStatus::DownloadFailed, Tr("The document '%1' could not be downloaded: %2.",
+                                                   {strKey, DescribeTransferFailure(response)}));
     }
     // A cache copy the person changed is set aside, never overwritten.
     const bool fCache = strOutputPath.empty();
@@ -154,29 +156,28 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
         kept = KeepChangedCopy(strTarget, temp.Path());
         if (!kept.strWhy.empty()) {
             return fail(OpenStatus::CacheFailed,
-                        "The document '" + strKey + "' was not opened: the copy '" + strTarget +
-                            "' was changed on this computer, and it could not be kept aside (" +
-                            kept.strWhy + "), so it was left as it is.");
+                        Tr("The document '%1' was not opened: the copy '%2' was changed on this "
+                           "computer, and it could not be kept aside (%3), so it was left as it "
+                           "is.",
+                           {strKey, strTarget, kept.strWhy}));
         }
     }
     // Read-only in the cache, so that an editor warns before saving there,
     // and stamped, so that a later change shows.
     if (fCache) StampAsDownloaded(temp.Path());
     if (std::string strWhy; !temp.MoveTo(strTarget, fCache ? 0444 : 0644, &strWhy)) {
-        return fail(OpenStatus::CacheFailed, "The document '" + strKey +
-                                                 "' could not be stored as '" + strTarget +
-                                                 "': " + strWhy + ".");
+        return fail(
+            OpenStatus::CacheFailed,
+            Tr("The document '%1' could not be stored as '%2': %3.", {strKey, strTarget, strWhy}));
     }
 
     if (!kept.strKeptAs.empty()) {
         result.strKeptAs = kept.strKeptAs;
         m_desktop.prompts.MsgBox(
-            "The copy of '" + strKey +
-                "' on this computer had been changed since it was downloaded. The changed copy "
-                "was kept as '" +
-                kept.strKeptAs +
-                "'; what opens now is the document as it is on the server. Changes stay on this "
-                "computer: to pass them on, send the changed file.",
+            Tr("The copy of '%1' on this computer had been changed since it was downloaded. The "
+               "changed copy was kept as '%2'; what opens now is the document as it is on the "
+               "server. Changes stay on this computer: to pass them on, send the changed file.",
+               {strKey, kept.strKeptAs}),
             kMsgTitle);
     }
 
@@ -186,7 +187,7 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
             // Nothing else would tell the user; the document stays unread.
             return fail(OpenStatus::LaunchFailed,
                         launched.strError.empty()
-                            ? "No application is set up to open " + strKey + "."
+                            ? Tr("No application is set up to open %1.", {strKey})
                             : launched.strError);
         }
     }
@@ -196,21 +197,23 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
     // Marked read only while the own box still lists it: a document that
     // another client moved away meanwhile is not listed here again.
     const std::string strGone =
-        "'" + strKey +
-        "' is no longer in your box (it was moved or taken out meanwhile), so it was not "
-        "marked as read";
+        Tr("'%1' is no longer in your box (it was moved or taken out meanwhile), so it was not "
+           "marked as read",
+           {strKey});
     const UpdateResult marked =
         BoxFileStore(*this).Update(m_strMyBox, changes::StatusOfListed(strKey, false, strGone));
     if (!marked) {
         if (marked.outcome == UpdateOutcome::Refused) {
             result.strWhy = Sentence(strGone);
         } else if (marked.outcome == UpdateOutcome::Unknown) {
-            result.strWhy = "Whether '" + strKey + "' was marked as read could not be confirmed: " +
-                            Sentence(Reason(marked.strWhy));
-        } else {
             result.strWhy =
-                "The document '" + strKey + "' could not be marked as read" +
-                (marked.strWhy.empty() ? std::string(".") : ": " + Sentence(Reason(marked.strWhy)));
+                Sentence(Tr("Whether '%1' was marked as read could not be confirmed: %2",
+                            {strKey, Reason(marked.strWhy)}));
+        } else {
+            result.strWhy = marked.strWhy.empty()
+                                ? Tr("The document '%1' could not be marked as read.", {strKey})
+                                : Sentence(Tr("The document '%1' could not be marked as read: %2",
+                                              {strKey, Reason(marked.strWhy)}));
         }
         m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;

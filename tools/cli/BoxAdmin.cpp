@@ -8,6 +8,7 @@
 #include "CliPrompts.h"
 #include "OutputText.h"
 #include "StandardOutput.h"
+#include "Translation.h"
 #include "Utils.h"
 #include "box/BoxFileLock.h"
 #include "box/BoxFileStore.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr int kStatusNotFound = 404;
 constexpr int kStatusPreconditionFailed = 412;
 
-std::string Quoted(const std::string& strName) { return "'" + PrintableText(strName) + "'"; }
-
 // Every name must be able to stand as a box: one file name in the boxes
 // folder, writable into a box file.
 bool NamesUsable(const std::string& strName, const std::vector<std::string>& others) {
@@ -29,7 +28,8 @@ bool NamesUsable(const std::string& strName, const std::vector<std::string>& oth
     all.insert(all.end(), others.begin(), others.end());
     for (const std::string& str : all) {
         if (const std::string strProblem = FileNameProblem(str); !strProblem.empty()) {
-            PrintError("the box name " + Quoted(str) + " cannot be used: " + strProblem);
+            PrintError(
+                Tr("the box name '%1' cannot be used: %2", {PrintableText(str), strProblem}));
             return false;
         }
     }
@@ -99,7 +99,7 @@ int BoxAdmin::Create(const std::string& strName, const std::vector<std::string>&
     if (!NamesUsable(strName, sendTo)) return kExitUsage;
     const std::string strPath = m_inbox.GetFullBoxConfigPath(strName);
     const std::string strExists =
-        "the box " + Quoted(strName) + " exists already; nothing was changed";
+        Tr("the box '%1' exists already; nothing was changed", {PrintableText(strName)});
     auto answered = [](const HttpResponse& response) {
         return !response.fTransportError && !response.fCancelled;
     };
@@ -113,9 +113,10 @@ int BoxAdmin::Create(const std::string& strName, const std::vector<std::string>&
         const HttpResponse read = m_inbox.FetchDocument(strPath);
         if (answered(read) && read.iStatus == kStatusNotFound) return Slot::Free;
         if (!read.IsOK()) {
-            PrintError("cannot create the box " + Quoted(strName) +
-                       ": could not tell whether it exists (" + DescribeTransferFailure(read) +
-                       "); nothing was changed");
+            PrintError(
+                Tr("cannot create the box '%1': could not tell whether it exists (%2); "
+                   "nothing was changed",
+                   {PrintableText(strName), DescribeTransferFailure(read)}));
             return Slot::Failed;
         }
         if (!read.strBody.empty()) return Slot::Taken;
@@ -145,8 +146,10 @@ int BoxAdmin::Create(const std::string& strName, const std::vector<std::string>&
         } else if (lock.GrantedWithoutToken()) {
             // As the box-file store does: no more locks on this server.
             m_inbox.NoteLocksOffered(m_inbox.strServerRoot(), false);
-            PrintError("the server granted a lock on the box file of " + Quoted(strName) +
-                       " but sent no lock token that can be used; writing without the lock");
+            PrintError(
+                Tr("the server granted a lock on the box file of '%1' but sent no lock "
+                   "token that can be used; writing without the lock",
+                   {PrintableText(strName)}));
         }
     }
     HttpRequest request;
@@ -164,8 +167,8 @@ int BoxAdmin::Create(const std::string& strName, const std::vector<std::string>&
         return kExitNameInUse;
     }
     if (!response.IsSuccess()) {
-        PrintError("cannot create the box " + Quoted(strName) + ": " +
-                   DescribeTransferFailure(response));
+        PrintError(Tr("cannot create the box '%1': %2",
+                      {PrintableText(strName), DescribeTransferFailure(response)}));
         return kExitFailure;
     }
     PrintOut(PrintableText(strName) + "\n");
@@ -183,10 +186,10 @@ void BoxAdmin::WarnOfMissingBoxes(const std::string& strName,
         const bool fAnswered = !read.fTransportError && !read.fCancelled;
         // An empty file counts as no box, as for box create.
         if (fAnswered && (read.iStatus == kStatusNotFound || (read.IsOK() && read.strBody.empty())))
-            PrintError("warning: there is no box " + Quoted(others[i]) +
-                       " on the server yet: " + Quoted(strName) +
-                       " lists it, but nothing can be sent to it until it is made (box create " +
-                       PrintableText(others[i]) + ")");
+            PrintError(
+                Tr("warning: there is no box '%1' on the server yet: '%2' lists it, but "
+                   "nothing can be sent to it until it is made (box create %3)",
+                   {PrintableText(others[i]), PrintableText(strName), PrintableText(others[i])}));
     }
 }
 
@@ -224,19 +227,19 @@ int BoxAdmin::Show(const std::string& strName) {
     const std::string strPath = m_inbox.GetFullBoxConfigPath(strName);
     const HttpResponse response = m_inbox.FetchDocument(strPath);
     if (!response.fTransportError && !response.fCancelled && response.iStatus == kStatusNotFound) {
-        PrintError("there is no box " + Quoted(strName) + " on the server");
+        PrintError(Tr("there is no box '%1' on the server", {PrintableText(strName)}));
         return kExitFailure;
     }
     if (!response.IsOK()) {
-        PrintError("cannot read the box " + Quoted(strName) + ": " +
-                   DescribeTransferFailure(response));
+        PrintError(Tr("cannot read the box '%1': %2",
+                      {PrintableText(strName), DescribeTransferFailure(response)}));
         return kExitFailure;
     }
     XmlDocument xml;
     XmlElement documents;
     if (xml.LoadXML(response.strBody)) documents = xml.SelectFirstAnywhere("documents");
     if (!documents) {
-        PrintError("the file of the box " + Quoted(strName) + " is not a box file");
+        PrintError(Tr("the file of the box '%1' is not a box file", {PrintableText(strName)}));
         return kExitFailure;
     }
     // As list prints the own box: tab-separated, one entry a line.

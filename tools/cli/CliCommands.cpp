@@ -9,6 +9,7 @@
 #include "CliPrompts.h"
 #include "OutputText.h"
 #include "StandardOutput.h"
+#include "Translation.h"
 #include "Utils.h"
 
 namespace parvane::cli {
@@ -25,12 +26,17 @@ std::string AbsolutePath(const std::string& strPath) {
 
 }  // namespace
 
+std::string CliCommands::NoSuchDocument(const std::string& strName) const {
+    return Tr("no document '%1' in the box %2", {PrintableText(strName), m_inbox.strMyBox()});
+}
+
 bool CliCommands::Refresh() {
     // The refresh keeps its failures quiet; its result says what happened.
     const RefreshResult result = m_inbox.RefreshBox(m_inbox.strMyBoxPath());
     if (result.WasRead()) return true;
-    PrintError("cannot read the box file of " + PrintableText(m_inbox.strMyBox()) + ": " +
-               (result.strWhy.empty() ? std::string("no reason given") : result.strWhy));
+    PrintError(Tr("cannot read the box file of %1: %2",
+                  {PrintableText(m_inbox.strMyBox()),
+                   result.strWhy.empty() ? Tr("no reason given") : result.strWhy}));
     return false;
 }
 
@@ -91,28 +97,28 @@ int CliCommands::Send(const CliOptions& options) {
     for (const std::string& strFile : options.args) {
         std::error_code ec;
         if (!fs::is_regular_file(strFile, ec) || access(strFile.c_str(), R_OK) != 0) {
-            PrintError("cannot read " + strFile + ": not a readable file");
+            PrintError(Tr("cannot read %1: not a readable file", {strFile}));
             return kExitUsage;
         }
         if (const std::string strProblem = FileNameProblem(FileNameFromPath(strFile));
             !strProblem.empty()) {
-            PrintError("cannot send " + PrintableText(strFile) + ": " + strProblem);
+            PrintError(Tr("cannot send %1: %2", {PrintableText(strFile), strProblem}));
             return kExitUsage;
         }
     }
     if (!Refresh()) return kExitFailure;
     if (options.strAs) {
         if (const std::string strProblem = FileNameProblem(*options.strAs); !strProblem.empty()) {
-            PrintError("--as '" + PrintableText(*options.strAs) +
-                       "' cannot be used: " + strProblem);
+            PrintError(
+                Tr("--as '%1' cannot be used: %2", {PrintableText(*options.strAs), strProblem}));
             return kExitUsage;
         }
     }
     const std::string strBox = options.strTo.value_or(m_inbox.strMyBox());
     // As on the desktop: into the own box, or into a box of the box list.
     if (strBox != m_inbox.strMyBox() && !m_inbox.lvBoxes().Item(strBox)) {
-        PrintError("'" + PrintableText(strBox) + "' is not in the box list of " +
-                   m_inbox.strMyBox());
+        PrintError(
+            Tr("'%1' is not in the box list of %2", {PrintableText(strBox), m_inbox.strMyBox()}));
         return kExitUsage;
     }
     int iExit = kExitOK;
@@ -123,8 +129,10 @@ int CliCommands::Send(const CliOptions& options) {
             PrintOut(PrintableText(result.strName) + "\n");
         } else if (result.fNameInUse) {
             iFileExit = kExitNameInUse;
-            PrintError(strFile + ": the name '" + PrintableText(result.strName) +
-                       "' is in use on the server; not sent (give a free one with --as NAME)");
+            PrintError(
+                Tr("%1: the name '%2' is in use on the server; not sent (give a free one "
+                   "with --as NAME)",
+                   {strFile, PrintableText(result.strName)}));
         } else {
             // The inbox has said why.
             iFileExit = kExitFailure;
@@ -140,7 +148,7 @@ int CliCommands::Open(const CliOptions& options) {
     const std::string& strName = options.args[0];
     if (!Refresh()) return kExitFailure;
     if (!m_inbox.lvDocs().Item(strName)) {
-        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox());
+        PrintError(NoSuchDocument(strName));
         return kExitUsage;
     }
     std::string strOutput;
@@ -172,12 +180,12 @@ int CliCommands::Move(const CliOptions& options) {
     const std::string& strBox = options.args[1];
     if (!Refresh()) return kExitFailure;
     if (!m_inbox.lvDocs().Item(strName)) {
-        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox());
+        PrintError(NoSuchDocument(strName));
         return kExitUsage;
     }
     if (!m_inbox.lvBoxes().Item(strBox)) {
-        PrintError("'" + PrintableText(strBox) + "' is not in the box list of " +
-                   m_inbox.strMyBox());
+        PrintError(
+            Tr("'%1' is not in the box list of %2", {PrintableText(strBox), m_inbox.strMyBox()}));
         return kExitUsage;
     }
     if (!m_inbox.MoveDocument(strName, strBox)) return kExitFailure;

@@ -35,6 +35,8 @@ private:
     bool Refresh();
     // The details of every document of the own box, read once.
     void ReadDetails(DocDetailsCache& cache);
+    // The message for a name the own box does not list.
+    std::string NoSuchDocument(const std::string& strName) const;
 
     Inbox& m_inbox;
 };

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "Translation.h"
+
 namespace parvane::cli {
 
 namespace {
@@ -136,17 +138,17 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
                 if (strName == entry.pszName) pSpec = &entry;
             }
             if (!pSpec) {
-                strWhy = "unknown option " + strName;
+                strWhy = Tr("unknown option %1", {strName});
                 return std::nullopt;
             }
             if (pSpec->fTakesValue && !value) {
                 if (i + 1 >= argv.size()) {
-                    strWhy = "option " + strName + " needs a value";
+                    strWhy = Tr("option %1 needs a value", {strName});
                     return std::nullopt;
                 }
                 value = argv[++i];
             } else if (!pSpec->fTakesValue && value) {
-                strWhy = "option " + strName + " takes no value";
+                strWhy = Tr("option %1 takes no value", {strName});
                 return std::nullopt;
             }
             SetOption(options, strName, value.value_or(""));
@@ -156,7 +158,7 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
         if (options.command == Command::None) {
             std::optional<Command> command = CommandNamed(strArg);
             if (!command) {
-                strWhy = "unknown command " + strArg;
+                strWhy = Tr("unknown command %1", {strArg});
                 return std::nullopt;
             }
             options.command = *command;
@@ -173,7 +175,7 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
         return options;
     }
     if (options.command == Command::None) {
-        strWhy = "no command given";
+        strWhy = Tr("no command given");
         return std::nullopt;
     }
     for (const std::string& strName : given) {
@@ -183,7 +185,8 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
             for (Command command : entry.commands)
                 fAllowed = fAllowed || command == options.command;
             if (!fAllowed) {
-                strWhy = "option " + strName + " does not go with " + CommandName(options.command);
+                strWhy =
+                    Tr("option %1 does not go with %2", {strName, CommandName(options.command)});
                 return std::nullopt;
             }
         }
@@ -191,39 +194,39 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& argv,
     const size_t nArgs = options.args.size();
     switch (options.command) {
         case Command::List:
-            if (nArgs != 0) strWhy = "list takes no arguments";
+            if (nArgs != 0) strWhy = Tr("list takes no arguments");
             break;
         case Command::Send:
             if (nArgs == 0)
-                strWhy = "send needs at least one FILE";
+                strWhy = Tr("send needs at least one FILE");
             else if (options.strAs && nArgs != 1)
-                strWhy = "--as goes with one FILE only";
+                strWhy = Tr("--as goes with one FILE only");
             break;
         case Command::Open:
-            if (nArgs != 1) strWhy = "open takes one document NAME";
+            if (nArgs != 1) strWhy = Tr("open takes one document NAME");
             break;
         case Command::Move:
-            if (nArgs != 2) strWhy = "move takes a document NAME and a BOX";
+            if (nArgs != 2) strWhy = Tr("move takes a document NAME and a BOX");
             break;
         case Command::Remove:
-            if (nArgs != 1) strWhy = "remove takes one document NAME";
+            if (nArgs != 1) strWhy = Tr("remove takes one document NAME");
             break;
         case Command::Info:
-            if (nArgs != 1) strWhy = "info takes one document NAME";
+            if (nArgs != 1) strWhy = Tr("info takes one document NAME");
             break;
         case Command::Box: {
             const std::string strSub = nArgs ? options.args[0] : "";
             if (strSub == "create" || strSub == "show") {
-                if (nArgs != 2) strWhy = "box " + strSub + " takes one box NAME";
+                if (nArgs != 2) strWhy = Tr("box %1 takes one box NAME", {strSub});
             } else if (strSub == "allow" || strSub == "deny") {
                 if (nArgs < 3)
-                    strWhy = "box " + strSub + " takes a box NAME and at least one OTHER box";
+                    strWhy = Tr("box %1 takes a box NAME and at least one OTHER box", {strSub});
             } else {
-                strWhy = nArgs ? "unknown box command " + strSub
-                               : "box needs create, allow, deny or show";
+                strWhy = nArgs ? Tr("unknown box command %1", {strSub})
+                               : Tr("box needs create, allow, deny or show");
             }
             if (strWhy.empty() && !options.sendTo.empty() && strSub != "create")
-                strWhy = "--send-to goes with box create only";
+                strWhy = Tr("--send-to goes with box create only");
             break;
         }
         default:

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "OutputText.h"
+#include "Translation.h"
 
 namespace parvane::cli {
 
@@ -111,9 +112,12 @@ std::string CliProgress::FormatLine(const std::string& strName, bool fUpload, st
         char sz[16];
         std::snprintf(sz, sizeof sz, " %3d%%", iPercent);
         strPercent = sz;
-        strTail = strPercent + strTail + " of " + FormatBytes(iTotal);
+        // TRANSLATORS: the bytes moved so far (with a space before them) and
+        // the whole size.
+        strTail = strPercent + Tr("%1 of %2", {strTail, FormatBytes(iTotal)});
     }
-    std::string strHead = (fUpload ? "sending " : "receiving ") + PrintableText(strName);
+    std::string strHead = fUpload ? Tr("sending %1", {PrintableText(strName)})
+                                  : Tr("receiving %1", {PrintableText(strName)});
     // A narrow terminal keeps the percent alone. Widths are columns, not
     // bytes: a name may hold wide or many-byte characters.
     const int iTail = TextColumns(strTail);

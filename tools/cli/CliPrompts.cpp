@@ -11,6 +11,7 @@
 
 #include "Netrc.h"
 #include "OutputText.h"
+#include "Translation.h"
 #include "lists/ShownText.h"
 
 namespace parvane::cli {
@@ -115,7 +116,7 @@ LoginAnswer CliPrompts::ShowLogin(const LoginQuestion&) {
     if (!m_answers.strNetrcFile.empty()) return LoginFromNetrc();
     if (isatty(STDIN_FILENO)) return LoginFromTerminal();
     if (!m_fLoginFailed) {
-        PrintError("the server asks for a login: run on a terminal or give --netrc-file FILE");
+        PrintError(Tr("the server asks for a login: run on a terminal or give --netrc-file FILE"));
     }
     m_fLoginFailed = true;
     return {};
@@ -126,7 +127,7 @@ LoginAnswer CliPrompts::LoginFromNetrc() {
     // means the server refused it: asking again would only repeat it.
     if (m_iLoginPrompts > 1) {
         if (!m_fLoginFailed) {
-            PrintError("the server refused the login from " + m_answers.strNetrcFile);
+            PrintError(Tr("the server refused the login from %1", {m_answers.strNetrcFile}));
         }
         m_fLoginFailed = true;
         return {};
@@ -137,7 +138,7 @@ LoginAnswer CliPrompts::LoginFromNetrc() {
     if (!strWarning.empty()) PrintError(strWarning);
     if (!login) {
         PrintError(strWhy.empty()
-                       ? "no login for " + m_answers.strHost + " in " + m_answers.strNetrcFile
+                       ? Tr("no login for %1 in %2", {m_answers.strHost, m_answers.strNetrcFile})
                        : strWhy);
         m_fLoginFailed = true;
         return {};
@@ -150,9 +151,10 @@ LoginAnswer CliPrompts::LoginFromNetrc() {
 }
 
 LoginAnswer CliPrompts::LoginFromTerminal() {
-    std::fputs(
-        m_iLoginPrompts > 1 ? "Login refused. User name: " : "Login to the server. User name: ",
-        stderr);
+    std::fputs((m_iLoginPrompts > 1 ? Tr("Login refused. User name: ")
+                                    : Tr("Login to the server. User name: "))
+                   .c_str(),
+               stderr);
     std::fflush(stderr);
     std::optional<std::string> user = ReadLine();
     if (!user || user->empty()) {
@@ -160,7 +162,7 @@ LoginAnswer CliPrompts::LoginFromTerminal() {
         m_fLoginFailed = true;
         return {};
     }
-    std::optional<std::string> password = ReadPasswordNoEcho("Password: ");
+    std::optional<std::string> password = ReadPasswordNoEcho(Tr("Password: ").c_str());
     if (!password) {
         m_fLoginFailed = true;
         return {};

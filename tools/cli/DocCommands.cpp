@@ -6,6 +6,7 @@
 #include "CliPrompts.h"
 #include "OutputText.h"
 #include "StandardOutput.h"
+#include "Translation.h"
 #include "ops/Removing.h"
 
 namespace parvane::cli {
@@ -22,7 +23,7 @@ void CliCommands::ReadDetails(DocDetailsCache& cache) {
 int CliCommands::Info(const std::string& strName) {
     if (!Refresh()) return kExitFailure;
     if (!m_inbox.lvDocs().Item(strName)) {
-        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox());
+        PrintError(NoSuchDocument(strName));
         return kExitUsage;
     }
     DocDetailsCache cache(m_inbox);
@@ -47,13 +48,13 @@ int CliCommands::Info(const std::string& strName) {
 int CliCommands::Remove(const std::string& strName) {
     if (!Refresh()) return kExitFailure;
     if (!m_inbox.lvDocs().Item(strName)) {
-        PrintError("no document '" + PrintableText(strName) + "' in the box " + m_inbox.strMyBox());
+        PrintError(NoSuchDocument(strName));
         return kExitUsage;
     }
     const UpdateResult result = RemoveFromMyBox(m_inbox, strName);
     if (!result.fDone) {
-        PrintError("cannot remove '" + PrintableText(strName) + "' from the box " +
-                   m_inbox.strMyBox() + ": " + PrintableText(result.strWhy));
+        PrintError(Tr("cannot remove '%1' from the box %2: %3",
+                      {PrintableText(strName), m_inbox.strMyBox(), PrintableText(result.strWhy)}));
         return kExitFailure;
     }
     return kExitOK;

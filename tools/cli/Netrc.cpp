@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Translation.h"
 #include "Utils.h"
 
 namespace parvane::cli {
@@ -152,16 +153,17 @@ std::optional<NetrcLogin> ReadNetrcLogin(const std::string& strNetrcFile,
                                          std::string* pstrWarning) {
     std::string strText, strWhy;
     if (!ReadRegularFile(strNetrcFile, strText, &strWhy)) {
-        if (pstrWhy) *pstrWhy = "cannot read the netrc file " + strNetrcFile + ": " + strWhy;
+        if (pstrWhy) *pstrWhy = Tr("cannot read the netrc file %1: %2", {strNetrcFile, strWhy});
         return std::nullopt;
     }
     struct stat st {};
     if (pstrWarning && ::stat(strNetrcFile.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
         char szMode[8];
         std::snprintf(szMode, sizeof szMode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        *pstrWarning = "warning: the netrc file " + strNetrcFile +
-                       " can be read by others than its owner (mode " + szMode +
-                       "); it holds passwords: chmod 600 it";
+        *pstrWarning =
+            Tr("warning: the netrc file %1 can be read by others than its owner (mode "
+               "%2); it holds passwords: chmod 600 it",
+               {strNetrcFile, szMode});
     }
     return FindNetrcLogin(strText, strHost);
 }

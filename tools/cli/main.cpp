@@ -43,8 +43,8 @@ std::string ExecutableFolder() {
 int CheckOutputWritten(int iExit) {
     const std::optional<std::string> strFailure = OutputFailure();
     if (!strFailure) return iExit;
-    PrintError("the output could not be written" +
-               (strFailure->empty() ? std::string() : ": " + *strFailure));
+    PrintError(strFailure->empty() ? Tr("the output could not be written")
+                                   : Tr("the output could not be written: %1", {*strFailure}));
     return iExit == kExitOK ? kExitFailure : iExit;
 }
 
@@ -54,7 +54,7 @@ int Run(int argc, char** argv) {
     std::optional<CliOptions> options = ParseCommandLine(args, strWhy);
     if (!options) {
         PrintError(strWhy);
-        std::fputs("Try 'parvane-cli --help'.\n", stderr);
+        std::fputs(Tr("Try 'parvane-cli --help'.\n").c_str(), stderr);
         return kExitUsage;
     }
     if (options->command == Command::Help) {
@@ -96,7 +96,8 @@ int Run(int argc, char** argv) {
     // command.
     inbox.UseConfigLocation(location);
     if (!inbox.LoadConfigFrom(strConfigFile, &strWhy)) {
-        PrintError(strWhy.empty() ? "cannot read the configuration " + strConfigFile : strWhy);
+        PrintError(strWhy.empty() ? Tr("cannot read the configuration %1", {strConfigFile})
+                                  : strWhy);
         return kExitUsage;
     }
     if (!options->strCACert.empty()) {
@@ -108,7 +109,7 @@ int Run(int argc, char** argv) {
     SecretServiceStore keyring;
     if (options->fKeyring) {
         if (!keyring.IsAvailable()) {
-            PrintError("--keyring: there is no Secret Service on the session bus");
+            PrintError(Tr("--keyring: there is no Secret Service on the session bus"));
             return kExitUsage;
         }
         // Only read: the command line never writes into the keyring.
@@ -117,7 +118,7 @@ int Run(int argc, char** argv) {
     }
 #else
     if (options->fKeyring) {
-        PrintError("--keyring: this parvane-cli was built without keyring support");
+        PrintError(Tr("--keyring: this parvane-cli was built without keyring support"));
         return kExitUsage;
     }
 #endif
