@@ -520,8 +520,9 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     // The wait below keeps it; libcurl's own timer, a second later, only
     // backs it up (its clock is not this one).
     if (fDeadline) Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.iDeadlineMs + 1000L);
-    // A length announced past the bound ends the read before its body.
-    if (t.iMaxMemory >= 0 && !t.pOut)
+    // A length announced past the bound ends the read before its body. A
+    // HEAD has none: its length is the size asked for, of any document.
+    if (t.iMaxMemory >= 0 && !t.pOut && !fHead)
         Curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.iMaxMemory));
     Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.iStallSeconds);

@@ -399,6 +399,32 @@ TEST(Inet, AnswersPastTheBoundsFailWithTheirReason) {
     }
 }
 
+// A HEAD carries no body, so the bound of answers kept in memory does not
+// apply to the length it gives: a send checks its stored document that way,
+// however large the document.
+TEST(Inet, AHeadTellsTheLengthOfADocumentPastTheBound) {
+    ScriptedServer server([&](const ScriptedServer::Request&) {
+        ScriptedServer::Reply reply;
+        reply.pieces = {{"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n", 0}};
+        return reply;
+    });
+    FakeEventPump pump;
+    Inet inet(pump);
+    TransferLimits limits;
+    limits.iMaxMemoryBody = 1024 * 1024;
+    inet.SetLimits(limits);
+    HttpRequest head = Get(server.URL("/documents/big.bin"));
+    head.strMethod = "HEAD";
+    const HttpResponse r = inet.Execute(head);
+    EXPECT_FALSE(r.fTransportError) << r.strError;
+    EXPECT_FALSE(r.fTooLarge);
+    EXPECT_EQ(r.iStatus, 200);
+    EXPECT_EQ(r.iContentLength, 2147483648LL);
+    // The same length on a GET is still refused before its body.
+    const HttpResponse get = inet.Execute(Get(server.URL("/documents/big.bin")));
+    EXPECT_TRUE(get.fTooLarge) << get.strError;
+}
+
 // A document streamed into a file has neither bound: only the stall check.
 TEST(Inet, StreamedDocumentsHaveNoBoundButTheStall) {
     const std::string strPiece(512 * 1024, 'd');
