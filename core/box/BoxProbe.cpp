@@ -2,6 +2,7 @@
 #include "box/BoxProbe.h"
 
 #include "Inbox.h"
+#include "Translation.h"
 #include "Utils.h"
 #include "net/TransferFailure.h"
 
@@ -9,9 +10,9 @@ namespace parvane {
 
 std::string CheckSetupValues(const std::string& strServerRoot, const std::string& strBoxName) {
     if (!IsWebRoot(strServerRoot))
-        return "The server root must be a web address (http://... or https://...).";
+        return Tr("The server root must be a web address (http://... or https://...).");
     if (const std::string strProblem = FileNameProblem(strBoxName); !strProblem.empty())
-        return "The box name must be a plain name: " + strProblem + ".";
+        return Tr("The box name must be a plain name: %1.", {strProblem});
     return "";
 }
 
@@ -23,31 +24,30 @@ BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot,
 
     const std::string strPath = BoxConfigPath(strServerRoot, strBoxName);
     const HttpResponse response = inbox.FetchBoxOf(strServerRoot, strBoxName);
-    const std::string strBox = "\"" + strBoxName + "\"";
     if (response.fTransportError || response.fCancelled) {
         result.strSummary =
-            "Could not read " + strPath + ": " + DescribeTransferFailure(response) + ".";
+            Tr("Could not read %1: %2.", {strPath, DescribeTransferFailure(response)});
         return result;
     }
     if (response.iStatus == 404) {
         result.strSummary =
-            "There is no box " + strBox + " on this server (" + strPath + " was not found).";
+            Tr("There is no box \"%1\" on this server (%2 was not found).", {strBoxName, strPath});
         return result;
     }
     if (response.iStatus == 401) {
-        result.strSummary = "The server asks for a login; without one the box cannot be read.";
+        result.strSummary = Tr("The server asks for a login; without one the box cannot be read.");
         return result;
     }
     if (!response.IsOK()) {
         result.strSummary =
-            "Could not read " + strPath + ": " + DescribeTransferFailure(response) + ".";
+            Tr("Could not read %1: %2.", {strPath, DescribeTransferFailure(response)});
         return result;
     }
     XmlDocument xml;
     XmlElement documents;
     if (xml.LoadXML(response.strBody)) documents = xml.SelectFirstAnywhere("documents");
     if (!documents) {
-        result.strSummary = "The server has a file at " + strPath + ", but it is not a box file.";
+        result.strSummary = Tr("The server has a file at %1, but it is not a box file.", {strPath});
         return result;
     }
     int nDocs = 0;
@@ -58,13 +58,13 @@ BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot,
     }
     const int nBoxes =
         static_cast<int>(xml.DocumentElement().SelectNodes("box_list/boxname").size());
-    auto count = [](int n, const char* pszOne, const char* pszMany) {
-        return std::to_string(n) + " " + (n == 1 ? pszOne : pszMany);
-    };
     result.fFound = true;
-    result.strSummary = "Found the box " + strBox + ": " + count(nDocs, "document", "documents") +
-                        " (" + std::to_string(nNew) + " new); it may send to " +
-                        count(nBoxes, "box", "boxes") + ".";
+    // TRANSLATORS: %2 is "N documents", %3 how many of them are new, %4 "N
+    // boxes".
+    result.strSummary =
+        Tr("Found the box \"%1\": %2 (%3 new); it may send to %4.",
+           {strBoxName, TrN("%1 document", "%1 documents", static_cast<unsigned long>(nDocs)),
+            std::to_string(nNew), TrN("%1 box", "%1 boxes", static_cast<unsigned long>(nBoxes))});
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Translation.h"
 #include "config/ConfigLocation.h"
 #include "xml/Xml.h"
 
@@ -40,6 +41,10 @@ bool WriteAll(int hFile, const std::string& str) {
     return true;
 }
 
+std::string ExistsAlready(const std::string& strConfigFile) {
+    return Tr("The configuration file %1 exists already and is left as it is.", {strConfigFile});
+}
+
 }  // namespace
 
 bool SaveConfig(const std::string& strConfigFile, const std::string& strServerRoot,
@@ -48,15 +53,15 @@ bool SaveConfig(const std::string& strConfigFile, const std::string& strServerRo
     const std::string strFolder = target.parent_path().string();
     auto fail = [&](const std::string& strReason) {
         if (pstrWhy)
-            *pstrWhy = "The configuration could not be saved: the folder " + strFolder +
-                       " cannot be written (" + strReason + ").";
+            *pstrWhy =
+                Tr("The configuration could not be saved: the folder %1 cannot be written "
+                   "(%2).",
+                   {strFolder, strReason});
         return false;
     };
     std::error_code ec;
     if (!fReplace && fs::exists(fs::symlink_status(target, ec))) {
-        if (pstrWhy)
-            *pstrWhy =
-                "The configuration file " + strConfigFile + " exists already and is left as it is.";
+        if (pstrWhy) *pstrWhy = ExistsAlready(strConfigFile);
         return false;
     }
 
@@ -96,8 +101,7 @@ bool SaveConfig(const std::string& strConfigFile, const std::string& strServerRo
     if (!fOK || !fReplace) ::unlink(strTemp.c_str());
     if (!fOK) {
         if (iError == EEXIST && pstrWhy) {
-            *pstrWhy =
-                "The configuration file " + strConfigFile + " exists already and is left as it is.";
+            *pstrWhy = ExistsAlready(strConfigFile);
             return false;
         }
         return fail(std::generic_category().message(iError));

@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "Translation.h"
+
 namespace parvane {
 
 namespace {
@@ -71,8 +73,9 @@ std::string OfflineHint::SinceText(Clock::time_point now) const {
 
 namespace {
 
-// strTitle and strSuffix (ASCII) within the tip's length: the suffix is what
-// the tip is for, so the title gives way.
+// strTitle and strSuffix within the tip's length: the suffix is what the tip
+// is for, so the title gives way. (The suffix's bytes are never fewer than
+// its UTF-16 units: a translated one fits too.)
 std::string TitleWith(const std::string& strTitle, const std::string& strSuffix) {
     if (Utf16Length(strTitle) + strSuffix.size() <= OfflineHint::kTipLength)
         return strTitle + strSuffix;
@@ -85,23 +88,25 @@ std::string TitleWith(const std::string& strTitle, const std::string& strSuffix)
 
 std::string OfflineHint::Tip(const std::string& strTitle, Clock::time_point now) const {
     if (!IsShown()) return strTitle;
-    return TitleWith(strTitle, ": offline since " + SinceText(now));
+    // TRANSLATORS: put after the window's title in the tray's tip; %1 is a
+    // time, or a date and a time.
+    return TitleWith(strTitle, Tr(": offline since %1", {SinceText(now)}));
 }
 
 std::string OfflineHint::Tip(const std::string& strTitle, int iNewDocuments,
                              Clock::time_point now) const {
     if (IsShown())
-        return TitleWith(strTitle, (fLastNotFound ? ": box not found since " : ": offline since ") +
-                                       SinceText(now));
-    if (iNewDocuments <= 0) return TitleWith(strTitle, ": no new documents");
-    return TitleWith(strTitle, ": " + std::to_string(iNewDocuments) +
-                                   (iNewDocuments == 1 ? " new document" : " new documents"));
+        return TitleWith(strTitle, fLastNotFound ? Tr(": box not found since %1", {SinceText(now)})
+                                                 : Tr(": offline since %1", {SinceText(now)}));
+    if (iNewDocuments <= 0) return TitleWith(strTitle, Tr(": no new documents"));
+    return TitleWith(strTitle, TrN(": %1 new document", ": %1 new documents",
+                                   static_cast<unsigned long>(iNewDocuments)));
 }
 
 std::string OfflineHint::Line(Clock::time_point now) const {
     if (!IsShown()) return {};
-    return "The box could not be read since " + SinceText(now) +
-           (strLastWhy.empty() ? std::string() : " (" + strLastWhy + ")") + ".";
+    if (strLastWhy.empty()) return Tr("The box could not be read since %1.", {SinceText(now)});
+    return Tr("The box could not be read since %1 (%2).", {SinceText(now), strLastWhy});
 }
 
 }  // namespace parvane

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "Translation.h"
+
 namespace parvane {
 
 namespace {
@@ -105,7 +107,7 @@ KeptCopy KeepChangedCopy(const std::string& strTarget, const std::string& strFre
             return kept;
         }
     }
-    kept.strWhy = "too many changed copies beside it";
+    kept.strWhy = Tr("too many changed copies beside it");
     return kept;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Inbox.h"
 #include "OperationGuard.h"
+#include "Translation.h"
 #include "box/BoxFile.h"
 #include "lists/ListItems.h"
 
@@ -27,8 +28,8 @@ std::vector<std::string> Missing(const XmlElement& documents,
 }
 
 std::string NoneListed(const std::vector<std::string>& names) {
-    return names.size() == 1 ? "'" + names.front() + "' is no longer in your box."
-                             : "None of these documents is in your box any longer.";
+    return names.size() == 1 ? Tr("'%1' is no longer in your box.", {names.front()})
+                             : Tr("None of these documents is in your box any longer.");
 }
 
 }  // namespace

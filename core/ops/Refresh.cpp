@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "Inbox.h"
+#include "Translation.h"
 #include "box/Reconcile.h"
 #include "net/TransferFailure.h"
 
@@ -42,7 +43,7 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
             // Every failure: nothing changes.
             const ReadFault failure = ClassifyReadFault(response);
             if (failure == ReadFault::HttpStatus && response.iStatus == 401 && fLoginDeclined) {
-                return fail(ReadFault::LoginDeclined, "the server asks for a login");
+                return fail(ReadFault::LoginDeclined, Tr("the server asks for a login"));
             }
             return fail(failure, DescribeTransferFailure(response));
         }
@@ -57,7 +58,7 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
         };
         if (response.strBody.empty()) {
             remember();
-            return fail(ReadFault::NotABoxFile, "the box file is empty");
+            return fail(ReadFault::NotABoxFile, Tr("the box file is empty"));
         }
         // Read without the white space between elements, which a large box
         // file holds as many nodes as entries. An entry with markup inside
@@ -65,15 +66,16 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
         XmlDocument xmlBox;
         if (!xmlBox.LoadXMLInPlace(response.strBody) || !xmlBox.Parsed()) {
             remember();
-            return fail(ReadFault::NotABoxFile, "the box file is not well-formed XML");
+            return fail(ReadFault::NotABoxFile, Tr("the box file is not well-formed XML"));
         }
         XmlElement root = xmlBox.DocumentElement();
         // A page that parses but lists neither boxes nor documents (a web
         // server's own "It works!" page, say) is not this box emptied.
         if (!root.SelectSingleNode("box_list") && !root.SelectSingleNode("documents")) {
             remember();
-            return fail(ReadFault::NotABoxFile,
-                        "the answer is not a box file: it holds neither box_list nor documents");
+            return fail(
+                ReadFault::NotABoxFile,
+                Tr("the answer is not a box file: it holds neither box_list nor documents"));
         }
         if (!FillBoxList(root, true) || !FillDocList(root, true, &result.docChanges)) {
             // The text went into the reading parse: the whole parse reads
@@ -81,14 +83,14 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
             if (response.strBody.empty()) response = FetchDocument(strPath);
             if (!response.IsOK() || !xmlBox.LoadXML(response.strBody)) {
                 remember();
-                return fail(ReadFault::NotABoxFile, "the box file is not well-formed XML");
+                return fail(ReadFault::NotABoxFile, Tr("the box file is not well-formed XML"));
             }
             root = xmlBox.DocumentElement();
             if (!root.SelectSingleNode("box_list") && !root.SelectSingleNode("documents")) {
                 remember();
                 return fail(
                     ReadFault::NotABoxFile,
-                    "the answer is not a box file: it holds neither box_list nor documents");
+                    Tr("the answer is not a box file: it holds neither box_list nor documents"));
             }
             FillBoxList(xmlBox.DocumentElement());
             FillDocList(xmlBox.DocumentElement(), false, &result.docChanges);
@@ -101,10 +103,9 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
     } catch (const std::exception& e) {
         // Nothing to tell the user on a poll; the next tick reads the whole
         // file again, since its tag was not remembered.
-        return fail(ReadFault::NotABoxFile,
-                    std::string("the box file could not be read: ") + e.what());
+        return fail(ReadFault::NotABoxFile, Tr("the box file could not be read: %1", {e.what()}));
     } catch (...) {
-        return fail(ReadFault::NotABoxFile, "the box file could not be read");
+        return fail(ReadFault::NotABoxFile, Tr("the box file could not be read"));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "Inbox.h"
 #include "OperationGuard.h"
+#include "Translation.h"
 #include "box/BoxFile.h"
 
 namespace parvane {
@@ -14,7 +15,7 @@ UpdateResult RemoveFromMyBox(Inbox& inbox, const std::string& strDocName) {
     // client may have moved the document away since the last refresh.
     change.apply = [strDocName](XmlElement& documents, std::string& strWhy) {
         if (!ListsDocument(documents, strDocName)) {
-            strWhy = "'" + strDocName + "' is no longer in your box.";
+            strWhy = Tr("'%1' is no longer in your box.", {strDocName});
             return ChangeVerdict::Refuse;
         }
         ApplyStatus(documents, strDocName, true, false);

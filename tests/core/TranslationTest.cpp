@@ -4,6 +4,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
 
 #include "FakeDesktop.h"
 #include "Inbox.h"
@@ -154,6 +157,119 @@ TEST(Translation, TheCoresMessagesFollowTheLocale) {
               "Nothing was sent: the box list entry 'a/b' is not a box name that can be used (a "
               "name must not contain \"/\").");
     EXPECT_TRUE(server.Requests().empty()) << "refused before anything is asked";
+}
+
+// A small WebDAV-like store: what is put is there to get, with a tag that
+// names its content, and conditional writes honoured.
+class StoreServer {
+public:
+    StoreServer()
+        : m_server([this](const ScriptedServer::Request& request) { return Answer(request); }) {}
+    void Reset(std::map<std::string, std::string> files) {
+        const std::lock_guard lock(m_mutex);
+        m_files = std::move(files);
+    }
+    std::map<std::string, std::string> Files() const {
+        const std::lock_guard lock(m_mutex);
+        return m_files;
+    }
+    ScriptedServer& Server() { return m_server; }
+
+private:
+    static std::string Tag(const std::string& str) {
+        return "\"" + std::to_string(std::hash<std::string>()(str)) + "\"";
+    }
+    ScriptedServer::Reply Answer(const ScriptedServer::Request& request) {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_files.find(request.strPath);
+        const bool fThere = it != m_files.end();
+        if (request.strMethod == "GET" || request.strMethod == "HEAD") {
+            if (!fThere) return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
+            if (request.strMethod == "GET")
+                return ScriptedServer::Answer("HTTP/1.1 200 OK", it->second,
+                                              {"ETag: " + Tag(it->second)});
+            return ScriptedServer::Reply{
+                {{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) +
+                      "\r\nETag: " + Tag(it->second) + "\r\nConnection: close\r\n\r\n",
+                  0}}};
+        }
+        if (request.strMethod == "PUT") {
+            const std::string strIfMatch = request.Header("If-Match");
+            if ((request.Header("If-None-Match") == "*" && fThere) ||
+                (!strIfMatch.empty() && (!fThere || strIfMatch != Tag(it->second))))
+                return ScriptedServer::Answer("HTTP/1.1 412 Precondition Failed");
+            m_files[request.strPath] = request.strBody;
+            return ScriptedServer::Answer(
+                fThere ? "HTTP/1.1 204 No Content" : "HTTP/1.1 201 Created", "",
+                {"ETag: " + Tag(request.strBody)});
+        }
+        return ScriptedServer::Answer("HTTP/1.1 405 Method Not Allowed");
+    }
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::string> m_files;
+    ScriptedServer m_server;  // last: its thread goes first
+};
+
+// Under the German locale (decimal comma, other dates, other letters'
+// classes) what goes to the server and what is written there is byte for
+// byte what goes under the C locale: a refresh, a send with a description
+// and a move.
+TEST(Translation, TheWireAndTheFilesDoNotFollowTheLocale) {
+    StoreServer store;
+    TempDir app, local;
+    WriteFile(local.Path() / "Übersicht 3,5.txt", "1.5 and 2,5\n");
+    const std::string strFile = (local.Path() / "Übersicht 3,5.txt").string();
+    const std::map<std::string, std::string> start = {
+        {"/boxes/alice.box",
+         "<?xml version=\"1.0\"?>\n<box><box_list><boxname>bob</boxname></box_list>"
+         "<documents><document new=\"yes\">plan 1.5.txt</document></documents></box>\n"},
+        {"/boxes/bob.box", "<box><box_list/><documents/></box>"},
+        {"/documents/plan%201.5.txt", "plan"}};  // as the request names it
+
+    struct Run {
+        std::vector<ScriptedServer::Request> requests;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> messages;
+    };
+    auto run = [&](const char* pszLocale) {
+        LocaleScope scope(pszLocale);
+        EXPECT_TRUE(scope.Set()) << pszLocale << ": " << kNoGerman;
+        store.Reset(start);
+        const std::size_t iFirst = store.Server().RequestCount();
+        FakeDesktop desk;
+        desk.prompts.inputAnswers = {std::string("Zahlen: 1.234,5 – 3,5 % – 2027-01-04")};
+        Inbox inbox(desk.Services(false), app.Str());
+        inbox.UseSettings({.strServerRoot = store.Server().URL("/"), .strBoxName = "alice"});
+        inbox.RefreshBox(inbox.strMyBoxPath());
+        inbox.CreateDocument("bob", strFile);
+        inbox.MoveDocument("plan 1.5.txt", "bob");
+        const std::vector<ScriptedServer::Request> all = store.Server().Requests();
+        return Run{
+            std::vector<ScriptedServer::Request>(all.begin() + std::ptrdiff_t(iFirst), all.end()),
+            store.Files(), desk.prompts.MessageTexts()};
+    };
+
+    const Run c = run("C");
+    const Run german = run(kGerman);
+    EXPECT_TRUE(c.messages.empty()) << c.messages.front();
+    EXPECT_TRUE(german.messages.empty()) << german.messages.front();
+    ASSERT_EQ(german.requests.size(), c.requests.size());
+    for (std::size_t i = 0; i < c.requests.size(); ++i) {
+        SCOPED_TRACE(c.requests[i].strMethod + " " + c.requests[i].strPath);
+        EXPECT_EQ(german.requests[i].strMethod, c.requests[i].strMethod);
+        EXPECT_EQ(german.requests[i].strPath, c.requests[i].strPath);
+        EXPECT_EQ(german.requests[i].strHeaders, c.requests[i].strHeaders);
+        EXPECT_EQ(german.requests[i].strBody, c.requests[i].strBody);
+    }
+    EXPECT_EQ(german.files, c.files);
+    // The run did what it was for: sent, listed and moved.
+    EXPECT_NE(c.files.at("/boxes/bob.box").find("plan 1.5.txt"), std::string::npos);
+    EXPECT_NE(c.files.at("/boxes/bob.box").find("Übersicht 3,5.txt"), std::string::npos);
+    EXPECT_EQ(c.files.at("/boxes/alice.box").find("plan 1.5.txt"), std::string::npos);
+    const auto info = c.files.find("/documents/%C3%9Cbersicht%203%2C5_txt.log");
+    ASSERT_NE(info, c.files.end());
+    EXPECT_NE(info->second.find("1.234,5"), std::string::npos) << info->second;
 }
 
 }  // namespace
