@@ -39,7 +39,7 @@ QString EntryValue(const QString& strEntry, const QString& strKey) {
             fInGroup = strTrimmed == QStringLiteral("[Desktop Entry]");
             continue;
         }
-        const int iEq = strTrimmed.indexOf(QLatin1Char('='));
+        const qsizetype iEq = strTrimmed.indexOf(QLatin1Char('='));
         if (fInGroup && iEq > 0 && strTrimmed.left(iEq).trimmed() == strKey)
             return strTrimmed.mid(iEq + 1).trimmed();
     }
