@@ -133,7 +133,7 @@ QString KeyedListView::ElidedName(const QString& strName, const QFont& font, int
         }
         return candidate(nLow);
     };
-    const QString strCut = longestFit();
+    QString strCut = longestFit();
     if (strExtension.isEmpty() || LinesFor(strCut, font, iWidth) <= iMaxLines) return strCut;
     // Not even the extension fits beside the cut: cut the whole name.
     strStem = strName;

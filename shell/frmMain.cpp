@@ -38,7 +38,7 @@
 #include "SecretServiceStore.h"
 #endif
 
-frmMain::frmMain(QString strAppPath, QWidget* parent)
+frmMain::frmMain(const QString& strAppPath, QWidget* parent)
     : QWidget(parent), m_prompts(this), m_launcher(this), m_progress(this) {
 #ifdef PARVANE_HAVE_KEYRING
     m_keyring = std::make_unique<parvane::SecretServiceStore>();
@@ -338,7 +338,7 @@ void frmMain::Refresh() {
 
 QString frmMain::TipText() const {
     // The box and its state: some hosts show nothing else of the icon.
-    const QString strTip = QString::fromStdString(m_offline.Tip(
+    QString strTip = QString::fromStdString(m_offline.Tip(
         m_inbox->strTitle(), m_inbox->UnreadDocCount(), parvane::OfflineHint::Clock::now()));
     // First, so that the tray's cut never takes it.
     if (m_exit && m_exit->IsWaiting())

@@ -35,7 +35,7 @@ class SendFiles;
 class frmMain : public QWidget, public parvane::WindowFace {
     Q_OBJECT
 public:
-    explicit frmMain(QString strAppPath, QWidget* parent = nullptr);
+    explicit frmMain(const QString& strAppPath, QWidget* parent = nullptr);
     ~frmMain() override;
 
     // The start-up sequence; the caller shows the window afterwards. False
