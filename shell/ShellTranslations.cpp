@@ -11,7 +11,7 @@ namespace {
 // the messages category.
 QString MessagesVariable() {
     for (const char* pszName : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString strValue = qEnvironmentVariable(pszName);
+        QString strValue = qEnvironmentVariable(pszName);
         if (!strValue.isEmpty()) return strValue;
     }
     return {};
