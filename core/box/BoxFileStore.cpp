@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Inbox.h"
+#include "Translation.h"
 #include "Utils.h"
 #include "box/BoxFile.h"
 #include "box/BoxFileLock.h"
@@ -29,8 +30,6 @@ constexpr milliseconds kRetryAfterCap(2000);
 // of a server with slow locks (lighttpd keeps them in SQLite) also wait
 // their turn for a few seconds now and then.
 constexpr milliseconds kLockWaitBudget(BoxFileLock::kTimeoutSeconds * 1000 + 3000);
-
-std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
 
 }  // namespace
 
@@ -119,8 +118,8 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
         return update.Run();
     } catch (const std::exception& e) {
         UpdateResult failed;
-        failed.strWhy = Sentence("The box file of " + Quoted(strBoxName) +
-                                 " could not be updated: " + e.what());
+        failed.strWhy =
+            Sentence(Tr("The box file of \"%1\" could not be updated: %2", {strBoxName, e.what()}));
         return failed;
     }
 }
@@ -130,7 +129,7 @@ UpdateResult BoxFileStore::ConfirmNotListed(const std::string& strBoxName,
     BoxChange check;
     check.apply = [strDocName](XmlElement& documents, std::string& strWhy) {
         if (!ListsDocument(documents, strDocName)) return ChangeVerdict::Nothing;
-        strWhy = "The box file lists " + Quoted(strDocName);
+        strWhy = Tr("The box file lists \"%1\"", {strDocName});
         return ChangeVerdict::Refuse;
     };
     check.holds = [](const XmlElement&) { return true; };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Inbox.h"
+#include "Translation.h"
 #include "Utils.h"
 #include "box/BoxFile.h"
 #include "net/CurlLibrary.h"
@@ -42,8 +43,6 @@ constexpr milliseconds kWeakFloor(150);
 constexpr milliseconds kSettleBeforeReadBack(30);
 constexpr milliseconds kMaxSettle(300);
 
-std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
-
 std::string Unquoted(const std::string& str) {
     if (str.size() >= 2 && str.front() == '"' && str.back() == '"')
         return str.substr(1, str.size() - 2);
@@ -53,11 +52,11 @@ std::string Unquoted(const std::string& str) {
 std::string ReadFailure(const ServerPolicy& policy, const HttpResponse& response,
                         const std::string& strBoxName) {
     if (response.AnsweredWith(404)) {
-        return "There is no box " + Quoted(strBoxName) + " on the server";
+        return Tr("There is no box \"%1\" on the server", {strBoxName});
     }
     const std::string strRefusal = policy.DescribeRefusal(response);
-    return "Could not read the box file of " + Quoted(strBoxName) + ": " +
-           (strRefusal.empty() ? DescribeTransferFailure(response) : strRefusal);
+    return Tr("Could not read the box file of \"%1\": %2",
+              {strBoxName, strRefusal.empty() ? DescribeTransferFailure(response) : strRefusal});
 }
 
 // The ceiling of a randomized pause that doubles with each step from iBase,
@@ -139,8 +138,9 @@ BoxFileUpdate::Flow BoxFileUpdate::Read() {
         if (WaitOutTransient(read)) return Flow::Again;
         if (Settling()) return End(Unconfirmed(DescribeTransferFailure(read)));
         return End(Result(UpdateOutcome::Failed,
-                          "The box file of " + Box() + " could not be read: " +
-                              DescribeTransferFailure(read) + " every time it was asked for"));
+                          Tr("The box file of \"%1\" could not be read: %2 every time it was "
+                             "asked for",
+                             {Box(), DescribeTransferFailure(read)})));
     }
     m_xmlBox.emplace();
     const bool fAnswered = read.IsOK();
@@ -156,20 +156,20 @@ BoxFileUpdate::Flow BoxFileUpdate::Read() {
             return Flow::Again;
         }
         if (Settling()) {
-            return End(Unconfirmed(fAnswered ? std::string("what came back is not a box file")
+            return End(Unconfirmed(fAnswered ? Tr("what came back is not a box file")
                                              : DescribeTransferFailure(read)));
         }
         if (!fAnswered)
             return End(Result(UpdateOutcome::Failed, ReadFailure(m_policy, read, m_strBoxName)));
         return End(
-            Result(UpdateOutcome::Failed, "The box file of " + Box() + " is not a box file"));
+            Result(UpdateOutcome::Failed, Tr("The box file of \"%1\" is not a box file", {Box()})));
     }
     m_fRead = true;
     m_documents = m_xmlBox->SelectFirstAnywhere("documents");
     if (!m_documents) {
-        if (Settling()) return End(Unconfirmed("what came back has no documents list"));
-        return End(
-            Result(UpdateOutcome::Failed, "The box file of " + Box() + " has no documents list"));
+        if (Settling()) return End(Unconfirmed(Tr("what came back has no documents list")));
+        return End(Result(UpdateOutcome::Failed,
+                          Tr("The box file of \"%1\" has no documents list", {Box()})));
     }
     return Flow::On;
 }
@@ -240,9 +240,9 @@ BoxFileUpdate::Flow BoxFileUpdate::Write() {
         // read, under a fresh lock.
         m_lock.Release();
         if (WaitOutTransient(written)) return Flow::Again;
-        return End(Result(UpdateOutcome::Failed, "Could not save the box file of " + Box() + ": " +
-                                                     DescribeTransferFailure(written) +
-                                                     " every time"));
+        return End(
+            Result(UpdateOutcome::Failed, Tr("Could not save the box file of \"%1\": %2 every time",
+                                             {Box(), DescribeTransferFailure(written)})));
     }
     if (!written.Answered()) {
         // No answer: it may or may not have been stored. The next read
@@ -253,8 +253,8 @@ BoxFileUpdate::Flow BoxFileUpdate::Write() {
         return Flow::Again;
     }
     if (!written.IsSuccess()) {
-        return End(Result(UpdateOutcome::Failed, "Could not save the box file of " + Box() + ": " +
-                                                     DescribeWriteFailure(written)));
+        return End(Result(UpdateOutcome::Failed, Tr("Could not save the box file of \"%1\": %2",
+                                                    {Box(), DescribeWriteFailure(written)})));
     }
     m_fWritten = true;
     m_fHeadAsked = false;
@@ -292,8 +292,8 @@ BoxFileUpdate::Flow BoxFileUpdate::ReadBack() {
         // Not there. When the file is still the one we wrote on, our write
         // was plainly not stored; otherwise someone wrote after us. Either
         // way the file does not hold it.
-        return End(Result(UpdateOutcome::Failed, "Could not save the box file of " + Box() + ": " +
-                                                     Clause(m_strWhyMaybe)));
+        return End(Result(UpdateOutcome::Failed, Tr("Could not save the box file of \"%1\": %2",
+                                                    {Box(), Clause(m_strWhyMaybe)})));
     }
     // Servers that take If-Match and ignore it let another writer's PUT
     // overwrite ours: write again when ours is gone. A writer that read
@@ -302,11 +302,12 @@ BoxFileUpdate::Flow BoxFileUpdate::ReadBack() {
     // this one cannot guarantee concurrent sends.
     if (m_fWrittenOnTag && m_inbox.NoteIgnoredCondition(m_inbox.strServerRoot())) {
         m_inbox.Desktop().prompts.MsgBox(
-            "The server accepted a conditional write of the box file of " + Box() +
-                " that it should have refused (another client's change went over ours although "
-                "its version was out of date). This server cannot guarantee concurrent sends: "
-                "the change is written again, but changes made at the same moment can be lost. "
-                "Use a server that honours If-Match, or offers WebDAV locks.",
+            Tr("The server accepted a conditional write of the box file of \"%1\" that it "
+               "should have refused (another client's change went over ours although its "
+               "version was out of date). This server cannot guarantee concurrent sends: the "
+               "change is written again, but changes made at the same moment can be lost. Use a "
+               "server that honours If-Match, or offers WebDAV locks.",
+               {Box()}),
             kMsgTitle);
     }
     if (++m_iConflicts >= m_policy.MaxConflicts()) return End(KeptChanging());
@@ -374,10 +375,11 @@ std::optional<UpdateResult> BoxFileUpdate::TakeLock() {
             // the run, said once (the root is then known to have none).
             m_inbox.NoteLocksOffered(m_inbox.strServerRoot(), false);
             m_inbox.Desktop().prompts.MsgBox(
-                "The server granted a lock on the box file of " + Box() +
-                    " but sent no lock token that can be used. Box files are changed without "
-                    "locks on this server until the program is started again; a lock the "
-                    "server keeps meanwhile can make this change wait or fail.",
+                Tr("The server granted a lock on the box file of \"%1\" but sent no lock token "
+                   "that can be used. Box files are changed without locks on this server until "
+                   "the program is started again; a lock the server keeps meanwhile can make "
+                   "this change wait or fail.",
+                   {Box()}),
                 kMsgTitle);
             m_fLocking = false;
             return std::nullopt;
@@ -387,21 +389,20 @@ std::optional<UpdateResult> BoxFileUpdate::TakeLock() {
             const auto iSeconds =
                 std::chrono::duration_cast<std::chrono::seconds>(m_lockWait.Spent()).count();
             return Result(UpdateOutcome::Failed,
-                          "Could not save the box file of " + Box() +
-                              ": another client kept it locked for more than " +
-                              std::to_string(std::max<long long>(iSeconds, 1)) + " s (" +
-                              DescribeTransferFailure(locked) +
-                              " every time). Please try again later");
+                          Tr("Could not save the box file of \"%1\": another client kept it "
+                             "locked for more than %2 s (%3 every time). Please try again later",
+                             {Box(), std::to_string(std::max<long long>(iSeconds, 1)),
+                              DescribeTransferFailure(locked)}));
         }
         if (m_policy.IsTransient(locked, true)) {
             if (WaitOutTransient(locked)) continue;
-            return Result(UpdateOutcome::Failed, "Could not save the box file of " + Box() + ": " +
-                                                     DescribeTransferFailure(locked) +
-                                                     " every time");
+            return Result(UpdateOutcome::Failed,
+                          Tr("Could not save the box file of \"%1\": %2 every time",
+                             {Box(), DescribeTransferFailure(locked)}));
         }
         if (!locked.Answered()) {
-            return Result(UpdateOutcome::Failed, "Could not lock the box file of " + Box() + ": " +
-                                                     DescribeTransferFailure(locked));
+            return Result(UpdateOutcome::Failed, Tr("Could not lock the box file of \"%1\": %2",
+                                                    {Box(), DescribeTransferFailure(locked)}));
         }
         // Refused for another reason (405, 501: a server that lists locks
         // but cannot keep them): the write goes unlocked, as on a server
@@ -465,19 +466,21 @@ UpdateResult BoxFileUpdate::Result(UpdateOutcome outcome, const std::string& str
 
 UpdateResult BoxFileUpdate::Unconfirmed(const std::string& strWhy) const {
     return Result(UpdateOutcome::Unknown,
-                  "The box file of " + Box() +
-                      (m_fWritten ? " was saved, but it could not be read back to confirm the "
-                                    "change ("
-                                  : " may have been saved, but that could not be confirmed (") +
-                      Clause(strWhy) + ")");
+                  m_fWritten ? Tr("The box file of \"%1\" was saved, but it could not be read "
+                                  "back to confirm the change (%2)",
+                                  {Box(), Clause(strWhy)})
+                             : Tr("The box file of \"%1\" may have been saved, but that could "
+                                  "not be confirmed (%2)",
+                                  {Box(), Clause(strWhy)}));
 }
 
 UpdateResult BoxFileUpdate::KeptChanging() const {
-    return Result(UpdateOutcome::Failed, "The box file of " + Box() +
-                                             " kept changing on the server; the change was not "
-                                             "saved. Please try again");
+    return Result(UpdateOutcome::Failed,
+                  Tr("The box file of \"%1\" kept changing on the server; the change was not "
+                     "saved. Please try again",
+                     {Box()}));
 }
 
-std::string BoxFileUpdate::Box() const { return Quoted(m_strBoxName); }
+std::string BoxFileUpdate::Box() const { return m_strBoxName; }
 
 }  // namespace parvane

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "Translation.h"
 #include "net/LoadedLibrary.h"
 
 #ifndef PARVANE_LIBCURL_NAME
@@ -53,7 +54,7 @@ Loaded Load() {
     if (!library.IsUsable())
         loaded.strError = library.Error();
     else if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-        loaded.strError = "libcurl could not be initialised";
+        loaded.strError = Tr("libcurl could not be initialised");
     return loaded;
 }
 

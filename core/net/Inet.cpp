@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Translation.h"
 #include "Utils.h"
 #include "net/CurlLibrary.h"
 #include "net/inetUtils.h"
@@ -424,7 +425,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     }
     if (!m_impl->multi) {
         response.fTransportError = true;
-        response.strError = "cannot start a transfer";
+        response.strError = Tr("cannot start a transfer");
         return response;
     }
     const std::string strHost = UrlPart(request.strURL, CURLUPART_HOST);
@@ -447,23 +448,23 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     const bool fCustom = request.strMethod == "LOCK" || request.strMethod == "UNLOCK" ||
                          request.strMethod == "OPTIONS";
     if (!fPut && !fHead && !fCustom && request.strMethod != "GET")
-        return fail("unsupported method " + request.strMethod);
+        return fail(Tr("unsupported method %1", {request.strMethod}));
     for (const std::string& strLine : request.vecHeaders) {
         if (strLine.find_first_of("\r\n") != std::string::npos)
-            return fail("a header line holds a line break");
+            return fail(Tr("a header line holds a line break"));
     }
     // libcurl would guess http for an address without a scheme, and names
     // are encoded as one segment only under a web root: such a path could
     // reach another resource once libcurl resolves its dot segments.
     if (!IsWebRoot(request.strURL))
-        return fail("the server root is not an http:// or https:// address");
+        return fail(Tr("the server root is not an http:// or https:// address"));
 
     // The region goes into the signature's scope: a character that would
     // end a field of libcurl's provider string there is refused.
     const bool fS3 = !S3Region.empty();
     if (fS3 &&
         S3Region.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_") != std::string::npos)
-        return fail("the S3 region \"" + S3Region + "\" is not a region name");
+        return fail(Tr("the S3 region \"%1\" is not a region name", {S3Region}));
 
     std::int64_t iBodySize = static_cast<std::int64_t>(request.strBody.size());
     if (fPut && !request.strBodyFile.empty()) {
@@ -471,13 +472,13 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         struct stat st {};
         if (!t.pIn || fstat(fileno(t.pIn), &st) != 0) {
             if (t.pIn) std::fclose(t.pIn);
-            return fail("cannot read " + request.strBodyFile);
+            return fail(Tr("cannot read %1", {request.strBodyFile}));
         }
         iBodySize = st.st_size;
     }
     if (!fPut && !fHead && !request.strOutputFile.empty()) {
         t.pOut = OpenForWriting(request.strOutputFile);
-        if (!t.pOut) return fail("cannot write " + request.strOutputFile);
+        if (!t.pOut) return fail(Tr("cannot write %1", {request.strOutputFile}));
     }
 
     const std::string strOrigin = Origin(request.strURL);
@@ -491,7 +492,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     if (!easy) {
         if (t.pIn) std::fclose(t.pIn);
         if (t.pOut) std::fclose(t.pOut);
-        return fail("cannot start a transfer");
+        return fail(Tr("cannot start a transfer"));
     }
     Curl().easy_setopt(easy, CURLOPT_URL, request.strURL.c_str());
     Curl().easy_setopt(easy, CURLOPT_PRIVATE, &t);
@@ -685,19 +686,22 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
 
     if (!fStarted) {
         response.fTransportError = true;
-        response.strError = "cannot start a transfer to " + strHost;
+        response.strError = Tr("cannot start a transfer to %1", {strHost});
     } else if (t.result == CURLE_ABORTED_BY_CALLBACK && t.fCancelRequested) {
         response.fCancelled = true;
-        response.strError = "cancelled";
+        response.strError = Tr("cancelled");
     } else if (t.fTooLarge) {
         response.fTransportError = true;
         response.fTooLarge = true;
-        response.strError = "the answer is larger than " + SizeText(t.iMaxMemory) +
-                            ", more than is read of any answer" +
-                            (strHost.empty() ? "" : " (" + strHost + ")");
+        response.strError =
+            strHost.empty()
+                ? Tr("the answer is larger than %1, more than is read of any answer",
+                     {SizeText(t.iMaxMemory)})
+                : Tr("the answer is larger than %1, more than is read of any answer (%2)",
+                     {SizeText(t.iMaxMemory), strHost});
     } else if (t.fWriteFailed) {
         response.fTransportError = true;
-        response.strError = "cannot write " + request.strOutputFile;
+        response.strError = Tr("cannot write %1", {request.strOutputFile});
     } else if (t.result != CURLE_OK) {
         response.fTransportError = true;
         response.fTimedOut = t.result == CURLE_OPERATION_TIMEDOUT;
@@ -707,27 +711,23 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
             t.result == CURLE_PARTIAL_FILE ||
             (!fHead && response.iContentLength >= 0 && t.iBodyBytes < response.iContentLength);
         std::string strWhy =
-            fStalled        ? "no data moved for " + std::to_string(limits.iStallSeconds) + " s"
-            : fOverDeadline ? "the answer took longer than " + DurationText(limits.iDeadlineMs) +
-                                  ", the most a read may take"
-            : t.szError[0] ? t.szError
-                           : Curl().easy_strerror(t.result);
+            fStalled        ? Tr("no data moved for %1 s", {std::to_string(limits.iStallSeconds)})
+            : fOverDeadline ? Tr("the answer took longer than %1, the most a read may take",
+                                 {DurationText(limits.iDeadlineMs)})
+            : t.szError[0]  ? t.szError
+                            : Curl().easy_strerror(t.result);
         response.strError = strWhy + (strHost.empty() ? "" : " (" + strHost + ")");
         if (t.result == CURLE_PEER_FAILED_VERIFICATION || t.result == CURLE_SSL_CACERT_BADFILE ||
             t.result == CURLE_SSL_ISSUER_ERROR) {
-            response.strError +=
-                ". The server's certificate is not trusted here (it is refused, "
-                "nothing was "
-                "sent): if the server uses a private certification authority, "
-                "add that "
-                "authority to the system's store (on Debian: copy it to "
-                "/usr/local/share/ca-certificates/ and run "
-                "update-ca-certificates) or name its "
-                "certificate in ca_file in the configuration (parvane-cli: "
-                "--cacert FILE); if "
-                "the certificate is meant for another name, use the name it is "
-                "for in "
-                "server_root";
+            response.strError =
+                Tr("%1. The server's certificate is not trusted here (it is refused, nothing was "
+                   "sent): if the server uses a private certification authority, add that "
+                   "authority to the system's store (on Debian: copy it to "
+                   "/usr/local/share/ca-certificates/ and run update-ca-certificates) or name its "
+                   "certificate in ca_file in the configuration (parvane-cli: --cacert FILE); if "
+                   "the certificate is meant for another name, use the name it is for in "
+                   "server_root",
+                   {response.strError});
         }
     }
     // What came of an answer given up over a bound goes at once.

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Translation.h"
+
 namespace parvane {
 
 namespace {
@@ -45,16 +47,15 @@ LoadedLibrary::LoadedLibrary(const char* pszName, Binding binding) {
     if (!m_pHandle) {
         // dlerror is per thread in glibc; the message is read at once.
         const char* pszWhy = dlerror();  // NOLINT(concurrency-mt-unsafe)
-        m_strError = std::string(pszName) + " could not be loaded" +
-                     (pszWhy ? std::string(": ") + pszWhy : "");
+        m_strError = pszWhy ? Tr("%1 could not be loaded: %2", {pszName, pszWhy})
+                            : Tr("%1 could not be loaded", {pszName});
     }
 }
 
 void* LoadedLibrary::Symbol(const char* pszSymbol) {
     if (!m_pHandle) return nullptr;
     void* p = dlsym(m_pHandle, pszSymbol);
-    if (!p && m_strError.empty())
-        m_strError = std::string("no ") + pszSymbol + " in the loaded library";
+    if (!p && m_strError.empty()) m_strError = Tr("no %1 in the loaded library", {pszSymbol});
     return p;
 }
 

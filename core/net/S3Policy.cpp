@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/S3Policy.h"
 
+#include "Translation.h"
+
 namespace parvane {
 
 bool S3Policy::IsLostRace(const HttpResponse& written) const {
@@ -27,13 +29,14 @@ std::string S3Policy::DescribeRefusal(const HttpResponse& response) const {
             strCode = response.strBody.substr(iStart + 6, iEnd - iStart - 6);
     }
     if (strCode == "InvalidAccessKeyId")
-        return "the object store does not know the access key (403 InvalidAccessKeyId)";
+        return Tr("the object store does not know the access key (403 InvalidAccessKeyId)");
     if (strCode == "SignatureDoesNotMatch")
-        return "the object store refused the secret given for the access key (403 "
-               "SignatureDoesNotMatch)";
+        return Tr(
+            "the object store refused the secret given for the access key (403 "
+            "SignatureDoesNotMatch)");
     if (strCode == "AccessDenied")
-        return "the object store denied these keys access (403 AccessDenied)";
-    return "the object store refused the access key or its secret (403)";
+        return Tr("the object store denied these keys access (403 AccessDenied)");
+    return Tr("the object store refused the access key or its secret (403)");
 }
 
 }  // namespace parvane
