@@ -262,8 +262,24 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     // A box the box list names but that is not on the server would get a
     // document it can never list: nothing goes up, nothing is asked.
     if (strBox != m_strMyBox) {
-        const HttpResponse box = FetchDocument(GetFullBoxConfigPath(strBox));
-        if (box.AnsweredWith(404) || (box.IsOK() && box.strBody.empty()))
+        // Asked with HEAD: the listing reads the file anyway, and a box of
+        // many entries is megabytes. Read in full only where the headers
+        // cannot tell: no length (Apache's HEAD of an empty file), HEAD
+        // refused, or an object store's refusal, whose words are in the body.
+        FetchOptions headOnly;
+        headOnly.fHeadOnly = true;
+        HttpResponse box = FetchDocument(GetFullBoxConfigPath(strBox), headOnly);
+        const bool fRead = (box.IsOK() && box.iContentLength < 0) || box.AnsweredWith(405) ||
+                           box.AnsweredWith(501) ||
+                           (box.AnsweredWith(403) && !strS3Region().empty());
+        if (fRead) {
+            // The login was asked for already, where it was refused.
+            FetchOptions whole;
+            whole.fMayAskLogin = false;
+            box = FetchDocument(GetFullBoxConfigPath(strBox), whole);
+        }
+        const bool fEmpty = fRead ? box.strBody.empty() : box.iContentLength == 0;
+        if (box.AnsweredWith(404) || (box.IsOK() && fEmpty))
             return fail(
                 Tr("The file '%1' was not sent: there is no box '%2' on the server (its box "
                    "list names a box that was never made)",

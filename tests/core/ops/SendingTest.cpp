@@ -4,9 +4,14 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 
+#include "BoxServer.h"
+#include "FakeDesktop.h"
 #include "ScriptedServer.h"
 #include "ServerInboxFixture.h"
+#include "TempDir.h"
 
 namespace parvane::test {
 namespace {
@@ -384,6 +389,9 @@ TEST(SendingScripted, AnUploadKeptInPartIsNotListedAndTakenBack) {
         }
         if (request.strMethod == "GET" && request.strPath == "/boxes/bob.box")
             return ScriptedServer::Answer("HTTP/1.1 200 OK", "<box><documents/></box>");
+        if (request.strMethod == "HEAD" && request.strPath == "/boxes/bob.box")
+            return ScriptedServer::Reply{
+                {{"HTTP/1.1 200 OK\r\nContent-Length: 23\r\nConnection: close\r\n\r\n", 0}}};
         return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
     });
     TempDir app, local;
@@ -677,6 +685,55 @@ TEST_F(SendingTest, NamesWithControlCharactersAreRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(ServerFile("boxes/bob.box").find("&#"), std::string::npos);
     EXPECT_NE(ServerFile("boxes/bob.box"), bobBefore);
 }
+
+// The target box is asked for by its headers alone; where they cannot tell
+// (Apache gives no length with its HEAD of an empty file), by a full read.
+// A box missing or empty gets nothing, on every server; a real one gets the
+// document, and its file is read in full once, by the listing.
+class SendingTargetCheck : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SendingTargetCheck, AMissingOrEmptyBoxGetsNothingARealOneIsReadOnce) {
+    const std::unique_ptr<BoxServer> server = MakeBoxServer(GetParam());
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    server->Write("boxes/alice.box",
+                  "<box><box_list><boxname>bob</boxname><boxname>eve</boxname>"
+                  "<boxname>dave</boxname></box_list><documents></documents></box>");
+    server->Write("boxes/bob.box", "<box><documents></documents></box>");
+    server->Write("boxes/eve.box", "");
+    TempDir app, local;
+    FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.UseSettings({.strServerRoot = server->Root(), .strBoxName = "alice"});
+    const struct {
+        const char* szBox;
+        bool fSent;
+    } cases[] = {{"dave", false}, {"eve", false}, {"bob", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szBox);
+        const std::string strName = std::string("for-") + c.szBox + ".txt";
+        const std::string strPath = (local.Path() / strName).string();
+        WriteFile(strPath, "body");
+        desk.prompts.inputAnswers = {"described"};
+        const SendResult result = inbox.CreateDocument(c.szBox, strPath);
+        EXPECT_EQ(result.status == SendStatus::Sent, c.fSent);
+        EXPECT_EQ(std::filesystem::exists(server->DocRoot() / "documents" / strName), c.fSent);
+    }
+    const std::string strLog = server->FinalRequestLog();
+    int iFullReads = 0;
+    std::istringstream lines(strLog);
+    for (std::string strLine; std::getline(lines, strLine);)
+        if (strLine == "GET /boxes/bob.box 200") ++iFullReads;
+    // The listing's read, the one under the lock (the file was written just
+    // now: its tag may not tell) and the read-back where no tag can confirm;
+    // never the check.
+    EXPECT_GE(iFullReads, 1) << strLog;
+    EXPECT_LE(iFullReads, GetParam() == "LighttpdUntagged" ? 3 : 2) << strLog;
+    EXPECT_NE(ReadFile(server->DocRoot() / "boxes" / "bob.box").find("for-bob.txt"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SendingTargetCheck, ::testing::ValuesIn(BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace parvane::test
