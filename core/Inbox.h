@@ -22,6 +22,7 @@
 
 #include "Activity.h"
 #include "Desktop.h"
+#include "Translation.h"
 #include "box/BoxFileStore.h"
 #include "config/ConfigLocation.h"
 #include "config/CredentialStore.h"
@@ -58,8 +59,8 @@ struct InboxSettings {
         {};  // "s3_region": the root is an object store's bucket; empty for a web server
 };
 
-// The title until a refresh has read the box.
-constexpr const char kStartTitle[] = "Parvane Application";
+// The title until a refresh has read the box (shown translated).
+constexpr const char* kStartTitle = TrNoop("Parvane Application");
 
 // What LoadConfig found.
 enum class ConfigStatus {
@@ -329,7 +330,7 @@ private:
                      ListChanges* pChanges = nullptr);
     void ShowBoxTitle();
 
-    std::string m_strTitle = kStartTitle;
+    std::string m_strTitle = Tr(kStartTitle);
     std::string m_strServerRoot;
     std::string m_strS3Region;
     std::string m_strMyBox;

@@ -155,7 +155,7 @@ bool Inbox::ReloadConfig(std::string* pstrWhy) {
     m_lvDocs.RemoveFlagged(std::vector<bool>(std::size_t(m_lvDocs.Count()), true));
     m_lvBoxes.RemoveFlagged(std::vector<bool>(std::size_t(m_lvBoxes.Count()), true));
     m_docsListedHere.clear();
-    m_strTitle = kStartTitle;
+    m_strTitle = Tr(kStartTitle);
     m_desktop.face.SetCaption(m_strTitle);
     fLoginDeclined = false;
     if (fOtherServer && !strOldRoot.empty()) {

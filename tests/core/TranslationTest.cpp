@@ -130,6 +130,7 @@ TEST(Translation, TheCoresMessagesFollowTheLocale) {
     struct Told {
         std::string strFolder;
         std::string strBadBox;
+        std::string strTitle;
     };
     auto tell = [&](const char* pszLocale) {
         LocaleScope scope(pszLocale);
@@ -141,7 +142,7 @@ TEST(Translation, TheCoresMessagesFollowTheLocale) {
         inbox.CreateDocument("a/b", strFile);
         const std::vector<std::string> texts = desk.prompts.MessageTexts();
         EXPECT_EQ(texts.size(), 2u);
-        return texts.size() == 2 ? Told{texts[0], texts[1]} : Told{};
+        return texts.size() == 2 ? Told{texts[0], texts[1], inbox.strTitle()} : Told{};
     };
 
     const Told german = tell(kGerman);
@@ -150,12 +151,14 @@ TEST(Translation, TheCoresMessagesFollowTheLocale) {
     EXPECT_EQ(german.strBadBox,
               "Es wurde nichts gesendet: Der Eintrag „a/b“ der Postfachliste ist kein "
               "verwendbarer Postfachname (ein Name darf kein „/“ enthalten).");
+    EXPECT_EQ(german.strTitle, "Parvane-Anwendung");
 
     const Told english = tell("C");
     EXPECT_EQ(english.strFolder, "'" + strFolder + "' is a folder: only files can be sent.");
     EXPECT_EQ(english.strBadBox,
               "Nothing was sent: the box list entry 'a/b' is not a box name that can be used (a "
               "name must not contain \"/\").");
+    EXPECT_EQ(english.strTitle, "Parvane Application");
     EXPECT_TRUE(server.Requests().empty()) << "refused before anything is asked";
 }
 
