@@ -29,7 +29,6 @@
 #include "lists/ListItems.h"
 #include "lists/RefreshResult.h"
 #include "net/Inet.h"
-#include "ops/FirstRead.h"
 #include "xml/Xml.h"
 
 namespace parvane {
@@ -175,12 +174,6 @@ public:
     // is back when it returns, and so is its login: the login of the own
     // server is never sent to another one.
     HttpResponse FetchBoxOf(const std::string& strServerRoot, const std::string& strBoxName);
-    // Starts reading the own box file on runOn's thread, for the first
-    // RefreshBox to take: the window gives it the thread that loads libcurl,
-    // so that the read goes on while the window is built. Not for an object
-    // store (its first request is refused until signed with keys that are
-    // asked for only then) nor once a login is known.
-    void ReadAheadMyBox(const WorkRunner& runOn);
     // A PUT with the same login loop as a read; the whole response.
     HttpResponse PutDocument(HttpRequest request);
     // Any other request (OPTIONS, LOCK, UNLOCK) with the same login loop.
@@ -312,14 +305,8 @@ public:
     DesktopServices& Desktop() { return m_desktop; }
 
 private:
-    // pFirst: the answer already had to request's first turn (the read
-    // ahead), instead of making it.
     HttpResponse RunWithLogin(HttpRequest& request, bool fMayAsk,
-                              bool (*onOther)(HttpRequest&, const HttpResponse&),
-                              HttpResponse* pFirst = nullptr);
-    // The read ahead's answer when request is the one it made; the read is
-    // let go either way.
-    std::optional<HttpResponse> TakeFirstRead(const HttpRequest& request);
+                              bool (*onOther)(HttpRequest&, const HttpResponse&));
     OpenResult Download(const std::string& strKey, const std::string& strOutputPath, bool fLaunch,
                         bool fMarkRead, std::string* pstrUntold);
     // Reconcile lvBoxes and lvDocs with the root's "box_list/boxname" and
@@ -339,7 +326,6 @@ private:
     ListItems m_lvBoxes;
     ListItems m_lvDocs;
     Inet m_inet;
-    std::shared_ptr<FirstRead> m_pFirstRead;  // under way or done, not yet taken
     const ServerPolicy* m_pServerPolicy = nullptr;
     std::unordered_set<std::string> m_docsListedHere;
 

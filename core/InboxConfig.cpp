@@ -170,7 +170,6 @@ bool Inbox::ReloadConfig(std::string* pstrWhy) {
 void Inbox::UseSettings(const InboxSettings& settings) {
     // Another server's login is its own to ask the keyring for.
     if (settings.strServerRoot != m_strServerRoot) fStoredLoginAsked = false;
-    m_pFirstRead.reset();
     m_strServerRoot = settings.strServerRoot;
     m_strMyBox = settings.strBoxName;
     m_strS3Region = settings.strS3Region;

@@ -42,19 +42,15 @@ bool IsLoginChallenge(const Inbox& inbox, const HttpResponse& response) {
 // it is safe; a streamed body is read again from its start. onOther may
 // change the request for another turn after an answer other than 200 and 401.
 HttpResponse Inbox::RunWithLogin(HttpRequest& request, bool fMayAsk,
-                                 bool (*onOther)(HttpRequest&, const HttpResponse&),
-                                 HttpResponse* pFirst) {
+                                 bool (*onOther)(HttpRequest&, const HttpResponse&)) {
     Activity::Scope transfer(m_activity, Activity::Kind::Transfer);
-    // Any other request lets a read ahead go: the window has moved on.
-    if (!pFirst) m_pFirstRead.reset();
     // An object store sends no challenge: a request goes signed or is
     // refused. The keys the keyring keeps go with the first one.
     if (!m_strS3Region.empty() && m_inet.UserName.empty() && !fStoredLoginAsked && !fLoginShowing)
         TakeStoredLogin();
     int iTries = kTries;
     for (;;) {
-        HttpResponse response =
-            pFirst ? std::move(*std::exchange(pFirst, nullptr)) : m_inet.Execute(request);
+        HttpResponse response = m_inet.Execute(request);
         if (response.fTransportError || response.fCancelled) return response;
         KeepAcceptedLogin(response);
         if (IsLoginChallenge(*this, response)) {
@@ -108,22 +104,7 @@ HttpResponse Inbox::FetchDocument(const std::string& strPath, const FetchOptions
     request.pProgress = options.pProgress;
     request.strProgressName = options.strProgressName;
     request.iMaxBody = options.iMaxBody;
-    std::optional<HttpResponse> first = TakeFirstRead(request);
-    return RunWithLogin(request, options.fMayAskLogin, nullptr, first ? &*first : nullptr);
-}
-
-void Inbox::ReadAheadMyBox(const WorkRunner& runOn) {
-    m_pFirstRead.reset();
-    if (m_strMyBoxPath.empty() || !m_strS3Region.empty() || !m_inet.UserName.empty()) return;
-    m_pFirstRead = FirstRead::Start(runOn, m_strMyBoxPath, m_inet.Limits());
-}
-
-std::optional<HttpResponse> Inbox::TakeFirstRead(const HttpRequest& request) {
-    const std::shared_ptr<FirstRead> pRead = std::move(m_pFirstRead);
-    m_pFirstRead.reset();
-    if (!pRead || !pRead->Answers(request)) return std::nullopt;
-    m_inet.URL = request.strURL;
-    return pRead->Wait(m_inet, m_desktop.pump);
+    return RunWithLogin(request, options.fMayAskLogin, nullptr);
 }
 
 // The type is the caller's word for what it expects: the body comes back

@@ -21,7 +21,6 @@ set(PARVANE_CORE_SOURCES
   lists/OfflineHint.cpp
   lists/RefreshResult.cpp
   lists/ShownText.cpp
-  net/CurlLibrary.cpp
   net/Inet.cpp
   net/inetUtils.cpp
   net/LoadedLibrary.cpp
@@ -30,7 +29,6 @@ set(PARVANE_CORE_SOURCES
   net/WaitBound.cpp
   ops/CacheCopy.cpp
   ops/DragDrop.cpp
-  ops/FirstRead.cpp
   ops/Marking.cpp
   ops/Opening.cpp
   ops/Refresh.cpp

@@ -98,16 +98,6 @@ QIcon ForWindow(parvane::WindowIcon icon) {
     return DesignFolder();
 }
 
-void DrawWindowIcons() {
-    // The sizes Qt's X11 window gives the window manager for an icon that
-    // names none of its own.
-    for (const int iSize : {16, 32, 64, 128}) {
-        for (const parvane::WindowIcon icon :
-             {parvane::WindowIcon::EmptyFolder, parvane::WindowIcon::FullFolder})
-            (void)ForWindow(icon).pixmap(QSize(iSize, iSize), 1.0);
-    }
-}
-
 std::vector<QIcon> BoxImages() { return {EmptyFolder(), FullFolder()}; }
 std::vector<QIcon> DocImages() { return {OpenEnvelope(), ClosedEnvelope()}; }
 

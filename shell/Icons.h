@@ -19,10 +19,6 @@ QIcon ClosedEnvelope();  // an unread, tied envelope
 // The picture the window shows for each state of its icon.
 QIcon ForWindow(parvane::WindowIcon icon);
 
-// Draws the folder pictures the window's icon switches between at the sizes
-// the window system is given them, so that the switch only sends them.
-void DrawWindowIcons();
-
 // The image lists of the two lists; an item's Icon n is element n - 1.
 std::vector<QIcon> BoxImages();
 std::vector<QIcon> DocImages();

@@ -33,7 +33,6 @@
 #include "TrayIcon.h"
 #include "frmOpenWith.h"
 #include "frmSetup.h"
-#include "net/CurlLibrary.h"
 #ifdef PARVANE_HAVE_KEYRING
 #include "SecretServiceStore.h"
 #endif
@@ -202,22 +201,9 @@ bool frmMain::Load() {
         Unload();
         return false;
     }
-    // The first refresh's read goes on beside the rest of the window's
-    // making, on the thread that loads libcurl (when it still does).
-    m_inbox->ReadAheadMyBox(parvane::curllib::RunAfterLoadAhead);
     m_docsActions->LoadSettings(m_inbox->Location().strConfigFile);
     AddTaskBarIcon(this, strTitle());
     mnuTaskBar->hide();
-    // The native window is made now, unmapped, while libcurl may still be
-    // loading beside: the first refresh waits for it, and show() then only
-    // maps the window. Nothing of it is seen before then. The arrow cursor
-    // (show() would read it from the cursor theme) and the icons the first
-    // refresh switches the window to are made in that wait too.
-    ensurePolished();
-    (void)winId();
-    setCursor(Qt::ArrowCursor);
-    unsetCursor();
-    Icons::DrawWindowIcons();
     Refresh();
     return true;
 }

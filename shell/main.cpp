@@ -10,7 +10,6 @@
 #include "ParvaneVersion.h"
 #include "ShellTranslations.h"
 #include "SingleInstance.h"
-#include "StartAhead.h"
 #include "Translation.h"
 #include "config/ConfigLocation.h"
 #include "frmMain.h"
@@ -26,7 +25,7 @@ int main(int argc, char** argv) {
     parser.process(app);  // an unknown option ends the program here
 
     // One copy per configuration: a second start shows the first one's
-    // window and ends, before anything starts loading beside it.
+    // window and ends.
     const QString strConfigFile = QString::fromStdString(
         parvane::LocateConfig(QApplication::applicationDirPath().toStdString()).strConfigFile);
     SingleInstance instance(strConfigFile, QDBusConnection::sessionBus(),
@@ -46,7 +45,6 @@ int main(int argc, char** argv) {
             return 1;
     }
 
-    StartAhead();
     QApplication::setApplicationName(QStringLiteral("Parvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(parvane::kVersion));
     // Names the desktop entry (org.parvane.Parvane.desktop): a Wayland

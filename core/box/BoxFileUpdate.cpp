@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "box/BoxFileUpdate.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -8,7 +10,6 @@
 #include "Translation.h"
 #include "Utils.h"
 #include "box/BoxFile.h"
-#include "net/CurlLibrary.h"
 #include "net/Md5.h"
 #include "net/TransferFailure.h"
 #include "net/inetUtils.h"
@@ -326,8 +327,8 @@ bool BoxFileUpdate::NamesContent(const HttpResponse& read) const {
     std::string strDate;
     if (!FindHeader(read.strHeader, "Last-Modified", &strModified)) return true;
     if (!FindHeader(read.strHeader, "Date", &strDate)) return false;
-    const time_t iModified = curllib::Get().getdate(strModified.c_str(), nullptr);
-    const time_t iDate = curllib::Get().getdate(strDate.c_str(), nullptr);
+    const time_t iModified = curl_getdate(strModified.c_str(), nullptr);
+    const time_t iDate = curl_getdate(strDate.c_str(), nullptr);
     return iModified >= 0 && iDate >= 0 && iDate - iModified >= 1;
 }
 

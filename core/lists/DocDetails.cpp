@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lists/DocDetails.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -9,7 +11,6 @@
 #include <fstream>
 
 #include "Inbox.h"
-#include "net/CurlLibrary.h"
 #include "net/inetUtils.h"
 #include "xml/Xml.h"
 
@@ -182,7 +183,7 @@ std::string ShownValue(const std::string& strValue, std::size_t iMaxChars) {
 
 std::int64_t ParseHttpDate(const std::string& strDate) {
     if (strDate.empty()) return -1;
-    const time_t t = curllib::Get().getdate(strDate.c_str(), nullptr);
+    const time_t t = curl_getdate(strDate.c_str(), nullptr);
     return t < 0 ? -1 : static_cast<std::int64_t>(t);
 }
 

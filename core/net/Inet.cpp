@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/Inet.h"
 
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,14 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "Translation.h"
 #include "Utils.h"
-#include "net/CurlLibrary.h"
 #include "net/inetUtils.h"
 
 namespace parvane {
@@ -37,21 +35,19 @@ std::string Environment(const char* szName) {
     return sz ? sz : "";
 }
 
-const curllib::Api& Curl();
-
 // libcurl's own store, as a fresh handle has it (a handle once set
 // reports what was set).
 const TrustedAuthorities& BuiltInAuthorities() {
     static const TrustedAuthorities builtIn = [] {
         TrustedAuthorities found;
-        if (CURL* easy = Curl().easy_init()) {
+        if (CURL* easy = curl_easy_init()) {
             char* szFile = nullptr;
             char* szDir = nullptr;
-            if (Curl().easy_getinfo(easy, CURLINFO_CAINFO, &szFile) == CURLE_OK && szFile)
+            if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &szFile) == CURLE_OK && szFile)
                 found.strFile = szFile;
-            if (Curl().easy_getinfo(easy, CURLINFO_CAPATH, &szDir) == CURLE_OK && szDir)
+            if (curl_easy_getinfo(easy, CURLINFO_CAPATH, &szDir) == CURLE_OK && szDir)
                 found.strDir = szDir;
-            Curl().easy_cleanup(easy);
+            curl_easy_cleanup(easy);
         }
         return found;
     }();
@@ -89,25 +85,22 @@ constexpr std::int64_t kExpectThreshold = std::int64_t{1024} * 1024;
 // An operation's requests, which follow each other closely, share one.
 constexpr auto kLoneAfter = std::chrono::seconds(4);
 
-// libcurl's functions; Execute has loaded them before any of these run.
-const curllib::Api& Curl() { return curllib::Get(); }
-
 // scheme://host:port of a URL, for the remembered auth schemes; the host
 // alone for messages. Never the user part.
 std::string UrlPart(const std::string& strURL, CURLUPart part) {
     std::string strResult;
-    CURLU* h = Curl().url();
+    CURLU* h = curl_url();
     if (!h) return strResult;
-    if (Curl().url_set(h, CURLUPART_URL, strURL.c_str(), 0) == CURLUE_OK) {
+    if (curl_url_set(h, CURLUPART_URL, strURL.c_str(), 0) == CURLUE_OK) {
         char* sz = nullptr;
-        if (Curl().url_get(h, part, &sz, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) ==
+        if (curl_url_get(h, part, &sz, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) ==
                 CURLUE_OK &&
             sz) {
             strResult = sz;
-            Curl().free(sz);
+            curl_free(sz);
         }
     }
-    Curl().url_cleanup(h);
+    curl_url_cleanup(h);
     return strResult;
 }
 
@@ -180,7 +173,7 @@ struct Inet::Impl {
     // (curl_easy_reset would drop it and cost a 401 per request), so it is
     // taken first and only set back option by option.
     CURL* TakeHandle(const std::string& strOrigin, bool fKeepAuth) {
-        if (idle.empty()) return Curl().easy_init();
+        if (idle.empty()) return curl_easy_init();
         auto it = idle.end() - 1;
         if (fKeepAuth) {
             const auto itSame = std::find_if(idle.begin(), idle.end(), [&](CURL* easy) {
@@ -195,7 +188,7 @@ struct Inet::Impl {
         if (fKeepAuth && itServed != servedBy.end() && itServed->second == strOrigin)
             SetBack(easy);
         else
-            Curl().easy_reset(easy);
+            curl_easy_reset(easy);
         return easy;
     }
     void GiveBack(CURL* easy, const std::string& strOrigin) {
@@ -206,30 +199,30 @@ struct Inet::Impl {
     // the ones it always sets need nothing. An option Execute comes to set
     // only sometimes goes here too.
     static void SetBack(CURL* easy) {
-        Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also ends NOBODY and UPLOAD
-        Curl().easy_setopt(easy, CURLOPT_NOBODY, 0L);
-        Curl().easy_setopt(easy, CURLOPT_UPLOAD, 0L);
-        Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
-        Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-        Curl().easy_setopt(easy, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
-        Curl().easy_setopt(easy, CURLOPT_READDATA, static_cast<void*>(nullptr));
-        Curl().easy_setopt(easy, CURLOPT_SEEKFUNCTION, static_cast<curl_seek_callback>(nullptr));
-        Curl().easy_setopt(easy, CURLOPT_SEEKDATA, static_cast<void*>(nullptr));
-        Curl().easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
-        Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, 0L);
-        Curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
-        Curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(CURL_MAX_WRITE_SIZE));
-        Curl().easy_setopt(easy, CURLOPT_FORBID_REUSE, 0L);
-        Curl().easy_setopt(easy, CURLOPT_FRESH_CONNECT, 0L);
-        Curl().easy_setopt(easy, CURLOPT_AWS_SIGV4, static_cast<char*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also ends NOBODY and UPLOAD
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_READDATA, static_cast<void*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, static_cast<curl_seek_callback>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, static_cast<void*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 0L);
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(CURL_MAX_WRITE_SIZE));
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 0L);
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 0L);
+        curl_easy_setopt(easy, CURLOPT_AWS_SIGV4, static_cast<char*>(nullptr));
     }
 
     void DrainMessages() {
         int iLeft = 0;
-        while (CURLMsg* msg = Curl().multi_info_read(multi, &iLeft)) {
+        while (CURLMsg* msg = curl_multi_info_read(multi, &iLeft)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* t = nullptr;
-            Curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
             if (t) {
                 t->fDone = true;
                 t->result = msg->data.result;
@@ -391,12 +384,11 @@ private:
 
 }  // namespace
 
-// libcurl is loaded by the first request (CurlLibrary), not here.
 Inet::Inet(EventPump& pump) : m_pump(pump), m_impl(new Impl) {}
 
 Inet::~Inet() {
-    for (CURL* easy : m_impl->idle) Curl().easy_cleanup(easy);
-    if (m_impl->multi) Curl().multi_cleanup(m_impl->multi);
+    for (CURL* easy : m_impl->idle) curl_easy_cleanup(easy);
+    if (m_impl->multi) curl_multi_cleanup(m_impl->multi);
     delete m_impl;
 }
 
@@ -411,18 +403,18 @@ void Inet::SetTimeouts(long iConnectMs, long iStallSeconds) {
 long Inet::ConnectMs() const { return m_impl->limits.iConnectMs; }
 long Inet::StallSeconds() const { return m_impl->limits.iStallSeconds; }
 
-void Inet::TakeOver(Inet& other) { std::swap(m_impl, other.m_impl); }
-
 HttpResponse Inet::Execute(const HttpRequest& request) {
     URL = request.strURL;
     HttpResponse response;
-    try {
-        if (!m_impl->multi) m_impl->multi = curllib::Get().multi_init();
-    } catch (const std::exception& e) {
+    // Once per process, before the first handle; a function-local static,
+    // since transfers may start on several threads at once.
+    static const bool fCurlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!fCurlReady) {
         response.fTransportError = true;
-        response.strError = e.what();
+        response.strError = Tr("libcurl could not be initialised");
         return response;
     }
+    if (!m_impl->multi) m_impl->multi = curl_multi_init();
     if (!m_impl->multi) {
         response.fTransportError = true;
         response.strError = Tr("cannot start a transfer");
@@ -494,15 +486,15 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         if (t.pOut) std::fclose(t.pOut);
         return fail(Tr("cannot start a transfer"));
     }
-    Curl().easy_setopt(easy, CURLOPT_URL, request.strURL.c_str());
-    Curl().easy_setopt(easy, CURLOPT_PRIVATE, &t);
-    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, t.szError);
-    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    Curl().easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_URL, request.strURL.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.szError);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // Where a private authority is trusted. A kept handle carries what the
     // last request set, so the built-in store is set back when none is
     // named (NULL would disable it).
@@ -510,9 +502,9 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     const TrustedAuthorities& builtIn = BuiltInAuthorities();
     const std::string& strCAInfo = trusted.strFile.empty() ? builtIn.strFile : trusted.strFile;
     const std::string& strCAPath = trusted.strDir.empty() ? builtIn.strDir : trusted.strDir;
-    if (!strCAInfo.empty()) Curl().easy_setopt(easy, CURLOPT_CAINFO, strCAInfo.c_str());
-    if (!strCAPath.empty()) Curl().easy_setopt(easy, CURLOPT_CAPATH, strCAPath.c_str());
-    Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.iConnectMs);
+    if (!strCAInfo.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, strCAInfo.c_str());
+    if (!strCAPath.empty()) curl_easy_setopt(easy, CURLOPT_CAPATH, strCAPath.c_str());
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.iConnectMs);
     // A read whose answer stays in memory has a deadline, so that a server
     // dripping a byte now and then cannot hold it (nor the refresh) for
     // ever; a document streamed either way has only the stall check.
@@ -520,66 +512,65 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         limits.iDeadlineMs > 0 && request.strOutputFile.empty() && request.strBodyFile.empty();
     // The wait below keeps it; libcurl's own timer, a second later, only
     // backs it up (its clock is not this one).
-    if (fDeadline) Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.iDeadlineMs + 1000L);
+    if (fDeadline) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.iDeadlineMs + 1000L);
     // A length announced past the bound ends the read before its body. A
     // HEAD has none: its length is the size asked for, of any document.
     if (t.iMaxMemory >= 0 && !t.pOut && !fHead)
-        Curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.iMaxMemory));
-    Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.iStallSeconds);
-    Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
-    Curl().easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
-    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.iMaxMemory));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.iStallSeconds);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     // A download into a file reads in large pieces: at libcurl's default of
     // 16 KiB a 1 GiB document costs 65,000 wake-ups and reads.
-    if (!request.strOutputFile.empty()) Curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
-    Curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    Curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, XferInfoCallback);
-    Curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    if (!request.strOutputFile.empty()) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, XferInfoCallback);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
 
     const auto itLastEnd = m_impl->lastEnd.find(strOrigin);
     if (itLastEnd == m_impl->lastEnd.end() || Clock::now() - itLastEnd->second >= kLoneAfter) {
-        Curl().easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     }
-    Curl().easy_setopt(
+    curl_easy_setopt(
         easy, CURLOPT_MAXAGE_CONN,
         static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kLoneAfter).count()));
     const std::string strSigV4 = "aws:amz:" + S3Region + ":s3";
     if (fS3 && !UserName.empty()) {
-        Curl().easy_setopt(easy, CURLOPT_AWS_SIGV4, strSigV4.c_str());
-        Curl().easy_setopt(easy, CURLOPT_USERNAME, UserName.c_str());
-        Curl().easy_setopt(easy, CURLOPT_PASSWORD, Password.c_str());
+        curl_easy_setopt(easy, CURLOPT_AWS_SIGV4, strSigV4.c_str());
+        curl_easy_setopt(easy, CURLOPT_USERNAME, UserName.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, Password.c_str());
     } else if (!UserName.empty()) {
         long iAuth = CURLAUTH_BASIC | CURLAUTH_DIGEST;
         auto it = m_impl->authAvail.find(strOrigin);
         if (it != m_impl->authAvail.end() && (it->second & iAuth) != 0) iAuth = it->second & iAuth;
-        Curl().easy_setopt(easy, CURLOPT_HTTPAUTH, iAuth);
-        Curl().easy_setopt(easy, CURLOPT_USERNAME, UserName.c_str());
-        Curl().easy_setopt(easy, CURLOPT_PASSWORD, Password.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, iAuth);
+        curl_easy_setopt(easy, CURLOPT_USERNAME, UserName.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, Password.c_str());
     }
 
     struct curl_slist* headers = nullptr;
     // The body is not hashed into the signature (a document may be large and
     // is streamed); a store refuses every signed request without this.
-    if (fS3) headers = Curl().slist_append(headers, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
+    if (fS3) headers = curl_slist_append(headers, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
     if (!request.strIfMatch.empty())
-        headers = Curl().slist_append(headers, ("If-Match: " + request.strIfMatch).c_str());
+        headers = curl_slist_append(headers, ("If-Match: " + request.strIfMatch).c_str());
     if (!request.strIfNoneMatch.empty())
-        headers =
-            Curl().slist_append(headers, ("If-None-Match: " + request.strIfNoneMatch).c_str());
+        headers = curl_slist_append(headers, ("If-None-Match: " + request.strIfNoneMatch).c_str());
     for (const std::string& strLine : request.vecHeaders)
-        headers = Curl().slist_append(headers, strLine.c_str());
-    if (fCustom) Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.strMethod.c_str());
+        headers = curl_slist_append(headers, strLine.c_str());
+    if (fCustom) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.strMethod.c_str());
     if (fHead) {
-        Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (fPut) {
-        Curl().easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-        Curl().easy_setopt(easy, CURLOPT_READFUNCTION, ReadCallback);
-        Curl().easy_setopt(easy, CURLOPT_READDATA, &t);
-        Curl().easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekCallback);
-        Curl().easy_setopt(easy, CURLOPT_SEEKDATA, &t);
-        Curl().easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(iBodySize));
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, ReadCallback);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekCallback);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(iBodySize));
         // Not emptied to an object store: libcurl 7.88 signs the emptied
         // header as if it were sent, and every signature would be refused.
         // There the header stays and the body goes without waiting for the
@@ -587,21 +578,21 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         // waits for a store that does not send one).
         if (iBodySize < kExpectThreshold) {
             if (fS3)
-                Curl().easy_setopt(easy, CURLOPT_EXPECT_100_TIMEOUT_MS, 0L);
+                curl_easy_setopt(easy, CURLOPT_EXPECT_100_TIMEOUT_MS, 0L);
             else
-                headers = Curl().slist_append(headers, "Expect:");
+                headers = curl_slist_append(headers, "Expect:");
         }
         // A document body goes on a connection of its own: libcurl sends a
         // request again by itself when a reused connection dies before any
         // answer, and a second upload of a body whose first may have been
         // stored would find the name taken by itself. Box and information
         // files are small and safe to repeat (conditional or idempotent).
-        if (!request.strBodyFile.empty()) Curl().easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        if (!request.strBodyFile.empty()) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     }
-    if (headers) Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(limits.iDeadlineMs);
-    bool fStarted = Curl().multi_add_handle(m_impl->multi, easy) == CURLM_OK;
+    bool fStarted = curl_multi_add_handle(m_impl->multi, easy) == CURLM_OK;
     if (request.pProgress) request.pProgress->Begin(request.strProgressName, fPut);
     TurnPump turn(m_pump, t);
     auto lastPump = Clock::now() - kPumpEvery;
@@ -614,16 +605,16 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     bool fOverDeadline = false;
     while (fStarted && !t.fDone) {
         int iRunning = 0;
-        CURLMcode mc = Curl().multi_perform(m_impl->multi, &iRunning);
+        CURLMcode mc = curl_multi_perform(m_impl->multi, &iRunning);
         m_impl->DrainMessages();
         if (t.fDone) break;
         if (mc != CURLM_OK) {
             t.fDone = true;
             t.result = CURLE_FAILED_INIT;
-            std::snprintf(t.szError, sizeof t.szError, "%s", Curl().multi_strerror(mc));
+            std::snprintf(t.szError, sizeof t.szError, "%s", curl_multi_strerror(mc));
             break;
         }
-        Curl().multi_poll(m_impl->multi, nullptr, 0, kPollMs, nullptr);
+        curl_multi_poll(m_impl->multi, nullptr, 0, kPollMs, nullptr);
         auto now = Clock::now();
         if (now - lastPump >= kPumpEvery) {
             PumpEvents(turn);
@@ -658,13 +649,13 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         request.pProgress->End();
     }
 
-    if (fStarted) Curl().multi_remove_handle(m_impl->multi, easy);
+    if (fStarted) curl_multi_remove_handle(m_impl->multi, easy);
     m_impl->lastEnd[strOrigin] = Clock::now();
     long iAvail = 0;
-    if (Curl().easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &iAvail) == CURLE_OK && iAvail != 0)
+    if (curl_easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &iAvail) == CURLE_OK && iAvail != 0)
         m_impl->authAvail[strOrigin] = iAvail;
     m_impl->GiveBack(easy, strOrigin);
-    Curl().slist_free_all(headers);
+    curl_slist_free_all(headers);
     if (t.pIn) std::fclose(t.pIn);
     if (t.pOut) {
         if (std::fflush(t.pOut) != 0) t.fWriteFailed = true;
@@ -715,7 +706,7 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
             : fOverDeadline ? Tr("the answer took longer than %1, the most a read may take",
                                  {DurationText(limits.iDeadlineMs)})
             : t.szError[0]  ? t.szError
-                            : Curl().easy_strerror(t.result);
+                            : curl_easy_strerror(t.result);
         response.strError = strWhy + (strHost.empty() ? "" : " (" + strHost + ")");
         if (t.result == CURLE_PEER_FAILED_VERIFICATION || t.result == CURLE_SSL_CACERT_BADFILE ||
             t.result == CURLE_SSL_ISSUER_ERROR) {

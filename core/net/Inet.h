@@ -104,12 +104,6 @@ public:
     long ConnectMs() const;
     long StallSeconds() const;
 
-    // Takes over another transfer object's connections, kept handles, limits
-    // and what it learned of each server (one that made a request on another
-    // thread, see FirstRead), handing it its own; neither may be running a
-    // transfer. URL and the credentials stay.
-    void TakeOver(Inet& other);
-
 private:
     struct Impl;
     EventPump& m_pump;

@@ -8,15 +8,9 @@
 
 namespace parvane {
 
-// Where the library's own references to functions are looked up.
-enum class Binding {
-    Program,   // among the program's libraries first, as for any library
-    OwnFirst,  // among its own dependencies first, where that is safe
-};
-
 class LoadedLibrary {
 public:
-    explicit LoadedLibrary(const char* pszName, Binding binding = Binding::Program);
+    explicit LoadedLibrary(const char* pszName);
 
     // True while the library opened and every Bind found its function.
     bool IsUsable() const { return m_pHandle && m_strError.empty(); }

@@ -135,7 +135,7 @@ TEST_F(Package, LintianFindsNoErrorAndNoWarning) {
 }
 
 // Every library the sources open at run time (core/net/LoadedLibrary), by the
-// names they give it ("libcurl.so.4").
+// names they give it ("libgio-2.0.so.0").
 std::set<std::string> LibrariesOpenedBySources() {
     std::set<std::string> names;
     static const std::regex library(R"re("(lib[A-Za-z0-9_+-]+\.so\.[0-9]+)")re");
@@ -173,8 +173,8 @@ TEST_F(Package, DependsOnWhatTheProgramsLinkOpenAndLoad) {
     }
     ASSERT_TRUE(needed.count("*/libQt6Widgets.so.6")) << "readelf listed nothing";
     for (const char* pszOpened :
-         {"*/libcurl.so.4", "*/libgio-2.0.so.0", "*/libsecret-1.so.0",
-          "*/qt6/plugins/platforms/libqxcb.so", "*/qt6/plugins/platforms/libqwayland-generic.so",
+         {"*/libgio-2.0.so.0", "*/libsecret-1.so.0", "*/qt6/plugins/platforms/libqxcb.so",
+          "*/qt6/plugins/platforms/libqwayland-generic.so",
           "*/qt6/plugins/platforms/libqwayland-egl.so", "*/qt6/plugins/iconengines/libqsvgicon.so"})
         needed.insert(pszOpened);
     for (const std::string& strFile : needed) {
@@ -186,7 +186,7 @@ TEST_F(Package, DependsOnWhatTheProgramsLinkOpenAndLoad) {
     // Any other library the program opens is at least recommended (the
     // program goes on without it: the sounds' libcanberra).
     const std::set<std::string> opened = LibrariesOpenedBySources();
-    ASSERT_TRUE(opened.count("libcurl.so.4")) << "the sources named no library";
+    ASSERT_TRUE(opened.count("libgio-2.0.so.0")) << "the sources named no library";
     for (const std::string& strLibrary : opened) {
         SCOPED_TRACE(strLibrary);
         const std::string strOwner = OwnerOf("*/" + strLibrary);

@@ -171,8 +171,7 @@ TEST_F(EndToEnd, TrayFollowsTheBoxAndExitEndsTheProgram) {
         << parvane::test::ReadFile(appLog);
     EXPECT_NE(Sh("xprop -id " + strWindow + " WM_CLASS").find("\"parvane\", \"Parvane\""),
               std::string::npos);
-    // The box file was read once for it: a read made ahead on the thread
-    // that loads libcurl is the first refresh's, not one more.
+    // The box file was read once for it.
     const std::string strFirstLog = server.Log();
     std::size_t iBoxReads = 0;
     for (std::size_t pos = 0;

@@ -23,12 +23,12 @@ std::string NeededLibraries(const std::string& strProgram) {
 
 // What the desktop program loads only when it first needs it stays out of
 // what is mapped before its window can show.
-// libcurl comes on a thread of its own, GIO with the first document opened,
-// libsecret with the first question to a Secret Service.
-TEST(StartupLibraries, TheProgramLoadsLibcurlGioAndLibsecretItself) {
+// GIO comes with the first document opened, libsecret with the first
+// question to a Secret Service.
+TEST(StartupLibraries, TheProgramLoadsGioAndLibsecretItself) {
     const std::string strNeeded = NeededLibraries(PARVANE_BIN_DIR "/parvane");
     ASSERT_NE(strNeeded.find("libQt6Widgets"), std::string::npos) << "readelf gave no list";
-    for (const char* pszLibrary : {"libcurl", "libgio", "libgobject", "libsecret"}) {
+    for (const char* pszLibrary : {"libgio", "libgobject", "libsecret"}) {
         EXPECT_EQ(strNeeded.find(pszLibrary), std::string::npos) << pszLibrary << " in\n"
                                                                  << strNeeded;
     }

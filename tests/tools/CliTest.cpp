@@ -260,9 +260,8 @@ TEST_F(CliTest, ListsBoxesAndDocumentsAsTextAndJson) {
               "\"received\":null,\"description\":\"\"}]}\n");
 }
 
-// libcurl's calls are looked up among its own libraries first only while
-// nothing is preloaded: a library the user preloads (a proxy wrapper, say)
-// still stands between libcurl and connect.
+// A library the user preloads (a proxy wrapper, say) stands between libcurl
+// and connect.
 TEST_F(CliTest, APreloadedLibrarySeesTheTransfersConnect) {
     TempDir spy;
     const std::string strLog = (spy.Path() / "connects").string();
