@@ -138,7 +138,7 @@ TEST_F(Package, LintianFindsNoErrorAndNoWarning) {
 // names they give it ("libgio-2.0.so.0").
 std::set<std::string> LibrariesOpenedBySources() {
     std::set<std::string> names;
-    static const std::regex library(R"re("(lib[A-Za-z0-9_+-]+\.so\.[0-9]+)")re");
+    static const std::regex library(R"re("(lib[A-Za-z0-9_+.-]+\.so\.[0-9]+)")re");
     for (const char* pszFolder : {"core", "shell", "keyring", "tools"}) {
         for (const fs::directory_entry& file :
              fs::recursive_directory_iterator(fs::path(PARVANE_SOURCE_DIR) / pszFolder)) {
