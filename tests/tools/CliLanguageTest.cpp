@@ -38,6 +38,20 @@ TEST(CliLanguage, ItsOwnMessagesFollowLang) {
     }
 }
 
+TEST(CliLanguage, TheHelpFollowsLang) {
+    const CliResult german = RunCliProgram({"--help"}, Language("de_DE.UTF-8"));
+    EXPECT_EQ(german.iExit, 0);
+    EXPECT_EQ(german.strOut.rfind("Aufruf: parvane-cli [OPTIONEN] BEFEHL [ARGUMENTE]\n", 0), 0u)
+        << german.strOut;
+    EXPECT_NE(german.strOut.find("  --netrc-file DATEI   die Anmeldung aus dieser netrc-Datei"),
+              std::string::npos)
+        << german.strOut;
+    const CliResult c = RunCliProgram({"--help"}, Language("C"));
+    EXPECT_EQ(c.iExit, 0);
+    EXPECT_EQ(c.strOut.rfind("Usage: parvane-cli [OPTIONS] COMMAND [ARGS]\n\nCommands:\n", 0), 0u)
+        << c.strOut;
+}
+
 // A send the server refuses: the core's message, told by parvane-cli.
 TEST(CliLanguage, TheCoresMessagesFollowLang) {
     ScriptedServer server([](const ScriptedServer::Request& request) {

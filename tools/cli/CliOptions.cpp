@@ -253,7 +253,9 @@ std::vector<std::string> OptionsOf(Command command) {
 }
 
 std::string UsageText() {
-    return R"(Usage: parvane-cli [OPTIONS] COMMAND [ARGS]
+    // TRANSLATORS: keep the commands and options as they are, and the
+    // descriptions in the column they start in.
+    return Tr(R"(Usage: parvane-cli [OPTIONS] COMMAND [ARGS]
 
 Commands:
   list [--long] [--json]
@@ -309,7 +311,7 @@ Exit status:
                        not be read included), or output that could not be
                        written
   3                    the name is in use on the server
-)";
+)");
 }
 
 }  // namespace parvane::cli
