@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
     // unseen, and CheckOutputWritten tells of it.
     std::signal(SIGPIPE, SIG_IGN);
     // The user's language for the messages; what goes to a server or into a
-    // file is written the same in every locale.
-    std::setlocale(LC_ALL, "");
+    // file is written the same in every locale. Set before any thread starts.
+    std::setlocale(LC_ALL, "");  // NOLINT(concurrency-mt-unsafe)
     UseTranslations(LocaleFolderFor(ExecutableFolder()));
     return CheckOutputWritten(Run(argc, argv));
 }
