@@ -29,7 +29,6 @@
 #include "LayoutRule.h"
 #include "PlainText.h"
 #include "SendFiles.h"
-#include "TaskBarSupport.h"
 #include "TrayIcon.h"
 #include "frmOpenWith.h"
 #include "frmSetup.h"
@@ -166,6 +165,26 @@ frmMain::frmMain(const QString& strAppPath, QWidget* parent)
     tmrRefresh->start();
 }
 
+void frmMain::AddTaskBarIcon(const QString& strTip) {
+    m_pTray = std::make_unique<TrayIcon>(this, mnuTaskBar);
+    // The user turning to the program is the sign that a login may be asked
+    // again after a cancelled one.
+    connect(m_pTray.get(), &TrayIcon::OwnerShown, this, [this] { m_inbox->AllowLoginPrompt(); });
+    m_pTray->Add(strTip);
+}
+
+void frmMain::UpdateTaskBarIcon(const QString& strTip) {
+    if (m_pTray) m_pTray->Update(strTip);
+}
+
+void frmMain::RemoveTaskBarIcon() {
+    m_pTray.reset();  // takes the icon out of the notification area
+}
+
+void frmMain::ShowTaskBarMessage(const QString& strMessage) {
+    if (m_pTray) m_pTray->ShowMessage(strMessage);
+}
+
 void frmMain::UseNotificationBus(const QDBusConnection& bus) {
     m_notices = std::make_unique<NotificationService>(bus);
     connect(m_notices.get(), &NotificationService::Invoked, this, &frmMain::ShowDocument);
@@ -202,7 +221,7 @@ bool frmMain::Load() {
         return false;
     }
     m_docsActions->LoadSettings(m_inbox->Location().strConfigFile);
-    AddTaskBarIcon(this, strTitle());
+    AddTaskBarIcon(strTitle());
     mnuTaskBar->hide();
     Refresh();
     return true;
@@ -412,8 +431,7 @@ void frmMain::BringToFront() {
 }
 
 void frmMain::StartHidden() {
-    const TrayIcon* pTray = TaskBarTrayIcon();
-    if (!pTray || !pTray->TrayPresent()) showMinimized();
+    if (!m_pTray || !m_pTray->TrayPresent()) showMinimized();
 }
 
 void frmMain::mnuShow_Click() {

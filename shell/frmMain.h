@@ -31,6 +31,7 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class SendFiles;
+class TrayIcon;
 
 class frmMain : public QWidget, public parvane::WindowFace {
     Q_OBJECT
@@ -109,6 +110,16 @@ public:
     // The refresh tick (tmrRefresh's timeout).
     void tmrRefresh_Timer();
 
+    // The window's icon in the notification area: put in by Load with the
+    // window's icon and the tip, set again from them at each update (shown
+    // anew if the area lost it), taken out at the unload. The window owns it;
+    // destroyed without an unload, it takes the icon along.
+    void AddTaskBarIcon(const QString& strTip);
+    void UpdateTaskBarIcon(const QString& strTip);
+    void RemoveTaskBarIcon();
+    // The icon between Add and Remove, else nullptr.
+    TrayIcon* TaskBarIcon() const { return m_pTray.get(); }
+
     // Drops waiting for the inbox to be free.
     DropQueue& Drops() { return *m_drops; }
     // Exit, which waits for the inbox's work to end.
@@ -161,6 +172,8 @@ private:
     // After the user's own operation: the own box as the server now holds it.
     void RefreshAfterOwnOperation();
     void HideToTray();
+    // A passing message at the tray icon (the notices' fallback).
+    void ShowTaskBarMessage(const QString& strMessage);
 
     int m_iLastWidth = 0;
     int m_iLastHeight = 0;
@@ -193,4 +206,6 @@ private:
     std::unique_ptr<ExitGate> m_exit;      // after the drops it waits for
     DocsActions* m_docsActions = nullptr;  // a child of the window
     SendFiles* m_sendFiles = nullptr;      // a child of the window
+    // Last, so it goes first: a click on it reaches the inbox.
+    std::unique_ptr<TrayIcon> m_pTray;
 };

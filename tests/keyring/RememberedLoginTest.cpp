@@ -18,7 +18,6 @@
 #include "KeyedListView.h"
 #include "SecretScan.h"
 #include "SecretServiceStore.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "frmLogin.h"
 #include "frmMain.h"
@@ -102,7 +101,6 @@ TEST(frmMainWithAKeyring, ALoginKeptAtTheFirstStartSparesThePromptAtTheNext) {
         frmMain w(QString::fromStdString(app.Str()));
         w.Load();
         EXPECT_EQ(w.windowTitle(), "Parvane - alice");
-        RemoveTaskBarIcon();
     }
     EXPECT_EQ(iLogins, 1);
     EXPECT_TRUE(fOffered);
@@ -120,7 +118,7 @@ TEST(frmMainWithAKeyring, ALoginKeptAtTheFirstStartSparesThePromptAtTheNext) {
     EXPECT_EQ(iLater, 0);
     EXPECT_EQ(w.windowTitle(), "Parvane - alice");
     EXPECT_EQ(w.lvDocs->model()->rowCount(), 2);
-    RemoveTaskBarIcon();
+    w.RemoveTaskBarIcon();
 
     // Through the windows too, the password went into the keyring only, and
     // there encrypted: no file of the session (keyrings, home, runtime

@@ -22,7 +22,6 @@
 #include "QtPrompts.h"
 #include "SendFiles.h"
 #include "ShellTranslations.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "frmDescription.h"
 #include "frmLogin.h"
@@ -124,7 +123,6 @@ void ExpectEveryDialogAndMenuToHaveThem() {
     ExpectOwnAccessKeys(*w.mnuTaskBar);
     ExpectOwnAccessKeys(*w.Docs().mnuDocs, w.Docs().mnuMoveTo);
     ExpectOwnAccessKeys(*w.Sending().mnuBoxes);
-    RemoveTaskBarIcon();
 }
 
 TEST(AccessKeys, EveryDialogHasThemAndItsFieldsAreNamed) { ExpectEveryDialogAndMenuToHaveThem(); }
@@ -152,7 +150,6 @@ TEST(AccessKeys, TabGoesFromTheBoxesToTheDocumentsToTheOfflineLine) {
     EXPECT_EQ(w.lblOffline->focusPolicy(), Qt::TabFocus);
     // After the documents (and the report, when made), the line.
     EXPECT_EQ(NextTabStop(w.lvDocs), w.lblOffline);
-    RemoveTaskBarIcon();
 }
 
 }  // namespace

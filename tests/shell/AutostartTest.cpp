@@ -14,7 +14,6 @@
 
 #include "Autostart.h"
 #include "GuiTest.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "UserPlaces.h"
 #include "frmMain.h"
@@ -130,5 +129,4 @@ TEST(Autostart, TheTrayMenuEntryFollowsTheFileAndChangesIt) {
     EXPECT_FALSE(fs::exists(EntryFile(places)));
     EXPECT_FALSE(opened());
     EXPECT_TRUE(strMessage.isEmpty()) << strMessage.toStdString();
-    RemoveTaskBarIcon();
 }

@@ -36,7 +36,6 @@
 #include "DocsActions.h"
 #include "GuiTest.h"
 #include "KeyedListView.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "XdgSandbox.h"
 #include "frmDetails.h"
@@ -64,7 +63,6 @@ protected:
                   "<config><server_root>" + server.BaseURL() +
                       "</server_root><boxname>alice</boxname></config>");
     }
-    ~DocsActionsTest() override { RemoveTaskBarIcon(); }
 
     std::unique_ptr<frmMain> Start() {
         auto w = std::make_unique<frmMain>(QString::fromStdString(dir.Str()));
@@ -342,7 +340,6 @@ TEST_F(DocsActionsTest, TheViewIsKeptForTheNextStartBesideTheConfiguration) {
         EXPECT_EQ(w->Docs().View(), DocsView::Icons);
         EXPECT_TRUE(w->lvDocs->isVisible());
         w->Docs().mnuViewDetails->trigger();
-        RemoveTaskBarIcon();
     }
     EXPECT_TRUE(fs::exists(dir.Path() / "ParvaneView.ini"));
     EXPECT_EQ(ReadFile(dir.Path() / "ParvaneConfig.xml"), strConfig);
@@ -353,12 +350,10 @@ TEST_F(DocsActionsTest, TheViewIsKeptForTheNextStartBesideTheConfiguration) {
         EXPECT_FALSE(w->lvDocs->isVisible());
         EXPECT_TRUE(w->Docs().mnuViewDetails->isChecked());
         w->Docs().mnuViewIcons->trigger();
-        RemoveTaskBarIcon();
     }
     {
         auto w = Start();
         EXPECT_EQ(w->Docs().View(), DocsView::Icons);
-        RemoveTaskBarIcon();
     }
     // A file that says something else: the icons.
     WriteFile(dir.Path() / "ParvaneView.ini", "[lvDocs]\nView=<b>odd</b>\n");

@@ -15,7 +15,6 @@
 #include "DropQueue.h"
 #include "GuiTest.h"
 #include "KeyedListView.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "frmDescription.h"
 #include "frmMain.h"
@@ -105,7 +104,6 @@ protected:
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }
-    ~ListDrops() override { RemoveTaskBarIcon(); }
 
     // Sends a drag event to a list's viewport; returns the action it took,
     // IgnoreAction when refused.

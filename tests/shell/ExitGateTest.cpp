@@ -25,7 +25,6 @@
 #include "ExitGate.h"
 #include "GuiTest.h"
 #include "KeyedListView.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "TrayIcon.h"
 #include "frmDescription.h"
@@ -66,7 +65,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         w->tmrRefresh->stop();
     }
-    ~ExitDuringWork() override { RemoveTaskBarIcon(); }
 
     void DropOnOwnList() {
         const QPoint pt(5, 5);
@@ -135,7 +133,7 @@ TEST_P(ExitDuringWork, WaitsForTheOperationAndAsksEveryQuestion) {
         else
             QCoreApplication::quit();  // as the session's end asks
         fWaitingAfter = w->Exit().IsWaiting();
-        if (TrayIcon* pTray = TaskBarTrayIcon(); pTray && pTray->Icon())
+        if (TrayIcon* pTray = w->TaskBarIcon(); pTray && pTray->Icon())
             strTipAfter = pTray->Icon()->toolTip();
     });
     chooser.start();

@@ -20,7 +20,6 @@
 #include "NotificationRecorder.h"
 #include "NotificationService.h"
 #include "SessionBus.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "frmMain.h"
 
@@ -171,7 +170,6 @@ protected:
                   "<config><server_root>" + server.BaseURL() +
                       "</server_root><boxname>alice</boxname></config>");
     }
-    ~WindowNotices() override { RemoveTaskBarIcon(); }
     void WriteBox(const std::string& strDocs) {
         WriteFile(server.Root() / "boxes/alice.box",
                   "<box><box_list><boxname>bob</boxname></box_list><documents>" + strDocs +

@@ -23,7 +23,6 @@
 #include "KeyedListView.h"
 #include "PlainText.h"
 #include "ScriptedServer.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "TrayIcon.h"
 #include "Utils.h"
@@ -321,8 +320,8 @@ TEST_F(HostileText, EveryWidgetShowsItPlainly) {
     EXPECT_EQ(w->lblOffline->textFormat(), Qt::PlainText);
     EXPECT_TRUE(w->lblOffline->text().contains("<b>busy</b> <img src=\"x.png\"> [U+202E]fdp.sh"))
         << w->lblOffline->text().toStdString();
-    if (TaskBarTrayIcon()) {
-        const QString strTip = ReadAs(TaskBarTrayIcon()->Icon()->toolTip());
+    if (w->TaskBarIcon()) {
+        const QString strTip = ReadAs(w->TaskBarIcon()->Icon()->toolTip());
         EXPECT_TRUE(strTip.startsWith("Parvane - alice")) << strTip.toStdString();
         EXPECT_FALSE(strTip.contains(QChar(0x202E)));
     }

@@ -14,7 +14,6 @@
 
 #include "GuiTest.h"
 #include "ScriptedServer.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "frmMain.h"
 
@@ -125,7 +124,6 @@ TEST(Responsiveness, SlowServerNeverBlocksTheEventLoop) {
     std::printf("responsiveness: %lld ms, %d beats, longest gap %lld ms, %d paints\n",
                 static_cast<long long>(iTotal), beat.Beats(),
                 static_cast<long long>(beat.LongestGapMs()), beat.Paints());
-    RemoveTaskBarIcon();
 }
 
 // With the server away the window keeps ticking and says nothing: no
@@ -163,7 +161,6 @@ TEST(Responsiveness, ServerAwayNeverPutsUpAMessage) {
     EXPECT_EQ(nModals, 0);
     EXPECT_EQ(w.inbox().lvDocs().Count(), 0);
     EXPECT_LT(beat.LongestGapMs(), kMaxGapMs);
-    RemoveTaskBarIcon();
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "GuiTest.h"
 #include "KeyedListView.h"
 #include "SendFiles.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "frmMain.h"
 
@@ -36,7 +35,6 @@ protected:
         for (const char* pszName : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
             WriteFile(local.Path() / pszName, std::string("body of ") + pszName);
     }
-    ~SendFilesTest() override { RemoveTaskBarIcon(); }
 
     std::unique_ptr<frmMain> Start() {
         auto w = std::make_unique<frmMain>(QString::fromStdString(dir.Str()));

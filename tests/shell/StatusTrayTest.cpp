@@ -2,7 +2,7 @@
 // The notification-area icon on a StatusNotifierItem host (xfce4-panel's
 // Status Tray on a session bus of the program's own), as desktops with such
 // a tray show it: KDE Plasma, GNOME with an AppIndicator extension, XFCE,
-// waybar. The XEmbed tray's tests are in TaskBarSupportTest.cpp.
+// waybar. The XEmbed tray's tests are in TrayIconTest.cpp.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -24,7 +24,6 @@
 #include "Icons.h"
 #include "ScriptedServer.h"
 #include "StatusTrayTestMain.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "TrayIcon.h"
 #include "frmMain.h"
@@ -238,8 +237,8 @@ protected:
 
 TEST_F(StatusNotifierTray, TheItemIsRegisteredOnceAndItsMenuStaysOpenOverTheTicks) {
     auto w = Start();
-    ASSERT_TRUE(TaskBarTrayIcon());
-    EXPECT_TRUE(TaskBarTrayIcon()->TrayPresent());
+    ASSERT_TRUE(w->TaskBarIcon());
+    EXPECT_TRUE(w->TaskBarIcon()->TrayPresent());
     EXPECT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
     EXPECT_EQ(Registrations(), 1) << StatusTray().Log();
 
@@ -330,7 +329,7 @@ TEST_F(StatusNotifierTray, TheItemComesBackWhenThePanelRestarts) {
     ASSERT_EQ(Registrations(), 1);
     StatusTray().StopPanel();
     ASSERT_FALSE(StatusTray().Bus().HasOwner("org.kde.StatusNotifierWatcher"));
-    EXPECT_TRUE(guitest::WaitFor([] { return !TaskBarTrayIcon()->TrayPresent(); }, 5000));
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->TaskBarIcon()->TrayPresent(); }, 5000));
     Ticks(*w, 2);
     std::string strWhy;
     ASSERT_TRUE(StatusTray().StartPanel(&strWhy)) << strWhy;

@@ -20,7 +20,6 @@
 #include "PrivateDisplay.h"
 #include "QtPrompts.h"
 #include "ScriptedServer.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "TrayHost.h"
 #include "TrayIcon.h"
@@ -248,7 +247,6 @@ protected:
                   "<config><server_root>" + server.URL("/") +
                       "</server_root><boxname>alice</boxname></config>");
     }
-    ~OnOpenboxWindow() override { RemoveTaskBarIcon(); }
 
     std::unique_ptr<frmMain> Start() {
         auto w = std::make_unique<frmMain>(QString::fromStdString(dir.Str()));
@@ -269,7 +267,7 @@ TEST_F(OnOpenboxWindow, ComesBackFromTheTrayWhereItWas) {
     SKIP_UNLESS_ON_OPENBOX();
     auto w = Start();
     ASSERT_TRUE(
-        guitest::WaitFor([] { return TaskBarTrayIcon() && TaskBarTrayIcon()->IsDocked(); }, 5000));
+        guitest::WaitFor([&] { return w->TaskBarIcon() && w->TaskBarIcon()->IsDocked(); }, 5000));
     // Moved as the user moves it, through the window manager, not by the
     // program (which would make Qt ask for that place again at every show).
     const QPoint ptFirst = w->pos();
@@ -291,8 +289,8 @@ TEST_F(OnOpenboxWindow, ComesBackFromTheTrayWhereItWas) {
     } ways[] = {
         {"Show Parvane", [&] { w->mnuShow->trigger(); }},
         {"a double-click on the icon",
-         [&] { TaskBarTrayIcon()->OnActivated(QSystemTrayIcon::DoubleClick); }},
-        {"a click on the icon", [&] { TaskBarTrayIcon()->OnActivated(QSystemTrayIcon::Trigger); }},
+         [&] { w->TaskBarIcon()->OnActivated(QSystemTrayIcon::DoubleClick); }},
+        {"a click on the icon", [&] { w->TaskBarIcon()->OnActivated(QSystemTrayIcon::Trigger); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.pszWhat);
@@ -313,10 +311,10 @@ TEST_F(OnOpenboxWindow, ComesBackFromTheTrayWhereItWas) {
     // In front, a click on the icon hides the window, and the next click
     // brings it back where it was.
     ASSERT_TRUE(guitest::Activate(w.get()));
-    TaskBarTrayIcon()->OnActivated(QSystemTrayIcon::Trigger);
+    w->TaskBarIcon()->OnActivated(QSystemTrayIcon::Trigger);
     ASSERT_TRUE(guitest::WaitFor([&] { return !w->isVisible(); }, 3000));
     QTest::qWait(200);
-    TaskBarTrayIcon()->OnActivated(QSystemTrayIcon::Trigger);
+    w->TaskBarIcon()->OnActivated(QSystemTrayIcon::Trigger);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     guitest::WaitFor([&] { return w->frameGeometry() == rcFrame; }, 2000);
     EXPECT_EQ(w->pos(), ptPlaced);

@@ -20,7 +20,6 @@
 #include "Icons.h"
 #include "KeyedListView.h"
 #include "ScriptedServer.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "TrayHost.h"
 #include "TrayIcon.h"
@@ -148,7 +147,7 @@ TEST_F(frmMainTest, StartHiddenKeepsTheWindowInTheTray) {
         w.StartHidden();
         EXPECT_EQ(w.windowTitle(), "Parvane - alice") << "the first refresh ran";
         EXPECT_EQ(w.Icon(), parvane::WindowIcon::FullFolder);
-        ASSERT_NE(TaskBarTrayIcon(), nullptr);
+        ASSERT_NE(w.TaskBarIcon(), nullptr);
         QTest::qWait(200);
         EXPECT_FALSE(w.isVisible());
         w.BringToFront();  // as a second start asks
@@ -175,7 +174,7 @@ TEST_F(frmMainTest, LoadFillsTheListsFromTheServer) {
     // An unread document: the window shows the full folder.
     EXPECT_EQ(w->Icon(), parvane::WindowIcon::FullFolder);
     EXPECT_EQ(w->windowIcon().cacheKey(), Icons::FullFolder().cacheKey());
-    EXPECT_NE(TaskBarTrayIcon(), nullptr);
+    EXPECT_NE(w->TaskBarIcon(), nullptr);
 }
 
 TEST(frmMain, ReadElsewhereTurnsTheEnvelopeAndTheFolder) {
@@ -214,7 +213,6 @@ TEST(frmMain, ReadElsewhereTurnsTheEnvelopeAndTheFolder) {
         [&] { return w.windowIcon().cacheKey() == Icons::EmptyFolder().cacheKey(); }));
     EXPECT_EQ(w.Icon(), parvane::WindowIcon::EmptyFolder);
     EXPECT_EQ(w.lvDocs->model()->index(1, 0).data().toString(), "plan.doc");
-    RemoveTaskBarIcon();
 }
 
 TEST_F(frmMainTest, DoubleClickOpensTheDocumentUnderThePointer) {
@@ -287,7 +285,6 @@ TEST(frmMain, MissingConfigurationSaysSoFirst) {
     EXPECT_EQ(iButtons, 1);
     EXPECT_EQ(w.windowTitle(), "Form1");
     EXPECT_EQ(w.strTitle(), "Parvane Application");
-    RemoveTaskBarIcon();
 }
 
 TEST_F(frmMainTest, TickWaitsWhileATransferPumps) {
@@ -320,7 +317,7 @@ TEST_F(frmMainTest, CloseHidesAndShowBringsBack) {
     EXPECT_TRUE(alive);
     EXPECT_EQ(unloaded.count(), 0);
     EXPECT_TRUE(w->tmrRefresh->isActive());
-    EXPECT_NE(TaskBarTrayIcon(), nullptr);
+    EXPECT_NE(w->TaskBarIcon(), nullptr);
 
     // Hidden, the window still refreshes.
     w->tmrRefresh->setInterval(5);
@@ -371,7 +368,7 @@ TEST_F(frmMainTest, ExitEndsEvenWhenHidden) {
     QTimer::singleShot(3000, &loop, [&] { loop.exit(1); });
     EXPECT_EQ(loop.exec(), 0);
     EXPECT_FALSE(w->tmrRefresh->isActive());
-    EXPECT_EQ(TaskBarTrayIcon(), nullptr);
+    EXPECT_EQ(w->TaskBarIcon(), nullptr);
 }
 
 TEST_F(frmMainTest, CloseFromCodeUnloads) {
@@ -380,7 +377,7 @@ TEST_F(frmMainTest, CloseFromCodeUnloads) {
     w->close();
     EXPECT_EQ(unloaded.count(), 1);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(TaskBarTrayIcon(), nullptr);
+    EXPECT_EQ(w->TaskBarIcon(), nullptr);
 }
 
 // The layout rule on the real window, one step after the other.
@@ -492,7 +489,6 @@ TEST(frmMainOpen, AMarkReadShowsAtOnce) {
     const int iMark = at("PUT /boxes/alice.box 2", 0);
     ASSERT_GE(iMark, 0) << server.RequestLog();
     EXPECT_GE(at("GET /boxes/alice.box 200", iMark + 1), 0) << server.RequestLog();
-    RemoveTaskBarIcon();
 }
 
 }  // namespace
@@ -529,8 +525,8 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), 60000));
         return w;
     }
-    static QString Tip() {
-        return TaskBarTrayIcon() ? TaskBarTrayIcon()->Icon()->toolTip() : QString();
+    static QString Tip(const frmMain& w) {
+        return w.TaskBarIcon() ? w.TaskBarIcon()->Icon()->toolTip() : QString();
     }
     std::size_t BoxReads() const {
         std::size_t n = 0;
@@ -559,8 +555,8 @@ TEST_F(frmMainServerTurns, OfflineHintAfterThreeFailedRefreshes) {
         w->tmrRefresh_Timer();
         EXPECT_EQ(w->lblOffline->isVisible(), iTick == 3) << iTick;
         // The tray follows each refresh at once.
-        EXPECT_EQ(Tip().startsWith("Parvane - alice: offline since "), iTick == 3)
-            << iTick << " " << Tip().toStdString();
+        EXPECT_EQ(Tip(*w).startsWith("Parvane - alice: offline since "), iTick == 3)
+            << iTick << " " << Tip(*w).toStdString();
     }
     EXPECT_TRUE(w->lblOffline->text().startsWith("The box could not be read since "))
         << w->lblOffline->text().toStdString();
@@ -586,8 +582,8 @@ TEST_F(frmMainServerTurns, OfflineHintAfterThreeFailedRefreshes) {
     EXPECT_TRUE(pUnder == w->lvDocs || w->lvDocs->isAncestorOf(pUnder));
 
     w->tmrRefresh_Timer();
-    EXPECT_TRUE(Tip().startsWith("Parvane - alice: offline since ")) << Tip().toStdString();
-    EXPECT_LE(Tip().size(), 63);
+    EXPECT_TRUE(Tip(*w).startsWith("Parvane - alice: offline since ")) << Tip(*w).toStdString();
+    EXPECT_LE(Tip(*w).size(), 63);
 
     // The window grows: the line follows the window's foot and width.
     w->resize(600, 400);
@@ -598,14 +594,14 @@ TEST_F(frmMainServerTurns, OfflineHintAfterThreeFailedRefreshes) {
     mode = Mode::Good;
     w->tmrRefresh_Timer();
     EXPECT_FALSE(w->lblOffline->isVisible());
-    EXPECT_EQ(Tip(), "Parvane - alice: 1 new document");
+    EXPECT_EQ(Tip(*w), "Parvane - alice: 1 new document");
 }
 
 // The tray's tip names the box and its state: the count of new documents,
 // offline, or the box not found when the server answers 404 for it.
 TEST_F(frmMainServerTurns, TheTipNamesTheBoxAndItsState) {
     auto w = Start();
-    EXPECT_EQ(Tip(), "Parvane - alice: 1 new document");
+    EXPECT_EQ(Tip(*w), "Parvane - alice: 1 new document");
     const struct {
         Mode mode;
         const char* pszTip;
@@ -620,7 +616,7 @@ TEST_F(frmMainServerTurns, TheTipNamesTheBoxAndItsState) {
         SCOPED_TRACE(turn.pszTip);
         mode = turn.mode;
         for (int i = 0; i < 3; ++i) w->tmrRefresh_Timer();
-        EXPECT_TRUE(Tip().startsWith(QString::fromUtf8(turn.pszTip))) << Tip().toStdString();
+        EXPECT_TRUE(Tip(*w).startsWith(QString::fromUtf8(turn.pszTip))) << Tip(*w).toStdString();
     }
 }
 
@@ -667,9 +663,9 @@ TEST_F(frmMainServerTurns, ACancelledLoginWaitsUntilTheUserAsks) {
         {"Log in", [&] { w->mnuLogin->trigger(); }, true},
         {"the window's Log in", [&] { QTest::mouseClick(w->cmdLogin, Qt::LeftButton); }, true},
         {"double-click on the icon",
-         [&] { emit TaskBarTrayIcon()->Icon()->activated(QSystemTrayIcon::DoubleClick); }, false},
+         [&] { emit w->TaskBarIcon()->Icon()->activated(QSystemTrayIcon::DoubleClick); }, false},
         {"click on the icon",
-         [&] { emit TaskBarTrayIcon()->Icon()->activated(QSystemTrayIcon::Trigger); }, false},
+         [&] { emit w->TaskBarIcon()->Icon()->activated(QSystemTrayIcon::Trigger); }, false},
         {"Show", [&] { w->mnuShow->trigger(); }, false},
     };
     for (const Gesture& gesture : gestures) {

@@ -16,7 +16,6 @@
 #include "DevServer.h"
 #include "GuiTest.h"
 #include "KeyedListView.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "UserPlaces.h"
 #include "frmLogin.h"
@@ -62,7 +61,6 @@ protected:
         options.usersFile = users.Path() / "users";
         server = std::make_unique<DevServer>(options);
     }
-    ~SetupTest() override { RemoveTaskBarIcon(); }
 
     // Answers every dialog of a start-up: message boxes with Enter, the
     // login with alice's password, the set-up with onSetup.
@@ -140,7 +138,7 @@ TEST_F(SetupTest, NewUserGoesFromNoConfigurationToTheFirstRefresh) {
     EXPECT_EQ(w.lvBoxes->model()->rowCount(), 2);
 
     // The next start finds the configuration and asks nothing about it.
-    RemoveTaskBarIcon();
+    w.RemoveTaskBarIcon();
     driver.reset();
     Walk second;
     auto driver2 = Drive(second, [](frmSetup* pSetup) { pSetup->reject(); });
@@ -187,7 +185,6 @@ TEST_F(SetupTest, AConfigurationLackingAValueSaysWhichAndOffersWhatItHolds) {
         EXPECT_EQ(walk.strBoxShown, "alice");
         EXPECT_EQ(ReadFile(program.Path() / "ParvaneConfig.xml"), strFile);  // not rewritten
         EXPECT_EQ(w.windowTitle(), "Form1");
-        RemoveTaskBarIcon();
     }
     Walk walk;
     auto driver = Drive(walk, [&](frmSetup* pSetup) {
@@ -264,7 +261,6 @@ TEST_F(SetupTest, ValuesThatCannotWorkAreRefusedInTheDialog) {
         w.Load();
         EXPECT_TRUE(strSaid.contains(c.pszSays)) << strSaid.toStdString();
         EXPECT_FALSE(fs::exists(places.ConfigFile()));
-        RemoveTaskBarIcon();
     }
 }
 
@@ -330,7 +326,6 @@ TEST_F(SetupTest, EveryAccessKeyIsOnOneControlOnly) {
     guitest::PressAccessKey(&dialog, Qt::Key_B);
     guitest::PressAccessKey(&dialog, Qt::Key_R);
     EXPECT_EQ(dialog.focusWidget(), dialog.txtServerRoot);
-    RemoveTaskBarIcon();
 }
 
 // A configured start: the window, then "Settings…" from its menus.

@@ -15,7 +15,6 @@
 
 #include "GuiTest.h"
 #include "Icons.h"
-#include "TaskBarSupport.h"
 #include "TempDir.h"
 #include "TrayHost.h"
 #include "TrayIcon.h"
@@ -277,12 +276,13 @@ TEST(TrayIcon, WithoutTrayItSaysSoOnceAndKeepsGoing) {
     }));
 }
 
-TEST(TaskBarSupport, FollowsTheMainWindowAndGoesWithExit) {
+TEST(WindowTray, FollowsTheMainWindowAndGoesWithExit) {
     parvane::test::TempDir appDir;
     frmMain form(QString::fromStdString(appDir.Str()));
-    AddTaskBarIcon(&form, "Parvane Application");
-    ASSERT_NE(TaskBarTrayIcon(), nullptr);
-    QSystemTrayIcon* pIcon = TaskBarTrayIcon()->Icon();
+    EXPECT_EQ(form.TaskBarIcon(), nullptr);
+    form.AddTaskBarIcon("Parvane Application");
+    ASSERT_NE(form.TaskBarIcon(), nullptr);
+    QSystemTrayIcon* pIcon = form.TaskBarIcon()->Icon();
     EXPECT_EQ(pIcon->toolTip(), "Parvane Application");
     EXPECT_EQ(Picture(pIcon->icon()), Picture(Icons::DesignFolder()));
 
@@ -306,7 +306,8 @@ TEST(TaskBarSupport, FollowsTheMainWindowAndGoesWithExit) {
     // A refresh changes the window's icon; the tray follows at the update.
     form.SetIcon(parvane::WindowIcon::FullFolder);
     EXPECT_EQ(Picture(pIcon->icon()), Picture(Icons::DesignFolder()));
-    UpdateTaskBarIcon("Parvane - alice and a tip far too long for any notification area to hold");
+    form.UpdateTaskBarIcon(
+        "Parvane - alice and a tip far too long for any notification area to hold");
     EXPECT_EQ(Picture(pIcon->icon()), Picture(Icons::FullFolder()));
     EXPECT_EQ(pIcon->toolTip(), "Parvane - alice and a tip far too long for any notification are");
 
@@ -318,20 +319,62 @@ TEST(TaskBarSupport, FollowsTheMainWindowAndGoesWithExit) {
     // Exit unloads the window, and the unload removes the icon.
     QPointer<QSystemTrayIcon> pGone = pIcon;
     form.mnuTBExit->trigger();
-    EXPECT_EQ(TaskBarTrayIcon(), nullptr);
+    EXPECT_EQ(form.TaskBarIcon(), nullptr);
     EXPECT_TRUE(pGone.isNull());
-    UpdateTaskBarIcon("after the unload");  // harmless
-    EXPECT_EQ(TaskBarTrayIcon(), nullptr);
+    form.UpdateTaskBarIcon("after the unload");  // brings no icon back
+    EXPECT_EQ(form.TaskBarIcon(), nullptr);
 }
 
-TEST(TaskBarSupport, AWindowDestroyedWithoutUnloadTakesTheIconAlong) {
+TEST(WindowTray, AWindowDestroyedWithoutUnloadTakesTheIconAlong) {
     parvane::test::TempDir appDir;
+    QPointer<TrayIcon> pTray;
+    QPointer<QSystemTrayIcon> pIcon;
     {
         frmMain form(QString::fromStdString(appDir.Str()));
-        AddTaskBarIcon(&form, "Parvane Application");
-        ASSERT_NE(TaskBarTrayIcon(), nullptr);
+        form.AddTaskBarIcon("Parvane Application");
+        pTray = form.TaskBarIcon();
+        ASSERT_FALSE(pTray.isNull());
+        pIcon = pTray->Icon();
+        ASSERT_FALSE(pIcon.isNull());
     }
-    EXPECT_EQ(TaskBarTrayIcon(), nullptr);
-    UpdateTaskBarIcon("no window any more");  // must not touch the dead window
-    RemoveTaskBarIcon();
+    EXPECT_TRUE(pTray.isNull());
+    EXPECT_TRUE(pIcon.isNull());
+}
+
+// Each window has an icon of its own: one window's icon follows only it,
+// and its removal leaves the other's in place.
+TEST(WindowTray, EachWindowKeepsItsOwnIcon) {
+    parvane::test::TempDir firstDir, secondDir;
+    frmMain first(QString::fromStdString(firstDir.Str()));
+    frmMain second(QString::fromStdString(secondDir.Str()));
+    first.AddTaskBarIcon("first");
+    second.AddTaskBarIcon("second");
+    ASSERT_NE(first.TaskBarIcon(), nullptr);
+    ASSERT_NE(second.TaskBarIcon(), nullptr);
+    EXPECT_NE(first.TaskBarIcon(), second.TaskBarIcon());
+    EXPECT_EQ(first.TaskBarIcon()->Icon()->contextMenu(), first.mnuTaskBar);
+    EXPECT_EQ(second.TaskBarIcon()->Icon()->contextMenu(), second.mnuTaskBar);
+
+    second.SetIcon(parvane::WindowIcon::FullFolder);
+    second.UpdateTaskBarIcon("second, updated");
+    EXPECT_EQ(first.TaskBarIcon()->Icon()->toolTip(), "first");
+    EXPECT_EQ(Picture(first.TaskBarIcon()->Icon()->icon()), Picture(Icons::DesignFolder()));
+    EXPECT_EQ(second.TaskBarIcon()->Icon()->toolTip(), "second, updated");
+    EXPECT_EQ(Picture(second.TaskBarIcon()->Icon()->icon()), Picture(Icons::FullFolder()));
+
+    // A click on one icon shows its own window only.
+    first.hide();
+    second.hide();
+    emit second.TaskBarIcon()->Icon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(second.isVisible());
+    EXPECT_FALSE(first.isVisible());
+
+    QPointer<QSystemTrayIcon> pFirstIcon = first.TaskBarIcon()->Icon();
+    first.RemoveTaskBarIcon();
+    EXPECT_TRUE(pFirstIcon.isNull());
+    EXPECT_EQ(first.TaskBarIcon(), nullptr);
+    ASSERT_NE(second.TaskBarIcon(), nullptr);
+    EXPECT_EQ(second.TaskBarIcon()->Icon()->toolTip(), "second, updated");
+    first.UpdateTaskBarIcon("first again");  // the removed icon stays removed
+    EXPECT_EQ(first.TaskBarIcon(), nullptr);
 }
