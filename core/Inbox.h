@@ -3,13 +3,15 @@
 // documents of its server. The main window owns one and offers its
 // operations; the command-line companion drives the same class.
 //
+// It is the session the box-file store, its lock and the details cache work
+// through (box/BoxSession.h); they see nothing else of it.
+//
 // The methods are implemented in files named for their responsibility:
 // InboxConfig.cpp (configuration and server paths), InboxTransfer.cpp (reads
-// and writes with the login prompt), BoxFile.cpp (UpdateDocStatus, on the
-// box-file store of BoxFileStore.cpp),
-// Refresh.cpp (RefreshBox and the reconciliation), Sending.cpp
-// (CreateDocument), Opening.cpp (opening a document) and DragDrop.cpp (the
-// drop decisions and moving).
+// and writes with the login prompt), and in ops/: Marking.cpp
+// (UpdateDocStatus, on the box-file store), Refresh.cpp (RefreshBox and the
+// reconciliation), Sending.cpp (CreateDocument), Opening.cpp (opening a
+// document) and DragDrop.cpp (the drop decisions and moving).
 #pragma once
 
 #include <chrono>
@@ -24,8 +26,10 @@
 #include "Desktop.h"
 #include "Translation.h"
 #include "box/BoxFileStore.h"
+#include "box/BoxSession.h"
 #include "config/ConfigLocation.h"
 #include "config/CredentialStore.h"
+#include "config/ServerPaths.h"
 #include "lists/ListItems.h"
 #include "lists/RefreshResult.h"
 #include "net/Inet.h"
@@ -39,16 +43,6 @@ constexpr int kTypeBytes = 1;
 
 // Whether a document lies in the server's documents folder.
 enum class DocPresence { Absent, Present, Failed };
-
-struct FetchOptions {
-    std::string strIfNoneMatch;  // sent as If-None-Match when not empty
-    std::string strOutputFile;   // the body streams into this file
-    TransferProgress* pProgress = nullptr;
-    std::string strProgressName;
-    bool fMayAskLogin = true;    // false: a 401 is given back without a prompt
-    std::int64_t iMaxBody = -1;  // a longer body is given up (fTooLarge)
-    bool fHeadOnly = false;      // a HEAD: the headers alone
-};
 
 // The values a configuration file gives.
 struct InboxSettings {
@@ -110,9 +104,6 @@ struct DragData {
     std::vector<std::string> files;
 };
 
-// The server path of a box file under a server root.
-std::string BoxConfigPath(const std::string& strServerRoot, const std::string& strBoxName);
-
 // Downloads in progress write to ".parvane-download-*" in the cache folder;
 // one that a killed client left is removed at the next start. A download
 // moves bytes at least every stall time: one untouched this long is no
@@ -120,13 +111,13 @@ std::string BoxConfigPath(const std::string& strServerRoot, const std::string& s
 constexpr std::chrono::minutes kStaleDownloadAge{10};
 void RemoveStaleDownloads(const std::string& strCacheFolder);
 
-class Inbox {
+class Inbox : public BoxSession {
 public:
     // strAppPath is the folder of the executable: the configuration and the
     // cache folder lie beside it when a configuration is there (see
     // ConfigLocation.h).
     Inbox(DesktopServices desktop, std::string strAppPath);
-    ~Inbox();
+    ~Inbox() override;
     Inbox(const Inbox&) = delete;
     Inbox& operator=(const Inbox&) = delete;
 
@@ -155,16 +146,17 @@ public:
     const ConfigLocation& Location() const { return m_location; }
     // What the last read found.
     ConfigStatus LastConfigStatus() const { return m_configStatus; }
-    std::string GetFullBoxConfigPath(const std::string& strBoxName) const;
-    std::string GetFullDocPath(const std::string& strLocalPath) const;
-    std::string GetFullDocLogPath(const std::string& strLocalPath) const;
+    std::string GetFullBoxConfigPath(const std::string& strBoxName) const override;
+    std::string GetFullDocPath(const std::string& strLocalPath) const override;
+    std::string GetFullDocLogPath(const std::string& strLocalPath) const override;
 
     // --- Transfer (InboxTransfer.cpp)
     // A GET with the login prompt on 401; the body, or "" for every failure.
     std::string GetDocument(const std::string& strPath, int iType);
     // The same login loop, with the whole response for callers that must
     // tell "absent" from "failed".
-    HttpResponse FetchDocument(const std::string& strPath, const FetchOptions& options = {});
+    HttpResponse FetchDocument(const std::string& strPath,
+                               const FetchOptions& options = {}) override;
     bool ServerDocExists(const std::string& strFName);
     // Absent only for a definite answer: 404, or 200 with an empty body.
     DocPresence CheckDocPresence(const std::string& strFName, std::string* pstrWhy = nullptr);
@@ -173,20 +165,21 @@ public:
     // login remembered at the prompt is kept for it. The inbox's own root
     // is back when it returns, and so is its login: the login of the own
     // server is never sent to another one.
-    HttpResponse FetchBoxOf(const std::string& strServerRoot, const std::string& strBoxName);
+    HttpResponse FetchBoxOf(const std::string& strServerRoot,
+                            const std::string& strBoxName) override;
     // A PUT with the same login loop as a read; the whole response.
-    HttpResponse PutDocument(HttpRequest request);
+    HttpResponse PutDocument(HttpRequest request) override;
     // Any other request (OPTIONS, LOCK, UNLOCK) with the same login loop.
-    HttpResponse SendRequest(HttpRequest request);
+    HttpResponse SendRequest(HttpRequest request) override;
     // Whether a server root offers WebDAV locks, once its answer said so
     // (BoxFileLock asks); nothing before.
-    std::optional<bool> LocksOffered(const std::string& strRoot) const;
-    void NoteLocksOffered(const std::string& strRoot, bool fOffered) {
+    std::optional<bool> LocksOffered(const std::string& strRoot) const override;
+    void NoteLocksOffered(const std::string& strRoot, bool fOffered) override {
         m_locksOffered[strRoot] = fOffered;
     }
     // That a server root took a conditional write it should have refused;
     // true the first time for that root, so that it is said once.
-    bool NoteIgnoredCondition(const std::string& strRoot) {
+    bool NoteIgnoredCondition(const std::string& strRoot) override {
         return m_ignoredConditions.insert(strRoot).second;
     }
     // The user asked for the login (showed the window, or chose to log in):
@@ -258,7 +251,7 @@ public:
     // True while an operation started by the user (send, open, move) or a
     // transfer wait is in progress; new gestures are refused meanwhile
     // (activity().IsBusy()).
-    bool IsBusy() const { return m_activity.IsBusy(); }
+    bool IsBusy() const override { return m_activity.IsBusy(); }
     // What the inbox is in the middle of, and the call when it is idle again.
     Activity& activity() { return m_activity; }
     const Activity& activity() const { return m_activity; }
@@ -266,9 +259,9 @@ public:
     // --- State, as the configuration and the refreshes leave it
     // kStartTitle, then "Parvane - " and the own box once a refresh read it.
     const std::string& strTitle() const { return m_strTitle; }
-    const std::string& strServerRoot() const { return m_strServerRoot; }
+    const std::string& strServerRoot() const override { return m_strServerRoot; }
     // The region of an S3 root; empty for a web server.
-    const std::string& strS3Region() const { return m_strS3Region; }
+    const std::string& strS3Region() const override { return m_strS3Region; }
     // A certification authority to trust for https instead of the system's
     // store (the configuration's "ca_file", or parvane-cli's --cacert);
     // empty: the system's store. Kept across UseSettings.
@@ -296,13 +289,13 @@ public:
     // usual server, or the object store for an S3 root
     // (BoxFileStore::PolicyFor). For a server with quirks of its own.
     void UseServerPolicy(const ServerPolicy* pPolicy) { m_pServerPolicy = pPolicy; }
-    const ServerPolicy* pServerPolicy() const { return m_pServerPolicy; }
+    const ServerPolicy* pServerPolicy() const override { return m_pServerPolicy; }
     // Documents this client itself listed as new in its own box since it
     // started (sent there, or dropped on the own box's entry): no news to its
     // user. Whoever announces arrivals takes a name out once it has seen it.
     std::unordered_set<std::string>& docsListedHere() { return m_docsListedHere; }
 
-    DesktopServices& Desktop() { return m_desktop; }
+    DesktopServices& Desktop() override { return m_desktop; }
 
 private:
     HttpResponse RunWithLogin(HttpRequest& request, bool fMayAsk,

@@ -6,6 +6,7 @@
 #include "Inbox.h"
 #include "Translation.h"
 #include "Utils.h"
+#include "config/ServerPaths.h"
 
 namespace parvane {
 
@@ -54,17 +55,6 @@ std::string ConfigMessage(ConfigStatus status, bool fHasServerRoot, bool fHasBox
                       {kConfigFileName});
     }
 }
-
-namespace {
-
-// On a web root the last segment of a server path is percent-encoded, so a
-// name read from a box file or typed by a user cannot step out of its folder
-// or turn into a query or fragment.
-std::string LastSegment(const std::string& strServerRoot, const std::string& strName) {
-    return IsWebRoot(strServerRoot) ? EncodePathSegment(strName) : strName;
-}
-
-}  // namespace
 
 void Inbox::UseConfigLocation(const ConfigLocation& location) {
     m_location = location;
@@ -177,11 +167,6 @@ void Inbox::UseSettings(const InboxSettings& settings) {
     // The own box's path only for a whole configuration.
     const bool fWhole = !m_strServerRoot.empty() && !m_strMyBox.empty();
     m_strMyBoxPath = fWhole ? GetFullBoxConfigPath(m_strMyBox) : std::string();
-}
-
-std::string BoxConfigPath(const std::string& strServerRoot, const std::string& strBoxName) {
-    return JoinPath(JoinPath(strServerRoot, "boxes"),
-                    LastSegment(strServerRoot, strBoxName + ".box"));
 }
 
 std::string Inbox::GetFullBoxConfigPath(const std::string& strBoxName) const {

@@ -16,6 +16,7 @@ set(PARVANE_CORE_SOURCES
   box/Reconcile.cpp
   config/ConfigLocation.cpp
   config/ConfigWriter.cpp
+  config/ServerPaths.cpp
   lists/DocDetails.cpp
   lists/ListItems.cpp
   lists/OfflineHint.cpp
@@ -26,6 +27,7 @@ set(PARVANE_CORE_SOURCES
   net/LoadedLibrary.cpp
   net/Md5.cpp
   net/S3Policy.cpp
+  net/ServerPolicy.cpp
   net/WaitBound.cpp
   ops/CacheCopy.cpp
   ops/DragDrop.cpp

@@ -118,7 +118,7 @@ DocsActions::DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& 
       m_docsModel(docsModel),
       m_drops(drops),
       m_hooks(std::move(hooks)),
-      m_cache(inbox) {
+      m_cache(inbox, inbox.lvDocs()) {
     m_pModel = std::make_unique<DocDetailsModel>(docsModel, m_cache);
     m_cache.onChanged = [this](const std::string& strName) {
         m_pModel->DetailsChanged(strName);

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "box/BoxFile.h"
 
-#include "Inbox.h"
 #include "Utils.h"
-#include "box/BoxFileStore.h"
 
 namespace parvane {
 
@@ -155,11 +153,6 @@ bool ListsDocument(const XmlElement& documents, const std::string& strDocName) {
         if (Names(entry, strDocName)) return true;
     }
     return false;
-}
-
-UpdateResult Inbox::UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
-                                    bool fRemove, bool fNew) {
-    return BoxFileStore(*this).Update(strBoxName, changes::Status(strDocName, fRemove, fNew));
 }
 
 }  // namespace parvane

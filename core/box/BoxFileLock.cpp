@@ -5,8 +5,6 @@
 #include <pugixml.hpp>
 #include <vector>
 
-#include "Inbox.h"
-
 namespace parvane {
 
 namespace {
@@ -87,8 +85,8 @@ std::string EscapedText(const std::string& str) {
 
 }  // namespace
 
-BoxFileLock::BoxFileLock(Inbox& inbox, std::string strURL, const std::string& strBoxName)
-    : m_inbox(inbox), m_strURL(std::move(strURL)), m_strLockInfo(LockInfo(strBoxName)) {}
+BoxFileLock::BoxFileLock(BoxSession& session, std::string strURL, const std::string& strBoxName)
+    : m_session(session), m_strURL(std::move(strURL)), m_strLockInfo(LockInfo(strBoxName)) {}
 
 std::string BoxFileLock::LockInfo(const std::string& strBoxName) {
     // Some servers refuse a lock without an owner; the owner also tells
@@ -158,18 +156,18 @@ bool BoxFileLock::OffersLocks(const std::string& strHeader) {
     return false;
 }
 
-bool BoxFileLock::IsOffered(Inbox& inbox, const std::string& strURL) {
-    if (!inbox.strS3Region().empty()) return false;
-    const std::string strRoot = inbox.strServerRoot();
-    if (const std::optional<bool> offered = inbox.LocksOffered(strRoot)) return *offered;
+bool BoxFileLock::IsOffered(BoxSession& session, const std::string& strURL) {
+    if (!session.strS3Region().empty()) return false;
+    const std::string strRoot = session.strServerRoot();
+    if (const std::optional<bool> offered = session.LocksOffered(strRoot)) return *offered;
     HttpRequest request;
     request.strMethod = "OPTIONS";
     request.strURL = strURL;
-    const HttpResponse response = inbox.SendRequest(std::move(request));
+    const HttpResponse response = session.SendRequest(std::move(request));
     // Only a definite answer is kept.
     if (response.fTransportError || response.fCancelled || response.iStatus == 0) return false;
     const bool fOffered = response.IsSuccess() && OffersLocks(response.strHeader);
-    inbox.NoteLocksOffered(strRoot, fOffered);
+    session.NoteLocksOffered(strRoot, fOffered);
     return fOffered;
 }
 
@@ -182,7 +180,7 @@ HttpResponse BoxFileLock::Take() {
     request.vecHeaders = {"Content-Type: application/xml; charset=utf-8", "Depth: 0",
                           "Timeout: Second-" + std::to_string(kTimeoutSeconds)};
     m_taken = std::chrono::steady_clock::now();
-    HttpResponse response = m_inbox.SendRequest(std::move(request));
+    HttpResponse response = m_session.SendRequest(std::move(request));
     m_fTokenless = false;
     if (!response.IsSuccess()) return response;
     m_strToken = TokenOf(response.strHeader);
@@ -202,7 +200,7 @@ HttpResponse BoxFileLock::Take() {
                 unlock.strMethod = "UNLOCK";
                 unlock.strURL = m_strURL;
                 unlock.vecHeaders = {"Lock-Token: <" + strRaw + ">"};
-                m_inbox.SendRequest(std::move(unlock));
+                m_session.SendRequest(std::move(unlock));
             }
         }
     }
@@ -219,7 +217,7 @@ void BoxFileLock::KeepFresh() {
     request.strURL = m_strURL;
     request.vecHeaders = {IfHeader(), "Timeout: Second-" + std::to_string(kTimeoutSeconds)};
     const auto asked = std::chrono::steady_clock::now();
-    if (m_inbox.SendRequest(std::move(request)).IsSuccess()) m_taken = asked;
+    if (m_session.SendRequest(std::move(request)).IsSuccess()) m_taken = asked;
 }
 
 void BoxFileLock::Release() {
@@ -229,7 +227,7 @@ void BoxFileLock::Release() {
     request.strURL = m_strURL;
     request.vecHeaders = {"Lock-Token: <" + m_strToken + ">"};
     m_strToken.clear();
-    m_inbox.SendRequest(std::move(request));
+    m_session.SendRequest(std::move(request));
 }
 
 }  // namespace parvane

@@ -10,11 +10,11 @@
 #include <chrono>
 #include <string>
 
+#include "box/BoxSession.h"
 #include "net/Inet.h"
+#include "net/ServerPolicy.h"
 
 namespace parvane {
-
-class Inbox;
 
 class BoxFileLock {
 public:
@@ -23,21 +23,21 @@ public:
     // longer keeps its lock fresh (KeepFresh); one that loses it all the
     // same has its write refused (412, the If header no longer holds) and
     // starts again.
-    static constexpr int kTimeoutSeconds = 10;
+    static constexpr int kTimeoutSeconds = kLockTimeoutSeconds;
     // A lock held this long is refreshed before the next request under it.
     static constexpr int kFreshSeconds = 3;
 
     // strBoxName goes into the lock's owner, for whoever looks at the lock.
-    BoxFileLock(Inbox& inbox, std::string strURL, const std::string& strBoxName);
+    BoxFileLock(BoxSession& session, std::string strURL, const std::string& strBoxName);
     ~BoxFileLock();  // releases
     BoxFileLock(const BoxFileLock&) = delete;
     BoxFileLock& operator=(const BoxFileLock&) = delete;
 
-    // Whether the inbox's server offers locks (class 2 in the DAV header of
-    // the OPTIONS answer for strURL). Asked once per server root and kept by
-    // the inbox; never on an S3 root; a server that could not be asked is
+    // Whether the session's server offers locks (class 2 in the DAV header
+    // of the OPTIONS answer for strURL). Asked once per server root and kept
+    // by the session; never on an S3 root; a server that could not be asked is
     // taken as one without, and asked again next time.
-    static bool IsOffered(Inbox& inbox, const std::string& strURL);
+    static bool IsOffered(BoxSession& session, const std::string& strURL);
 
     // Asks for the lock; the server's answer. Held() tells whether it was
     // granted (a 2xx with a usable token, from the Lock-Token header, with
@@ -69,7 +69,7 @@ public:
     static bool OffersLocks(const std::string& strHeader);
 
 private:
-    Inbox& m_inbox;
+    BoxSession& m_session;
     std::string m_strURL;
     std::string m_strLockInfo;
     std::string m_strToken;

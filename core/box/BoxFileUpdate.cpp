@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "Inbox.h"
 #include "Translation.h"
 #include "Utils.h"
 #include "box/BoxFile.h"
@@ -68,14 +67,14 @@ int Doubled(int iBase, int iSteps, int iMaxSteps, int iCap) {
 
 }  // namespace
 
-BoxFileUpdate::BoxFileUpdate(Inbox& inbox, const ServerPolicy& policy,
+BoxFileUpdate::BoxFileUpdate(BoxSession& session, const ServerPolicy& policy,
                              const std::string& strBoxName, const BoxChange& change,
                              std::optional<KnownBoxFile>* pKnown)
-    : m_inbox(inbox),
+    : m_session(session),
       m_policy(policy),
       m_strBoxName(strBoxName),
       m_change(change),
-      m_strPath(inbox.GetFullBoxConfigPath(strBoxName)),
+      m_strPath(session.GetFullBoxConfigPath(strBoxName)),
       m_rng(std::random_device{}()),
       m_transient(kTransientBudget, kMaxTransient, kTransientFloor),
       // Another client's lock is held for one change at a time, a few
@@ -88,8 +87,8 @@ BoxFileUpdate::BoxFileUpdate(Inbox& inbox, const ServerPolicy& policy,
       m_lockWait(policy.LockWaitBudget(), static_cast<int>(policy.LockWaitBudget() / kLockFloor),
                  kLockFloor),
       m_weakWait(kMaxWeakWait, kMaxWeakPauses, kWeakFloor),
-      m_fLockSettled(!policy.MayLock() || !inbox.strS3Region().empty()),
-      m_lock(inbox, m_strPath, strBoxName),
+      m_fLockSettled(!policy.MayLock() || !session.strS3Region().empty()),
+      m_lock(session, m_strPath, strBoxName),
       m_pKnown(pKnown) {}
 
 UpdateResult BoxFileUpdate::Run() {
@@ -119,7 +118,7 @@ BoxFileUpdate::Flow BoxFileUpdate::Read() {
     options.strIfNoneMatch = std::exchange(m_strRecheckTag, {});
     std::optional<KnownBoxFile> known = TakeKnown();
     if (known) options.strIfNoneMatch = known->read.strETag;
-    m_read = m_inbox.FetchDocument(m_strPath, options);
+    m_read = m_session.FetchDocument(m_strPath, options);
     if (known && m_read.AnsweredWith(304)) {
         // As an earlier update read it: the change decides on that.
         m_read = std::move(known->read);
@@ -188,7 +187,7 @@ BoxFileUpdate::Flow BoxFileUpdate::Decide() {
 
     if (!m_fLockSettled) {
         m_fLockSettled = true;
-        m_fLocking = BoxFileLock::IsOffered(m_inbox, m_strPath);
+        m_fLocking = BoxFileLock::IsOffered(m_session, m_strPath);
         if (m_fLocking) {
             if (std::optional<UpdateResult> failed = TakeLock()) return End(*failed);
             // Read again under the lock: that read is the one written on.
@@ -227,7 +226,7 @@ BoxFileUpdate::Flow BoxFileUpdate::Write() {
     m_fWrittenOnTag = !request.strIfMatch.empty() && !m_lock.Held();
     const std::string strDigest = m_policy.TagIsDigest() ? Md5Hex(request.strBody) : std::string();
     const auto putStarted = Clock::now();
-    HttpResponse written = m_inbox.PutDocument(std::move(request));
+    HttpResponse written = m_session.PutDocument(std::move(request));
     m_putTook = std::chrono::duration_cast<milliseconds>(Clock::now() - putStarted);
     if (m_policy.IsLostRace(written)) {
         // Also a lock that expired meanwhile: taken again.
@@ -301,8 +300,8 @@ BoxFileUpdate::Flow BoxFileUpdate::ReadBack() {
     // before ours could only have written over it with a stale tag, which a
     // store that keeps its conditions refuses (412): said once per root that
     // this one cannot guarantee concurrent sends.
-    if (m_fWrittenOnTag && m_inbox.NoteIgnoredCondition(m_inbox.strServerRoot())) {
-        m_inbox.Desktop().prompts.MsgBox(
+    if (m_fWrittenOnTag && m_session.NoteIgnoredCondition(m_session.strServerRoot())) {
+        m_session.Desktop().prompts.MsgBox(
             Tr("The server accepted a conditional write of the box file of \"%1\" that it "
                "should have refused (another client's change went over ours although its "
                "version was out of date). This server cannot guarantee concurrent sends: the "
@@ -356,7 +355,7 @@ bool BoxFileUpdate::TagMovedUnderLock() {
     m_fHeadAsked = true;
     FetchOptions options;
     options.fHeadOnly = true;
-    const HttpResponse head = m_inbox.FetchDocument(m_strPath, options);
+    const HttpResponse head = m_session.FetchDocument(m_strPath, options);
     // Weak or strong says when the file was written, not what it holds.
     auto bare = [](const std::string& strTag) {
         return strTag.rfind("W/", 0) == 0 ? strTag.substr(2) : strTag;
@@ -374,8 +373,8 @@ std::optional<UpdateResult> BoxFileUpdate::TakeLock() {
             // A lock we cannot name in a write is no use, and every further
             // one would be left behind: none on this server for the rest of
             // the run, said once (the root is then known to have none).
-            m_inbox.NoteLocksOffered(m_inbox.strServerRoot(), false);
-            m_inbox.Desktop().prompts.MsgBox(
+            m_session.NoteLocksOffered(m_session.strServerRoot(), false);
+            m_session.Desktop().prompts.MsgBox(
                 Tr("The server granted a lock on the box file of \"%1\" but sent no lock token "
                    "that can be used. Box files are changed without locks on this server until "
                    "the program is started again; a lock the server keeps meanwhile can make "
@@ -445,7 +444,7 @@ void BoxFileUpdate::BackOff(int iFloor, int iCeiling) {
 
 void BoxFileUpdate::BackOffConflict() { BackOff(10, Doubled(20, m_iConflicts, 4, 320)); }
 
-void BoxFileUpdate::Wait(milliseconds span) { WaitWithEvents(m_inbox.Desktop().pump, span); }
+void BoxFileUpdate::Wait(milliseconds span) { WaitWithEvents(m_session.Desktop().pump, span); }
 
 // --- Results
 

@@ -22,7 +22,7 @@ public:
     // pKnown: a file an earlier update left unchanged, asked for with its
     // tag (and taken) when it is of this box; an update that leaves the file
     // unchanged puts it there. May be null.
-    BoxFileUpdate(Inbox& inbox, const ServerPolicy& policy, const std::string& strBoxName,
+    BoxFileUpdate(BoxSession& session, const ServerPolicy& policy, const std::string& strBoxName,
                   const BoxChange& change, std::optional<KnownBoxFile>* pKnown = nullptr);
     BoxFileUpdate(const BoxFileUpdate&) = delete;
     BoxFileUpdate& operator=(const BoxFileUpdate&) = delete;
@@ -61,7 +61,7 @@ private:
     UpdateResult KeptChanging() const;
     std::string Box() const;
 
-    Inbox& m_inbox;
+    BoxSession& m_session;
     const ServerPolicy& m_policy;
     const std::string m_strBoxName;
     const BoxChange& m_change;

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "box/BoxProbe.h"
 
-#include "Inbox.h"
 #include "Translation.h"
 #include "Utils.h"
+#include "config/ServerPaths.h"
 #include "net/TransferFailure.h"
+#include "xml/Xml.h"
 
 namespace parvane {
 
@@ -16,14 +17,14 @@ std::string CheckSetupValues(const std::string& strServerRoot, const std::string
     return "";
 }
 
-BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot,
+BoxProbeResult ProbeBox(BoxSession& session, const std::string& strServerRoot,
                         const std::string& strBoxName) {
     BoxProbeResult result;
     result.strSummary = CheckSetupValues(strServerRoot, strBoxName);
     if (!result.strSummary.empty()) return result;
 
     const std::string strPath = BoxConfigPath(strServerRoot, strBoxName);
-    const HttpResponse response = inbox.FetchBoxOf(strServerRoot, strBoxName);
+    const HttpResponse response = session.FetchBoxOf(strServerRoot, strBoxName);
     if (response.fTransportError || response.fCancelled) {
         result.strSummary =
             Tr("Could not read %1: %2.", {strPath, DescribeTransferFailure(response)});

@@ -6,9 +6,9 @@
 
 #include <string>
 
-namespace parvane {
+#include "box/BoxSession.h"
 
-class Inbox;
+namespace parvane {
 
 // Why the two values cannot be used, or "" when they can: the root must be
 // a web address and the box name a plain file name.
@@ -19,9 +19,9 @@ struct BoxProbeResult {
     std::string strSummary;  // what was found, or why nothing was, for the user
 };
 
-// The inbox's own server root is left as it was; credentials typed at the
-// prompt stay with its transfer object, as after any read.
-BoxProbeResult ProbeBox(Inbox& inbox, const std::string& strServerRoot,
+// The session's own server root is left as it was; credentials typed at the
+// prompt stay with it, as after any read.
+BoxProbeResult ProbeBox(BoxSession& session, const std::string& strServerRoot,
                         const std::string& strBoxName);
 
 }  // namespace parvane

@@ -10,7 +10,6 @@
 #include <ctime>
 #include <fstream>
 
-#include "Inbox.h"
 #include "net/inetUtils.h"
 #include "xml/Xml.h"
 
@@ -197,7 +196,8 @@ std::string FormatTimeUtc(std::int64_t iTime) {
     return std::string(sz, n);
 }
 
-DocDetailsCache::DocDetailsCache(Inbox& inbox) : m_inbox(inbox) {}
+DocDetailsCache::DocDetailsCache(BoxSession& session, const ListItems& lvDocs)
+    : m_session(session), m_lvDocs(lvDocs) {}
 
 void DocDetailsCache::SetWaiting(const std::string& strName, Entry& entry, bool fWaiting) {
     if (entry.fWaiting == fWaiting) return;
@@ -226,7 +226,7 @@ void DocDetailsCache::AfterRefresh(const ListChanges& changes) {
         m_entries.erase(it);
         m_fUnsaved = true;
     }
-    const ListItems& lvDocs = m_inbox.lvDocs();
+    const ListItems& lvDocs = m_lvDocs;
     for (const std::string& strName : changes.added) {
         const ListItem* pItem = lvDocs.Item(strName);
         if (!pItem) continue;
@@ -260,7 +260,7 @@ bool DocDetailsCache::IsPending(const std::string& strName) const {
 }
 
 bool DocDetailsCache::FetchNext(const std::vector<std::string>& wanted) {
-    if (m_nWaiting == 0 || m_inbox.IsBusy()) return false;
+    if (m_nWaiting == 0 || m_session.IsBusy()) return false;
     // One that failed for a passing reason goes after the others.
     for (bool fRetries : {false, true}) {
         for (const std::string& strName : wanted) {
@@ -275,7 +275,7 @@ bool DocDetailsCache::FetchNext(const std::vector<std::string>& wanted) {
 }
 
 bool DocDetailsCache::FetchAnyWaiting() {
-    if (m_nWaiting == 0 || m_inbox.IsBusy()) return false;
+    if (m_nWaiting == 0 || m_session.IsBusy()) return false;
     while (!m_queue.empty()) {
         const std::string strName = std::move(m_queue.front());
         m_queue.pop_front();
@@ -293,7 +293,7 @@ const DocDetails* DocDetailsCache::FetchNow(const std::string& strName, bool fAg
     auto it = m_entries.find(strName);
     if (it == m_entries.end()) return nullptr;
     if (fAgain) SetWaiting(strName, it->second, true);
-    if (it->second.fWaiting && !m_inbox.IsBusy()) Fetch(strName, it->second);
+    if (it->second.fWaiting && !m_session.IsBusy()) Fetch(strName, it->second);
     return Find(strName);
 }
 
@@ -306,7 +306,8 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     if (entry.fKnown) options.strIfNoneMatch = entry.strInfoETag;
     const std::string strInfoTag = options.strIfNoneMatch;
     ++m_iRequests;
-    const HttpResponse info = m_inbox.FetchDocument(m_inbox.GetFullDocLogPath(strName), options);
+    const HttpResponse info =
+        m_session.FetchDocument(m_session.GetFullDocLogPath(strName), options);
 
     auto it = m_entries.find(strName);
     if (it == m_entries.end()) return;
@@ -335,7 +336,7 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     head.fMayAskLogin = false;
     head.fHeadOnly = true;
     ++m_iRequests;
-    const HttpResponse headers = m_inbox.FetchDocument(m_inbox.GetFullDocPath(strName), head);
+    const HttpResponse headers = m_session.FetchDocument(m_session.GetFullDocPath(strName), head);
     it = m_entries.find(strName);
     if (it == m_entries.end()) return;
     Entry& after = it->second;
@@ -398,7 +399,7 @@ void DocDetailsCache::Load(const std::string& strFile, const std::string& strOwn
 
 bool DocDetailsCache::Save() {
     if (!m_fUnsaved || m_strFile.empty()) return true;
-    const ListItems& lvDocs = m_inbox.lvDocs();
+    const ListItems& lvDocs = m_lvDocs;
     std::string strOut = kKeptFormat;
     strOut += '\t';
     AppendEscaped(strOut, m_strOwner);

@@ -12,11 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "box/BoxSession.h"
 #include "lists/ListItems.h"
 
 namespace parvane {
-
-class Inbox;
 
 struct DocDetails {
     // An information file was read and parsed, and it is this document's
@@ -59,7 +58,8 @@ std::string FormatTimeUtc(std::int64_t iTime);
 // needs at once.
 class DocDetailsCache {
 public:
-    explicit DocDetailsCache(Inbox& inbox);
+    // lvDocs is the list whose documents it reads, the session's own box.
+    DocDetailsCache(BoxSession& session, const ListItems& lvDocs);
 
     // After a refresh that read the box, with what it changed: names that
     // left are forgotten; names new to the list, and listed ones sent anew
@@ -116,7 +116,8 @@ private:
     void SetWaiting(const std::string& strName, Entry& entry, bool fWaiting);
     void Fetch(const std::string& strName, Entry& entry);
 
-    Inbox& m_inbox;
+    BoxSession& m_session;
+    const ListItems& m_lvDocs;
     std::unordered_map<std::string, Entry> m_entries;
     std::size_t m_nWaiting = 0;
     std::deque<std::string> m_queue;  // in the order they began to wait; may hold others

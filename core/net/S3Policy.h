@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "box/BoxFileStore.h"
+#include "net/ServerPolicy.h"
 
 namespace parvane {
 

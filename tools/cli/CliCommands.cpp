@@ -42,7 +42,7 @@ bool CliCommands::Refresh() {
 
 int CliCommands::List(bool fJson, bool fLong) {
     if (!Refresh()) return kExitFailure;
-    DocDetailsCache details(m_inbox);
+    DocDetailsCache details(m_inbox, m_inbox.lvDocs());
     if (fJson || fLong) ReadDetails(details);
     auto detailsOf = [&](const ListItem* pItem) {
         const DocDetails* pDetails = details.Find(pItem->Key);

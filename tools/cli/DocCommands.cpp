@@ -26,7 +26,7 @@ int CliCommands::Info(const std::string& strName) {
         PrintError(NoSuchDocument(strName));
         return kExitUsage;
     }
-    DocDetailsCache cache(m_inbox);
+    DocDetailsCache cache(m_inbox, m_inbox.lvDocs());
     cache.AfterRefresh(AllAdded(m_inbox.lvDocs()));
     const DocDetails* pDetails = cache.FetchNow(strName);
     const DocDetails doc = pDetails ? *pDetails : DocDetails{};

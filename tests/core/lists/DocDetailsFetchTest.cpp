@@ -26,7 +26,7 @@ class DocDetailsFetch : public ServerInboxFixture {
 protected:
     void SetUp() override {
         ServerInboxFixture::SetUp();
-        m_cache = std::make_unique<DocDetailsCache>(*m_inbox);
+        m_cache = std::make_unique<DocDetailsCache>(*m_inbox, m_inbox->lvDocs());
         m_cache->Load(KeptFile(), m_inbox->strMyBoxPath());
         m_cache->onChanged = [this](const std::string& strName) { m_changed.push_back(strName); };
     }
@@ -58,7 +58,7 @@ protected:
         m_cache.reset();
         m_inbox = std::make_unique<Inbox>(m_desk.Services(), m_app.Str());
         m_inbox->LoadConfig();
-        m_cache = std::make_unique<DocDetailsCache>(*m_inbox);
+        m_cache = std::make_unique<DocDetailsCache>(*m_inbox, m_inbox->lvDocs());
         m_cache->Load(KeptFile(), m_inbox->strMyBoxPath());
         m_server.ClearRequestLog();
     }
@@ -492,7 +492,7 @@ TEST_P(DocDetailsOnServers, SenderSizeAndTimeFromTheServer) {
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
     inbox.LoadConfig();
-    DocDetailsCache cache(inbox);
+    DocDetailsCache cache(inbox, inbox.lvDocs());
     const RefreshResult first = inbox.RefreshBox(inbox.strMyBoxPath());
     ASSERT_TRUE(first.WasRead());
     cache.AfterRefresh(first.docChanges);
