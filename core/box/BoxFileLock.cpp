@@ -165,7 +165,7 @@ bool BoxFileLock::IsOffered(BoxSession& session, const std::string& strURL) {
     request.strURL = strURL;
     const HttpResponse response = session.SendRequest(std::move(request));
     // Only a definite answer is kept.
-    if (response.fTransportError || response.fCancelled || response.iStatus == 0) return false;
+    if (!response.Answered() || response.iStatus == 0) return false;
     const bool fOffered = response.IsSuccess() && OffersLocks(response.strHeader);
     session.NoteLocksOffered(strRoot, fOffered);
     return fOffered;

@@ -25,7 +25,7 @@ BoxProbeResult ProbeBox(BoxSession& session, const std::string& strServerRoot,
 
     const std::string strPath = BoxConfigPath(strServerRoot, strBoxName);
     const HttpResponse response = session.FetchBoxOf(strServerRoot, strBoxName);
-    if (response.fTransportError || response.fCancelled) {
+    if (!response.Answered()) {
         result.strSummary =
             Tr("Could not read %1: %2.", {strPath, DescribeTransferFailure(response)});
         return result;

@@ -25,7 +25,7 @@ constexpr int kMaxTries = 3;
 
 bool IsDefinite(const HttpResponse& response) {
     if (response.fTooLarge) return true;
-    if (response.fTransportError || response.fCancelled) return false;
+    if (!response.Answered()) return false;
     // Absent or refused for good: nothing to read, now or later.
     return response.iStatus == 404 || response.iStatus == 410 || response.iStatus == 403 ||
            (response.iStatus >= 200 && response.iStatus < 300) ||

@@ -6,8 +6,7 @@
 namespace parvane {
 
 bool S3Policy::IsLostRace(const HttpResponse& written) const {
-    if (written.fTransportError || written.fCancelled) return false;
-    return written.iStatus == 412 || written.iStatus == 500 || written.iStatus == 409;
+    return written.AnsweredWith(412) || written.AnsweredWith(500) || written.AnsweredWith(409);
 }
 
 std::string S3Policy::IfMatchFor(const std::string& strETag) const {
@@ -20,7 +19,7 @@ std::string S3Policy::IfMatchFor(const std::string& strETag) const {
 int S3Policy::MaxConflicts() const { return 2 * ServerPolicy::MaxConflicts(); }
 
 std::string S3Policy::DescribeRefusal(const HttpResponse& response) const {
-    if (response.fTransportError || response.fCancelled || response.iStatus != 403) return {};
+    if (!response.AnsweredWith(403)) return {};
     std::string strCode;
     const std::size_t iStart = response.strBody.find("<Code>");
     if (iStart != std::string::npos) {
