@@ -47,6 +47,19 @@ UpdateResult BoxFileStore::Update(const std::string& strBoxName, const BoxChange
     }
 }
 
+HttpResponse BoxFileStore::Look(const std::string& strBoxName) {
+    HttpResponse read = m_session.FetchDocument(m_session.GetFullBoxConfigPath(strBoxName), {});
+    if (!read.IsOK() || read.strETag.empty() || read.strBody.empty()) return read;
+    XmlDocument xml;
+    if (!xml.LoadXML(read.strBody) || !xml.Parsed() || !xml.SelectFirstAnywhere("documents"))
+        return read;
+    std::string strBody = std::move(read.strBody);
+    HttpResponse headers = read;
+    read.strBody = std::move(strBody);
+    m_known = KnownBoxFile{strBoxName, std::move(headers), std::move(xml)};
+    return read;
+}
+
 UpdateResult BoxFileStore::ConfirmNotListed(const std::string& strBoxName,
                                             const std::string& strDocName) {
     BoxChange check;

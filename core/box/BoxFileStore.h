@@ -69,6 +69,11 @@ public:
     // within a bound of a few seconds.
     UpdateResult Update(const std::string& strBoxName, const BoxChange& change);
 
+    // Reads the box file as it stands (a check before a send), the answer
+    // as the server gave it. A box file is kept for the next update of that
+    // box through this store, which starts from it instead of reading again.
+    HttpResponse Look(const std::string& strBoxName);
+
     // Whether the box file lists an entry of that name, as read now: Done
     // when it does not, Refused when it does, Failed or Unknown when the
     // file could not be read. Writes nothing.

@@ -114,21 +114,23 @@ BoxFileUpdate::Flow BoxFileUpdate::LockBeforeRead() {
 BoxFileUpdate::Flow BoxFileUpdate::Read() {
     m_lock.KeepFresh();
     if (Settling() && TagMovedUnderLock()) return End(Result(UpdateOutcome::Done, {}, true));
-    FetchOptions options;
-    options.strIfNoneMatch = std::exchange(m_strRecheckTag, {});
-    std::optional<KnownBoxFile> known = TakeKnown();
-    if (known) options.strIfNoneMatch = known->read.strETag;
-    m_read = m_session.FetchDocument(m_strPath, options);
-    if (known && m_read.AnsweredWith(304)) {
-        // As an earlier update read it: the change decides on that.
+    if (std::optional<KnownBoxFile> known = TakeKnown()) {
+        // As an earlier update read it, moments ago: a write made on it goes
+        // on its tag, and under the lock the file is asked for again, so a
+        // change made meanwhile is never written over.
         m_read = std::move(known->read);
         m_xmlBox.emplace(std::move(known->xml));
         m_documents = m_xmlBox->SelectFirstAnywhere("documents");
         m_fRead = true;
+        m_fFromKnown = true;
         if (m_documents) return Flow::On;
         return Flow::Again;
     }
-    if (!known && !options.strIfNoneMatch.empty() && m_read.AnsweredWith(304)) {
+    m_fFromKnown = false;
+    FetchOptions options;
+    options.strIfNoneMatch = std::exchange(m_strRecheckTag, {});
+    m_read = m_session.FetchDocument(m_strPath, options);
+    if (!options.strIfNoneMatch.empty() && m_read.AnsweredWith(304)) {
         m_read.strETag = options.strIfNoneMatch;
         m_fUnchanged = true;
         return Flow::On;
@@ -179,6 +181,9 @@ BoxFileUpdate::Flow BoxFileUpdate::Decide() {
     if (std::exchange(m_fUnchanged, false)) return Flow::On;
     std::string strWhyNot;
     const ChangeVerdict verdict = m_change.apply(m_documents, strWhyNot);
+    // Nothing to write, or refused, on a file nobody asked the server about:
+    // not a verdict to stand on. Decided again on a fresh read.
+    if (verdict != ChangeVerdict::Write && std::exchange(m_fFromKnown, false)) return Flow::Again;
     if (verdict == ChangeVerdict::Refuse) return End(Result(UpdateOutcome::Refused, strWhyNot));
     if (verdict == ChangeVerdict::Nothing) {
         Keep();
@@ -335,9 +340,7 @@ std::optional<KnownBoxFile> BoxFileUpdate::TakeKnown() {
     if (m_pKnown == nullptr || !*m_pKnown || (*m_pKnown)->strBoxName != m_strBoxName ||
         Settling() || m_fRead || !m_strRecheckTag.empty())
         return std::nullopt;
-    std::optional<KnownBoxFile> known = std::exchange(*m_pKnown, std::nullopt);
-    if (!NamesContent(known->read)) return std::nullopt;
-    return known;
+    return std::exchange(*m_pKnown, std::nullopt);
 }
 
 void BoxFileUpdate::Keep() {

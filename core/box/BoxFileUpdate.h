@@ -19,8 +19,8 @@ namespace parvane {
 
 class BoxFileUpdate {
 public:
-    // pKnown: a file an earlier update left unchanged, asked for with its
-    // tag (and taken) when it is of this box; an update that leaves the file
+    // pKnown: a file an earlier update or a look left unchanged, taken as
+    // the first read when it is of this box; an update that leaves the file
     // unchanged puts it there. May be null.
     BoxFileUpdate(BoxSession& session, const ServerPolicy& policy, const std::string& strBoxName,
                   const BoxChange& change, std::optional<KnownBoxFile>* pKnown = nullptr);
@@ -84,7 +84,7 @@ private:
     // Whether a tag of a read names that content for sure, so that a 304 to
     // a later GET with it means the file is as read.
     bool NamesContent(const HttpResponse& read) const;
-    // The known file when it is of this box and its tag can tell.
+    // The known file when it is of this box and this is the first read.
     std::optional<KnownBoxFile> TakeKnown();
     void Keep();
     // After a write under the lock that gave no usable tag: a HEAD whose
@@ -97,6 +97,7 @@ private:
     std::string m_strRecheckTag;
     bool m_fUnchanged = false;
     std::optional<KnownBoxFile>* m_pKnown;
+    bool m_fFromKnown = false;  // this round's file is the known one, not asked for
     HttpResponse m_read;
     std::optional<XmlDocument> m_xmlBox;
     XmlElement m_documents;

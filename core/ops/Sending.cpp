@@ -261,24 +261,12 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
 
     // A box the box list names but that is not on the server would get a
     // document it can never list: nothing goes up, nothing is asked.
+    BoxFileStore store(*this);
     if (strBox != m_strMyBox) {
-        // Asked with HEAD: the listing reads the file anyway, and a box of
-        // many entries is megabytes. Read in full only where the headers
-        // cannot tell: no length (Apache's HEAD of an empty file), HEAD
-        // refused, or an object store's refusal, whose words are in the body.
-        FetchOptions headOnly;
-        headOnly.fHeadOnly = true;
-        HttpResponse box = FetchDocument(GetFullBoxConfigPath(strBox), headOnly);
-        const bool fRead = (box.IsOK() && box.iContentLength < 0) || box.AnsweredWith(405) ||
-                           box.AnsweredWith(501) ||
-                           (box.AnsweredWith(403) && !strS3Region().empty());
-        if (fRead) {
-            // The login was asked for already, where it was refused.
-            FetchOptions whole;
-            whole.fMayAskLogin = false;
-            box = FetchDocument(GetFullBoxConfigPath(strBox), whole);
-        }
-        const bool fEmpty = fRead ? box.strBody.empty() : box.iContentLength == 0;
+        // Read through the store that lists the document: the listing starts
+        // from this read rather than reading a box of many entries again.
+        const HttpResponse box = store.Look(strBox);
+        const bool fEmpty = box.strBody.empty();
         if (box.AnsweredWith(404) || (box.IsOK() && fEmpty))
             return fail(
                 Tr("The file '%1' was not sent: there is no box '%2' on the server (its box "
@@ -488,7 +476,6 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         break;
     }
 
-    BoxFileStore store(*this);
     const UpdateResult listed = store.Update(strBox, changes::Status(strName, false, true));
     if (listed) {
         // What this client itself put into its own box is no news to it.

@@ -103,7 +103,7 @@ TEST_P(BoxFileUpdateRequests, ReadInFullOnlyWhereTheTagCannotTell) {
     // asking with the PUT's tag (304) or, without one, a HEAD that sees the
     // tag moved on, UNLOCK. Without locks: the read, the PUT on its tag and
     // the read-back in full. OPTIONS once, the first time. The move's
-    // removal asks for the own box with the tag its check read (304).
+    // removal starts from the file its check read, without asking again.
     const int iLocked = expected.fLocks ? 1 : 0;
     const int iTagged = expected.fLocks && expected.fTagOnPut ? 1 : 0;
     const int iHeaded = expected.fLocks && !expected.fTagOnPut ? 1 : 0;
@@ -115,7 +115,7 @@ TEST_P(BoxFileUpdateRequests, ReadInFullOnlyWhereTheTagCannotTell) {
         int iOptions;
     } rows[] = {{"a send", send, 2 - iLocked, iLocked + iTagged, 1},
                 {"a move's target", target, 2 - iLocked, iLocked + iTagged, 0},
-                {"a move's own box (its check first)", own, 2 - iLocked, 1 + iLocked + iTagged, 0}};
+                {"a move's own box (its check first)", own, 2 - iLocked, iLocked + iTagged, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.szWhat);
         auto count = [&](const std::string& strKey) {
@@ -134,6 +134,46 @@ TEST_P(BoxFileUpdateRequests, ReadInFullOnlyWhereTheTagCannotTell) {
             << Describe(row.counts);
     }
 }
+
+// A file looked at, changed by another client, then updated from what was
+// looked at: the other's change stays, on every server kind, with or
+// without locks (the write goes on the look's tag, and under the lock the
+// file is asked for again).
+class BoxFileUpdateFromALook : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BoxFileUpdateFromALook, AChangeMadeMeanwhileIsNotWrittenOver) {
+    const std::unique_ptr<test::BoxServer> server = test::MakeBoxServer(GetParam());
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    const std::string strRel = "boxes/bob.box";
+    server->Write(strRel,
+                  "<box><documents><document new=\"no\">a.doc</document></documents></box>");
+    fs::last_write_time(server->DocRoot() / strRel,
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    test::TempDir app;
+    test::FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.UseSettings({.strServerRoot = server->Root()});
+    BoxFileStore store(inbox);
+    ASSERT_TRUE(store.Look("bob").IsOK());
+    server->Write(strRel,
+                  "<box><documents><document new=\"no\">a.doc</document>"
+                  "<document new=\"yes\">other.doc</document></documents></box>");
+    const UpdateResult result = store.Update("bob", changes::Status("mine.doc", false, true));
+    ASSERT_TRUE(result) << result.strWhy;
+    const std::string strFile = test::ReadFile(server->DocRoot() / strRel);
+    for (const char* szDoc : {"a.doc", "other.doc", "mine.doc"})
+        EXPECT_NE(strFile.find(szDoc), std::string::npos) << szDoc << ": " << strFile;
+    // A check on the file looked at is made on a fresh read: the look is
+    // not a verdict.
+    ASSERT_TRUE(store.Look("bob").IsOK());
+    server->Write(strRel, "<box><documents></documents></box>");
+    EXPECT_EQ(store.ConfirmNotListed("bob", "mine.doc").outcome, UpdateOutcome::Done);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, BoxFileUpdateFromALook,
+                         ::testing::Values("DevServer", "DevServerNoLocks", "Apache", "Lighttpd",
+                                           "LighttpdUntagged", "Nginx"),
+                         [](const auto& info) { return info.param; });
 
 // A file changed in the second it was read in may keep its tag on a
 // server that makes tags of the modification time and the size: the read

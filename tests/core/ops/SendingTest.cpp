@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -686,13 +687,12 @@ TEST_F(SendingTest, NamesWithControlCharactersAreRefusedBeforeAnythingIsWritten)
     EXPECT_NE(ServerFile("boxes/bob.box"), bobBefore);
 }
 
-// The target box is asked for by its headers alone; where they cannot tell
-// (Apache gives no length with its HEAD of an empty file), by a full read.
-// A box missing or empty gets nothing, on every server; a real one gets the
-// document, and its file is read in full once, by the listing.
+// The target box is read through the store that lists the document, and
+// the listing starts from that read. A box missing or empty gets nothing,
+// on every server; a real one gets the document.
 class SendingTargetCheck : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(SendingTargetCheck, AMissingOrEmptyBoxGetsNothingARealOneIsReadOnce) {
+TEST_P(SendingTargetCheck, AMissingOrEmptyBoxGetsNothingARealOneIsNotReadAgain) {
     const std::unique_ptr<BoxServer> server = MakeBoxServer(GetParam());
     ASSERT_TRUE(server->IsRunning()) << server->Why();
     server->Write("boxes/alice.box",
@@ -700,6 +700,10 @@ TEST_P(SendingTargetCheck, AMissingOrEmptyBoxGetsNothingARealOneIsReadOnce) {
                   "<boxname>dave</boxname></box_list><documents></documents></box>");
     server->Write("boxes/bob.box", "<box><documents></documents></box>");
     server->Write("boxes/eve.box", "");
+    // Written an hour ago, as most box files are: the tag names the content.
+    std::filesystem::last_write_time(
+        server->DocRoot() / "boxes" / "bob.box",
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     TempDir app, local;
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
@@ -723,11 +727,9 @@ TEST_P(SendingTargetCheck, AMissingOrEmptyBoxGetsNothingARealOneIsReadOnce) {
     std::istringstream lines(strLog);
     for (std::string strLine; std::getline(lines, strLine);)
         if (strLine == "GET /boxes/bob.box 200") ++iFullReads;
-    // The listing's read, the one under the lock (the file was written just
-    // now: its tag may not tell) and the read-back where no tag can confirm;
-    // never the check.
-    EXPECT_GE(iFullReads, 1) << strLog;
-    EXPECT_LE(iFullReads, GetParam() == "LighttpdUntagged" ? 3 : 2) << strLog;
+    // The check alone. Without tags nothing can be kept or confirmed by a
+    // tag: the listing reads again, under the lock and back.
+    EXPECT_EQ(iFullReads, GetParam() == "LighttpdUntagged" ? 4 : 1) << strLog;
     EXPECT_NE(ReadFile(server->DocRoot() / "boxes" / "bob.box").find("for-bob.txt"),
               std::string::npos);
 }
