@@ -13,6 +13,7 @@
 #include "ScriptedServer.h"
 #include "TempDir.h"
 #include "Translation.h"
+#include "lists/OfflineHint.h"
 
 namespace parvane::test {
 namespace {
@@ -160,6 +161,32 @@ TEST(Translation, TheCoresMessagesFollowTheLocale) {
               "name must not contain \"/\").");
     EXPECT_EQ(english.strTitle, "Parvane Application");
     EXPECT_TRUE(server.Requests().empty()) << "refused before anything is asked";
+}
+
+// A count takes the language's plural forms: the tray tip's new documents.
+TEST(Translation, CountsTakeTheLanguagesPluralForms) {
+    UseTranslations(LocaleFolderFor(PARVANE_BIN_DIR));
+    const OfflineHint hint;
+    const auto now = OfflineHint::Clock::now();
+    struct Case {
+        const char* pszLocale;
+        int iNew;
+        const char* pszTip;
+    };
+    const Case cases[] = {
+        {kGerman, 0, "Parvane - alice: keine neuen Dokumente"},
+        {kGerman, 1, "Parvane - alice: 1 neues Dokument"},
+        {kGerman, 2, "Parvane - alice: 2 neue Dokumente"},
+        {"C", 0, "Parvane - alice: no new documents"},
+        {"C", 1, "Parvane - alice: 1 new document"},
+        {"C", 2, "Parvane - alice: 2 new documents"},
+    };
+    for (const Case& c : cases) {
+        LocaleScope scope(c.pszLocale);
+        ASSERT_TRUE(scope.Set()) << c.pszLocale << ": " << kNoGerman;
+        EXPECT_EQ(hint.Tip("Parvane - alice", c.iNew, now), c.pszTip)
+            << c.pszLocale << " " << c.iNew;
+    }
 }
 
 // A small WebDAV-like store: what is put is there to get, with a tag that
