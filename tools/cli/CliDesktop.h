@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Desktop.h"
+#include "Translation.h"
 
 namespace parvane::cli {
 
@@ -29,7 +30,7 @@ public:
 class RefusingLauncher : public DocumentLauncher {
 public:
     LaunchResult ShellOpenAndWait(const std::string&) override {
-        return {false, "parvane-cli does not open documents with an application"};
+        return {false, Tr("parvane-cli does not open documents with an application")};
     }
 };
 
