@@ -4,6 +4,8 @@
 #include <libintl.h>
 
 #include <bitset>
+#include <clocale>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -55,6 +57,15 @@ std::string Fill(std::string_view strTemplate, const std::vector<const std::stri
     return strOut;
 }
 
+// Whether the messages are the C locale's, C.UTF-8 included: glibc's
+// gettext reads LANGUAGE for every locale but "C", and the C locale's
+// messages are the English ones (the shell's too).
+bool MessagesInC() {
+    const char* pszLocale = std::setlocale(LC_MESSAGES, nullptr);
+    return pszLocale == nullptr || std::strcmp(pszLocale, "C") == 0 ||
+           std::strcmp(pszLocale, "POSIX") == 0 || std::strncmp(pszLocale, "C.", 2) == 0;
+}
+
 }  // namespace
 
 std::string FillTemplate(std::string_view strTemplate, std::initializer_list<std::string> values) {
@@ -69,13 +80,15 @@ std::string_view CheckedTranslation(std::string_view strEnglish, std::string_vie
 }
 
 std::string Tr(const char* pszEnglish, std::initializer_list<std::string> values) {
+    if (MessagesInC()) return FillTemplate(pszEnglish, values);
     return FillTemplate(CheckedTranslation(pszEnglish, dgettext(kTextDomain, pszEnglish)), values);
 }
 
 std::string TrN(const char* pszSingular, const char* pszPlural, unsigned long iCount,
                 std::initializer_list<std::string> values) {
     const std::string_view strEnglish = iCount == 1 ? pszSingular : pszPlural;
-    const std::string_view strTranslated = dngettext(kTextDomain, pszSingular, pszPlural, iCount);
+    const std::string_view strTranslated =
+        MessagesInC() ? strEnglish : dngettext(kTextDomain, pszSingular, pszPlural, iCount);
     // A form may leave the count (%1) out where its words say it ("one
     // document"); every other place it must keep.
     std::bitset<kMaxPlaces + 1> count;

@@ -24,7 +24,7 @@
     <name>CommandLine</name>
     <message>
         <source>Parvane watches your box of a shared document inbox on a web server from the notification area, and sends, moves and opens its documents.</source>
-        <translation>Parvane behält vom Benachrichtigungsbereich aus Ihre Box in einem gemeinsamen Dokumenteneingang auf einem Webserver im Blick und sendet, verschiebt und öffnet deren Dokumente.</translation>
+        <translation>Parvane behält vom Benachrichtigungsbereich aus Ihr Postfach in einer gemeinsamen Dokumentenablage auf einem Webserver im Blick und sendet, verschiebt und öffnet dessen Dokumente.</translation>
     </message>
     <message>
         <source>Start in the notification area: the window shows only when asked for (as the start at login does).</source>
@@ -110,7 +110,7 @@
     </message>
     <message>
         <source>&amp;Remove from my box…</source>
-        <translation>&amp;Aus meiner Box entfernen …</translation>
+        <translation>&amp;Aus meinem Postfach entfernen …</translation>
     </message>
     <message>
         <source>Send a &amp;file…</source>
@@ -130,13 +130,13 @@
     </message>
     <message>
         <source>(no box to move to)</source>
-        <translation>(keine Box zum Verschieben)</translation>
+        <translation>(kein Postfach zum Verschieben)</translation>
     </message>
     <message>
         <source>Remove “%1” from your box?
 
 The document stays on the server, and so its name stays taken there: a file sent later under this name is asked for another one.</source>
-        <translation>„%1“ aus Ihrer Box entfernen?
+        <translation>„%1“ aus Ihrem Postfach entfernen?
 
 Das Dokument bleibt auf dem Server, und sein Name bleibt dort belegt: Wer später eine Datei unter diesem Namen sendet, wird nach einem anderen gefragt.</translation>
     </message>
@@ -145,25 +145,25 @@ Das Dokument bleibt auf dem Server, und sein Name bleibt dort belegt: Wer späte
 
 They stay on the server, and so their names stay taken there: files sent later under these names are asked for other ones.</source>
         <translation>
-            <numerusform>%n Dokument aus Ihrer Box entfernen?
+            <numerusform>%n Dokument aus Ihrem Postfach entfernen?
 
 Es bleibt auf dem Server, und sein Name bleibt dort belegt: Wer später eine Datei unter diesem Namen sendet, wird nach einem anderen gefragt.</numerusform>
-            <numerusform>Diese %n Dokumente aus Ihrer Box entfernen?
+            <numerusform>Diese %n Dokumente aus Ihrem Postfach entfernen?
 
 Sie bleiben auf dem Server, und ihre Namen bleiben dort belegt: Wer später Dateien unter diesen Namen sendet, wird nach anderen gefragt.</numerusform>
         </translation>
     </message>
     <message>
         <source>“%1” could not be removed from your box. %2</source>
-        <translation>„%1“ konnte nicht aus Ihrer Box entfernt werden. %2</translation>
+        <translation>„%1“ konnte nicht aus Ihrem Postfach entfernt werden. %2</translation>
     </message>
     <message>
         <source>The documents could not be removed from your box. %1</source>
-        <translation>Die Dokumente konnten nicht aus Ihrer Box entfernt werden. %1</translation>
+        <translation>Die Dokumente konnten nicht aus Ihrem Postfach entfernt werden. %1</translation>
     </message>
     <message>
         <source>These documents were no longer in your box:</source>
-        <translation>Diese Dokumente waren nicht mehr in Ihrer Box:</translation>
+        <translation>Diese Dokumente waren nicht mehr in Ihrem Postfach:</translation>
     </message>
     <message>
         <source>The documents could not be marked as new. %1</source>
@@ -176,8 +176,8 @@ Sie bleiben auf dem Server, und ihre Namen bleiben dort belegt: Wer später Date
     <message numerus="yes">
         <source>Move these %n documents to the box “%1”?</source>
         <translation>
-            <numerusform>%n Dokument in die Box „%1“ verschieben?</numerusform>
-            <numerusform>Diese %n Dokumente in die Box „%1“ verschieben?</numerusform>
+            <numerusform>%n Dokument in das Postfach „%1“ verschieben?</numerusform>
+            <numerusform>Diese %n Dokumente in das Postfach „%1“ verschieben?</numerusform>
         </translation>
     </message>
     <message>
@@ -201,7 +201,7 @@ Sie bleiben auf dem Server, und ihre Namen bleiben dort belegt: Wer später Date
     </message>
     <message>
         <source>Nothing was given to the box &apos;%1&apos;: it is no longer in your box list.</source>
-        <translation>Der Box „%1“ wurde nichts übergeben, denn sie steht nicht mehr in Ihrer Liste der Boxen.</translation>
+        <translation>Dem Postfach „%1“ wurde nichts übergeben, denn es steht nicht mehr in Ihrer Postfachliste.</translation>
     </message>
     <message>
         <source>&apos;%1&apos;: a file of that name is already there.</source>
@@ -212,7 +212,7 @@ Sie bleiben auf dem Server, und ihre Namen bleiben dort belegt: Wer später Date
     <name>DragDropBridge</name>
     <message>
         <source>Nothing was given to the box &apos;%1&apos;: it is no longer in your box list.</source>
-        <translation>Der Box „%1“ wurde nichts übergeben, denn sie steht nicht mehr in Ihrer Liste der Boxen.</translation>
+        <translation>Dem Postfach „%1“ wurde nichts übergeben, denn es steht nicht mehr in Ihrer Postfachliste.</translation>
     </message>
 </context>
 <context>
@@ -311,15 +311,15 @@ Sie bleiben auf dem Server, und ihre Namen bleiben dort belegt: Wer später Date
     </message>
     <message>
         <source>Send a &amp;file to this box…</source>
-        <translation>Eine Datei an diese Box &amp;senden …</translation>
+        <translation>Eine Datei an dieses Postfach &amp;senden …</translation>
     </message>
     <message>
         <source>Send Files to Your Box</source>
-        <translation>Dateien an Ihre Box senden</translation>
+        <translation>Dateien an Ihr Postfach senden</translation>
     </message>
     <message>
         <source>Send Files to the Box “%1”</source>
-        <translation>Dateien an die Box „%1“ senden</translation>
+        <translation>Dateien an das Postfach „%1“ senden</translation>
     </message>
     <message>
         <source>&amp;Send</source>
@@ -337,7 +337,7 @@ Sie bleiben auf dem Server, und ihre Namen bleiben dort belegt: Wer später Date
     <name>frmDescription</name>
     <message>
         <source>%1, for the box &quot;%2&quot;</source>
-        <translation>%1, für die Box „%2“</translation>
+        <translation>%1, für das Postfach „%2“</translation>
     </message>
     <message>
         <source>&amp;OK</source>
@@ -426,7 +426,7 @@ Sie bleiben auf dem Server, und ihre Namen bleiben dort belegt: Wer später Date
     <name>frmMain</name>
     <message>
         <source>Boxes you can send to</source>
-        <translation>Boxen, an die Sie senden können</translation>
+        <translation>Postfächer, an die Sie senden können</translation>
     </message>
     <message>
         <source>Send a &amp;file…</source>
@@ -458,7 +458,7 @@ Sie bleiben auf dem Server, und ihre Namen bleiben dort belegt: Wer später Date
     </message>
     <message>
         <source>Parvane needs a server and a box to work with. Set them up now, or quit Parvane?</source>
-        <translation>Parvane braucht einen Server und eine Box, mit denen es arbeiten kann. Möchten Sie beides jetzt einrichten oder Parvane beenden?</translation>
+        <translation>Parvane braucht einen Server und ein Postfach, mit denen es arbeiten kann. Möchten Sie beides jetzt einrichten oder Parvane beenden?</translation>
     </message>
     <message>
         <source>&amp;Set up…</source>
@@ -470,7 +470,7 @@ Sie bleiben auf dem Server, und ihre Namen bleiben dort belegt: Wer später Date
     </message>
     <message>
         <source>New documents in the box</source>
-        <translation>Neue Dokumente in der Box</translation>
+        <translation>Neue Dokumente im Postfach</translation>
     </message>
     <message>
         <source>Parvane cannot start at login: %1.</source>
@@ -528,7 +528,7 @@ Sie bleiben auf dem Server, und ihre Namen bleiben dort belegt: Wer später Date
     </message>
     <message>
         <source>&amp;Box name:</source>
-        <translation>&amp;Boxname:</translation>
+        <translation>&amp;Postfachname:</translation>
     </message>
     <message>
         <source>Will be saved as %1</source>
@@ -536,7 +536,7 @@ Sie bleiben auf dem Server, und ihre Namen bleiben dort belegt: Wer später Date
     </message>
     <message>
         <source>&amp;Check</source>
-        <translation>&amp;Prüfen</translation>
+        <translation>Prü&amp;fen</translation>
     </message>
     <message>
         <source>&amp;Save</source>
@@ -548,14 +548,14 @@ Sie bleiben auf dem Server, und ihre Namen bleiben dort belegt: Wer später Date
     </message>
     <message>
         <source>Reading the box file...</source>
-        <translation>Die Boxdatei wird gelesen …</translation>
+        <translation>Die Postfachdatei wird gelesen …</translation>
     </message>
     <message>
         <source>Check did not find the box &quot;%1&quot; there:
 %2
 
 Save it all the same?</source>
-        <translation>Die Prüfung hat die Box „%1“ dort nicht gefunden:
+        <translation>Die Prüfung hat das Postfach „%1“ dort nicht gefunden:
 %2
 
 Trotzdem speichern?</translation>

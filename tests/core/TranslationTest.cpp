@@ -302,5 +302,23 @@ TEST(Translation, TheWireAndTheFilesDoNotFollowTheLocale) {
     EXPECT_NE(info->second.find("1.234,5"), std::string::npos) << info->second;
 }
 
+// LANGUAGE names the languages to use for any locale but C: the C locale's
+// messages, C.UTF-8's too, are the English ones (glibc's gettext would read
+// LANGUAGE for C.UTF-8), as the shell's are.
+TEST(Translation, TheCLocaleKeepsTheEnglishWhateverLanguageSays) {
+    UseTranslations(LocaleFolderFor(PARVANE_BIN_DIR));
+    for (const char* pszLocale : {"C", "C.UTF-8", "POSIX"}) {
+        LocaleScope scope(pszLocale);
+        ASSERT_TRUE(scope.Set()) << pszLocale;
+        ::setenv("LANGUAGE", "de", 1);
+        EXPECT_EQ(Tr("Nothing was sent: %1", {"x"}), "Nothing was sent: x") << pszLocale;
+        ::unsetenv("LANGUAGE");
+    }
+    // The same catalogue under German.
+    LocaleScope german(kGerman);
+    ASSERT_TRUE(german.Set()) << kNoGerman;
+    EXPECT_EQ(Tr("Nothing was sent: %1", {"x"}), "Es wurde nichts gesendet: x");
+}
+
 }  // namespace
 }  // namespace parvane::test

@@ -7,10 +7,12 @@
 // line as an alert once it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -98,48 +100,93 @@ protected:
         return nullptr;
     }
 
+    // Does what a person does to one object of a window of the program's:
+    // types into a field or presses a button (tests/support/accessibility).
+    bool Act(const std::vector<std::string>& args) {
+        std::string strCommand = "DISPLAY=" + m_display.Name() + " DBUS_SESSION_BUS_ADDRESS='" +
+                                 m_bus.Address() +
+                                 "' /usr/bin/python3 '" PARVANE_SOURCE_DIR
+                                 "/tests/support/accessibility/act.py' Parvane";
+        for (std::string strArg : args) {
+            // Quoted for the shell, an apostrophe of the text too.
+            for (std::size_t i = 0; (i = strArg.find('\'', i)) != std::string::npos; i += 4)
+                strArg.replace(i, 1, "'\\''");
+            strCommand += " '" + strArg + "'";
+        }
+        return std::system(
+                   (strCommand + " 2>>'" + (m_temp.Path() / "atspi.log").string() + "'").c_str()) ==
+               0;
+    }
+    static std::string Text(const std::vector<Node>& tree) {
+        std::string strTree;
+        for (const Node& node : tree)
+            strTree += std::string(node.iDepth, ' ') + node.strRole + " '" + node.strName + "' '" +
+                       node.strDescription + "' '" + node.strStates + "'\n";
+        return strTree;
+    }
+    // Sends keys to the program's window, as the person at the keyboard does.
+    void Keys(const std::string& strKeys) {
+        Sh("DISPLAY=" + m_display.Name() + " xdotool search --onlyvisible --pid " +
+           std::to_string(m_app) + " --name '^Parvane' windowactivate --sync " + strKeys +
+           " 2>/dev/null");
+    }
+
+    // The display's window manager, the accessibility bus as a desktop
+    // session starts it, a seeded dev server, and the program from a folder
+    // of its own, with extraEnv (its language).
+    void StartProgram(const std::vector<std::string>& extraEnv) {
+        ASSERT_FALSE(m_display.Name().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(m_display.StartWindowManager(m_temp.Path() / "openbox.log"));
+        ASSERT_TRUE(m_bus.Start());
+        fs::create_directories(m_temp.Path() / "runtime");
+        fs::permissions(m_temp.Path() / "runtime", fs::perms::owner_all);
+        m_launcher =
+            Spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+                  {"DISPLAY=" + m_display.Name(), "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address(),
+                   // The system's settings schemas, whatever another test set.
+                   "XDG_DATA_DIRS=/usr/local/share:/usr/share", "XDG_CONFIG_DIRS=/etc/xdg",
+                   "XDG_RUNTIME_DIR=" + (m_temp.Path() / "runtime").string()},
+                  m_temp.Path() / "launcher.log");
+        ASSERT_GT(m_launcher, 0);
+        ASSERT_TRUE(WaitFor([&] { return m_bus.HasOwner("org.a11y.Bus"); }, 60s))
+            << ReadFile(m_temp.Path() / "launcher.log");
+        m_server = std::make_unique<DevServer>(
+            parvane::test::DevServerOptions{.fSeed = true, .fFaults = true});
+        // A folder laid out as an install is, so that the core finds its
+        // catalogues (share/locale beside bin) as the shell finds its own.
+        const fs::path appDir = m_temp.Path() / "app" / "bin";
+        fs::create_directories(appDir);
+        fs::create_directory_symlink(fs::path(PARVANE_BIN_DIR).parent_path() / "share",
+                                     m_temp.Path() / "app" / "share");
+        WriteFile(appDir / "ParvaneConfig.xml",
+                  "<?xml version=\"1.0\"?>\n<config><server_root>" + m_server->BaseURL() +
+                      "</server_root><boxname>alice</boxname></config>\n");
+        fs::copy_file(fs::path(PARVANE_BIN_DIR) / "parvane", appDir / "parvane");
+        std::vector<std::string> env = {"DISPLAY=" + m_display.Name(),
+                                        "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address(),
+                                        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        m_app = Spawn({(appDir / "parvane").string()}, env, m_temp.Path() / "parvane.log");
+        ASSERT_GT(m_app, 0);
+    }
+    void TearDown() override {
+        EndProcess(m_app);
+        EndProcess(m_launcher);
+    }
+
     TempDir m_temp;
     PrivateDisplay m_display{m_temp.Path() / "xvfb.log"};
     SessionBus m_bus;
+    pid_t m_launcher = -1;
+    pid_t m_app = -1;
+    std::unique_ptr<DevServer> m_server;
 };
 
 TEST_F(Accessibility, AScreenReaderHearsTheListsAndWhetherEachDocumentIsNew) {
-    ASSERT_FALSE(m_display.Name().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(m_display.StartWindowManager(m_temp.Path() / "openbox.log"));
-    ASSERT_TRUE(m_bus.Start());
-    fs::create_directories(m_temp.Path() / "runtime");
-    fs::permissions(m_temp.Path() / "runtime", fs::perms::owner_all);
-    // The accessibility bus, as a desktop session starts it.
-    pid_t launcher =
-        Spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
-              {"DISPLAY=" + m_display.Name(), "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address(),
-               // The system's settings schemas, whatever another test set.
-               "XDG_DATA_DIRS=/usr/local/share:/usr/share", "XDG_CONFIG_DIRS=/etc/xdg",
-               "XDG_RUNTIME_DIR=" + (m_temp.Path() / "runtime").string()},
-              m_temp.Path() / "launcher.log");
-    ASSERT_GT(launcher, 0);
-    struct LauncherGuard {
-        pid_t& pid;
-        ~LauncherGuard() { EndProcess(pid); }
-    } launcherGuard{launcher};
-    ASSERT_TRUE(WaitFor([&] { return m_bus.HasOwner("org.a11y.Bus"); }, 60s))
-        << ReadFile(m_temp.Path() / "launcher.log");
-    DevServer server({.fSeed = true, .fFaults = true});
-    const fs::path appDir = m_temp.Path() / "app";
-    fs::create_directories(appDir);
-    WriteFile(appDir / "ParvaneConfig.xml",
-              "<?xml version=\"1.0\"?>\n<config><server_root>" + server.BaseURL() +
-                  "</server_root><boxname>alice</boxname></config>\n");
-    fs::copy_file(fs::path(PARVANE_BIN_DIR) / "parvane", appDir / "parvane");
-    pid_t app = Spawn({(appDir / "parvane").string()},
-                      {"DISPLAY=" + m_display.Name(), "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address(),
-                       "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"},
-                      m_temp.Path() / "parvane.log");
-    ASSERT_GT(app, 0);
-    struct Guard {
-        pid_t& pid;
-        ~Guard() { EndProcess(pid); }
-    } guard{app};
+    // The C locale: English, whatever LANGUAGE asks for.
+    StartProgram({"LANG=C.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=de"});
+    if (HasFatalFailure()) return;
+    DevServer& server = *m_server;
 
     // Once the senders are read (one document after the other, those in
     // view), every item says them.
@@ -222,5 +269,106 @@ TEST_F(Accessibility, AScreenReaderHearsTheListsAndWhetherEachDocumentIsNew) {
     ASSERT_TRUE(fAlert) << strTree;
     EXPECT_FALSE(pAlert->strName.empty()) << strTree;
 }
+
+// The window in a language, as a screen reader hears it and as the person
+// reads it: the lists' names, a document's state, a send by the document
+// menu's access key through Qt's file dialog (its caption and Qt's own
+// Cancel button) to the core's description prompt.
+struct LanguageCase {
+    const char* pszName;
+    std::vector<std::string> env;
+    std::string strBoxes, strDocs, strState;
+    std::string strSendKey;  // the access key of "Send a file…" in that menu
+    std::string strFileDialog, strFileNameField, strSendButton, strQtCancel;
+    std::string strDescriptionDialog, strDescriptionPrompt, strDontSend;
+};
+
+class Languages : public Accessibility, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(Languages, TheWindowItsMenuItsDialogsAndTheCoreSpeakIt) {
+    const LanguageCase& lang = GetParam();
+    StartProgram(lang.env);
+    if (HasFatalFailure()) return;
+    std::vector<Node> tree;
+    auto shows = [&](const std::function<bool()>& cond) {
+        return WaitFor(
+            [&] {
+                tree = Tree();
+                return cond();
+            },
+            60s);
+    };
+    ASSERT_TRUE(shows([&] {
+        const std::vector<Node> docs = ItemsOf(tree, lang.strDocs);
+        const std::vector<Node> boxes = ItemsOf(tree, lang.strBoxes);
+        const Node* pWelcome = Find(docs, "welcome.txt");
+        return Find(boxes, "bob") && pWelcome &&
+               pWelcome->strDescription.rfind(lang.strState, 0) == 0;
+    })) << Text(tree)
+        << ReadFile(m_temp.Path() / "parvane.log");
+
+    // The document menu by the keyboard. (Qt leaves pop-up menus out of
+    // the application's tree; ShellTranslationsTest reads its entries.)
+    Keys("mousemove --window %1 300 280 click 1 sleep 0.2 key shift+F10 sleep 0.5");
+
+    // Its access key in the language sends a file: Qt's file dialog, its
+    // caption and Qt's own Cancel in the language too.
+    Sh("DISPLAY=" + m_display.Name() + " xdotool key " + lang.strSendKey + " 2>/dev/null");
+    ASSERT_TRUE(shows([&] {
+        const std::vector<Node> dialog = ItemsOf(tree, lang.strFileDialog);
+        return !dialog.empty() && Find(tree, lang.strQtCancel) && Find(tree, lang.strSendButton);
+    })) << Text(tree);
+    const fs::path file = m_temp.Path() / "plan.txt";
+    WriteFile(file, "the plan\n");
+    ASSERT_TRUE(Act({lang.strFileDialog, "text", lang.strFileNameField, "set-text", file.string()}))
+        << Text(Tree());
+    ASSERT_TRUE(Act({lang.strFileDialog, "push button", lang.strSendButton, "press"}));
+
+    // The core's question, in the language.
+    ASSERT_TRUE(shows([&] {
+        // The field, named by the question.
+        const std::vector<Node> dialog = ItemsOf(tree, lang.strDescriptionDialog);
+        return std::any_of(dialog.begin(), dialog.end(), [&](const Node& node) {
+            return node.strRole == "text" && node.strName == lang.strDescriptionPrompt;
+        });
+    })) << Text(tree)
+        << ReadFile(m_temp.Path() / "parvane.log");
+    ASSERT_TRUE(Act({lang.strDescriptionDialog, "push button", lang.strDontSend, "press"}));
+    ASSERT_TRUE(shows([&] { return ItemsOf(tree, lang.strDescriptionDialog).empty(); }))
+        << Text(tree);
+    EXPECT_EQ(m_server->Log().find("PUT /documents/plan.txt"), std::string::npos)
+        << m_server->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, Languages,
+    testing::Values(LanguageCase{"German",
+                                 {"LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="},
+                                 "Postfächer, an die Sie senden können",
+                                 "Ihre Dokumente",
+                                 "Neu",
+                                 "s",
+                                 "Dateien an Ihr Postfach senden",
+                                 "Dateiname:",
+                                 "Senden",
+                                 "Abbrechen",
+                                 "Dateibeschreibung",
+                                 "Bitte geben Sie eine kurze Beschreibung dieser Datei ein.",
+                                 "Nicht senden"},
+                    // Today's texts, whatever LANGUAGE asks for.
+                    LanguageCase{"C",
+                                 {"LANG=C.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=de"},
+                                 "Boxes you can send to",
+                                 "Your documents",
+                                 "New",
+                                 "f",
+                                 "Send Files to Your Box",
+                                 "File name:",
+                                 "Send",
+                                 "Cancel",
+                                 "File Description",
+                                 "Please enter a short description of this file.",
+                                 "Don't send"}),
+    [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.pszName; });
 
 }  // namespace

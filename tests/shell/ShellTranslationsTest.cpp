@@ -6,13 +6,17 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "DocsActions.h"
 #include "ShellTranslations.h"
+#include "TempDir.h"
+#include "frmMain.h"
 
 namespace {
 
@@ -26,7 +30,7 @@ TEST(ShellTranslations, GermanGivesParvanesTextsAndQtsStandardButtons) {
         const ShellTranslations german(QLocale(QLocale::German, QLocale::Germany));
         EXPECT_TRUE(german.HasOwnCatalogue());
         EXPECT_EQ(QCoreApplication::translate("frmMain", "Boxes you can send to"),
-                  "Boxen, an die Sie senden können");
+                  "Postfächer, an die Sie senden können");
         EXPECT_EQ(QCoreApplication::translate("NewDocumentNotice", "%n new documents", nullptr, 3),
                   "3 neue Dokumente");
         EXPECT_EQ(QCoreApplication::translate("NewDocumentNotice", "%n new documents", nullptr, 1),
@@ -54,6 +58,31 @@ TEST(ShellTranslations, CAndALanguageWithoutCatalogueKeepTheEnglishTexts) {
         EXPECT_EQ(QCoreApplication::translate("frmMain", "E&xit"), "E&xit");
         EXPECT_EQ(CancelText(), "Cancel");
     }
+}
+
+// A menu's entries as they read, separators left out.
+QStringList Entries(const QMenu& menu) {
+    QStringList entries;
+    for (const QAction* pAction : menu.actions())
+        if (!pAction->isSeparator()) entries << pAction->text();
+    return entries;
+}
+
+// The window's own menus, in German as they are made (the pop-up menus are
+// not in the tree a screen reader reads, AccessibilityTest's, until shown).
+TEST(ShellTranslations, TheWindowsMenusInGerman) {
+    const ShellTranslations german(QLocale(QLocale::German, QLocale::Germany));
+    parvane::test::TempDir dir;
+    frmMain w(QString::fromStdString(dir.Str()));
+    EXPECT_EQ(Entries(*w.mnuTaskBar),
+              QStringList({"Parvane &anzeigen", "Eine Datei &senden …", "An&melden …",
+                           "&Einstellungen …", "Beim Anmelden s&tarten", "&Beenden"}));
+    EXPECT_EQ(Entries(*w.Docs().mnuDocs),
+              QStringList({"Ö&ffnen", "Öffnen &mit …", "&Kopie speichern …", "&Details …",
+                           "&Verschieben nach", "Als &gelesen markieren", "Als n&eu markieren",
+                           "A&lle als gelesen markieren", "&Aus meinem Postfach entfernen …",
+                           "Eine Datei &senden …", "A&nsicht"}));
+    EXPECT_EQ(Entries(*w.Docs().mnuView), QStringList({"&Symbole", "&Details"}));
 }
 
 // Sets the variables for one case and puts the old values back after it.
