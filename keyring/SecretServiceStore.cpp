@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Translation.h"
 #include "net/LoadedLibrary.h"
 
 namespace parvane {
@@ -173,7 +174,9 @@ bool SecretServiceStore::Store(const std::string& strServerRoot, const std::stri
                                const StoredLogin& login, const std::string& strReplacedUser) {
     if (!IsAvailable()) return false;
     const Secret& secret = LoadSecret();
-    const std::string strLabel = "Parvane login for " + strBox + " on " + strServerRoot;
+    // Only shown in the keyring's own window; the items are found by their
+    // attributes, so the label may be in the user's language.
+    const std::string strLabel = Tr("Parvane login for %1 on %2", {strBox, strServerRoot});
     GError* pError = nullptr;
     const gboolean fStored = secret.password_store_sync(
         Schema(), SECRET_COLLECTION_DEFAULT, strLabel.c_str(), login.strPassword.c_str(), nullptr,
