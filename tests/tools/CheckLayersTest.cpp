@@ -47,7 +47,7 @@ const IncludeCase kCases[] = {
     {"box/BoxFileLock.h", "#include \"box/BoxSession.h\"", false},
     {"lists/ListItems.cpp", "// Inbox.h keeps the lists; ops/Marking.h marks them.", false},
     {"ops/Marking.cpp", "#include \"Inbox.h\"", false},
-    {"Inbox.h", "#include \"ops/FirstRead.h\"", false},
+    {"Inbox.h", "#include \"ops/Removing.h\"", false},
     {"net/S3Policy.h", "#include \"net/ServerPolicy.h\"", false},
 };
 
