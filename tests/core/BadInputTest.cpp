@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "Growth.h"
 #include "ServerInboxFixture.h"
 #include "Utils.h"
 
@@ -83,7 +84,7 @@ struct BoxCase {
     bool fParses;                      // false: the lists keep their former state
     Names boxes;                       // listed when it parses
     Names docs;
-    double dMaxSeconds = 3;  // the refresh is done within this
+    double dMaxSeconds = 3;  // the refresh's CPU seconds stay below this
     std::size_t nMany = 0;   // docs are "d0.txt"... "d<nMany-1>.txt" instead
 };
 
@@ -237,11 +238,13 @@ TEST_P(BadBoxFiles, ListWhatTheFileSaysAndStayInside) {
             WriteFile(ServerPath("documents/" + strDoc), "body of " + strDoc.substr(0, 20));
     }
 
-    const auto started = Clock::now();
+    // The refresh's own work, in this thread's CPU time: a busy machine
+    // that makes the thread wait does not count, a parse that blows up does.
+    const double dStarted = ThreadCpuSeconds();
     m_inbox->RefreshBox(m_inbox->strMyBoxPath());
-    const double dTook = std::chrono::duration<double>(Clock::now() - started).count();
+    const double dTook = ThreadCpuSeconds() - dStarted;
     EXPECT_LT(dTook, c.dMaxSeconds * kSlowdown);
-    RecordProperty("refresh_seconds", std::to_string(dTook));
+    RecordProperty("refresh_cpu_seconds", std::to_string(dTook));
 
     EXPECT_TRUE(m_desk.prompts.messages.empty());
     if (!c.fParses) {

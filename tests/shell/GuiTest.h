@@ -113,6 +113,9 @@ private:
             // dialog never becomes active fails on what it then checks.
             (void)Activate(pModal, 1000);
             m_action(pModal);
+            // The time an action takes (activating under load, a nested
+            // dialog it opens) is not the next dialog's time to come up.
+            m_elapsed.restart();
             return;
         }
         if (m_elapsed.elapsed() > iTimeoutMs && pModal) {

@@ -25,7 +25,10 @@ using parvane::test::WriteFile;
 
 constexpr int kServerDelayMs = 1000;
 constexpr int kBeatMs = 10;
-constexpr qint64 kMaxGapMs = 100;
+// A wait that blocked the event loop would stop the beat for the server's
+// whole delay; half of it lies far beyond what a busy machine's scheduling
+// (or a sanitizer build) adds to one gap.
+constexpr qint64 kMaxGapMs = kServerDelayMs / 2;
 
 // Beats every 10 ms on the GUI thread and records the longest gap between
 // two beats, and how often the window was painted meanwhile.

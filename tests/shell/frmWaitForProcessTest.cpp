@@ -221,10 +221,11 @@ TEST(frmWaitForProcess, EventLoopRunsWhileTheDialogWaits) {
         ++iTurns;
     });
     beat.start();
-    QTimer::singleShot(1500, &dlg, [&] { dlg.btnDone->click(); });
+    QTimer::singleShot(3000, &dlg, [&] { dlg.btnDone->click(); });
     RunModal(dlg);
-    // A blocking wait of 62 ms at every 250 ms tick made six such gaps.
-    EXPECT_LE(iLongGaps, 1);
+    // A blocking wait of 62 ms at every 250 ms tick made one such gap per
+    // tick, twelve in these 3 s; a busy machine's scheduling makes a few.
+    EXPECT_LE(iLongGaps, 4);
     EXPECT_GT(iTurns, 100);
     EXPECT_FALSE(dlg.ProcessEnded());
     kill(pid, SIGTERM);

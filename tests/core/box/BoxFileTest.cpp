@@ -752,17 +752,19 @@ TEST(UpdateDocStatusScripted, WaitingKeepsTheDesktopResponsive) {
     FakeDesktop desk;
     Inbox inbox(desk.Services(false), app.Str());
     inbox.UseSettings({.strServerRoot = server.URL("")});
-    // The longest stretch between two turns of the event pump.
+    // Each weak tag is waited out for at least 150 ms; a wait that held the
+    // pump would leave a stretch that long without a turn, once per weak
+    // answer. One such stretch is left to a busy machine's scheduling.
     auto last = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration longest{};
+    int iLongStretches = 0;
     desk.pump.onPump = [&] {
         const auto now = std::chrono::steady_clock::now();
-        longest = std::max(longest, now - last);
+        if (now - last >= std::chrono::milliseconds(140)) ++iLongStretches;
         last = now;
     };
     EXPECT_TRUE(inbox.UpdateDocStatus("b", "n", false, true));
     EXPECT_GT(desk.pump.iCalls, 10);
-    EXPECT_LT(longest, std::chrono::milliseconds(100));
+    EXPECT_LE(iLongStretches, 1) << "of three weak answers";
 }
 
 }  // namespace

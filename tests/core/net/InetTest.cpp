@@ -568,10 +568,7 @@ TEST(Inet, ProgressIsToldAndItsCancelAbortsTheTransfer) {
         HttpRequest req = Get(server.URL("/documents/big"));
         req.pProgress = &progress;
         req.strProgressName = "big";
-        auto start = std::chrono::steady_clock::now();
         HttpResponse r = inet.Execute(req);
-        double dSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(progress.names, std::vector<std::string>{"big"});
         EXPECT_EQ(progress.uploads, std::vector<bool>{false});
         EXPECT_EQ(progress.iEnds, 1);
@@ -579,7 +576,9 @@ TEST(Inet, ProgressIsToldAndItsCancelAbortsTheTransfer) {
         EXPECT_EQ(r.fCancelled, fCancel);
         EXPECT_EQ(r.IsOK(), !fCancel) << r.strError;
         if (fCancel) {
-            EXPECT_LT(dSeconds, 0.3);
+            // Aborted before the rest came: a cancel that only took effect
+            // at the end would have received all of it.
+            EXPECT_LT(progress.iLastDone, 1000);
         } else {
             EXPECT_EQ(progress.iLastDone, 1000);
             EXPECT_EQ(progress.iLastTotal, 1000);
