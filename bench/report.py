@@ -98,11 +98,11 @@ class Report:
                 ms(num(r, "changed_view_s")), ms(num(r, "unchanged_s")), ms(num(r, "ref_unchanged_s")),
                 f"{wire:.0f} B",
                 self.goal("1", f"unchanged refresh bytes, {r['entries']} entries, {r['server']}",
-                          f"{wire:.0f} B", "< 1024 B", wire < 1024),
+                          f"{wire:.0f} B", "< 512 B", wire < 512),
                 ms(num(r, "first_fill_s")),
             ])
         self.table(["server", "entries", "file", "changed", "curl+pugixml", "ratio", "goal ≤ 1.5",
-                    "view update after", "unchanged", "curl 304", "unchanged on the wire", "goal < 1 KiB",
+                    "view update after", "unchanged", "curl 304", "unchanged on the wire", "goal < 512 B",
                     "first fill"], body)
         views = {r.get("view") for r in self.of("refresh")}
         self.lines += [f"List model: the shell's KeyedListModel with a KeyedListView attached ({', '.join(sorted(views))}). "
@@ -122,11 +122,11 @@ class Report:
                 f"{num(r, 'cpu_s'):.2f} / {num(r, 'ref_cpu_s'):.2f}", f"{cpu:.2f}",
                 self.goal("2-3", what + ", CPU", f"{cpu:.2f}", "≤ 1.5", cpu <= 1.5),
                 f"{num(r, 'rss_kib') / 1024:.1f} (idle {num(r, 'idle_rss_kib') / 1024:.1f})", f"{above:.1f}",
-                self.goal("2-3", what + ", memory above idle", f"{above:.1f} MiB", "≤ 64 MiB", above <= 64),
+                self.goal("2-3", what + ", memory above idle", f"{above:.1f} MiB", "≤ 8 MiB", above <= 8),
                 f"{num(r, 'ref_rss_kib') / 1024:.1f}",
             ])
         self.table(["", "server", "wall s: parvane-cli / curl", "ratio", "goal ≤ 1.1", "CPU s: cli / curl", "ratio",
-                    "goal ≤ 1.5", "peak RSS MiB", "above idle", "goal ≤ 64 MiB", "curl peak RSS MiB"], body)
+                    "goal ≤ 1.5", "peak RSS MiB", "above idle", "goal ≤ 8 MiB", "curl peak RSS MiB"], body)
 
         self.lines += ["### 4. Name check (CheckDocPresence; ms, medians of 50)", ""]
         body = []
@@ -200,8 +200,7 @@ class Report:
             for r in idle:
                 added = next((a for a in self.of("details-added") if a["server"] == r["server"]), {})
                 fIdle = r["detail_requests"] == "0"
-                fAdded = added.get("requests_before_shown") == "0" and int(added.get("requests", "999")) <= 2 * int(
-                    added.get("added", "0"))
+                fAdded = added.get("requests_before_shown") == "0" and int(added.get("requests", "999")) <= 24
                 body.append([r["server"], f"{r['polls']} polls: {r['detail_requests']} requests besides the 304s, "
                              f"{r['up_bytes_per_poll']} B up / {r['down_bytes_per_poll']} B down a poll",
                              self.goal("5b", f"idle poll with details, {r['server']}", r["detail_requests"],
@@ -212,7 +211,7 @@ class Report:
                              f"({added.get('detail_down_bytes', '?')} B down), all read after "
                              f"{added.get('all_read_s', '?')} s",
                              self.goal("5b", f"details of 100 new, {r['server']}", added.get("requests", "?"),
-                                       "≤ 200, after the list", fAdded)])
+                                       "≤ 24 (two for each row in view), after the list", fAdded)])
             self.table(["server", "idle", "goal", "100 new: the list", "100 new: details", "goal"], body)
 
         window = self.of("window")
@@ -319,7 +318,7 @@ class Report:
             if r["mode"] == "unchanged" and num(r, "req_per_s") > 0 and r.get("relay", "yes") == "yes":
                 wire = (num(r, "down_bytes_per_s") + num(r, "up_bytes_per_s")) / num(r, "req_per_s")
                 if r["server"] == "apache" and r["pollers"] == "1000":
-                    self.goal("7", "unchanged poll on the wire, Apache", f"{wire:.0f} B", "< 1 KiB", wire < 1024)
+                    self.goal("7", "unchanged poll on the wire, Apache", f"{wire:.0f} B", "< 512 B", wire < 512)
         dev = [r for r in self.of("pollers") if r["server"] == "dev" and r["mode"] == "unchanged"]
         if dev:
             kept = [int(r["pollers"]) for r in dev if on_time(r)]
