@@ -4,7 +4,10 @@
 // connection (the document, its information file, the box file read whole
 // and written whole; for a move, both boxes read and written), without
 // Parvane's name check, lock and confirmation. Wall time of the whole
-// process and the bytes both ways, counted by the same relay.
+// process and the bytes both ways, counted by the same relay. Each of
+// Parvane's operations finds the box last written over a second before (as
+// between a user's sends), since a tag made within the same second as a
+// write does not tell a later write of that second apart.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "BenchCommon.h"
 #include "ByteCountingProxy.h"
@@ -85,12 +89,14 @@ void WriteOwned(const fs::path& path, const std::string& strText, const fs::path
 }  // namespace
 
 // parvane-bench sendmove --url URL --root ROOT --label L --cli PATH --sizes 0,1000,... --reps N
+//   [--settle-ms MS]
 int RunSendMoveBench(const Args& args) {
     const std::string strURL = args.Get("url");
     const fs::path root = args.Get("root");
     const std::string strLabel = args.Get("label", "server");
     const std::string strCli = args.Get("cli");
     const int iReps = static_cast<int>(args.GetInt("reps", 5));
+    const auto settle = std::chrono::milliseconds(args.GetInt("settle-ms", 1100));
     std::vector<long> sizes;
     {
         const std::string strSizes = args.Get("sizes", "0,1000,10000,100000");
@@ -142,6 +148,7 @@ int RunSendMoveBench(const Args& args) {
             // Send: parvane-cli, then curl's floor of the same transfers.
             const fs::path sent = temp.Path() / ("sent-" + strTag + ".bin");
             fs::copy_file(small, sent, fs::copy_options::overwrite_existing);
+            std::this_thread::sleep_for(settle);
             measure(send,
                     {strCli, "--config", config.string(), "send", sent.string(), "--to", strTarget,
                      "--description", "bench"},
@@ -169,6 +176,7 @@ int RunSendMoveBench(const Args& args) {
             OwnLike(root / "documents" / strMoved, boxes);
             OwnLike(root / "documents" / InfoFileName(strMoved), boxes);
             WriteOwned(ownBox, WithEntry(ReadText(ownBox), strMoved), boxes);
+            std::this_thread::sleep_for(settle);
             measure(move, {strCli, "--config", config.string(), "move", strMoved, strTarget},
                     "parvane-cli move");
             if (ReadText(targetBox).find(strMoved) == std::string::npos ||
