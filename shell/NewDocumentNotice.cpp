@@ -19,7 +19,7 @@ std::string NewDocumentNotice::AfterRefresh(
         unread.insert(pItem->Key);
         const bool fOurs = pListedHere && pListedHere->erase(pItem->Key) > 0;
         // A document opened and then sent again counts as arrived anew.
-        if (!m_unread.count(pItem->Key) && !fOurs) arrived.push_back(pItem->Key);
+        if (!m_unread.contains(pItem->Key) && !fOurs) arrived.push_back(pItem->Key);
     }
     m_unread = std::move(unread);
 

@@ -156,7 +156,7 @@ bool NotificationService::Show(const Notice& notice) {
 }
 
 void NotificationService::OnActivationToken(uint id, const QString& strToken) {
-    if (m_keys.count(id)) m_strToken = strToken;
+    if (m_keys.contains(id)) m_strToken = strToken;
 }
 
 void NotificationService::OnActionInvoked(uint id, const QString& strAction) {
