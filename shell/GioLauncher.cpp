@@ -105,7 +105,7 @@ void StorePid(GDesktopAppInfo*, GPid pid, gpointer pData) {
 // background once it ends, so that it never lingers as a zombie.
 void ReleaseProcess(GPid pid) {
     if (pid <= 0) return;
-    pid_t iDone;
+    pid_t iDone = 0;
     do {
         iDone = ::waitpid(pid, nullptr, WNOHANG);
     } while (iDone < 0 && errno == EINTR);
