@@ -73,6 +73,8 @@ void frmWaitForProcess::SetDocument(const QString& strName) {
     }
     lblDocument->setText(BreakableText(tr("\u201c%1\u201d is open.").arg(strName)));
     lblDocument->setAccessibleName(tr("%1 is open").arg(strName));
+    // A reader says a dialog that comes by its name: the window has no title.
+    setAccessibleName(lblDocument->accessibleName());
     ArrangeControls();
 }
 
@@ -135,6 +137,10 @@ void frmWaitForProcess::StopWatching() {
 
 void frmWaitForProcess::showEvent(QShowEvent* pEvent) {
     QDialog::showEvent(pEvent);
+    // Said at once by a screen reader: the program waits for the person.
+    // (On Wayland too, where the compositor places the dialog.)
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
     // On Wayland the compositor places the dialog over its parent.
     if (!parvane::CanPlaceOwnWindows()) return;
     QRect rcOwner;
@@ -144,9 +150,6 @@ void frmWaitForProcess::showEvent(QShowEvent* pEvent) {
         rcOwner = screen()->availableGeometry();
     }
     if (rcOwner.isValid()) move(rcOwner.center() - QPoint(width() / 2, height() / 2));
-    // Said at once by a screen reader: the program waits for the person.
-    QAccessibleEvent alert(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
 }
 
 void frmWaitForProcess::tmrWait_Timer() {

@@ -22,6 +22,7 @@
 #include "PrivateDisplay.h"
 #include "SessionBus.h"
 #include "TempDir.h"
+#include "XdgSandbox.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -268,6 +269,56 @@ TEST_F(Accessibility, AScreenReaderHearsTheListsAndWhetherEachDocumentIsNew) {
                    node.strStates + "'\n";
     ASSERT_TRUE(fAlert) << strTree;
     EXPECT_FALSE(pAlert->strName.empty()) << strTree;
+}
+
+// The wait dialog, as a screen reader hears it come: a document opened by
+// Enter whose application stays open (the sandbox's viewer, held), the
+// events the reader gets from the program then (AT-SPI's own listener).
+TEST_F(Accessibility, TheWaitDialogIsAnnouncedWhenItAppears) {
+    parvane::test::XdgSandbox::Get().Reset(/*fHold=*/true);
+    struct Release {
+        ~Release() { parvane::test::XdgSandbox::Get().Release(); }
+    } release;
+    StartProgram({"LANG=C.UTF-8", "LC_ALL=", "LANGUAGE="});
+    if (HasFatalFailure()) return;
+    std::vector<Node> tree;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            tree = Tree();
+            return Find(ItemsOf(tree, "Your documents"), "welcome.txt") != nullptr;
+        },
+        60s))
+        << Text(tree) << ReadFile(m_temp.Path() / "parvane.log");
+
+    const fs::path events = m_temp.Path() / "events.log";
+    pid_t listener = Spawn(
+        {"/usr/bin/python3", PARVANE_SOURCE_DIR "/tests/support/accessibility/events.py",
+         "parvane"},
+        {"DISPLAY=" + m_display.Name(), "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address()}, events);
+    ASSERT_GT(listener, 0);
+    struct ListenerGuard {
+        pid_t& pid;
+        ~ListenerGuard() { EndProcess(pid); }
+    } listenerGuard{listener};
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadFile(events).find("listening") != std::string::npos; }, 60s))
+        << ReadFile(events);
+
+    // The first document, opened by the keyboard.
+    Keys("mousemove --window %1 300 280 click 1 sleep 0.2 key Home sleep 0.2 key Return");
+    auto announced = [&] {
+        std::istringstream in(ReadFile(events));
+        for (std::string strLine; std::getline(in, strLine);)
+            if (strLine == "window:activate\tdialog\twelcome.txt is open") return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(announced, 60s))
+        << ReadFile(events) << Text(Tree()) << ReadFile(m_temp.Path() / "parvane.log");
+    // (Qt's bridge gives AT-SPI no event for an alert: the reader says the
+    // dialog it is told was activated, by its name.) The dialog it announced:
+    // the one that waits, naming the document.
+    tree = Tree();
+    EXPECT_NE(Find(tree, "welcome.txt is open"), nullptr) << Text(tree);
 }
 
 // The window in a language, as a screen reader hears it and as the person
