@@ -393,7 +393,6 @@ Inet::~Inet() {
 }
 
 void Inet::SetLimits(const TransferLimits& limits) { m_impl->limits = limits; }
-const TransferLimits& Inet::Limits() const { return m_impl->limits; }
 
 void Inet::SetTimeouts(long iConnectMs, long iStallSeconds) {
     m_impl->limits.iConnectMs = iConnectMs;

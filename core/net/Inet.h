@@ -99,7 +99,6 @@ public:
 
     // Tests lower the limits through these.
     void SetLimits(const TransferLimits& limits);
-    const TransferLimits& Limits() const;
     void SetTimeouts(long iConnectMs, long iStallSeconds);
     long ConnectMs() const;
     long StallSeconds() const;
