@@ -8,10 +8,10 @@
 //
 // The methods are implemented in files named for their responsibility:
 // InboxConfig.cpp (configuration and server paths), InboxTransfer.cpp (reads
-// and writes with the login prompt), and in ops/: Marking.cpp
-// (UpdateDocStatus, on the box-file store), Refresh.cpp (RefreshBox and the
-// reconciliation), Sending.cpp (CreateDocument), Opening.cpp (opening a
-// document) and DragDrop.cpp (the drop decisions and moving).
+// and writes with the login prompt), InboxOperations.cpp (each operation a
+// call on its unit in ops/: Sending, Opening, Moving, and UpdateDocStatus on
+// the box-file store), and in ops/: Refresh.cpp (RefreshBox and the
+// reconciliation) and DragDrop.cpp (the drop decisions).
 #pragma once
 
 #include <chrono>
@@ -200,7 +200,7 @@ public:
     // login is confirmed; the refresh does not ask meanwhile.
     bool IsLoginDeclined() const { return fLoginDeclined; }
 
-    // --- Box files (BoxFile.cpp)
+    // --- Box files (InboxOperations.cpp)
     UpdateResult UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
                                  bool fRemove, bool fNew);
 
@@ -211,10 +211,10 @@ public:
     int UnreadDocCount() const;
     void NotifyUnread(bool fAreUnread);
 
-    // --- Sending (Sending.cpp)
+    // --- Sending (InboxOperations.cpp, ops/Sending)
     SendResult CreateDocument(const std::string& strBox, const std::string& strFName);
 
-    // --- Opening (Opening.cpp)
+    // --- Opening (InboxOperations.cpp, ops/Opening)
     // The double-click on lvDocs: opens pSelected, the item of lvDocs the
     // window has selected (nullptr: none).
     OpenResult DocsDblClick(const ListItem* pSelected);
@@ -229,7 +229,7 @@ public:
     OpenResult SaveCopy(const std::string& strKey, const std::string& strOutputPath,
                         std::string* pstrUntold = nullptr);
 
-    // --- Drag and drop (DragDrop.cpp)
+    // --- Drag and drop (ops/DragDrop.cpp; moving: InboxOperations.cpp, ops/Moving)
     // A document drag out of lvDocs, of pSelected (nullptr: nothing is
     // selected): the allowed effects. While it lasts, the window holds the
     // dragged document's key (liDragged) and hands it to the box list's calls.
@@ -300,8 +300,6 @@ public:
 private:
     HttpResponse RunWithLogin(HttpRequest& request, bool fMayAsk,
                               bool (*onOther)(HttpRequest&, const HttpResponse&));
-    OpenResult Download(const std::string& strKey, const std::string& strOutputPath, bool fLaunch,
-                        bool fMarkRead, std::string* pstrUntold);
     // Reconcile lvBoxes and lvDocs with the root's "box_list/boxname" and
     // "documents/document" entries. With fPlainOnly, an entry holding markup
     // leaves the list as it was and gives false.

@@ -5,6 +5,7 @@ set(PARVANE_CORE_SOURCES
   Activity.cpp
   Inbox.cpp
   InboxConfig.cpp
+  InboxOperations.cpp
   InboxTransfer.cpp
   Translation.cpp
   Utils.cpp
@@ -32,6 +33,7 @@ set(PARVANE_CORE_SOURCES
   ops/CacheCopy.cpp
   ops/DragDrop.cpp
   ops/Marking.cpp
+  ops/Moving.cpp
   ops/Opening.cpp
   ops/Refresh.cpp
   ops/Removing.cpp

@@ -34,11 +34,6 @@ std::string NoneListed(const std::vector<std::string>& names) {
 
 }  // namespace
 
-UpdateResult Inbox::UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
-                                    bool fRemove, bool fNew) {
-    return BoxFileStore(*this).Update(strBoxName, changes::Status(strDocName, fRemove, fNew));
-}
-
 ManyResult MarkInMyBox(Inbox& inbox, const std::vector<std::string>& names, bool fNew) {
     OperationGuard guard(inbox);
     auto missing = std::make_shared<std::vector<std::string>>();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Opening a document: download into the cache, hand it to its application,
-// and mark it read once the user is done with it.
+#include "ops/Opening.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,30 +86,10 @@ void RemoveStaleDownloads(const std::string& strCacheFolder) {
     }
 }
 
-OpenResult Inbox::DocsDblClick(const ListItem* pSelected) {
-    if (pSelected == nullptr) return {OpenStatus::NothingSelected, "", false, ""};
-    if (IsBusy()) {
-        // Another operation is waiting for the server or for the user.
-        m_desktop.face.Beep();
-        return {OpenStatus::Busy, "", false, ""};
-    }
-    const std::string strKey = pSelected->Key;
-    return OpenDocument(strKey);
-}
-
-OpenResult Inbox::OpenDocument(const std::string& strKey, const std::string& strOutputPath,
-                               bool fLaunch) {
-    return Download(strKey, strOutputPath, fLaunch, true, nullptr);
-}
-
-OpenResult Inbox::SaveCopy(const std::string& strKey, const std::string& strOutputPath,
-                           std::string* pstrUntold) {
-    return Download(strKey, strOutputPath, false, false, pstrUntold);
-}
-
-OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutputPath,
-                           bool fLaunch, bool fMarkRead, std::string* pstrUntold) {
-    OperationGuard guard(*this);
+OpenResult DownloadDocument(Inbox& inbox, const std::string& strKey,
+                            const std::string& strOutputPath, bool fLaunch, bool fMarkRead,
+                            std::string* pstrUntold) {
+    OperationGuard guard(inbox);
     OpenResult result;
     auto fail = [&](OpenStatus status, const std::string& strMessage) {
         result.status = status;
@@ -117,7 +97,7 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
         if (pstrUntold)
             *pstrUntold = result.strWhy;
         else
-            m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+            inbox.Desktop().prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;
     };
 
@@ -129,7 +109,7 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
                        {strKey}));
     }
     const std::string strTarget =
-        strOutputPath.empty() ? JoinLocalPath(m_strCachePath, strKey) : strOutputPath;
+        strOutputPath.empty() ? JoinLocalPath(inbox.strCachePath(), strKey) : strOutputPath;
 
     // The download goes into a temporary file beside the target, which
     // replaces the former copy only when it is complete.
@@ -142,9 +122,9 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
     }
     FetchOptions options;
     options.strOutputFile = temp.Path();
-    options.pProgress = m_desktop.pProgress;
+    options.pProgress = inbox.Desktop().pProgress;
     options.strProgressName = strKey;
-    const HttpResponse response = FetchDocument(GetFullDocPath(strKey), options);
+    const HttpResponse response = inbox.FetchDocument(inbox.GetFullDocPath(strKey), options);
     if (!response.IsOK()) {
         return fail(OpenStatus::DownloadFailed, Tr("The document '%1' could not be downloaded: %2.",
                                                    {strKey, DescribeTransferFailure(response)}));
@@ -173,7 +153,7 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
 
     if (!kept.strKeptAs.empty()) {
         result.strKeptAs = kept.strKeptAs;
-        m_desktop.prompts.MsgBox(
+        inbox.Desktop().prompts.MsgBox(
             Tr("The copy of '%1' on this computer had been changed since it was downloaded. The "
                "changed copy was kept as '%2'; what opens now is the document as it is on the "
                "server. Changes stay on this computer: to pass them on, send the changed file.",
@@ -182,7 +162,7 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
     }
 
     if (fLaunch) {
-        const LaunchResult launched = m_desktop.launcher.ShellOpenAndWait(strTarget);
+        const LaunchResult launched = inbox.Desktop().launcher.ShellOpenAndWait(strTarget);
         if (!launched.fLaunched) {
             // Nothing else would tell the user; the document stays unread.
             return fail(OpenStatus::LaunchFailed,
@@ -200,8 +180,8 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
         Tr("'%1' is no longer in your box (it was moved or taken out meanwhile), so it was not "
            "marked as read",
            {strKey});
-    const UpdateResult marked =
-        BoxFileStore(*this).Update(m_strMyBox, changes::StatusOfListed(strKey, false, strGone));
+    const UpdateResult marked = BoxFileStore(inbox).Update(
+        inbox.strMyBox(), changes::StatusOfListed(strKey, false, strGone));
     if (!marked) {
         if (marked.outcome == UpdateOutcome::Refused) {
             result.strWhy = Sentence(strGone);
@@ -215,13 +195,24 @@ OpenResult Inbox::Download(const std::string& strKey, const std::string& strOutp
                                 : Sentence(Tr("The document '%1' could not be marked as read: %2",
                                               {strKey, Reason(marked.strWhy)}));
         }
-        m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+        inbox.Desktop().prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;
     }
     result.fMarkedRead = true;
     // Looked up again: a refresh may have rebuilt the list meanwhile.
-    if (ListItem* pItem = m_lvDocs.Item(strKey)) m_lvDocs.SetIcon(pItem, kIconOpened);
+    if (ListItem* pItem = inbox.lvDocs().Item(strKey)) inbox.lvDocs().SetIcon(pItem, kIconOpened);
     return result;
+}
+
+OpenResult OpenSelected(Inbox& inbox, const ListItem* pSelected) {
+    if (pSelected == nullptr) return {OpenStatus::NothingSelected, "", false, ""};
+    if (inbox.IsBusy()) {
+        // Another operation is waiting for the server or for the user.
+        inbox.Desktop().face.Beep();
+        return {OpenStatus::Busy, "", false, ""};
+    }
+    const std::string strKey = pSelected->Key;
+    return DownloadDocument(inbox, strKey, "", true, true, nullptr);
 }
 
 }  // namespace parvane

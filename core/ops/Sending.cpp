@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Sending one local file into a box: the name on the server, the body, the
-// information file beside it and the entry in the target box file.
+#include "ops/Sending.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,13 +218,13 @@ DescriptionQuestion DescriptionQuestionFor(const std::string& strName,
 
 }  // namespace
 
-SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& strFName) {
-    OperationGuard guard(*this);
+SendResult SendDocument(Inbox& inbox, const std::string& strBox, const std::string& strFName) {
+    OperationGuard guard(inbox);
     SendResult result;
     auto fail = [&](const std::string& strMessage) {
         result.status = SendStatus::Failed;
         result.strWhy = Sentence(strMessage);
-        m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+        inbox.Desktop().prompts.MsgBox(result.strWhy, kMsgTitle);
         return result;
     };
     if (const std::string strProblem = BoxNameProblem(strBox); !strProblem.empty())
@@ -261,8 +261,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
 
     // A box the box list names but that is not on the server would get a
     // document it can never list: nothing goes up, nothing is asked.
-    BoxFileStore store(*this);
-    if (strBox != m_strMyBox) {
+    BoxFileStore store(inbox);
+    if (strBox != inbox.strMyBox()) {
         // Read through the store that lists the document: the listing starts
         // from this read rather than reading a box of many entries again.
         const HttpResponse box = store.Look(strBox);
@@ -275,9 +275,9 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         // A login the server still refuses (the prompt cancelled, or the
         // keys wrong) ends the send here: every later request would ask again.
         const bool fLoginRefused =
-            box.AnsweredWith(401) || (box.AnsweredWith(403) && !strS3Region().empty());
+            box.AnsweredWith(401) || (box.AnsweredWith(403) && !inbox.strS3Region().empty());
         if (fLoginRefused) {
-            std::string strWhy = BoxFileStore::PolicyFor(*this).DescribeRefusal(box);
+            std::string strWhy = BoxFileStore::PolicyFor(inbox).DescribeRefusal(box);
             if (strWhy.empty()) strWhy = DescribeTransferFailure(box);
             return fail(Tr("The file '%1' was not sent: the server refused the login (%2)",
                            {strFName, Clause(strWhy)}));
@@ -296,17 +296,17 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         InfoSlot slot;
         if (!fTaken && !fReplaceEmpty) {
             std::string strWhy;
-            const DocPresence presence = CheckDocPresence(strName, &strWhy);
+            const DocPresence presence = inbox.CheckDocPresence(strName, &strWhy);
             if (presence == DocPresence::Failed) return failUnchecked(strName, strWhy);
             fTaken = presence == DocPresence::Present;
             if (!fTaken) {
                 // The information file's path must be free for this name too.
-                slot = CheckInfoSlot(*this, strName);
+                slot = CheckInfoSlot(inbox, strName);
                 if (slot.state == InfoSlot::Failed) return failUnchecked(strName, slot.strWhy);
                 fTaken = slot.state == InfoSlot::Taken;
             }
         } else if (fReplaceEmpty) {
-            slot = CheckInfoSlot(*this, strName);
+            slot = CheckInfoSlot(inbox, strName);
             if (slot.state == InfoSlot::Failed) return failUnchecked(strName, slot.strWhy);
             if (slot.state == InfoSlot::Taken) {
                 fTaken = true;
@@ -317,14 +317,15 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             std::optional<std::string> answer;
             std::string strDefault = strName;
             for (;;) {
-                answer = m_desktop.prompts.AskNewName(
+                answer = inbox.Desktop().prompts.AskNewName(
                     NameQuestionFor(strName, strDefault, strFName, strBox));
                 if (!answer || answer->empty() || IsPlainFileName(*answer)) break;
                 // A name with a folder in it would address another resource;
                 // a control character would spoil the box file.
-                m_desktop.prompts.MsgBox(Tr("'%1' cannot be used as a file name on the server: %2.",
-                                            {*answer, FileNameProblem(*answer)}),
-                                         kMsgTitle);
+                inbox.Desktop().prompts.MsgBox(
+                    Tr("'%1' cannot be used as a file name on the server: %2.",
+                       {*answer, FileNameProblem(*answer)}),
+                    kMsgTitle);
                 strDefault = *answer;
             }
             if (!answer || answer->empty()) {
@@ -343,8 +344,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         // Asked before the upload, so that a long one needs nobody at the
         // screen, and so that "Don't send" leaves nothing on the server.
         if (!description) {
-            const DescriptionAnswer answer =
-                m_desktop.prompts.AskDescription(DescriptionQuestionFor(strName, strFName, strBox));
+            const DescriptionAnswer answer = inbox.Desktop().prompts.AskDescription(
+                DescriptionQuestionFor(strName, strFName, strBox));
             if (!answer.fSend) {
                 result.status = SendStatus::Abandoned;
                 result.strName = strName;
@@ -355,25 +356,25 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
 
         HttpRequest request;
         request.strMethod = "PUT";
-        request.strURL = GetFullDocPath(strName);
+        request.strURL = inbox.GetFullDocPath(strName);
         request.strBodyFile = strFName;
         if (!fReplaceEmpty) request.strIfNoneMatch = "*";
-        request.pProgress = m_desktop.pProgress;
+        request.pProgress = inbox.Desktop().pProgress;
         request.strProgressName = strName;
-        HttpResponse response = PutDocument(request);
+        HttpResponse response = inbox.PutDocument(request);
         // Only a status line that says nothing was stored lets the body go
         // again; after a reset it may have been.
         for (int iTry = 1; IsBusyAnswer(response) && iTry < kBodyTries; ++iTry) {
             const auto wait = BoxFileStore::DefaultPolicy().RetryAfter(response);
-            WaitWithEvents(m_desktop.pump,
+            WaitWithEvents(inbox.Desktop().pump,
                            wait.count() > 0 ? wait : std::chrono::milliseconds(100 * iTry));
-            response = PutDocument(request);
+            response = inbox.PutDocument(request);
         }
         if (IsPreconditionFailed(response) && !fReplaceEmpty) {
             // Something stands under the name now. Taken meanwhile, unless it
             // is an empty document, which counts as free.
             std::string strWhy;
-            const DocPresence presence = CheckDocPresence(strName, &strWhy);
+            const DocPresence presence = inbox.CheckDocPresence(strName, &strWhy);
             if (presence == DocPresence::Failed) return failUnchecked(strName, strWhy);
             fTaken = presence == DocPresence::Present;
             fReplaceEmpty = !fTaken;
@@ -390,10 +391,10 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         if (!ecSize) {
             bool fHoldsOther = false;
             if (const std::string strProblem = StoredBodyProblem(
-                    *this, strName, static_cast<std::int64_t>(iLocalSize), fHoldsOther);
+                    inbox, strName, static_cast<std::int64_t>(iLocalSize), fHoldsOther);
                 !strProblem.empty()) {
                 // What it holds under the name blocks the name: taken back.
-                if (fHoldsOther) EmptyStoredBody(*this, strName, strStoredETag);
+                if (fHoldsOther) EmptyStoredBody(inbox, strName, strStoredETag);
                 return fail(
                     Tr("The file '%1' was answered as stored as '%2', but %3. It was not "
                        "listed in any box",
@@ -403,20 +404,20 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
 
         HttpRequest info;
         info.strMethod = "PUT";
-        info.strURL = GetFullDocLogPath(strName);
-        info.strBody = DocumentInfoXml(strName, *description, strBox, m_strMyBox);
+        info.strURL = inbox.GetFullDocLogPath(strName);
+        info.strBody = DocumentInfoXml(strName, *description, strBox, inbox.strMyBox());
         // Under the information file's lock where the server offers locks
         // (asked of the box file, which exists: lighttpd leaves an OPTIONS
         // of a missing file unanswered), checked again under it: a server
         // that ignores the conditions below cannot let another sender's
         // information in between the check and the write then.
-        BoxFileLock infoLock(*this, info.strURL, strBox);
+        BoxFileLock infoLock(inbox, info.strURL, strBox);
         bool fTakenMeanwhile = false;
         bool fUnderLock = false;
-        if (BoxFileLock::IsOffered(*this, GetFullBoxConfigPath(strBox))) {
+        if (BoxFileLock::IsOffered(inbox, inbox.GetFullBoxConfigPath(strBox))) {
             infoLock.Take();
             if (infoLock.Held()) {
-                const InfoSlot now = CheckInfoSlot(*this, strName);
+                const InfoSlot now = CheckInfoSlot(inbox, strName);
                 if (now.state == InfoSlot::Taken) fTakenMeanwhile = true;
                 if (now.state != InfoSlot::Failed) slot = now;
                 info.vecHeaders.push_back(infoLock.IfHeader());
@@ -429,7 +430,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
             info.strIfNoneMatch = "*";
         else
             info.strIfMatch = slot.strIfMatch;
-        HttpResponse infoResponse = fTakenMeanwhile ? HttpResponse{} : PutDocument(info);
+        HttpResponse infoResponse = fTakenMeanwhile ? HttpResponse{} : inbox.PutDocument(info);
         infoLock.Release();
         // A lock the server lost while it was held fails the If header with
         // 412, as a taken path does (Apache drops the lock of a file not yet
@@ -439,20 +440,20 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         for (int iTry = 0; fUnderLock && !fTakenMeanwhile && IsPreconditionFailed(infoResponse) &&
                            iTry < kInfoRetriesWithoutLock;
              ++iTry) {
-            const InfoSlot now = CheckInfoSlot(*this, strName);
+            const InfoSlot now = CheckInfoSlot(inbox, strName);
             if (now.state != InfoSlot::Free) break;
             slot = now;
             HttpRequest again = info;
             again.vecHeaders.pop_back();  // the lost lock's If header
             again.strIfNoneMatch = slot.fAbsent ? "*" : "";
             again.strIfMatch = slot.fAbsent ? "" : slot.strIfMatch;
-            infoResponse = PutDocument(again);
+            infoResponse = inbox.PutDocument(again);
         }
         if (fTakenMeanwhile || IsPreconditionFailed(infoResponse)) {
             // The path was taken meanwhile: this name is not free after all.
             // The body is not listed anywhere yet; it goes, and the name is
             // asked again.
-            if (const std::string strWhyKept = EmptyStoredBody(*this, strName, strStoredETag);
+            if (const std::string strWhyKept = EmptyStoredBody(inbox, strName, strStoredETag);
                 !strWhyKept.empty()) {
                 return fail(
                     Tr("'%1' was stored on the server, but its information file is taken "
@@ -471,7 +472,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
                 Tr("The information file of '%1' could not be written: %2. The document is listed "
                    "all the same.",
                    {strName, DescribeTransferFailure(infoResponse)});
-            m_desktop.prompts.MsgBox(result.strWhy, kMsgTitle);
+            inbox.Desktop().prompts.MsgBox(result.strWhy, kMsgTitle);
         }
         break;
     }
@@ -479,7 +480,7 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
     const UpdateResult listed = store.Update(strBox, changes::Status(strName, false, true));
     if (listed) {
         // What this client itself put into its own box is no news to it.
-        if (strBox == m_strMyBox) m_docsListedHere.insert(strName);
+        if (strBox == inbox.strMyBox()) inbox.docsListedHere().insert(strName);
         result.status = SendStatus::Sent;
         return result;
     }
@@ -500,8 +501,8 @@ SendResult Inbox::CreateDocument(const std::string& strBox, const std::string& s
         result.status = SendStatus::Sent;
         return result;
     }
-    const std::string strWhyKept = EmptyStoredBody(*this, strName, strStoredETag);
-    if (strWhyKept.empty()) EmptyOwnInfoFile(*this, strName);
+    const std::string strWhyKept = EmptyStoredBody(inbox, strName, strStoredETag);
+    if (strWhyKept.empty()) EmptyOwnInfoFile(inbox, strName);
     if (strWhyKept.empty())
         return fail(
             Tr("'%1' was stored on the server but could not be listed in the box '%2': %3. "
