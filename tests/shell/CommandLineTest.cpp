@@ -35,6 +35,27 @@ TEST(CommandLine, VersionAndHelpNeedNoDisplay) {
     EXPECT_NE(help.strOut.find("shared document inbox"), std::string::npos) << help.strOut;
 }
 
+// --help in the person's language: Parvane's lines and Qt's own; under C
+// the English of today, whatever LANGUAGE says.
+TEST(CommandLine, HelpSpeaksTheLanguageOfTheLocale) {
+    std::map<std::string, std::string> german = kNoDisplay;
+    german.insert({{"LANG", "de_DE.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANGUAGE", ""}});
+    const CliResult help = RunCliProgram({"--help"}, german, kParvane);
+    EXPECT_EQ(help.iExit, 0) << help.strErr;
+    EXPECT_EQ(help.strOut.rfind("Aufruf: ", 0), 0u) << help.strOut;
+    EXPECT_NE(help.strOut.find("\n  --hidden       Im Benachrichtigungsbereich starten"),
+              std::string::npos)
+        << help.strOut;
+
+    std::map<std::string, std::string> c = kNoDisplay;
+    c.insert({{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANGUAGE", "de"}});
+    const CliResult english = RunCliProgram({"--help"}, c, kParvane);
+    EXPECT_EQ(english.strOut.rfind("Usage: ", 0), 0u) << english.strOut;
+    EXPECT_NE(english.strOut.find("\n  --hidden       Start in the notification area"),
+              std::string::npos)
+        << english.strOut;
+}
+
 TEST(CommandLine, UnknownOptionsAreRefused) {
     // Beside --help, before any display is asked for...
     CliResult run = RunCliProgram({"--help", "--bogus"}, kNoDisplay, kParvane);
