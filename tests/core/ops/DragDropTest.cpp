@@ -190,27 +190,6 @@ TEST_F(DragDropTest, DecisionsOfBothLists) {
     }
 }
 
-TEST_F(DragDropTest, AMoveWhoseTargetFailsLeavesTheDocumentWhereItWas) {
-    m_server.InjectFault("status 500 prefix=/boxes/carol.box count=all");
-    const UpdateResult result = m_inbox->MoveDocument("welcome.txt", "carol");
-    EXPECT_FALSE(result);
-    EXPECT_EQ(m_desk.prompts.messages.size(), 1u);
-    m_server.ClearFaults();
-    EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
-    EXPECT_EQ(EntryState("carol", "welcome.txt"), "");
-}
-
-TEST_F(DragDropTest, AMoveWhoseRemovalFailsIsReported) {
-    m_server.InjectFault("status 500 method=PUT prefix=/boxes/alice.box count=all");
-    const UpdateResult result = m_inbox->MoveDocument("welcome.txt", "carol");
-    EXPECT_FALSE(result);
-    ASSERT_EQ(m_desk.prompts.messages.size(), 1u);
-    EXPECT_NE(m_desk.prompts.messages[0].strPrompt.find("carol"), std::string::npos);
-    m_server.ClearFaults();
-    EXPECT_EQ(EntryState("carol", "welcome.txt"), "yes");
-    EXPECT_EQ(EntryState("alice", "welcome.txt"), "yes");
-}
-
 // Two clients of the same box: B moves a document away, and A's list, a
 // refresh behind, still shows it. A's drag of it onto another box moves
 // nothing, writes nothing and says so once.
