@@ -250,7 +250,7 @@ class Report:
                 self.lines += [title, ""]
             minimal = next((r for r in rows if r.get("program") == "minimal-qt"), None)
             # The same window with one label: what any window with children
-            # pays before its map (not a goal, a second reference).
+            # pays before its map; the start-up pieces were judged against it.
             child = next((r for r in rows if r.get("program") == "minimal-qt-child"), None)
             body = []
             for r in rows:
@@ -261,13 +261,16 @@ class Report:
                 # The goal is the run's own display; the bus is shown beside it.
                 verdict_cell = (self.goal("6", f"start-up, {r.get('program')}", f"{x:.2f}", "≤ 1.5", x <= 1.5)
                                 if not session else "(shown, not a goal)")
+                child_cell = (self.goal("6", f"start-up against the one-label window, {r.get('program')}",
+                                        f"{y:.2f}", "≤ 1.5", y <= 1.5)
+                              if not session else "(shown, not a goal)")
                 body.append([r.get("program", "?").replace("parvane-", ""), ms(num(r, "median_s")),
                              ms(num(minimal, "median_s")) if minimal else "?",
                              f"{x:.2f}", verdict_cell,
                              f"{ms(num(r, 'min_s'))}–{ms(num(r, 'max_s'))}",
-                             ms(num(child, "median_s")) if child else "?", f"{y:.2f}"])
+                             ms(num(child, "median_s")) if child else "?", f"{y:.2f}", child_cell])
             self.table(["server", "\"Parvane - alice\" shown", "minimal Qt window shown", "ratio", "goal ≤ 1.5",
-                        "range", "the same with one label", "ratio to it"], body)
+                        "range", "the same with one label", "ratio to it", "goal ≤ 1.5"], body)
 
         large = self.of("startup-large")
         if large:
