@@ -19,6 +19,7 @@
 #include "Inbox.h"
 #include "LoopbackPort.h"
 #include "TempDir.h"
+#include "box/BoxFileStore.h"
 
 namespace parvane {
 namespace {
@@ -309,6 +310,114 @@ TEST_F(S3Inbox, MoveListsInTargetThenLeavesOwnBox) {
 // The bucket in the host name (https://BUCKET.host/prefix) is an ordinary
 // root as well: the gateway knows "localhost" as its domain, and
 // BUCKET.localhost is loopback.
+// The box-file store's requests, counted on their way to the inbox: what
+// one update asks of the store, and how many bytes of box file come back.
+class CountingSession : public BoxSession {
+public:
+    explicit CountingSession(Inbox& inbox) : m_inbox(inbox) {}
+    HttpResponse FetchDocument(const std::string& strPath, const FetchOptions& options) override {
+        HttpResponse response = m_inbox.FetchDocument(strPath, options);
+        Count((options.fHeadOnly ? "HEAD " : "GET ") + std::to_string(response.iStatus), strPath);
+        m_iBytesDown += static_cast<std::int64_t>(response.strBody.size());
+        return response;
+    }
+    HttpResponse PutDocument(HttpRequest request) override {
+        const std::string strPath = request.strURL;
+        HttpResponse response = m_inbox.PutDocument(std::move(request));
+        Count("PUT " + std::to_string(response.iStatus), strPath);
+        return response;
+    }
+    HttpResponse SendRequest(HttpRequest request) override {
+        const std::string strWhat = request.strMethod, strPath = request.strURL;
+        HttpResponse response = m_inbox.SendRequest(std::move(request));
+        Count(strWhat + " " + std::to_string(response.iStatus), strPath);
+        return response;
+    }
+    HttpResponse FetchBoxOf(const std::string& strRoot, const std::string& strBox) override {
+        return m_inbox.FetchBoxOf(strRoot, strBox);
+    }
+    const std::string& strServerRoot() const override { return m_inbox.strServerRoot(); }
+    const std::string& strS3Region() const override { return m_inbox.strS3Region(); }
+    std::string GetFullBoxConfigPath(const std::string& strBox) const override {
+        return m_inbox.GetFullBoxConfigPath(strBox);
+    }
+    std::string GetFullDocPath(const std::string& strPath) const override {
+        return m_inbox.GetFullDocPath(strPath);
+    }
+    std::string GetFullDocLogPath(const std::string& strPath) const override {
+        return m_inbox.GetFullDocLogPath(strPath);
+    }
+    const ServerPolicy* pServerPolicy() const override { return m_inbox.pServerPolicy(); }
+    std::optional<bool> LocksOffered(const std::string& strRoot) const override {
+        return m_inbox.LocksOffered(strRoot);
+    }
+    void NoteLocksOffered(const std::string& strRoot, bool fOffered) override {
+        m_inbox.NoteLocksOffered(strRoot, fOffered);
+    }
+    bool NoteIgnoredCondition(const std::string& strRoot) override {
+        return m_inbox.NoteIgnoredCondition(strRoot);
+    }
+    DesktopServices& Desktop() override { return m_inbox.Desktop(); }
+    bool IsBusy() const override { return m_inbox.IsBusy(); }
+
+    // "METHOD STATUS" of the requests for paths ending so, in order.
+    std::vector<std::string> For(const std::string& strEnd) const {
+        std::vector<std::string> found;
+        for (const auto& [strWhat, strPath] : m_requests)
+            if (strPath.size() >= strEnd.size() &&
+                strPath.compare(strPath.size() - strEnd.size(), strEnd.size(), strEnd) == 0)
+                found.push_back(strWhat);
+        return found;
+    }
+    std::int64_t BytesDown() const { return m_iBytesDown; }
+    void Clear() {
+        m_requests.clear();
+        m_iBytesDown = 0;
+    }
+
+private:
+    void Count(const std::string& strWhat, const std::string& strPath) {
+        m_requests.emplace_back(strWhat, strPath);
+    }
+    Inbox& m_inbox;
+    std::vector<std::pair<std::string, std::string>> m_requests;
+    std::int64_t m_iBytesDown = 0;
+};
+
+// On the store a listing reads the box file once and writes it once: the
+// gateway's answer to the conditional write carries the MD5 of what was
+// sent, which confirms it without a read-back; after a look (a send's check)
+// the listing does not read at all. Every entry is there in the end.
+TEST_F(S3Inbox, AListingReadsTheBoxOnceAndIsConfirmedByTheDigest) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < 2000; ++i) entries.emplace_back("doc-" + std::to_string(i) + ".pdf", "no");
+    const std::string strBox = BoxXml({"alice", "bob"}, entries);
+    Seed("boxes/bob.box", strBox);
+    test::FakeDesktop desk;
+    auto inbox = MakeInbox(desk);
+    CountingSession session(*inbox);
+    {
+        BoxFileStore store(session);
+        const UpdateResult result = store.Update("bob", changes::Status("one.pdf", false, true));
+        ASSERT_TRUE(result) << result.strWhy;
+        EXPECT_EQ(session.For("boxes/bob.box"), (std::vector<std::string>{"GET 200", "PUT 200"}));
+        EXPECT_EQ(session.BytesDown(), static_cast<std::int64_t>(strBox.size()));
+    }
+    session.Clear();
+    {
+        BoxFileStore store(session);
+        ASSERT_TRUE(store.Look("bob").IsOK());
+        const UpdateResult result = store.Update("bob", changes::Status("two.pdf", false, true));
+        ASSERT_TRUE(result) << result.strWhy;
+        EXPECT_EQ(session.For("boxes/bob.box"), (std::vector<std::string>{"GET 200", "PUT 200"}));
+    }
+    const Entries box = Box("bob");
+    ASSERT_TRUE(box.fParsed);
+    EXPECT_EQ(box.counts.size(), entries.size() + 2);
+    EXPECT_EQ(box.marks.count("one.pdf") ? box.marks.at("one.pdf") : "", "yes");
+    EXPECT_EQ(box.marks.count("two.pdf") ? box.marks.at("two.pdf") : "", "yes");
+}
+
 TEST_F(S3Inbox, AVirtualHostStyleRootWorksAsAPathStyleOne) {
     const std::string strGateway = m_cluster->GatewayURL(0);  // http://127.0.0.1:PORT/
     const std::string strPort =
