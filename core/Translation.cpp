@@ -61,7 +61,8 @@ std::string Fill(std::string_view strTemplate, const std::vector<const std::stri
 // gettext reads LANGUAGE for every locale but "C", and the C locale's
 // messages are the English ones (the shell's too).
 bool MessagesInC() {
-    const char* pszLocale = std::setlocale(LC_MESSAGES, nullptr);
+    // Only asked: the locale is set once at start-up, before any thread.
+    const char* pszLocale = std::setlocale(LC_MESSAGES, nullptr);  // NOLINT(concurrency-mt-unsafe)
     return pszLocale == nullptr || std::strcmp(pszLocale, "C") == 0 ||
            std::strcmp(pszLocale, "POSIX") == 0 || std::strncmp(pszLocale, "C.", 2) == 0;
 }
@@ -80,6 +81,8 @@ std::string_view CheckedTranslation(std::string_view strEnglish, std::string_vie
 }
 
 std::string Tr(const char* pszEnglish, std::initializer_list<std::string> values) {
+    // gettext answers "" with the catalogue's header.
+    if (*pszEnglish == '\0') return {};
     if (MessagesInC()) return FillTemplate(pszEnglish, values);
     return FillTemplate(CheckedTranslation(pszEnglish, dgettext(kTextDomain, pszEnglish)), values);
 }

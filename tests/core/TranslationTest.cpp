@@ -111,6 +111,7 @@ TEST(Translation, ABrokenCatalogueEntryFallsBackToTheEnglish) {
     EXPECT_EQ(Tr("'%1' is a folder: only files can be sent", {"docs"}),
               "'docs' is a folder: only files can be sent");
     EXPECT_EQ(Tr("Nothing was sent: %1", {"x"}), "Es wurde nichts gesendet: x");
+    EXPECT_EQ(Tr(""), "") << "never the catalogue's header";
     UseTranslations(LocaleFolderFor(PARVANE_BIN_DIR));
 }
 
