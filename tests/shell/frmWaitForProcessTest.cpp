@@ -206,7 +206,7 @@ TEST(frmWaitForProcess, WholeTextShowsAtEveryScale) {
 }
 
 TEST(frmWaitForProcess, EventLoopRunsWhileTheDialogWaits) {
-    const pid_t pid = SpawnSleep("5");
+    const pid_t pid = SpawnSleep("60");  // outlives the dialog on any machine; killed below
     ASSERT_GT(pid, 0);
     frmWaitForProcess dlg;
     dlg.StartWait(pid);
