@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Translation.h"
+#include "lists/ShownText.h"
 #include "net/LoadedLibrary.h"
 
 namespace parvane {
@@ -127,9 +128,17 @@ bool SecretServiceStore::IsAvailable() {
     return *m_fAvailable;
 }
 
-std::optional<StoredLogin> SecretServiceStore::Find(const std::string& strServerRoot,
+// The server root as the keyring keeps it. Attributes and labels are not
+// secret (any program on the session bus may search them, the keyring's
+// window shows them), so a password written into the address stays out.
+std::string SecretServiceStore::KeyFor(const std::string& strServerRoot) {
+    return HidePasswords(strServerRoot);
+}
+
+std::optional<StoredLogin> SecretServiceStore::Find(const std::string& strGivenRoot,
                                                     const std::string& strBox) {
     if (!IsAvailable()) return std::nullopt;
+    const std::string strServerRoot = KeyFor(strGivenRoot);
     const Secret& secret = LoadSecret();
     GError* pError = nullptr;
     // Every entry of the root: the box's own first, else one an older
@@ -170,9 +179,10 @@ std::optional<StoredLogin> SecretServiceStore::Find(const std::string& strServer
     return own ? own : older;
 }
 
-bool SecretServiceStore::Store(const std::string& strServerRoot, const std::string& strBox,
+bool SecretServiceStore::Store(const std::string& strGivenRoot, const std::string& strBox,
                                const StoredLogin& login, const std::string& strReplacedUser) {
     if (!IsAvailable()) return false;
+    const std::string strServerRoot = KeyFor(strGivenRoot);
     const Secret& secret = LoadSecret();
     // Only shown in the keyring's own window; the items are found by their
     // attributes, so the label may be in the user's language.

@@ -22,6 +22,8 @@ public:
                const StoredLogin& login, const std::string& strReplacedUser) override;
 
 private:
+    static std::string KeyFor(const std::string& strServerRoot);
+
     std::optional<bool> m_fAvailable;
 };
 

@@ -115,6 +115,46 @@ TEST(SecretServiceStore, KeepsOneLoginPerServerRootAndUser) {
     EXPECT_EQ(store.Find(strRoot, "alice")->strPassword, strOdd);
 }
 
+// A password written into the server's address stays out of what the
+// keyring does not keep secret: the item's attributes and its label.
+TEST(SecretServiceStore, APasswordInTheAddressIsNeitherAttributeNorLabel) {
+    SecretServiceStore store;
+    ASSERT_TRUE(store.IsAvailable());
+    const std::string strSecretPart = "addr" + RandomSecret();
+    const std::string strRoot = "http://ann:" + strSecretPart + "@127.0.0.1:9/inbox/";
+    ASSERT_TRUE(store.Store(strRoot, "alice", {"ann", "kept"}, ""));
+    ASSERT_TRUE(store.Find(strRoot, "alice"));
+    EXPECT_EQ(store.Find(strRoot, "alice")->strPassword, "kept");
+    EXPECT_EQ(ItemsFor(strRoot), 0);
+
+    GHashTable* pNone = g_hash_table_new(g_str_hash, g_str_equal);
+    GList* pItems =
+        secret_password_searchv_sync(nullptr, pNone, SECRET_SEARCH_ALL, nullptr, nullptr);
+    g_hash_table_unref(pNone);
+    int nOurs = 0;
+    for (GList* p = pItems; p; p = p->next) {
+        auto* pItem = static_cast<SecretRetrievable*>(p->data);
+        gchar* pszLabel = secret_retrievable_get_label(pItem);
+        const std::string strLabel = pszLabel ? pszLabel : "";
+        g_free(pszLabel);
+        EXPECT_EQ(strLabel.find(strSecretPart), std::string::npos) << strLabel;
+        GHashTable* pAttributes = secret_retrievable_get_attributes(pItem);
+        GHashTableIter it;
+        gpointer pKey = nullptr, pValue = nullptr;
+        g_hash_table_iter_init(&it, pAttributes);
+        while (g_hash_table_iter_next(&it, &pKey, &pValue)) {
+            const std::string strValue = static_cast<const char*>(pValue);
+            EXPECT_EQ(strValue.find(strSecretPart), std::string::npos)
+                << static_cast<const char*>(pKey) << "=" << strValue;
+            nOurs += strValue.find("127.0.0.1:9/inbox/") != std::string::npos &&
+                     strValue.find("ann:") != std::string::npos;
+        }
+        g_hash_table_unref(pAttributes);
+    }
+    g_list_free_full(pItems, g_object_unref);
+    EXPECT_EQ(nOurs, 1);  // the item is there, under the address without it
+}
+
 // Two people of one keyring, one server: each box its own login.
 TEST(SecretServiceStore, KeepsOneLoginPerServerRootAndBox) {
     SecretServiceStore store;
