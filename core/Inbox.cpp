@@ -13,6 +13,41 @@ Inbox::Inbox(DesktopServices desktop, std::string strAppPath)
 
 Inbox::~Inbox() = default;
 
+bool Inbox::UnreadDocs() const {
+    const int n = m_lvDocs.Count();
+    for (int iPos = 1; iPos <= n; ++iPos) {
+        if (m_lvDocs.Item(iPos)->Icon == kIconNew) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int Inbox::UnreadDocCount() const {
+    int iNew = 0;
+    const int n = m_lvDocs.Count();
+    for (int iPos = 1; iPos <= n; ++iPos)
+        if (m_lvDocs.Item(iPos)->Icon == kIconNew) ++iNew;
+    return iNew;
+}
+
+void Inbox::NotifyUnread(bool fAreUnread) {
+    WindowFace& face = m_desktop.face;
+    if (fAreUnread) {
+        if (face.Icon() != WindowIcon::FullFolder) {
+            face.SetIcon(WindowIcon::FullFolder);
+            face.Beep();
+        }
+    } else if (face.Icon() != WindowIcon::EmptyFolder) {
+        face.SetIcon(WindowIcon::EmptyFolder);
+    }
+}
+
+void Inbox::ShowBoxTitle() {
+    m_strTitle = "Parvane - " + m_strMyBox;
+    m_desktop.face.SetCaption(m_strTitle);
+}
+
 OperationGuard::OperationGuard(Inbox& inbox)
     : m_scope(inbox.activity(), Activity::Kind::Operation) {}
 

@@ -8,10 +8,10 @@
 //
 // The methods are implemented in files named for their responsibility:
 // InboxConfig.cpp (configuration and server paths), InboxTransfer.cpp (reads
-// and writes with the login prompt), InboxOperations.cpp (each operation a
-// call on its unit in ops/: Sending, Opening, Moving, and UpdateDocStatus on
-// the box-file store), and in ops/: Refresh.cpp (RefreshBox and the
-// reconciliation) and DragDrop.cpp (the drop decisions).
+// and writes with the login prompt), Inbox.cpp (the lists' unread state and
+// the title), InboxOperations.cpp (each operation a call on its unit in ops/:
+// Refresh, Sending, Opening, Moving, and UpdateDocStatus on the box-file
+// store), and ops/DragDrop.cpp (the drop decisions).
 #pragma once
 
 #include <chrono>
@@ -33,6 +33,7 @@
 #include "lists/ListItems.h"
 #include "lists/RefreshResult.h"
 #include "net/Inet.h"
+#include "ops/Refresh.h"
 #include "xml/Xml.h"
 
 namespace parvane {
@@ -199,17 +200,21 @@ public:
     // True after a cancelled login prompt, until the user asks again or a
     // login is confirmed; the refresh does not ask meanwhile.
     bool IsLoginDeclined() const { return fLoginDeclined; }
+    // A login dialog is open: no second one joins it.
+    bool IsLoginShowing() const { return fLoginShowing; }
 
     // --- Box files (InboxOperations.cpp)
     UpdateResult UpdateDocStatus(const std::string& strBoxName, const std::string& strDocName,
                                  bool fRemove, bool fNew);
 
-    // --- Refresh (Refresh.cpp)
+    // --- Refresh (InboxOperations.cpp, ops/Refresh; the unread state: Inbox.cpp)
     RefreshResult RefreshBox(const std::string& strPath);
     bool UnreadDocs() const;
     // How many documents of the own box are marked new.
     int UnreadDocCount() const;
     void NotifyUnread(bool fAreUnread);
+    // "Parvane - " and the own box, once a refresh read it.
+    void ShowBoxTitle();
 
     // --- Sending (InboxOperations.cpp, ops/Sending)
     SendResult CreateDocument(const std::string& strBox, const std::string& strFName);
@@ -300,13 +305,6 @@ public:
 private:
     HttpResponse RunWithLogin(HttpRequest& request, bool fMayAsk,
                               bool (*onOther)(HttpRequest&, const HttpResponse&));
-    // Reconcile lvBoxes and lvDocs with the root's "box_list/boxname" and
-    // "documents/document" entries. With fPlainOnly, an entry holding markup
-    // leaves the list as it was and gives false.
-    bool FillBoxList(const XmlElement& root, bool fPlainOnly = false);
-    bool FillDocList(const XmlElement& root, bool fPlainOnly = false,
-                     ListChanges* pChanges = nullptr);
-    void ShowBoxTitle();
 
     std::string m_strTitle = Tr(kStartTitle);
     std::string m_strServerRoot;
@@ -340,8 +338,7 @@ private:
     // Keeps the pending login once an answer shows the server took it.
     void KeepAcceptedLogin(const HttpResponse& response);
     bool fLoginDeclined = false;  // the last login prompt was cancelled
-    // The ETag of the last box file read per path, for If-None-Match.
-    std::unordered_map<std::string, std::string> m_lastBoxETag;
+    BoxRefresh m_refresh;
     std::unordered_map<std::string, bool> m_locksOffered;
     std::unordered_set<std::string> m_ignoredConditions;
 };

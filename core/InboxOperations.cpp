@@ -35,4 +35,8 @@ UpdateResult Inbox::MoveDocument(const std::string& strDocName, const std::strin
     return MoveDocumentTo(*this, strDocName, strTargetBox, pstrUntold);
 }
 
+RefreshResult Inbox::RefreshBox(const std::string& strPath) {
+    return m_refresh.Run(*this, strPath);
+}
+
 }  // namespace parvane

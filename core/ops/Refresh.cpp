@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ops/Refresh.h"
+
 #include <exception>
 
 #include "Inbox.h"
@@ -8,15 +10,31 @@
 
 namespace parvane {
 
-RefreshResult Inbox::RefreshBox(const std::string& strPath) {
+namespace {
+
+// Reconcile lvBoxes and lvDocs with the root's "box_list/boxname" and
+// "documents/document" entries. With fPlainOnly, an entry holding markup
+// leaves the list as it was and gives false.
+bool FillBoxList(Inbox& inbox, const XmlElement& root, bool fPlainOnly) {
+    return ReconcileEntries(inbox.lvBoxes(), root, "box_list", "boxname", false, fPlainOnly);
+}
+
+bool FillDocList(Inbox& inbox, const XmlElement& root, bool fPlainOnly, ListChanges* pChanges) {
+    return ReconcileEntries(inbox.lvDocs(), root, "documents", "document", true, fPlainOnly,
+                            pChanges);
+}
+
+}  // namespace
+
+RefreshResult BoxRefresh::Run(Inbox& inbox, const std::string& strPath) {
     RefreshResult result;
     // A login dialog already open (this refresh's own, or an operation's)
     // is not joined by a second one.
-    if (m_activity.IsRefreshing() || fLoginShowing) {
+    if (inbox.activity().IsRefreshing() || inbox.IsLoginShowing()) {
         return result;
     }
     // Ended on every way out, a throw included, so that later ticks refresh.
-    Activity::Scope refreshing(m_activity, Activity::Kind::Refresh);
+    Activity::Scope refreshing(inbox.activity(), Activity::Kind::Refresh);
     auto fail = [&](ReadFault failure, const std::string& strWhy) {
         result.status = RefreshStatus::Failed;
         result.failure = failure;
@@ -28,12 +46,12 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
         // An idle poll costs a 304 and nothing else: the server is asked
         // only for a box file that changed since the last one read.
         FetchOptions options;
-        if (auto it = m_lastBoxETag.find(strPath); it != m_lastBoxETag.end()) {
+        if (auto it = m_lastTags.find(strPath); it != m_lastTags.end()) {
             options.strIfNoneMatch = it->second;
         }
         // After a cancelled login the refresh waits until the user asks.
-        options.fMayAskLogin = !fLoginDeclined;
-        HttpResponse response = FetchDocument(strPath, options);
+        options.fMayAskLogin = !inbox.IsLoginDeclined();
+        HttpResponse response = inbox.FetchDocument(strPath, options);
         result.iStatus = response.iStatus;
         if (response.AnsweredWith(304) && !options.strIfNoneMatch.empty()) {
             result.status = RefreshStatus::Unchanged;
@@ -42,7 +60,8 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
         if (!response.IsOK()) {
             // Every failure: nothing changes.
             const ReadFault failure = ClassifyReadFault(response);
-            if (failure == ReadFault::HttpStatus && response.iStatus == 401 && fLoginDeclined) {
+            if (failure == ReadFault::HttpStatus && response.iStatus == 401 &&
+                inbox.IsLoginDeclined()) {
                 return fail(ReadFault::LoginDeclined, Tr("the server asks for a login"));
             }
             return fail(failure, DescribeTransferFailure(response));
@@ -51,9 +70,9 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
         // refresh that broke off reads the whole file again next time.
         auto remember = [&] {
             if (response.strETag.empty()) {
-                m_lastBoxETag.erase(strPath);
+                m_lastTags.erase(strPath);
             } else {
-                m_lastBoxETag[strPath] = response.strETag;
+                m_lastTags[strPath] = response.strETag;
             }
         };
         if (response.strBody.empty()) {
@@ -77,10 +96,11 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
                 ReadFault::NotABoxFile,
                 Tr("the answer is not a box file: it holds neither box_list nor documents"));
         }
-        if (!FillBoxList(root, true) || !FillDocList(root, true, &result.docChanges)) {
+        if (!FillBoxList(inbox, root, true) ||
+            !FillDocList(inbox, root, true, &result.docChanges)) {
             // The text went into the reading parse: the whole parse reads
             // the file again.
-            if (response.strBody.empty()) response = FetchDocument(strPath);
+            if (response.strBody.empty()) response = inbox.FetchDocument(strPath);
             if (!response.IsOK() || !xmlBox.LoadXML(response.strBody)) {
                 remember();
                 return fail(ReadFault::NotABoxFile, Tr("the box file is not well-formed XML"));
@@ -92,11 +112,11 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
                     ReadFault::NotABoxFile,
                     Tr("the answer is not a box file: it holds neither box_list nor documents"));
             }
-            FillBoxList(xmlBox.DocumentElement());
-            FillDocList(xmlBox.DocumentElement(), false, &result.docChanges);
+            FillBoxList(inbox, xmlBox.DocumentElement(), false);
+            FillDocList(inbox, xmlBox.DocumentElement(), false, &result.docChanges);
         }
-        NotifyUnread(UnreadDocs());
-        ShowBoxTitle();
+        inbox.NotifyUnread(inbox.UnreadDocs());
+        inbox.ShowBoxTitle();
         remember();
         result.status = RefreshStatus::Changed;
         return result;
@@ -107,49 +127,6 @@ RefreshResult Inbox::RefreshBox(const std::string& strPath) {
     } catch (...) {
         return fail(ReadFault::NotABoxFile, Tr("the box file could not be read"));
     }
-}
-
-bool Inbox::FillBoxList(const XmlElement& root, bool fPlainOnly) {
-    return ReconcileEntries(m_lvBoxes, root, "box_list", "boxname", false, fPlainOnly);
-}
-
-bool Inbox::FillDocList(const XmlElement& root, bool fPlainOnly, ListChanges* pChanges) {
-    return ReconcileEntries(m_lvDocs, root, "documents", "document", true, fPlainOnly, pChanges);
-}
-
-bool Inbox::UnreadDocs() const {
-    const int n = m_lvDocs.Count();
-    for (int iPos = 1; iPos <= n; ++iPos) {
-        if (m_lvDocs.Item(iPos)->Icon == kIconNew) {
-            return true;
-        }
-    }
-    return false;
-}
-
-int Inbox::UnreadDocCount() const {
-    int iNew = 0;
-    const int n = m_lvDocs.Count();
-    for (int iPos = 1; iPos <= n; ++iPos)
-        if (m_lvDocs.Item(iPos)->Icon == kIconNew) ++iNew;
-    return iNew;
-}
-
-void Inbox::NotifyUnread(bool fAreUnread) {
-    WindowFace& face = m_desktop.face;
-    if (fAreUnread) {
-        if (face.Icon() != WindowIcon::FullFolder) {
-            face.SetIcon(WindowIcon::FullFolder);
-            face.Beep();
-        }
-    } else if (face.Icon() != WindowIcon::EmptyFolder) {
-        face.SetIcon(WindowIcon::EmptyFolder);
-    }
-}
-
-void Inbox::ShowBoxTitle() {
-    m_strTitle = "Parvane - " + m_strMyBox;
-    m_desktop.face.SetCaption(m_strTitle);
 }
 
 }  // namespace parvane
