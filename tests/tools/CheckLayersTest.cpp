@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // scripts/check-layers: the repository's core passes, and each kind of
-// upward include in a folder below the session fails it, named by file and
-// line; the includes that are allowed leave it passing.
+// upward include, and each Inbox named as a type, in a folder below the
+// session fails it, named by file and line; what is allowed leaves it passing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,6 +49,14 @@ const IncludeCase kCases[] = {
     {"ops/Marking.cpp", "#include \"Inbox.h\"", false},
     {"Inbox.h", "#include \"ops/Removing.h\"", false},
     {"net/S3Policy.h", "#include \"net/ServerPolicy.h\"", false},
+    {"box/BoxProbe.h", "class Inbox;", true},
+    {"lists/DocDetails.h", "    explicit DocDetailsCache(Inbox& inbox);", true},
+    {"box/BoxFileStore.cpp", "const ServerPolicy& PolicyFor(const Inbox &inbox);", true},
+    {"box/BoxFileLock.h", "    Inbox* m_pInbox;", true},
+    {"box/BoxSession.h", "// Inbox implements it; an Inbox& is never taken here.", false},
+    {"ops/Removing.h", "class Inbox;", false},
+    {"box/BoxFileLock.h", "    BoxSession& m_session;  // an InboxLike& would be another type",
+     false},
 };
 
 TEST(CheckLayers, FailsOnEachUpwardIncludeAndOnNoOther) {
