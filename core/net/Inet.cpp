@@ -3,6 +3,9 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +132,7 @@ std::string Origin(const std::string& strURL) {
 // One request in flight. It lives on the stack of the Execute that runs it;
 // a nested Execute that drives the shared multi handle marks it done.
 struct Transfer {
+    const std::vector<curl_socket_t>* pSockets = nullptr;  // the Inet's open connections
     const HttpRequest* pRequest = nullptr;
     HttpResponse* pResponse = nullptr;
     std::string strBlock;       // header lines of the response being read
@@ -164,6 +168,10 @@ struct Inet::Impl {
     // costs more than a poll's own work, and a kept one resumes its TLS
     // session on a new connection instead of a full handshake.
     std::vector<CURL*> idle;
+
+    // Every connection's socket, for the quick ACK of each response (libcurl
+    // names a transfer's own socket only once the transfer is over).
+    std::vector<curl_socket_t> sockets;
 
     // The origin each kept handle last served.
     std::map<CURL*, std::string> servedBy;
@@ -233,10 +241,42 @@ struct Inet::Impl {
 
 namespace {
 
+// Acknowledges what has arrived at once instead of after the delayed-ACK
+// timeout. A server with Nagle's algorithm on (Ceph's gateway by default)
+// writes a response's header and body apart and holds the body until the
+// header is acknowledged: without this every small response waits ~40 ms.
+// Linux leaves quick-ACK mode again as traffic goes both ways, so it is
+// set anew for each response; setting it also sends an ACK that is due.
+void AckAtOnce(curl_socket_t hSocket) {
+#ifdef TCP_QUICKACK
+    if (hSocket == CURL_SOCKET_BAD) return;
+    const int iOn = 1;
+    (void)setsockopt(hSocket, IPPROTO_TCP, TCP_QUICKACK, &iOn, sizeof iOn);
+#else
+    (void)hSocket;
+#endif
+}
+
+int SocketOptions(void* user, curl_socket_t hSocket, curlsocktype purpose) {
+    if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKOPT_OK;
+    static_cast<std::vector<curl_socket_t>*>(user)->push_back(hSocket);
+    AckAtOnce(hSocket);
+    return CURL_SOCKOPT_OK;
+}
+
+int CloseSocket(void* user, curl_socket_t hSocket) {
+    auto& sockets = *static_cast<std::vector<curl_socket_t>*>(user);
+    sockets.erase(std::remove(sockets.begin(), sockets.end(), hSocket), sockets.end());
+    return ::close(hSocket);
+}
+
 size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::string strLine(data, size * n);
     if (strLine.compare(0, 5, "HTTP/") == 0) {
+        // Also acknowledges a 100 Continue at once: the final answer that
+        // follows it would wait for that ACK too.
+        for (curl_socket_t hSocket : *t->pSockets) AckAtOnce(hSocket);
         // A new response begins (after a 100 Continue or an auth round):
         // only the last one counts.
         t->strBlock.clear();
@@ -485,8 +525,13 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
         if (t.pOut) std::fclose(t.pOut);
         return fail(Tr("cannot start a transfer"));
     }
+    t.pSockets = &m_impl->sockets;
     curl_easy_setopt(easy, CURLOPT_URL, request.strURL.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, SocketOptions);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &m_impl->sockets);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, &m_impl->sockets);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.szError);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
