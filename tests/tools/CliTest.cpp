@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,43 @@ TEST_F(CliTest, APreloadedLibrarySeesTheTransfersConnect) {
     EXPECT_EQ(run.iExit, 0) << run.All();
     EXPECT_EQ(run.strOut, kSeededAliceList);
     EXPECT_NE(ReadFile(strLog).find("connect\n"), std::string::npos);
+}
+
+// Each response is acknowledged at once, not only the connection's first:
+// the kernel leaves quick-ACK mode as a connection's traffic goes both ways,
+// and a server with Nagle's algorithm on holds a response's body until then.
+TEST_F(CliTest, EveryResponseIsAcknowledgedAtOnce) {
+    TempDir spy;
+    const std::string strLog = (spy.Path() / "connects").string();
+    const char* pszAsan = std::getenv("ASAN_OPTIONS");
+    const CliRun run =
+        As("alice", {"send", LocalFile("quick.txt", "Q"), "--to", "bob"},
+           {{"LD_PRELOAD", PARVANE_CONNECT_SPY},
+            {"PARVANE_CONNECT_SPY", strLog},
+            {"ASAN_OPTIONS", std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0"}});
+    ASSERT_EQ(run.iExit, 0) << run.All();
+    ASSERT_TRUE(fs::exists(server.Root() / "documents/quick.txt"));
+
+    int iConnects = 0, iQuick = 0;
+    std::istringstream lines(ReadFile(strLog));
+    for (std::string strLine; std::getline(lines, strLine);) {
+        if (strLine == "connect") {
+            ++iConnects;
+        } else {
+            std::istringstream fields(strLine);
+            std::string strWhat;
+            int iFd = -1, iNow = -1;
+            fields >> strWhat >> iFd >> iNow;
+            EXPECT_EQ(strWhat, "quickack") << strLine;
+            // What the socket reports right after: the mode is on.
+            EXPECT_EQ(iNow, 1) << strLine;
+            ++iQuick;
+        }
+    }
+    EXPECT_GE(iConnects, 1);
+    // A send reads the box, writes the document, its information and the
+    // box: at least four responses beside the connections' own setting.
+    EXPECT_GE(iQuick, iConnects + 4);
 }
 
 TEST_F(CliTest, LongListingInfoAndRemove) {
