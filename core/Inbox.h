@@ -283,7 +283,8 @@ public:
     // The transfer object, to look at (the login it holds, the last URL).
     const Inet& inet() const { return m_inet; }
     // The login to send from now on, as a confirmed login prompt leaves it
-    // (tests; the program takes its logins through the login prompt).
+    // (tests, and a login known before any challenge, as the command line
+    // has one for an object store).
     void UseLogin(const std::string& strUserName, const std::string& strPassword);
     // The transfer limits (see TransferLimits).
     void SetTimeouts(long iConnectMs, long iStallSeconds) {

@@ -744,6 +744,41 @@ TEST_F(CliTest, APasswordInTheServerRootIsNeverShown) {
     EXPECT_NE(failed.strErr.find("alice:***@"), std::string::npos) << failed.All();
 }
 
+// An object store sends no challenge: the keys from the netrc file sign the
+// first request, which would otherwise only be refused.
+TEST_F(CliTest, TheNetrcKeysSignTheFirstRequestToAnObjectStore) {
+    ScriptedServer store([](const ScriptedServer::Request& request) {
+        if (request.Header("Authorization").rfind("AWS4-HMAC-SHA256 ", 0) != 0)
+            return ScriptedServer::Answer("HTTP/1.1 403 Forbidden",
+                                          "<Error><Code>AccessDenied</Code></Error>");
+        if (request.strPath == "/boxes/alice.box")
+            return ScriptedServer::Answer(
+                "HTTP/1.1 200 OK",
+                "<box><box_list><boxname>bob</boxname></box_list><documents/></box>");
+        return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
+    });
+    TempDir client;
+    const fs::path config = client.Path() / "store.xml";
+    WriteFile(config, "<config><server_root>" + store.URL("/") +
+                          "</server_root><boxname>alice</boxname>"
+                          "<s3_region>us-east-1</s3_region></config>");
+    const fs::path netrc = client.Path() / "netrc";
+    WriteFile(netrc, "machine 127.0.0.1 login AKIDEXAMPLE password wJalrXUtnFEMI\n");
+    fs::permissions(netrc, fs::perms::owner_read | fs::perms::owner_write);
+
+    const CliRun run =
+        RunCli({"--config", config.string(), "--netrc-file", netrc.string(), "list"});
+    EXPECT_EQ(run.iExit, 0) << run.All();
+    EXPECT_EQ(run.strOut, "box\tbob\n");
+    const std::vector<ScriptedServer::Request> requests = store.Requests();
+    ASSERT_FALSE(requests.empty());
+    for (const ScriptedServer::Request& request : requests) {
+        EXPECT_NE(request.Header("Authorization").find("Credential=AKIDEXAMPLE/"),
+                  std::string::npos)
+            << request.strMethod << " " << request.strPath;
+    }
+}
+
 // A file whose name is not UTF-8 is refused before anything is sent: its
 // bytes would make the box file no well-formed XML for everyone.
 TEST_F(CliTest, AFileNameThatIsNotUtf8IsRefused) {

@@ -122,6 +122,14 @@ LoginAnswer CliPrompts::ShowLogin(const LoginQuestion&) {
     return {};
 }
 
+std::optional<LoginAnswer> CliPrompts::LoginAhead() {
+    if (m_answers.strNetrcFile.empty()) return std::nullopt;
+    ++m_iLoginPrompts;
+    LoginAnswer answer = LoginFromNetrc();
+    if (!answer.fOK) return std::nullopt;
+    return answer;
+}
+
 LoginAnswer CliPrompts::LoginFromNetrc() {
     // The login stays on the connection once given, so a second prompt
     // means the server refused it: asking again would only repeat it.

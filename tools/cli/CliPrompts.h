@@ -33,6 +33,9 @@ public:
 
     // Where the netrc login is looked up, known once the configuration is read.
     void SetServerHost(const std::string& strHost) { m_answers.strHost = strHost; }
+    // The netrc login before any request asks for it (an object store never
+    // does). Counts as the first prompt: a refusal of it is said at once.
+    std::optional<LoginAnswer> LoginAhead();
 
 private:
     LoginAnswer LoginFromNetrc();

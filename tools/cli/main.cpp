@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,12 @@ int Run(int argc, char** argv) {
         inbox.UseCAFile(fs::absolute(options->strCACert, ec).string());
     }
     prompts.SetServerHost(HostOfURL(inbox.strServerRoot()));
+    // An object store sends no challenge: a first request without the keys
+    // would only be refused, costing a round trip and its connection.
+    if (!inbox.strS3Region().empty()) {
+        if (const std::optional<LoginAnswer> login = prompts.LoginAhead())
+            inbox.UseLogin(login->strUserName, login->strPassword);
+    }
 #ifdef PARVANE_HAVE_KEYRING
     SecretServiceStore keyring;
     if (options->fKeyring) {
