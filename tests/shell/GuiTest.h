@@ -53,6 +53,17 @@ inline void PressAccessKey(QWidget* pWindow, Qt::Key key) {
                     Qt::AltModifier);
 }
 
+// Answers a dialog by an access key: pressed again while the dialog stays
+// up, since another test program on the same display may take the focus
+// between the activation and the key, and Qt then drops the key.
+inline void AnswerByAccessKey(QWidget* pDialog, Qt::Key key) {
+    QPointer<QWidget> pGuard(pDialog);
+    for (int i = 0; i < 20 && pGuard && pGuard->isVisible(); ++i) {
+        PressAccessKey(pGuard, key);
+        if (pGuard && pGuard->isVisible()) QTest::qWait(50);
+    }
+}
+
 inline xcb_atom_t Atom(xcb_connection_t* pConn, const char* pszName) {
     xcb_intern_atom_reply_t* pReply = xcb_intern_atom_reply(
         pConn, xcb_intern_atom(pConn, 0, static_cast<uint16_t>(strlen(pszName)), pszName), nullptr);

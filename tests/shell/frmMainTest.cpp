@@ -671,6 +671,9 @@ TEST_F(frmMainServerTurns, ACancelledLoginWaitsUntilTheUserAsks) {
     for (const Gesture& gesture : gestures) {
         SCOPED_TRACE(gesture.pszName);
         const int iBefore = iLogins;
+        // From the tray, as a person brings it back: a click on the icon of
+        // a window that is in front and active hides it instead.
+        if (!gesture.fAsksAtOnce) w->hide();
         gesture.ask();
         EXPECT_EQ(iLogins, iBefore + (gesture.fAsksAtOnce ? 1 : 0));
         ticks(1);

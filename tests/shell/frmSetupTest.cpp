@@ -394,7 +394,7 @@ TEST_F(SettingsTest, SaveAfterAFailedCheckAsks) {
             if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
                 questions << pBox->text();
                 // By their access keys, as the keyboard alone answers.
-                guitest::PressAccessKey(pBox, questions.size() == 1 ? Qt::Key_G : Qt::Key_A);
+                guitest::AnswerByAccessKey(pBox, questions.size() == 1 ? Qt::Key_G : Qt::Key_A);
             } else if (auto* pLogin = qobject_cast<frmLogin*>(pModal)) {
                 pLogin->txtUserName->setText(kUser);
                 pLogin->txtPassword->setText(kPassword);
