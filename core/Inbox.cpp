@@ -13,23 +13,9 @@ Inbox::Inbox(DesktopServices desktop, std::string strAppPath)
 
 Inbox::~Inbox() = default;
 
-bool Inbox::UnreadDocs() const {
-    const int n = m_lvDocs.Count();
-    for (int iPos = 1; iPos <= n; ++iPos) {
-        if (m_lvDocs.Item(iPos)->Icon == kIconNew) {
-            return true;
-        }
-    }
-    return false;
-}
+bool Inbox::UnreadDocs() const { return m_lvDocs.CountWithIcon(kIconNew) > 0; }
 
-int Inbox::UnreadDocCount() const {
-    int iNew = 0;
-    const int n = m_lvDocs.Count();
-    for (int iPos = 1; iPos <= n; ++iPos)
-        if (m_lvDocs.Item(iPos)->Icon == kIconNew) ++iNew;
-    return iNew;
-}
+int Inbox::UnreadDocCount() const { return m_lvDocs.CountWithIcon(kIconNew); }
 
 void Inbox::NotifyUnread(bool fAreUnread) {
     WindowFace& face = m_desktop.face;

@@ -7,8 +7,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <cstdint>
 #include <functional>
-#include <set>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -25,17 +26,30 @@ public:
     // Documents named in pListedHere were put there by this client itself:
     // they are not news; each is taken out of it once seen unread.
     // senderOf gives the sender of one newly arrived document when known
-    // ("" when not): the notice then names it.
+    // ("" when not): the notice then names it. pChanges, when given, is what
+    // this refresh changed in the list: when those were the only changes
+    // since the last call, only they are looked at, not the whole list.
     std::string AfterRefresh(const parvane::ListItems& lvDocs, bool fBoxRead,
                              std::unordered_set<std::string>* pListedHere = nullptr,
-                             const std::function<std::string(const std::string&)>& senderOf = {});
+                             const std::function<std::string(const std::string&)>& senderOf = {},
+                             const parvane::ListChanges* pChanges = nullptr);
 
     // The documents the last message is about, in list order ("" message:
     // none).
     const std::vector<std::string>& Arrived() const { return m_arrived; }
 
 private:
+    // The documents unread now that were not at the last call, in list
+    // order, from the whole list or from pChanges alone when they suffice.
+    std::vector<std::string> ArrivedByWalk(const parvane::ListItems& lvDocs,
+                                           std::unordered_set<std::string>* pListedHere);
+    std::vector<std::string> ArrivedByChanges(const parvane::ListItems& lvDocs,
+                                              const parvane::ListChanges& changes,
+                                              std::unordered_set<std::string>* pListedHere);
+
     bool m_fStarted = false;
     std::vector<std::string> m_arrived;
-    std::set<std::string> m_unread;  // keys unread after the last refresh
+    std::unordered_set<std::string> m_unread;  // keys unread after the last call
+    // The list's version m_unread was taken at; none before the first.
+    std::optional<std::uint64_t> m_iVersion;
 };

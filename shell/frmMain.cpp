@@ -337,7 +337,7 @@ void frmMain::Refresh() {
     // One sound for the documents that came: the notice's, where the
     // desktop plays it with the notice, else the desktop's own.
     const bool fSound = std::exchange(m_fSoundOwed, false);
-    if (!NoticeNewDocuments(fSound) && fSound)
+    if (!NoticeNewDocuments(result, fSound) && fSound)
         m_sound.Play(DesktopSound::kNewDocuments, tr("New documents in the box"));
 }
 
@@ -507,10 +507,11 @@ void frmMain::OpenWith(const parvane::ListItem* pItem) {
 
 void frmMain::RefreshAfterOwnOperation() { Refresh(); }
 
-bool frmMain::NoticeNewDocuments(bool fSound) {
+bool frmMain::NoticeNewDocuments(const parvane::RefreshResult& result, bool fSound) {
     const QString strMessage = parvane::ShownPlain(m_notice.AfterRefresh(
         m_inbox->lvDocs(), m_fBoxRead, &m_inbox->docsListedHere(),
-        [this](const std::string& strName) { return m_docsActions->SenderNow(strName); }));
+        [this](const std::string& strName) { return m_docsActions->SenderNow(strName); },
+        result.status == parvane::RefreshStatus::Changed ? &result.docChanges : nullptr));
     if (strMessage.isEmpty()) return false;
     bool fTookSound = false;
     // One notice per refresh, in the place of the one before while that is

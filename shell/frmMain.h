@@ -166,9 +166,9 @@ private:
     void lvDocs_DblClick(const parvane::ListItem* pItem);
     // "Open with…": an application chosen for that document, then opened.
     void OpenWith(const parvane::ListItem* pItem);
-    // The notice for documents the last refresh found unread; fSound: it
+    // The notice for documents the last refresh (result) found unread; fSound: it
     // should sound the beep the refresh owes. Whether it took the sound.
-    bool NoticeNewDocuments(bool fSound);
+    bool NoticeNewDocuments(const parvane::RefreshResult& result, bool fSound);
     // After the user's own operation: the own box as the server now holds it.
     void RefreshAfterOwnOperation();
     void HideToTray();

@@ -175,6 +175,7 @@ struct ListItems::Impl {
     mutable std::size_t iNextGuess = 0;    // 0-based; only ever a guess
     mutable std::size_t iResumeGuess = 0;  // where the run left before a jump
     std::uint64_t iVersion = 0;            // counts the changes
+    std::vector<int> iconCounts;           // by icon: how many listed items show it
 
     // The entries of the last finished reconciliation in file order, each
     // with its cell and icon and where its name lies in walkNames: what a
@@ -307,7 +308,15 @@ struct ListItems::Impl {
     }
 
     // Lists a new cell at the end; the gap must be closed.
+    void Counted(int iIcon, int iBy) {
+        if (iIcon < 0) return;
+        const std::size_t i = static_cast<std::size_t>(iIcon);
+        if (i >= iconCounts.size()) iconCounts.resize(i + 1);
+        iconCounts[i] += iBy;
+    }
+
     void PushBack(std::uint32_t id) {
+        Counted(cells[id].item.Icon, 1);
         cells[id].iPos = static_cast<std::uint32_t>(order.size());
         order.push_back(id);
         iGapBegin = iGapEnd = order.size();
@@ -316,6 +325,7 @@ struct ListItems::Impl {
     }
 
     void Drop(std::uint32_t id) {
+        Counted(cells[id].item.Icon, -1);
         byKey.Erase(id);
         cells.Free(id);
     }
@@ -370,6 +380,15 @@ ListItems::~ListItems() = default;
 
 int ListItems::Count() const { return static_cast<int>(m_impl->Size()); }
 
+int ListItems::CountWithIcon(int iIcon) const {
+    const std::vector<int>& counts = m_impl->iconCounts;
+    return iIcon >= 0 && static_cast<std::size_t>(iIcon) < counts.size()
+               ? counts[static_cast<std::size_t>(iIcon)]
+               : 0;
+}
+
+std::uint64_t ListItems::Version() const { return m_impl->iVersion; }
+
 ListItem* ListItems::Item(int iPos) {
     if (iPos < 1 || iPos > Count()) return nullptr;
     return &m_impl->At(static_cast<std::size_t>(iPos - 1)).item;
@@ -380,19 +399,25 @@ const ListItem* ListItems::Item(int iPos) const {
     return &m_impl->At(static_cast<std::size_t>(iPos - 1)).item;
 }
 
+// Without the position, so never a renumbering after a removal.
 ListItem* ListItems::Item(std::string_view strKey) {
-    std::size_t iIndex = 0;
-    const std::uint32_t id = m_impl->FindKey(strKey, &iIndex);
+    const std::uint32_t id = m_impl->byKey.Find(strKey, HashOf(strKey));
     return id != kNone ? &m_impl->cells[id].item : nullptr;
 }
 
 const ListItem* ListItems::Item(std::string_view strKey) const {
-    std::size_t iIndex = 0;
-    const std::uint32_t id = m_impl->FindKey(strKey, &iIndex);
+    const std::uint32_t id = m_impl->byKey.Find(strKey, HashOf(strKey));
     return id != kNone ? &m_impl->cells[id].item : nullptr;
 }
 
 ListItem* ListItems::Item(std::string_view strKey, int* piPos) {
+    std::size_t iIndex = 0;
+    const std::uint32_t id = m_impl->FindKey(strKey, &iIndex);
+    *piPos = id != kNone ? static_cast<int>(iIndex) + 1 : 0;
+    return id != kNone ? &m_impl->cells[id].item : nullptr;
+}
+
+const ListItem* ListItems::Item(std::string_view strKey, int* piPos) const {
     std::size_t iIndex = 0;
     const std::uint32_t id = m_impl->FindKey(strKey, &iIndex);
     *piPos = id != kNone ? static_cast<int>(iIndex) + 1 : 0;
@@ -527,6 +552,8 @@ void ListItems::RemoveRuns(const std::vector<std::pair<std::size_t, std::size_t>
 void ListItems::SetIcon(ListItem* pItem, int iIcon) {
     if (!pItem) return;
     ++m_impl->iVersion;
+    m_impl->Counted(pItem->Icon, -1);
+    m_impl->Counted(iIcon, 1);
     pItem->Icon = iIcon;
     const int iPos = PositionOf(pItem);
     if (iPos > 0 && m_pObserver) m_pObserver->ItemChanged(iPos);
@@ -536,6 +563,8 @@ void ListItems::SetIconAt(int iPos, int iIcon) {
     ListItem* pItem = Item(iPos);
     if (!pItem) return;
     ++m_impl->iVersion;
+    m_impl->Counted(pItem->Icon, -1);
+    m_impl->Counted(iIcon, 1);
     pItem->Icon = iIcon;
     if (m_pObserver) m_pObserver->ItemChanged(iPos);
 }
@@ -643,11 +672,14 @@ void ListItems::Reconciliation::Meet(std::string_view strName, int iIcon) {
 void ListItems::Reconciliation::Finish(ListChanges* pChanges) {
     Impl& impl = *m_list.m_impl;
     State& st = *m_state;
+    if (pChanges) pChanges->iVersionBefore = impl.iVersion;
     // Icons first, at the places the items have before the change.
     for (const auto& [id, iIcon] : st.icons) {
         const ListItem& item = impl.cells[id].item;
         if (pChanges && item.Icon == kIconOpened && iIcon == kIconNew)
             pChanges->renewed.push_back(item.Key);
+        if (pChanges && item.Icon == kIconNew && iIcon == kIconOpened)
+            pChanges->opened.push_back(item.Key);
         m_list.SetIconAt(static_cast<int>(impl.IndexOf(id)) + 1, iIcon);
     }
     const std::string strMark = "C";
@@ -664,6 +696,7 @@ void ListItems::Reconciliation::Finish(ListChanges* pChanges) {
     }
     std::vector<std::uint32_t> ids;
     m_list.Rearrange(fRemove, std::move(st.added), &ids);
+    if (pChanges) pChanges->iVersionAfter = impl.iVersion;
 
     // This file's entries with their cells are what the next refresh meets
     // first; a repeated new name was left out.

@@ -19,12 +19,19 @@ constexpr int kIconOpened = 1;
 constexpr int kIconNew = 2;
 
 // What a reconciliation changed in a list, by name: items appended, items
-// that left, and items whose icon went from opened to new (sent anew).
+// that left, items whose icon went from opened to new (sent anew) and from
+// new to opened (read elsewhere). The list's versions before and after tell
+// whether these were all the changes since a given version.
 struct ListChanges {
     std::vector<std::string> added;
     std::vector<std::string> removed;
     std::vector<std::string> renewed;
-    bool Empty() const { return added.empty() && removed.empty() && renewed.empty(); }
+    std::vector<std::string> opened;
+    std::uint64_t iVersionBefore = 0;
+    std::uint64_t iVersionAfter = 0;
+    bool Empty() const {
+        return added.empty() && removed.empty() && renewed.empty() && opened.empty();
+    }
 };
 
 class ListItems;
@@ -66,17 +73,22 @@ public:
     void SetObserver(ListObserver* pObserver) { m_pObserver = pObserver; }
 
     int Count() const;
+    // How many items show that icon, kept as the list changes.
+    int CountWithIcon(int iIcon) const;
+    // Grows with every change of the items or their icons, and only then.
+    std::uint64_t Version() const;
     // The item at a 1-based position, or nullptr outside 1..Count. An item
     // stays where it is in memory for as long as it is listed.
     ListItem* Item(int iPos);
     const ListItem* Item(int iPos) const;
-    // The item with that key, or nullptr (a hash lookup, no scan). The key
-    // of a listed item must not be changed.
+    // The item with that key, or nullptr (a hash lookup, no scan, in
+    // constant time). The key of a listed item must not be changed.
     ListItem* Item(std::string_view strKey);
     const ListItem* Item(std::string_view strKey) const;
     // The same lookup, also giving the item's 1-based position (0 when
-    // there is no such item).
+    // there is no such item); the first after a removal renumbers.
     ListItem* Item(std::string_view strKey, int* piPos);
+    const ListItem* Item(std::string_view strKey, int* piPos) const;
     // The 1-based position of an item of this list, or 0.
     int PositionOf(const ListItem* pItem) const;
 

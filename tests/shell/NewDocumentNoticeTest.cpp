@@ -2,10 +2,13 @@
 // What the tray says about documents a refresh found unread.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "Growth.h"
 #include "NewDocumentNotice.h"
 #include "lists/ListItems.h"
 
@@ -16,6 +19,15 @@ using Docs = std::vector<std::pair<std::string, int>>;  // name, icon (1 read, 2
 void Fill(parvane::ListItems& lvDocs, const Docs& docs) {
     while (lvDocs.Count() > 0) lvDocs.Remove(1);
     for (const auto& [strName, iIcon] : docs) lvDocs.Add(strName, strName, iIcon);
+}
+
+// A refresh's reconciliation of the list with a box file listing docs.
+parvane::ListChanges Reconcile(parvane::ListItems& lvDocs, const Docs& docs) {
+    parvane::ListItems::Reconciliation reconciliation(lvDocs);
+    for (const auto& [strName, iIcon] : docs) reconciliation.Meet(strName, iIcon);
+    parvane::ListChanges changes;
+    reconciliation.Finish(&changes);
+    return changes;
 }
 
 }  // namespace
@@ -105,4 +117,94 @@ TEST(NewDocumentNotice, NamesTheSenderWhenKnown) {
         EXPECT_EQ(notice.AfterRefresh(lvDocs, true, nullptr, senderOf), "");
         EXPECT_TRUE(notice.Arrived().empty());
     }
+}
+
+TEST(NewDocumentNotice, ChangesTellWhatTheWholeListTells) {
+    // Two notices over the same refreshes: one walks the whole list each
+    // time, the other is given what each refresh changed. Between refreshes
+    // the user opens and marks documents and sends some to the own box.
+    struct Step {
+        Docs file;                           // the box file the refresh reads
+        std::vector<std::string> opened;     // then opened here
+        std::vector<std::string> markedNew;  // or marked new here
+        std::vector<std::string> sentHere;   // put in the box by this client
+        std::string strNotice;
+    };
+    const std::vector<Step> steps = {
+        {{{"a", 2}, {"b", 1}}, {}, {}, {}, "Unread document: a"},
+        {{{"a", 2}, {"b", 1}, {"c", 2}}, {}, {}, {}, "New document: c"},
+        {{{"a", 2}, {"b", 1}, {"c", 2}}, {}, {}, {}, ""},
+        {{{"a", 2}, {"b", 1}, {"c", 2}, {"d", 2}, {"e", 2}}, {}, {}, {"e"}, "New document: d"},
+        {{{"b", 1}, {"c", 1}, {"d", 2}, {"e", 2}}, {"d"}, {}, {}, ""},
+        {{{"b", 1}, {"c", 1}, {"d", 1}, {"e", 2}}, {}, {}, {}, ""},
+        {{{"b", 2}, {"c", 2}, {"d", 1}, {"e", 2}}, {}, {"d"}, {}, "2 new documents"},
+        // d, marked new here, is news when a refresh finds it so.
+        {{{"b", 2}, {"c", 2}, {"d", 2}, {"e", 2}, {"f", 2}}, {}, {}, {}, "2 new documents"},
+        {{{"f", 2}, {"g", 2}, {"h", 2}, {"a", 2}}, {}, {}, {"g", "x"}, "2 new documents"},
+        {{{"f", 2}, {"g", 2}, {"h", 2}, {"a", 2}}, {}, {}, {"h"}, ""},
+        {{{"f", 2}, {"g", 2}, {"a", 2}, {"h", 2}}, {}, {}, {}, ""},
+    };
+    parvane::ListItems lvDocs;
+    NewDocumentNotice byWalk;
+    NewDocumentNotice byChanges;
+    std::unordered_set<std::string> walkHere;
+    std::unordered_set<std::string> changesHere;
+    int iStep = 0;
+    for (const Step& step : steps) {
+        ++iStep;
+        for (const std::string& strName : step.sentHere) {
+            walkHere.insert(strName);
+            changesHere.insert(strName);
+        }
+        const parvane::ListChanges changes = Reconcile(lvDocs, step.file);
+        const std::string strByWalk = byWalk.AfterRefresh(lvDocs, true, &walkHere);
+        EXPECT_EQ(strByWalk, step.strNotice) << "refresh " << iStep;
+        EXPECT_EQ(byChanges.AfterRefresh(lvDocs, true, &changesHere, {}, &changes), strByWalk)
+            << "refresh " << iStep;
+        EXPECT_EQ(byChanges.Arrived(), byWalk.Arrived()) << "refresh " << iStep;
+        EXPECT_EQ(changesHere, walkHere) << "refresh " << iStep;
+        // The same list once more, as a refresh that read nothing new.
+        EXPECT_EQ(byChanges.AfterRefresh(lvDocs, true, &changesHere), "") << "refresh " << iStep;
+        for (const std::string& strName : step.opened)
+            lvDocs.SetIcon(lvDocs.Item(strName), parvane::kIconOpened);
+        for (const std::string& strName : step.markedNew)
+            lvDocs.SetIcon(lvDocs.Item(strName), parvane::kIconNew);
+    }
+}
+
+TEST(NewDocumentNotice, WorkFollowsTheChangesNotTheList) {
+    // Refreshes that each bring one document and take one away, and
+    // refreshes that bring nothing, over a box of some thousand documents
+    // and one of a hundred times as many: the notice's CPU time grows with
+    // what changed, not with the list.
+    constexpr int kRefreshes = 40;
+    auto noticeCpu = [](int iDocs) {
+        parvane::ListItems lvDocs;
+        Docs file;
+        for (int i = 0; i < iDocs; ++i) file.emplace_back("doc" + std::to_string(i), 1 + i % 2);
+        NewDocumentNotice notice;
+        std::unordered_set<std::string> here;
+        parvane::ListChanges changes = Reconcile(lvDocs, file);
+        notice.AfterRefresh(lvDocs, true, &here, {}, &changes);
+        double dCpu = 0;
+        for (int r = 0; r < kRefreshes; ++r) {
+            file.erase(file.begin());
+            file.emplace_back("new" + std::to_string(r), parvane::kIconNew);
+            changes = Reconcile(lvDocs, file);
+            const double dStart = parvane::test::ThreadCpuSeconds();
+            const std::string strNotice = notice.AfterRefresh(lvDocs, true, &here, {}, &changes);
+            for (int k = 0; k < 10; ++k) notice.AfterRefresh(lvDocs, true, &here);  // unchanged
+            dCpu += parvane::test::ThreadCpuSeconds() - dStart;
+            EXPECT_EQ(strNotice, "New document: new" + std::to_string(r));
+        }
+        return dCpu;
+    };
+    noticeCpu(2000);  // caches and allocations warm
+    const double dSmall = noticeCpu(2000);
+    const double dLarge = noticeCpu(200000);
+    const double dGrowth = dLarge / (dSmall > 1e-6 ? dSmall : 1e-6);
+    std::printf("a hundred times the documents: %.1f times the notice's CPU\n", dGrowth);
+    // The few lookups a refresh costs miss the caches more in a large list;
+    // a walk of the list would grow at least a hundredfold.
+    EXPECT_LT(dGrowth, 30);
 }

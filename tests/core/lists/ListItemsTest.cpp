@@ -346,3 +346,73 @@ TEST(ListItems, StaysLinearWithManyItems) {
     std::printf("ten times the entries: %.1f times the CPU\n", dGrowth);
     EXPECT_LT(dGrowth, test::kLinearGrowthBound);
 }
+
+TEST(ListItems, CountsIconsAndVersionsEveryChange) {
+    ListItems list;
+    auto expectCounts = [&](int iOpened, int iNew, const char* pszAfter) {
+        EXPECT_EQ(list.CountWithIcon(kIconOpened), iOpened) << pszAfter;
+        EXPECT_EQ(list.CountWithIcon(kIconNew), iNew) << pszAfter;
+        int iWalkedNew = 0;
+        for (int i = 1; i <= list.Count(); ++i) iWalkedNew += list.Item(i)->Icon == kIconNew;
+        EXPECT_EQ(iWalkedNew, iNew) << pszAfter;
+    };
+    expectCounts(0, 0, "nothing");
+    EXPECT_EQ(list.CountWithIcon(7), 0);
+    std::uint64_t iVersion = list.Version();
+    auto expectNewVersion = [&](const char* pszAfter) {
+        EXPECT_GT(list.Version(), iVersion) << pszAfter;
+        iVersion = list.Version();
+    };
+
+    list.Add("a", "a", kIconNew);
+    list.Add("b", "b", kIconOpened);
+    expectNewVersion("add");
+    list.Append(
+        {{"c", "c", kIconNew, ""}, {"a", "again", kIconOpened, ""}, {"d", "d", kIconNew, ""}});
+    expectNewVersion("append");
+    expectCounts(1, 3, "append, a taken key left out");
+    list.SetIcon(list.Item("a"), kIconOpened);
+    expectNewVersion("set icon");
+    list.SetIconAt(2, kIconNew);  // b
+    expectNewVersion("set icon at");
+    expectCounts(1, 3, "icons");
+    list.Remove(list.PositionOf(list.Item("c")));
+    expectNewVersion("remove");
+    expectCounts(1, 2, "remove");
+    list.Update({false, true}, {{"e", "e", kIconOpened, ""}});  // b leaves
+    expectNewVersion("update");
+    expectCounts(2, 1, "update");
+
+    // A reconciliation tells which icons went which way, and the versions
+    // it took the list between.
+    {
+        ListItems::Reconciliation reconciliation(list);
+        reconciliation.Meet("a", kIconNew);     // sent anew
+        reconciliation.Meet("d", kIconOpened);  // read elsewhere
+        reconciliation.Meet("f", kIconNew);     // arrived; e left
+        ListChanges changes;
+        reconciliation.Finish(&changes);
+        EXPECT_EQ(changes.renewed, std::vector<std::string>{"a"});
+        EXPECT_EQ(changes.opened, std::vector<std::string>{"d"});
+        EXPECT_EQ(changes.added, std::vector<std::string>{"f"});
+        EXPECT_EQ(changes.removed, std::vector<std::string>{"e"});
+        EXPECT_EQ(changes.iVersionBefore, iVersion);
+        EXPECT_EQ(changes.iVersionAfter, list.Version());
+        expectNewVersion("reconciliation");
+    }
+    expectCounts(1, 2, "reconciliation");
+    {
+        // The same file again changes nothing, not even the version.
+        ListItems::Reconciliation reconciliation(list);
+        for (const char* pszName : {"a", "d", "f"})
+            reconciliation.Meet(pszName, list.Item(pszName)->Icon);
+        ListChanges changes;
+        reconciliation.Finish(&changes);
+        EXPECT_TRUE(changes.Empty());
+        EXPECT_EQ(changes.iVersionBefore, changes.iVersionAfter);
+        EXPECT_EQ(list.Version(), iVersion);
+    }
+    list.RemoveFlagged(std::vector<bool>(3, true));
+    expectNewVersion("remove all");
+    expectCounts(0, 0, "remove all");
+}
