@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "Utils.h"
 #include "box/BoxFileLock.h"
 #include "box/BoxFileStore.h"
+#include "net/Md5.h"
 #include "net/TransferFailure.h"
 #include "net/inetUtils.h"
 
@@ -165,6 +167,24 @@ std::string StoredBodyProblem(Inbox& inbox, const std::string& strName, std::int
         return Tr("the server holds %1 of its %2 bytes afterwards",
                   {std::to_string(response.iContentLength), std::to_string(iSize)});
     return {};
+}
+
+// Whether the upload's answer itself shows that the store holds exactly
+// the bytes of strFName: its tag is their digest. Then no HEAD is needed to
+// see that it holds them. Only a small file is hashed, where the hash costs
+// less than the round trip it saves; a tag that is no digest of them (an
+// encrypted object's, say) leaves the check to the HEAD.
+bool StoredAsSent(Inbox& inbox, const std::string& strFName, std::uintmax_t iSize,
+                  const std::string& strETag) {
+    constexpr std::uintmax_t kHashedAtMost = 256 * 1024;
+    if (iSize > kHashedAtMost || strETag.empty() || !BoxFileStore::PolicyFor(inbox).TagIsDigest())
+        return false;
+    std::string strBody;
+    if (!ReadRegularFile(strFName, strBody) || strBody.size() != iSize) return false;
+    std::string strTag = strETag;
+    if (strTag.size() >= 2 && strTag.front() == '"' && strTag.back() == '"')
+        strTag = strTag.substr(1, strTag.size() - 2);
+    return strTag == Md5Hex(strBody);
 }
 
 // Empties the information file of strName, only while it holds strName's
@@ -388,7 +408,7 @@ SendResult SendDocument(Inbox& inbox, const std::string& strBox, const std::stri
         // Listed only once the server is seen to hold it.
         std::error_code ecSize;
         const auto iLocalSize = std::filesystem::file_size(strFName, ecSize);
-        if (!ecSize) {
+        if (!ecSize && !StoredAsSent(inbox, strFName, iLocalSize, strStoredETag)) {
             bool fHoldsOther = false;
             if (const std::string strProblem = StoredBodyProblem(
                     inbox, strName, static_cast<std::int64_t>(iLocalSize), fHoldsOther);

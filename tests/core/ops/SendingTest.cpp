@@ -5,7 +5,9 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "BoxServer.h"
@@ -13,6 +15,7 @@
 #include "ScriptedServer.h"
 #include "ServerInboxFixture.h"
 #include "TempDir.h"
+#include "net/Md5.h"
 
 namespace parvane::test {
 namespace {
@@ -422,6 +425,72 @@ TEST(SendingScripted, AnUploadKeptInPartIsNotListedAndTakenBack) {
         }
     }
     EXPECT_EQ(iBodyPuts, 2);
+}
+
+// An object store answers an upload with the digest of what it stored:
+// when that is the file's own digest, nothing more is asked to see that the
+// body is there; any other tag leaves the check to a HEAD.
+TEST(SendingScripted, AnUploadAnsweredWithItsOwnDigestIsNotAskedForAgain) {
+    const std::string strBody = "the body of the report";
+    struct Case {
+        const char* szWhat;
+        bool fOwnDigest;
+    };
+    for (const Case& c : {Case{"own digest", true}, Case{"another tag", false}}) {
+        SCOPED_TRACE(c.szWhat);
+        std::mutex mutex;
+        std::map<std::string, std::string> objects = {
+            {"/boxes/bob.box", "<box><documents/></box>"}};
+        ScriptedServer store([&](const ScriptedServer::Request& request) {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto it = objects.find(request.strPath);
+            if (request.strMethod == "PUT") {
+                if (request.Header("If-None-Match") == "*" && it != objects.end())
+                    return ScriptedServer::Answer("HTTP/1.1 412 Precondition Failed");
+                objects[request.strPath] = request.strBody;
+                const std::string strTag =
+                    c.fOwnDigest ? Md5Hex(request.strBody) : std::string(32, 'f');
+                return ScriptedServer::Answer("HTTP/1.1 200 OK", "", {"ETag: \"" + strTag + "\""});
+            }
+            if (it == objects.end()) return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
+            const std::vector<std::string> tag = {"ETag: \"" + Md5Hex(it->second) + "\""};
+            if (request.strMethod == "HEAD")
+                return ScriptedServer::Reply{
+                    {{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) +
+                          "\r\n" + tag[0] + "\r\nConnection: close\r\n\r\n",
+                      0}}};
+            return ScriptedServer::Answer("HTTP/1.1 200 OK", it->second, tag);
+        });
+        TempDir app, local;
+        FakeDesktop desk;
+        desk.prompts.inputAnswers = {std::string("about it")};
+        Inbox inbox(desk.Services(false), app.Str());
+        inbox.UseSettings(
+            {.strServerRoot = store.URL("/"), .strBoxName = "alice", .strS3Region = "us-east-1"});
+        inbox.UseLogin("AKIDEXAMPLE", "wJalrXUtnFEMI");
+        WriteFile(local.Path() / "report.txt", strBody);
+
+        const SendResult result =
+            inbox.CreateDocument("bob", (local.Path() / "report.txt").string());
+
+        EXPECT_EQ(result.status, SendStatus::Sent)
+            << ::testing::PrintToString(desk.prompts.MessageTexts());
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_EQ(objects["/documents/report.txt"], strBody);
+            EXPECT_NE(objects["/boxes/bob.box"].find("report.txt"), std::string::npos);
+        }
+        // The HEADs of the body after its upload.
+        int iAfter = 0;
+        bool fUploaded = false;
+        for (const auto& request : store.Requests()) {
+            if (request.strPath != "/documents/report.txt") continue;
+            if (request.strMethod == "PUT") fUploaded = true;
+            if (fUploaded && request.strMethod == "HEAD") ++iAfter;
+        }
+        EXPECT_TRUE(fUploaded);
+        EXPECT_EQ(iAfter, c.fOwnDigest ? 0 : 1);
+    }
 }
 
 TEST_F(SendingTest, AFailedPresenceCheckNeverOverwrites) {
