@@ -387,7 +387,9 @@ void DocsActions::tmrDetails_Timer() {
     if (m_cache.FetchNext(VisibleNames())) return;
     if (IsSortedByDetails() && m_cache.FetchAnyWaiting()) return;
     tmrDetails->stop();
+    if (m_sinceKept.isValid() && m_sinceKept.elapsed() < kKeepEveryMs) return;
     m_cache.Save();
+    m_sinceKept.start();
 }
 
 std::vector<std::string> DocsActions::VisibleNames() const {

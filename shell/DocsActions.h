@@ -6,6 +6,7 @@
 // between the two views, kept for the next start.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <Qt>
 #include <functional>
@@ -54,6 +55,10 @@ public:
     // How often the background reading takes one document, while the
     // inbox is idle.
     static constexpr int kFetchEveryMs = 50;
+    // The details read are written for the next start at most this often
+    // while running (and always at the end): writing them walks every
+    // document, which a changed refresh of a large box would pay each time.
+    static constexpr int kKeepEveryMs = 60000;
 
     DocsActions(QWidget& window, parvane::Inbox& inbox, KeyedListView& lvDocs,
                 KeyedListModel& docsModel, DropQueue& drops, Hooks hooks);
@@ -149,6 +154,7 @@ private:
     DropQueue& m_drops;
     Hooks m_hooks;
     parvane::DocDetailsCache m_cache;
+    QElapsedTimer m_sinceKept;  // since the details were last written
     std::unique_ptr<DocDetailsModel> m_pModel;
     QSortFilterProxyModel* m_pProxy = nullptr;
     QObject* m_pEvents = nullptr;  // the keys and clicks of both views

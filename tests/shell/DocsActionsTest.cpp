@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -660,6 +661,38 @@ TEST_F(DocsActionsTest, OnlyWhatIsShownIsReadAndKeptForTheNextStart) {
         EXPECT_EQ(detailRequests(), 0);
         EXPECT_EQ(w->Docs().Cache().Find("d2999.txt")->strSender, "dora");
     }
+}
+
+// The details are written for the next start once they are first read,
+// then not again at every changed refresh (each write walks every
+// document) but at most once a while, and always at the end.
+TEST_F(DocsActionsTest, TheKeptDetailsAreWrittenNotAtEveryChangedRefreshButAtTheEnd) {
+    WriteBox("<document new=\"no\">first.txt</document><document new=\"no\">gone.txt</document>");
+    std::filesystem::path kept;
+    {
+        auto w = Start();
+        w->tmrRefresh->stop();
+        ASSERT_TRUE(AllRead(*w));
+        QElapsedTimer sinceKept;
+        sinceKept.start();
+        kept = w->inbox().strCachePath() + "/.parvane-details";
+        const std::string strFirst = ReadFile(kept);
+        EXPECT_NE(strFirst.find("gone.txt"), std::string::npos);
+
+        WriteBox(
+            "<document new=\"no\">first.txt</document><document new=\"yes\">came.txt</document>");
+        w->tmrRefresh_Timer();
+        ASSERT_TRUE(guitest::WaitFor([&] { return w->inbox().lvDocs().Item("came.txt"); }));
+        ASSERT_TRUE(AllRead(*w));
+        ASSERT_NE(w->Docs().Cache().Find("came.txt"), nullptr);
+        if (sinceKept.elapsed() < DocsActions::kKeepEveryMs) {
+            EXPECT_EQ(ReadFile(kept), strFirst);
+        }
+    }
+    const std::string strLast = ReadFile(kept);
+    EXPECT_EQ(strLast.find("gone.txt"), std::string::npos);
+    EXPECT_NE(strLast.find("came.txt"), std::string::npos);
+    EXPECT_NE(strLast.find("first.txt"), std::string::npos);
 }
 
 // A report sorted by sender, size or time needs every document's details:
