@@ -236,9 +236,14 @@ TEST_F(S3Inbox, SendersRacingForOneNameOverwriteNothing) {
             {
                 test::FakeDesktop desk;
                 auto inbox = MakeInbox(desk);
-                // The description first (asked before the upload); then,
-                // when the name was taken meanwhile, a name of its own.
-                desk.prompts.inputAnswers = {std::string(""), "same-" + std::to_string(i) + ".txt"};
+                // An empty description; a name of its own when same.txt is
+                // taken, found by the check before the description (when
+                // another sender was quicker) or by the upload after it.
+                const std::string strOwnName = "same-" + std::to_string(i) + ".txt";
+                desk.prompts.onInput = [&](const test::FakePrompts::Input& input) {
+                    desk.prompts.inputAnswers = {
+                        input.asked == test::FakePrompts::Asked::NewName ? strOwnName : ""};
+                };
                 const SendResult sent =
                     inbox->CreateDocument("bob", (folder / "same.txt").string());
                 if (sent.status == SendStatus::Sent) {
