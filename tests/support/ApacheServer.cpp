@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "LoopbackPort.h"
 
@@ -124,7 +127,20 @@ void FinishServing(pid_t server) {
 
 std::string ApacheServer::AccessLog() const {
     FinishServing(m_process.ServerPid());
-    return ReadFile(m_dir.Path() / "access.log");
+    // In the order the requests began, each line without its start.
+    std::istringstream lines(ReadFile(m_dir.Path() / "access.log"));
+    std::vector<std::pair<long long, std::string>> started;
+    for (std::string strLine; std::getline(lines, strLine);) {
+        const std::size_t iSpace = strLine.find(' ');
+        if (iSpace == std::string::npos) continue;
+        started.emplace_back(std::atoll(strLine.substr(0, iSpace).c_str()),
+                             strLine.substr(iSpace + 1));
+    }
+    std::stable_sort(started.begin(), started.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string strLog;
+    for (const auto& [iStart, strLine] : started) strLog += strLine + "\n";
+    return strLog;
 }
 
 // SIGWINCH: Apache's graceful stop.
