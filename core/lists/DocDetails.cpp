@@ -227,6 +227,13 @@ void DocDetailsCache::AfterRefresh(const ListChanges& changes) {
         m_fUnsaved = true;
     }
     const ListItems& lvDocs = m_lvDocs;
+    // The first read of a large box adds every name at once: one table of
+    // the right size instead of a dozen rehashes on the way. Only when it
+    // must grow anyway, since a reserve below the bucket count shrinks it.
+    const std::size_t nAfter = m_entries.size() + changes.added.size();
+    if (static_cast<float>(nAfter) >
+        static_cast<float>(m_entries.bucket_count()) * m_entries.max_load_factor())
+        m_entries.reserve(nAfter);
     for (const std::string& strName : changes.added) {
         const ListItem* pItem = lvDocs.Item(strName);
         if (!pItem) continue;
