@@ -235,16 +235,22 @@ void DocDetailsCache::AfterRefresh(const ListChanges& changes) {
         static_cast<float>(m_entries.bucket_count()) * m_entries.max_load_factor())
         m_entries.reserve(nAfter);
     for (const std::string& strName : changes.added) {
-        const ListItem* pItem = lvDocs.Item(strName);
-        if (!pItem) continue;
         Entry& entry = m_entries[strName];
-        // Kept from the last run: read again only when sent anew since.
-        const bool fKept = entry.fKnown && !entry.fListed;
-        const bool fRenewed = entry.iIcon == kIconOpened && pItem->Icon == kIconNew;
-        if (!fKept || fRenewed) SetWaiting(strName, entry, true);
-        if (fKept && fRenewed) m_fUnsaved = true;
+        // Kept from the last run: read again only when sent anew since. Only
+        // such a one needs its item (the icon): a listed one's icon is the
+        // list's, so the first read of a large box looks up nothing.
+        if (entry.fKnown && !entry.fListed) {
+            const ListItem* pItem = lvDocs.Item(strName);
+            if (!pItem) continue;
+            if (entry.iIcon == kIconOpened && pItem->Icon == kIconNew) {
+                SetWaiting(strName, entry, true);
+                m_fUnsaved = true;
+            }
+            entry.iIcon = pItem->Icon;
+        } else {
+            SetWaiting(strName, entry, true);
+        }
         entry.fListed = true;
-        entry.iIcon = pItem->Icon;
     }
     // Sent anew while listed, perhaps with other details: the read is
     // conditional on the tag it was read under.

@@ -110,7 +110,7 @@ private:
         bool fKnown = false;      // read at least once
         bool fWaiting = false;    // to be read (again)
         bool fListed = false;     // met by a refresh of this run (else kept from the last)
-        int iIcon = 0;            // the icon at the last refresh
+        int iIcon = 0;            // the icon kept from the last run (a listed one has the list's)
         int iTries = 0;           // reads that failed for a passing reason
     };
     void SetWaiting(const std::string& strName, Entry& entry, bool fWaiting);
