@@ -239,7 +239,7 @@ void DocDetailsCache::AfterRefresh(const ListChanges& changes) {
         // Kept from the last run: read again only when sent anew since. Only
         // such a one needs its item (the icon): a listed one's icon is the
         // list's, so the first read of a large box looks up nothing.
-        if (entry.fKnown && !entry.fListed) {
+        if (entry.pKnown && !entry.fListed) {
             const ListItem* pItem = lvDocs.Item(strName);
             if (!pItem) continue;
             if (entry.iIcon == kIconOpened && pItem->Icon == kIconNew) {
@@ -264,7 +264,7 @@ void DocDetailsCache::AfterRefresh(const ListChanges& changes) {
 
 const DocDetails* DocDetailsCache::Find(const std::string& strName) const {
     auto it = m_entries.find(strName);
-    return it != m_entries.end() && it->second.fKnown ? &it->second.details : nullptr;
+    return it != m_entries.end() && it->second.pKnown ? &it->second.pKnown->details : nullptr;
 }
 
 bool DocDetailsCache::IsPending(const std::string& strName) const {
@@ -316,7 +316,7 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     FetchOptions options;
     options.fMayAskLogin = false;  // never a prompt for what nobody asked for
     options.iMaxBody = kMaxInfoBytes;
-    if (entry.fKnown) options.strIfNoneMatch = entry.strInfoETag;
+    if (entry.pKnown) options.strIfNoneMatch = entry.pKnown->strInfoETag;
     const std::string strInfoTag = options.strIfNoneMatch;
     ++m_iRequests;
     const HttpResponse info =
@@ -331,16 +331,17 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
     }
     const bool fUnchanged =
         info.iStatus == kStatusNotModified && !strInfoTag.empty() && !info.fTransportError;
-    DocDetails details = fUnchanged ? now.details : DocDetails{};
+    DocDetails details = fUnchanged && now.pKnown ? now.pKnown->details : DocDetails{};
+    std::string strNewTag = strInfoTag;
     if (!fUnchanged) {
         if (info.iStatus == kStatusOK && !info.fTransportError) {
             // Names that differ only in their dots ("a.b", "a_b") share one
             // information-file path: another document's file gives nothing.
             std::optional<DocDetails> parsed = ParseDocInfo(info.strBody);
             if (parsed && parsed->strFileName == strName) details = std::move(*parsed);
-            now.strInfoETag = info.strETag;
+            strNewTag = info.strETag;
         } else {
-            now.strInfoETag.clear();
+            strNewTag.clear();
         }
     }
 
@@ -357,8 +358,9 @@ void DocDetailsCache::Fetch(const std::string& strName, Entry& entry) {
         details.iSize = headers.iContentLength;
         details.iReceived = ParseHttpDate(HeaderValue(headers.strHeader, "Last-Modified"));
     }
-    after.details = std::move(details);
-    after.fKnown = true;
+    if (!after.pKnown) after.pKnown = std::make_unique<Known>();
+    after.pKnown->details = std::move(details);
+    after.pKnown->strInfoETag = std::move(strNewTag);
     SetWaiting(strName, after, false);
     m_fUnsaved = true;
     if (onChanged) onChanged(strName);
@@ -396,16 +398,17 @@ void DocDetailsCache::Load(const std::string& strFile, const std::string& strOwn
         auto [it, fNew] = m_entries.try_emplace(f[0]);
         if (!fNew) continue;
         Entry& entry = it->second;
-        entry.strInfoETag = f[1];
+        entry.pKnown = std::make_unique<Known>();
+        entry.pKnown->strInfoETag = f[1];
         entry.iIcon = static_cast<int>(iIcon);
-        entry.details.fHasInfo = iHasInfo == 1;
-        entry.details.strFileName = f[4];
-        entry.details.strDescription = f[5];
-        entry.details.strOwner = f[6];
-        entry.details.strSender = f[7];
-        entry.details.iSize = iSize2;
-        entry.details.iReceived = iReceived;
-        entry.fKnown = true;
+        DocDetails& d = entry.pKnown->details;
+        d.fHasInfo = iHasInfo == 1;
+        d.strFileName = f[4];
+        d.strDescription = f[5];
+        d.strOwner = f[6];
+        d.strSender = f[7];
+        d.iSize = iSize2;
+        d.iReceived = iReceived;
         ++nKept;
     }
 }
@@ -423,12 +426,12 @@ bool DocDetailsCache::Save() {
         // What a refresh of this run no longer lists is not kept; what one
         // did not list yet (kept from the last run) stays.
         const ListItem* pItem = lvDocs.Item(strName);
-        if (!entry.fKnown || (entry.fListed && !pItem)) continue;
+        if (!entry.pKnown || (entry.fListed && !pItem)) continue;
         const int iIcon = pItem ? pItem->Icon : entry.iIcon;
-        const DocDetails& d = entry.details;
+        const DocDetails& d = entry.pKnown->details;
         AppendEscaped(strOut, strName);
         strOut += '\t';
-        AppendEscaped(strOut, entry.strInfoETag);
+        AppendEscaped(strOut, entry.pKnown->strInfoETag);
         strOut += '\t';
         strOut += std::to_string(iIcon);
         strOut += d.fHasInfo ? "\t1\t" : "\t0\t";

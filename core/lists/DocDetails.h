@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -104,14 +105,18 @@ public:
     int RequestCount() const { return m_iRequests; }
 
 private:
-    struct Entry {
+    // Apart from the entry: most names of a large box are never read, and
+    // a small node per name keeps the first read of one cheap.
+    struct Known {
         DocDetails details;
         std::string strInfoETag;  // the tag the information file was read under
-        bool fKnown = false;      // read at least once
-        bool fWaiting = false;    // to be read (again)
-        bool fListed = false;     // met by a refresh of this run (else kept from the last)
-        int iIcon = 0;            // the icon kept from the last run (a listed one has the list's)
-        int iTries = 0;           // reads that failed for a passing reason
+    };
+    struct Entry {
+        std::unique_ptr<Known> pKnown;  // once read at least once
+        bool fWaiting = false;          // to be read (again)
+        bool fListed = false;           // met by a refresh of this run (else kept from the last)
+        int iIcon = 0;   // the icon kept from the last run (a listed one has the list's)
+        int iTries = 0;  // reads that failed for a passing reason
     };
     void SetWaiting(const std::string& strName, Entry& entry, bool fWaiting);
     void Fetch(const std::string& strName, Entry& entry);
