@@ -425,8 +425,10 @@ bool DocDetailsCache::Save() {
         if (nKept == kMaxKept) break;
         // What a refresh of this run no longer lists is not kept; what one
         // did not list yet (kept from the last run) stays.
+        // Most names of a large box were never read: no lookup for them.
+        if (!entry.pKnown) continue;
         const ListItem* pItem = lvDocs.Item(strName);
-        if (!entry.pKnown || (entry.fListed && !pItem)) continue;
+        if (entry.fListed && !pItem) continue;
         const int iIcon = pItem ? pItem->Icon : entry.iIcon;
         const DocDetails& d = entry.pKnown->details;
         AppendEscaped(strOut, strName);
