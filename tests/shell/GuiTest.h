@@ -33,8 +33,9 @@ inline bool WaitFor(const std::function<bool()>& pred, int iTimeoutMs = 2000) {
 }
 
 // Makes the window the active one. Other test programs share the display and
-// may take the activation in between, so this asks again until it holds.
-inline bool Activate(QWidget* pWindow, int iTimeoutMs = 5000) {
+// may take the activation in between, so this asks again until it holds;
+// the bound only ends a run that is stuck, so a busy display gets long.
+inline bool Activate(QWidget* pWindow, int iTimeoutMs = 20000) {
     QElapsedTimer timer;
     timer.start();
     do {

@@ -196,7 +196,6 @@ void ApacheServer::Start() {
         GiveToServer(dir / "htdigest");
     }
 
-    m_iPort = FreePort();
     std::string strTemplate =
         ReadFile(fs::path(PARVANE_SOURCE_DIR) / "tests/support/apache/parvane-test.conf.in");
     if (strTemplate.empty()) {
@@ -204,27 +203,36 @@ void ApacheServer::Start() {
         return;
     }
     strTemplate += m_options.strExtraConfig;
-    ReplaceAll(strTemplate, "@DIR@", dir.string());
-    ReplaceAll(strTemplate, "@DOCROOT@", m_docRoot.string());
-    ReplaceAll(strTemplate, "@PORT@", std::to_string(m_iPort));
-    ReplaceAll(strTemplate, "@MODDIR@", kModules);
-    ReplaceAll(strTemplate, "@USERLINES@", strUserLines);
-    ReplaceAll(strTemplate, "@REDIRECT@",
-               "http://127.0.0.1:" + std::to_string(m_iPort) + "/documents/");
-    const fs::path conf = dir / "httpd.conf";
-    // "FileETag Digest" is recent; older servers get the next best tags.
-    std::string strConf = strTemplate;
-    ReplaceAll(strConf, "@FILEETAG@", "Digest");
-    WriteFile(conf, strConf);
-    if (RunWithInput({kApache, "-t", "-f", conf.string()}, "") != 0) {
-        strConf = strTemplate;
-        ReplaceAll(strConf, "@FILEETAG@", "MTime Size");
+    // A free port may be taken between the look-up and the server's bind:
+    // then once more on another.
+    for (int iTry = 0; iTry < 3; ++iTry) {
+        m_iPort = FreePort();
+        std::string strPorted = strTemplate;
+        ReplaceAll(strPorted, "@DIR@", dir.string());
+        ReplaceAll(strPorted, "@DOCROOT@", m_docRoot.string());
+        ReplaceAll(strPorted, "@PORT@", std::to_string(m_iPort));
+        ReplaceAll(strPorted, "@MODDIR@", kModules);
+        ReplaceAll(strPorted, "@USERLINES@", strUserLines);
+        ReplaceAll(strPorted, "@REDIRECT@",
+                   "http://127.0.0.1:" + std::to_string(m_iPort) + "/documents/");
+        const fs::path conf = dir / "httpd.conf";
+        // "FileETag Digest" is recent; older servers get the next best tags.
+        std::string strConf = strPorted;
+        ReplaceAll(strConf, "@FILEETAG@", "Digest");
         WriteFile(conf, strConf);
-    }
-
-    if (!m_process.Start({kApache, "-f", conf.string(), "-DFOREGROUND"}, dir / "stderr.log",
-                         m_iPort, &m_strWhy))
+        if (RunWithInput({kApache, "-t", "-f", conf.string()}, "") != 0) {
+            strConf = strPorted;
+            ReplaceAll(strConf, "@FILEETAG@", "MTime Size");
+            WriteFile(conf, strConf);
+        }
+        if (m_process.Start({kApache, "-f", conf.string(), "-DFOREGROUND"}, dir / "stderr.log",
+                            m_iPort, &m_strWhy)) {
+            m_strWhy.clear();
+            return;
+        }
         m_strWhy += ErrorLog();
+        if (m_strWhy.find("in use") == std::string::npos) return;
+    }
 }
 
 }  // namespace parvane::test

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "LoopbackPort.h"
 #include "TempDir.h"
@@ -209,6 +211,52 @@ void OnChild(int) {}
 
 }  // namespace
 
+namespace {
+
+// The inodes of the sockets listening on the loopback port, from the
+// kernel's table ("0100007F:1F90 ... 0A" is 127.0.0.1:8080 listening).
+std::vector<std::string> ListeningInodes(int iPort) {
+    std::vector<std::string> inodes;
+    std::ifstream table("/proc/net/tcp");
+    std::string strLine;
+    std::getline(table, strLine);  // the heading
+    char szPort[8];
+    std::snprintf(szPort, sizeof szPort, ":%04X", static_cast<unsigned>(iPort));
+    while (std::getline(table, strLine)) {
+        std::istringstream fields(strLine);
+        std::string strSlot, strLocal, strRemote, strState, strQueues, strTimer, strRetr, strUid,
+            strTimeout, strInode;
+        fields >> strSlot >> strLocal >> strRemote >> strState >> strQueues >> strTimer >>
+            strRetr >> strUid >> strTimeout >> strInode;
+        if (strState == "0A" && strLocal.size() > 5 &&
+            strLocal.compare(strLocal.size() - 5, 5, szPort) == 0)
+            inodes.push_back(strInode);
+    }
+    return inodes;
+}
+
+// Whether the port is listened on by a process of the group: a port found
+// free may be taken by another test's server before ours binds it, and
+// that one would answer in its place.
+bool GroupListensOn(pid_t pgid, int iPort) {
+    const std::vector<std::string> inodes = ListeningInodes(iPort);
+    if (inodes.empty()) return false;
+    for (pid_t pid : ProcessesInGroup(pgid)) {
+        // The process may end meanwhile: every step without throwing.
+        std::error_code error;
+        for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+             !error && it != end; it.increment(error)) {
+            std::error_code linkError;
+            const std::string strTarget = fs::read_symlink(it->path(), linkError).string();
+            for (const std::string& strInode : inodes)
+                if (strTarget == "socket:[" + strInode + "]") return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool ServerProcess::Start(const std::vector<std::string>& argv, const fs::path& log, int iPort,
                           std::string* pstrWhy) {
     // Built before the fork: the child of a threaded process may not allocate.
@@ -246,7 +294,7 @@ bool ServerProcess::Start(const std::vector<std::string>& argv, const fs::path& 
             *pstrWhy = argv[0] + " stopped at start: " + ReadFile(log);
             return false;
         }
-        if (Answers(iPort)) return true;
+        if (Answers(iPort) && GroupListensOn(pid, iPort)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     Stop();
