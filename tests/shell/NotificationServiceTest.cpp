@@ -231,12 +231,20 @@ TEST_F(WindowNotices, OneNoticePerTickAndItsClickShowsTheDocument) {
     w->Docs().MakeCurrent("a.doc");
     w->hide();
     ASSERT_TRUE(guitest::WaitFor([&] { return !w->isVisible(); }, kWaitMs));
+    // Activated once is what the click does: other test programs on the
+    // display may take the activation right after.
+    bool fActivated = false;
+    const QMetaObject::Connection focus =
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, [&](QWindow* pWindow) {
+            fActivated = fActivated || (pWindow && pWindow == w->windowHandle());
+        });
     recorder.Invoke(static_cast<unsigned>(calls[1]["id"].toInt()), "default");
     ASSERT_TRUE(guitest::WaitFor([&] { return w->isVisible(); }, kWaitMs));
     ASSERT_NE(w->Docs().SelectedItem(), nullptr);
     EXPECT_EQ(w->Docs().SelectedItem()->Key, kMarkupName);
     EXPECT_EQ(w->Docs().SelectedNames(), std::vector<std::string>{kMarkupName});
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_TRUE(guitest::WaitFor([&] { return fActivated || w->isActiveWindow(); }, 20000));
+    QObject::disconnect(focus);
 }
 
 }  // namespace
