@@ -218,48 +218,100 @@ void DocDetailsCache::SetWaiting(const std::string& strName, Entry& entry, bool 
     m_queue.push_back(strName);
 }
 
+bool DocDetailsCache::KeptListed(Entry& entry, const ListItem& item) {
+    entry.fListed = true;
+    const bool fRenewed = entry.iIcon == kIconOpened && item.Icon == kIconNew;
+    entry.iIcon = item.Icon;
+    return fRenewed;
+}
+
 void DocDetailsCache::AfterRefresh(const ListChanges& changes) {
     for (const std::string& strName : changes.removed) {
         auto it = m_entries.find(strName);
-        if (it == m_entries.end()) continue;
+        if (it == m_entries.end()) {
+            // Listed and never tried.
+            if (m_nUnread > 0) --m_nUnread;
+            continue;
+        }
         SetWaiting(strName, it->second, false);
         m_entries.erase(it);
         m_fUnsaved = true;
     }
+    if (!changes.added.empty() || !changes.removed.empty()) m_iScan = 0;
     const ListItems& lvDocs = m_lvDocs;
-    // The first read of a large box adds every name at once: one table of
-    // the right size instead of a dozen rehashes on the way. Only when it
-    // must grow anyway, since a reserve below the bucket count shrinks it.
-    const std::size_t nAfter = m_entries.size() + changes.added.size();
-    if (static_cast<float>(nAfter) >
-        static_cast<float>(m_entries.bucket_count()) * m_entries.max_load_factor())
-        m_entries.reserve(nAfter);
-    for (const std::string& strName : changes.added) {
-        Entry& entry = m_entries[strName];
-        // Kept from the last run: read again only when sent anew since. Only
-        // such a one needs its item (the icon): a listed one's icon is the
-        // list's, so the first read of a large box looks up nothing.
-        if (entry.pKnown && !entry.fListed) {
+    // A name new to the list waits without an entry; only the names kept
+    // from the last run are met, read again when sent anew since. Every
+    // entry not listed yet is one of those: when they are fewer than the
+    // added names (a first read of a large box), they are looked up in the
+    // list instead, so that nothing is done per added name.
+    std::size_t nKept = 0;
+    if (m_entries.size() < changes.added.size()) {
+        std::vector<std::pair<int, const std::string*>> renewed;  // position, name
+        for (auto& [strName, entry] : m_entries) {
+            if (entry.fListed) continue;
             const ListItem* pItem = lvDocs.Item(strName);
             if (!pItem) continue;
-            if (entry.iIcon == kIconOpened && pItem->Icon == kIconNew) {
+            ++nKept;
+            if (KeptListed(entry, *pItem)) renewed.emplace_back(0, &strName);
+        }
+        // They wait in list order, as when met one by one.
+        if (renewed.size() > 1)
+            for (auto& [iPos, pName] : renewed) lvDocs.Item(*pName, &iPos);
+        std::sort(renewed.begin(), renewed.end());
+        for (const auto& [iPos, pName] : renewed) {
+            SetWaiting(*pName, m_entries.find(*pName)->second, true);
+            m_fUnsaved = true;
+        }
+    } else {
+        for (const std::string& strName : changes.added) {
+            auto it = m_entries.find(strName);
+            if (it == m_entries.end()) continue;
+            ++nKept;
+            Entry& entry = it->second;
+            if (entry.fListed) {
+                SetWaiting(strName, entry, true);
+                continue;
+            }
+            const ListItem* pItem = lvDocs.Item(strName);
+            if (pItem && KeptListed(entry, *pItem)) {
                 SetWaiting(strName, entry, true);
                 m_fUnsaved = true;
             }
-            entry.iIcon = pItem->Icon;
-        } else {
-            SetWaiting(strName, entry, true);
         }
-        entry.fListed = true;
     }
+    m_nUnread += changes.added.size() - std::min(nKept, changes.added.size());
     // Sent anew while listed, perhaps with other details: the read is
-    // conditional on the tag it was read under.
+    // conditional on the tag it was read under. One never tried waits
+    // already.
     for (const std::string& strName : changes.renewed) {
         auto it = m_entries.find(strName);
         if (it == m_entries.end()) continue;
         SetWaiting(strName, it->second, true);
         it->second.iIcon = kIconNew;
     }
+}
+
+void DocDetailsCache::AdoptListed() {
+    const ListItems& lvDocs = m_lvDocs;
+    const int n = lvDocs.Count();
+    for (int iPos = 1; iPos <= n; ++iPos) {
+        const ListItem* pItem = lvDocs.Item(iPos);
+        auto it = m_entries.find(pItem->Key);
+        if (it == m_entries.end()) {
+            ++m_nUnread;
+        } else if (KeptListed(it->second, *pItem)) {
+            SetWaiting(pItem->Key, it->second, true);
+            m_fUnsaved = true;
+        }
+    }
+}
+
+DocDetailsCache::Entry& DocDetailsCache::EntryToRead(const std::string& strName) {
+    Entry& entry = m_entries[strName];
+    entry.fListed = true;
+    if (m_nUnread > 0) --m_nUnread;
+    SetWaiting(strName, entry, true);
+    return entry;
 }
 
 const DocDetails* DocDetailsCache::Find(const std::string& strName) const {
@@ -269,16 +321,22 @@ const DocDetails* DocDetailsCache::Find(const std::string& strName) const {
 
 bool DocDetailsCache::IsPending(const std::string& strName) const {
     auto it = m_entries.find(strName);
-    return it != m_entries.end() && it->second.fWaiting;
+    if (it == m_entries.end()) return m_lvDocs.Item(strName) != nullptr;
+    return it->second.fWaiting;
 }
 
 bool DocDetailsCache::FetchNext(const std::vector<std::string>& wanted) {
-    if (m_nWaiting == 0 || m_session.IsBusy()) return false;
+    if (PendingCount() == 0 || m_session.IsBusy()) return false;
     // One that failed for a passing reason goes after the others.
     for (bool fRetries : {false, true}) {
         for (const std::string& strName : wanted) {
             auto it = m_entries.find(strName);
-            if (it == m_entries.end() || !it->second.fWaiting) continue;
+            if (it == m_entries.end()) {
+                if (fRetries || !m_lvDocs.Item(strName)) continue;
+                Fetch(strName, EntryToRead(strName));
+                return true;
+            }
+            if (!it->second.fWaiting) continue;
             if (!fRetries && it->second.iTries > 0) continue;
             Fetch(strName, it->second);
             return true;
@@ -288,15 +346,39 @@ bool DocDetailsCache::FetchNext(const std::vector<std::string>& wanted) {
 }
 
 bool DocDetailsCache::FetchAnyWaiting() {
-    if (m_nWaiting == 0 || m_session.IsBusy()) return false;
+    if (PendingCount() == 0 || m_session.IsBusy()) return false;
+    // Those that began to wait while listed (sent anew, kept ones) and
+    // were not tried yet, then the names never tried in list order (the
+    // order they came in), then the ones that failed for a passing reason.
     while (!m_queue.empty()) {
         const std::string strName = std::move(m_queue.front());
         m_queue.pop_front();
         auto it = m_entries.find(strName);
         if (it == m_entries.end() || !it->second.fWaiting) continue;
+        if (it->second.iTries > 0) {
+            m_retries.push_back(strName);
+            continue;
+        }
+        Fetch(strName, it->second);
+        if (IsPending(strName)) m_retries.push_back(strName);
+        return true;
+    }
+    const ListItems& lvDocs = m_lvDocs;
+    while (m_nUnread > 0 && m_iScan < lvDocs.Count()) {
+        const std::string strName = lvDocs.Item(++m_iScan)->Key;
+        if (m_entries.contains(strName)) continue;
+        // One that fails waits in the queue, and from there with the retries.
+        Fetch(strName, EntryToRead(strName));
+        return true;
+    }
+    while (!m_retries.empty()) {
+        const std::string strName = std::move(m_retries.front());
+        m_retries.pop_front();
+        auto it = m_entries.find(strName);
+        if (it == m_entries.end() || !it->second.fWaiting) continue;
         Fetch(strName, it->second);
         // One that failed for a passing reason waits at the back again.
-        if (IsPending(strName)) m_queue.push_back(strName);
+        if (IsPending(strName)) m_retries.push_back(strName);
         return true;
     }
     return false;
@@ -304,7 +386,12 @@ bool DocDetailsCache::FetchAnyWaiting() {
 
 const DocDetails* DocDetailsCache::FetchNow(const std::string& strName, bool fAgain) {
     auto it = m_entries.find(strName);
-    if (it == m_entries.end()) return nullptr;
+    if (it == m_entries.end()) {
+        if (!m_lvDocs.Item(strName)) return nullptr;
+        if (m_session.IsBusy()) return nullptr;
+        Fetch(strName, EntryToRead(strName));
+        return Find(strName);
+    }
     if (fAgain) SetWaiting(strName, it->second, true);
     if (it->second.fWaiting && !m_session.IsBusy()) Fetch(strName, it->second);
     return Find(strName);
@@ -372,7 +459,18 @@ void DocDetailsCache::Load(const std::string& strFile, const std::string& strOwn
     m_fUnsaved = false;
     m_entries.clear();
     m_queue.clear();
+    m_retries.clear();
     m_nWaiting = 0;
+    m_nUnread = 0;
+    m_iScan = 0;
+    ReadKept();
+    // Loaded after a refresh: what it listed waits as after a first read.
+    AdoptListed();
+}
+
+void DocDetailsCache::ReadKept() {
+    const std::string& strFile = m_strFile;
+    const std::string& strOwner = m_strOwner;
     std::ifstream in(strFile, std::ios::binary);
     if (!in) return;
     in.seekg(0, std::ios::end);

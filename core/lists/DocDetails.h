@@ -65,13 +65,14 @@ public:
     // After a refresh that read the box, with what it changed: names that
     // left are forgotten; names new to the list, and listed ones sent anew
     // (opened, now new), wait to be read. A name kept from the last run
-    // waits only when it was sent anew since. Costs what changed.
+    // waits only when it was sent anew since. Costs what changed, or the
+    // names kept from the last run when they are fewer.
     void AfterRefresh(const ListChanges& changes);
 
     // The details read for that name, or nullptr while they are not.
     const DocDetails* Find(const std::string& strName) const;
     bool IsPending(const std::string& strName) const;
-    std::size_t PendingCount() const { return m_nWaiting; }
+    std::size_t PendingCount() const { return m_nWaiting + m_nUnread; }
 
     // Reads the details of the first of wanted (what the view shows) that
     // waits, the ones not tried yet first. False when none of them waits,
@@ -105,8 +106,8 @@ public:
     int RequestCount() const { return m_iRequests; }
 
 private:
-    // Apart from the entry: most names of a large box are never read, and
-    // a small node per name keeps the first read of one cheap.
+    // Apart from the entry: a name whose details were never tried has no
+    // entry at all while it waits, but once tried or read it has one.
     struct Known {
         DocDetails details;
         std::string strInfoETag;  // the tag the information file was read under
@@ -120,12 +121,24 @@ private:
     };
     void SetWaiting(const std::string& strName, Entry& entry, bool fWaiting);
     void Fetch(const std::string& strName, Entry& entry);
+    // The entry of a listed name that waits without one, about to be read.
+    Entry& EntryToRead(const std::string& strName);
+    // A kept name met in the list: it waits when it was sent anew since.
+    bool KeptListed(Entry& entry, const ListItem& item);
+    // Every listed name, as after a first read (for a Load after one).
+    void AdoptListed();
+    // The entries of the file of kept details, none listed yet.
+    void ReadKept();
 
     BoxSession& m_session;
     const ListItems& m_lvDocs;
     std::unordered_map<std::string, Entry> m_entries;
-    std::size_t m_nWaiting = 0;
-    std::deque<std::string> m_queue;  // in the order they began to wait; may hold others
+    std::size_t m_nWaiting = 0;  // entries that wait
+    // Listed names without an entry: never tried, they wait to be read.
+    std::size_t m_nUnread = 0;
+    std::deque<std::string> m_queue;    // in the order they began to wait; may hold others
+    std::deque<std::string> m_retries;  // failed in FetchAnyWaiting, tried after the others
+    int m_iScan = 0;                    // list positions below this hold no name without an entry
     std::string m_strFile;
     std::string m_strOwner;
     bool m_fUnsaved = false;

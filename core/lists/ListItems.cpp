@@ -690,13 +690,15 @@ void ListItems::Reconciliation::Finish(ListChanges* pChanges) {
         fRemove[i] = !st.met[impl.IdAt(i)];
         if (pChanges && fRemove[i]) pChanges->removed.push_back(impl.cells[impl.IdAt(i)].item.Key);
     }
-    if (pChanges) {
-        pChanges->added.reserve(pChanges->added.size() + st.added.size());
-        for (const ListItem& item : st.added) pChanges->added.push_back(item.Key);
-    }
     std::vector<std::uint32_t> ids;
     m_list.Rearrange(fRemove, std::move(st.added), &ids);
-    if (pChanges) pChanges->iVersionAfter = impl.iVersion;
+    if (pChanges) {
+        // What was appended: a new name the file gives twice, once.
+        pChanges->added.reserve(pChanges->added.size() + ids.size());
+        for (const std::uint32_t id : ids)
+            if (id != kNone) pChanges->added.push_back(impl.cells[id].item.Key);
+        pChanges->iVersionAfter = impl.iVersion;
+    }
 
     // This file's entries with their cells are what the next refresh meets
     // first; a repeated new name was left out.

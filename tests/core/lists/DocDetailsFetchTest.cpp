@@ -393,6 +393,60 @@ TEST_F(DocDetailsFetch, KeptOnDiskARestartReadsOnlyWhatWasSentAnew) {
     EXPECT_EQ(m_cache->PendingCount(), 0u);
 }
 
+// Fewer names kept than listed: the rest wait without a lookup each, the
+// kept ones only when sent anew since, and the report's reads take the one
+// sent anew first, then the others in list order.
+TEST_F(DocDetailsFetch, AFewKeptOfALargeBoxTheRestWaitInListOrder) {
+    auto box = [](int iRenewed, int iGone1, int iGone2) {
+        std::string strDocs;
+        for (int i = 0; i < 50; ++i) {
+            if (i == iGone1 || i == iGone2) continue;
+            strDocs += std::string("<document new=\"") + (i == iRenewed ? "yes" : "no") + "\">d" +
+                       std::to_string(i) + ".txt</document>";
+        }
+        return strDocs;
+    };
+    WriteBox(box(-1, -1, -1));
+    Refresh();
+    EXPECT_EQ(m_cache->PendingCount(), 50u);
+    while (m_cache->FetchNext({"d10.txt", "d20.txt"})) {
+    }
+    EXPECT_EQ(m_cache->PendingCount(), 48u);
+
+    WriteBox(box(20, -1, -1));
+    Restart();
+    Refresh();
+    EXPECT_EQ(m_cache->PendingCount(), 49u);
+    EXPECT_TRUE(m_cache->IsPending("d20.txt"));
+    EXPECT_FALSE(m_cache->IsPending("d10.txt"));
+    EXPECT_NE(m_cache->Find("d10.txt"), nullptr);
+    EXPECT_TRUE(m_cache->IsPending("d0.txt"));
+    EXPECT_EQ(m_cache->Find("d0.txt"), nullptr);
+    EXPECT_FALSE(m_cache->IsPending("d50.txt"));
+
+    ASSERT_TRUE(m_cache->FetchAnyWaiting());
+    EXPECT_FALSE(m_cache->IsPending("d20.txt"));
+    EXPECT_EQ(m_cache->Find("d0.txt"), nullptr);
+    ASSERT_TRUE(m_cache->FetchAnyWaiting());
+    EXPECT_NE(m_cache->Find("d0.txt"), nullptr);
+    EXPECT_EQ(m_cache->Find("d1.txt"), nullptr);
+    ASSERT_TRUE(m_cache->FetchAnyWaiting());
+    EXPECT_NE(m_cache->Find("d1.txt"), nullptr);
+    EXPECT_EQ(m_cache->PendingCount(), 46u);
+
+    // One never read and one read leave: one fewer waits.
+    WriteBox(box(20, 2, 10));
+    Refresh();
+    EXPECT_EQ(m_cache->PendingCount(), 45u);
+    EXPECT_FALSE(m_cache->IsPending("d2.txt"));
+    EXPECT_EQ(m_cache->Find("d10.txt"), nullptr);
+    int n = 0;
+    while (m_cache->FetchAnyWaiting()) ++n;
+    EXPECT_EQ(n, 45);
+    EXPECT_EQ(m_cache->PendingCount(), 0u);
+    EXPECT_NE(m_cache->Find("d49.txt"), nullptr);
+}
+
 TEST_F(DocDetailsFetch, AForeignOrBrokenKeptFileIsReadAsFarAsItMakesSense) {
     Refresh();
     EXPECT_EQ(FetchAll(), 2);
@@ -429,10 +483,15 @@ TEST_F(DocDetailsFetch, AForeignOrBrokenKeptFileIsReadAsFarAsItMakesSense) {
     }
     EXPECT_TRUE(m_desk.prompts.messages.empty());
 
-    // Loaded for another box (the own box changed): nothing of this one's.
+    // Loaded for another box (the own box changed): nothing of this one's,
+    // and what is still listed waits to be read as after a first read.
     ASSERT_TRUE(m_cache->Save());
     m_cache->Load(KeptFile(), m_inbox->strMyBoxPath() + "-other");
     EXPECT_EQ(m_cache->Find("welcome.txt"), nullptr);
+    EXPECT_EQ(m_cache->PendingCount(), 2u);
+    EXPECT_TRUE(m_cache->IsPending("welcome.txt"));
+    EXPECT_EQ(FetchAll(), 2);
+    EXPECT_EQ(m_cache->Find("welcome.txt")->strSender, "carol");
     EXPECT_EQ(m_cache->PendingCount(), 0u);
 }
 

@@ -390,6 +390,7 @@ TEST(ListItems, CountsIconsAndVersionsEveryChange) {
         reconciliation.Meet("a", kIconNew);     // sent anew
         reconciliation.Meet("d", kIconOpened);  // read elsewhere
         reconciliation.Meet("f", kIconNew);     // arrived; e left
+        reconciliation.Meet("f", kIconOpened);  // a new name given twice: added once
         ListChanges changes;
         reconciliation.Finish(&changes);
         EXPECT_EQ(changes.renewed, std::vector<std::string>{"a"});
