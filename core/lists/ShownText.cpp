@@ -6,11 +6,7 @@
 
 namespace parvane {
 
-namespace {
-
-// The code point of the valid UTF-8 sequence at i and its length; a length
-// of 0 when none starts there.
-unsigned DecodeAt(const std::string& str, std::size_t i, std::size_t& iLength) {
+unsigned DecodeUtf8At(const std::string& str, std::size_t i, std::size_t& iLength) {
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(str[k]); };
     const unsigned char c = b(i);
     iLength = 0;
@@ -45,12 +41,10 @@ unsigned DecodeAt(const std::string& str, std::size_t i, std::size_t& iLength) {
     return cp;
 }
 
-}  // namespace
-
 std::size_t InvalidUtf8At(const std::string& strText) {
     for (std::size_t i = 0; i < strText.size();) {
         std::size_t n = 0;
-        DecodeAt(strText, i, n);
+        DecodeUtf8At(strText, i, n);
         if (n == 0) return i;
         i += n;
     }
@@ -67,7 +61,7 @@ std::string TerminalText(const std::string& strText) {
     strOut.reserve(strText.size());
     for (std::size_t i = 0; i < strText.size();) {
         std::size_t n = 0;
-        const unsigned cp = DecodeAt(strText, i, n);
+        const unsigned cp = DecodeUtf8At(strText, i, n);
         if (n == 0) {
             strOut += '?';
             ++i;
@@ -87,7 +81,7 @@ std::string VisibleBidi(const std::string& strText) {
     strOut.reserve(strText.size());
     for (std::size_t i = 0; i < strText.size();) {
         std::size_t n = 0;
-        const unsigned cp = DecodeAt(strText, i, n);
+        const unsigned cp = DecodeUtf8At(strText, i, n);
         if (n == 0) n = 1;
         if (IsBidiControl(cp)) {
             char sz[16];

@@ -13,6 +13,11 @@ namespace parvane {
 // U+2066–U+2069): each can turn the order in which what follows is shown.
 bool IsBidiControl(unsigned iCodePoint);
 
+// The code point of the valid UTF-8 sequence at i, its length in iLength;
+// iLength is 0 when no valid sequence starts there (an overlong form, a
+// surrogate, a cut sequence, a value above U+10FFFF).
+unsigned DecodeUtf8At(const std::string& str, std::size_t i, std::size_t& iLength);
+
 // The offset of the first byte that starts no valid UTF-8 sequence (an
 // overlong form, a surrogate, a cut sequence...); npos when it is all UTF-8.
 std::size_t InvalidUtf8At(const std::string& strText);
