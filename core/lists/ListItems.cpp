@@ -259,6 +259,8 @@ struct ListItems::Impl {
                 return id;
             }
         }
+        // An empty list (a first read) has nothing to hash the name for.
+        if (byKey.Size() == 0) return kNone;
         const std::uint32_t id = byKey.Find(strKey, HashOf(strKey));
         if (id != kNone) {
             if (iNextGuess < iSize) iResumeGuess = iNextGuess;
@@ -345,26 +347,40 @@ struct ListItems::Impl {
         return id != kNone && &cells[id].item == pItem ? id : kNone;
     }
 
-    // Cells for the items whose keys are neither listed nor repeated
+    // Cells for the n items whose keys are neither listed nor repeated
     // within the batch (the first one counts); nothing is listed yet.
-    // pIds, when given, gets each item's cell (kNone for one left out).
-    std::vector<std::uint32_t> Fresh(std::vector<ListItem>& items,
-                                     std::vector<std::uint32_t>* pIds = nullptr) {
+    // keyAt(i) is the key of the i-th, take(i, item) fills a cell's item
+    // with it. pIds, when given, gets each item's cell (kNone for one left
+    // out).
+    template <typename KeyAt, typename Take>
+    std::vector<std::uint32_t> FreshOf(std::size_t n, KeyAt keyAt, Take take,
+                                       std::vector<std::uint32_t>* pIds) {
         std::vector<std::uint32_t> fresh;
-        fresh.reserve(items.size());
-        if (pIds) pIds->assign(items.size(), kNone);
+        fresh.reserve(n);
+        if (pIds) pIds->assign(n, kNone);
         KeyIndex batch(cells);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            ListItem& item = items[i];
-            const std::size_t iHash = HashOf(item.Key);
-            if (byKey.Find(item.Key, iHash) != kNone || batch.Find(item.Key, iHash) != kNone)
+        batch.Reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string_view strKey = keyAt(i);
+            const std::size_t iHash = HashOf(strKey);
+            if ((byKey.Size() > 0 && byKey.Find(strKey, iHash) != kNone) ||
+                batch.Find(strKey, iHash) != kNone)
                 continue;
-            const std::uint32_t id = NewCell(std::move(item), iHash);
+            const std::uint32_t id = cells.New();
+            Cell& cell = cells[id];
+            take(i, cell.item);
+            cell.iHash = iHash;
             batch.Insert(id);
             fresh.push_back(id);
             if (pIds) (*pIds)[i] = id;
         }
         return fresh;
+    }
+
+    std::vector<std::uint32_t> Fresh(std::vector<ListItem>& items) {
+        return FreshOf(
+            items.size(), [&](std::size_t i) { return std::string_view(items[i].Key); },
+            [&](std::size_t i, ListItem& item) { item = std::move(items[i]); }, nullptr);
     }
 
     void PushAll(const std::vector<std::uint32_t>& fresh) {
@@ -442,12 +458,14 @@ ListItem* ListItems::Add(const std::string& strKey, const std::string& strText, 
     return &m_impl->cells[id].item;
 }
 
-void ListItems::Append(std::vector<ListItem> items) { AppendFresh(std::move(items), nullptr); }
+void ListItems::Append(std::vector<ListItem> items) {
+    AppendFresh([&] { return m_impl->Fresh(items); });
+}
 
-void ListItems::AppendFresh(std::vector<ListItem> items, std::vector<std::uint32_t>* pIds) {
+void ListItems::AppendFresh(const FreshCells& makeFresh) {
     // Taken keys and repeats are left out before announcing, so the list
     // stays as it was for the observer until then.
-    const std::vector<std::uint32_t> fresh = m_impl->Fresh(items, pIds);
+    const std::vector<std::uint32_t> fresh = makeFresh();
     if (fresh.empty()) return;
     ++m_impl->iVersion;
     const int iFirst = Count() + 1;
@@ -458,17 +476,16 @@ void ListItems::AppendFresh(std::vector<ListItem> items, std::vector<std::uint32
 }
 
 void ListItems::Update(const std::vector<bool>& fRemove, std::vector<ListItem> added) {
-    Rearrange(fRemove, std::move(added), nullptr);
+    Rearrange(fRemove, [&] { return m_impl->Fresh(added); });
 }
 
-void ListItems::Rearrange(const std::vector<bool>& fRemove, std::vector<ListItem> added,
-                          std::vector<std::uint32_t>* pIds) {
+void ListItems::Rearrange(const std::vector<bool>& fRemove, const FreshCells& makeFresh) {
     const std::size_t iSize = m_impl->Size();
     const std::size_t iFlags = std::min(iSize, fRemove.size());
     const auto itFirst =
         std::find(fRemove.begin(), fRemove.begin() + static_cast<std::ptrdiff_t>(iFlags), true);
     if (itFirst == fRemove.begin() + static_cast<std::ptrdiff_t>(iFlags)) {
-        AppendFresh(std::move(added), pIds);
+        AppendFresh(makeFresh);
         return;
     }
     ++m_impl->iVersion;
@@ -496,7 +513,7 @@ void ListItems::Rearrange(const std::vector<bool>& fRemove, std::vector<ListItem
     impl.order.resize(iKept);
     impl.iGapBegin = impl.iGapEnd = iKept;
     impl.Shifted(iFirst);
-    impl.PushAll(impl.Fresh(added, pIds));
+    impl.PushAll(makeFresh());
     if (m_pObserver) m_pObserver->ItemsRearranged(newPositions);
 }
 
@@ -574,8 +591,7 @@ struct ListItems::Reconciliation::State {
     std::size_t iGuess = 0;            // the next place in that one's entries
     std::vector<std::uint8_t> met;     // by cell
     Impl::Walk next;                   // this file's entries, becoming the list's walk
-    std::vector<std::size_t> pending;  // places in next of the names in added
-    std::vector<ListItem> added;
+    std::vector<std::size_t> pending;  // places in next of the names not listed
     std::vector<std::pair<std::uint32_t, int>> icons;  // cell, icon
     std::vector<std::uint32_t> unmarked;               // cells
     std::size_t iLive = 0;                             // bytes of the names in next
@@ -658,8 +674,8 @@ void ListItems::Reconciliation::Meet(std::string_view strName, int iIcon) {
         }
         if (iListedIcon != iIcon) st.icons.emplace_back(id, iIcon);
     } else {
+        // Made an item at the end, from the name kept for the walk.
         st.pending.push_back(st.next.entries.size());
-        st.added.push_back(ListItem{std::string(strName), std::string(strName), iIcon, "C"});
     }
     if (iOffset == kNone) {
         iOffset = static_cast<std::uint32_t>(impl.walkNames.size());
@@ -690,8 +706,25 @@ void ListItems::Reconciliation::Finish(ListChanges* pChanges) {
         fRemove[i] = !st.met[impl.IdAt(i)];
         if (pChanges && fRemove[i]) pChanges->removed.push_back(impl.cells[impl.IdAt(i)].item.Key);
     }
+    // The new items' cells are made from the names side by side, with no
+    // item of their own on the way.
     std::vector<std::uint32_t> ids;
-    m_list.Rearrange(fRemove, std::move(st.added), &ids);
+    const std::vector<Impl::WalkEntry>& met = st.next.entries;
+    m_list.Rearrange(fRemove, [&] {
+        const auto nameAt = [&](std::size_t k) {
+            const Impl::WalkEntry& entry = met[st.pending[k]];
+            return std::string_view(impl.walkNames).substr(entry.iOffset, entry.iLength);
+        };
+        return impl.FreshOf(
+            st.pending.size(), nameAt,
+            [&](std::size_t k, ListItem& item) {
+                item.Key = nameAt(k);
+                item.Text = item.Key;
+                item.Icon = met[st.pending[k]].iIcon;
+                item.Tag = strMark;
+            },
+            &ids);
+    });
     if (pChanges) {
         // What was appended: a new name the file gives twice, once.
         pChanges->added.reserve(pChanges->added.size() + ids.size());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -144,11 +145,12 @@ public:
 
 private:
     struct Impl;
-    // Append and Update; pIds, when given, gets each added item's cell (or
-    // none, for one left out).
-    void AppendFresh(std::vector<ListItem> items, std::vector<std::uint32_t>* pIds);
-    void Rearrange(const std::vector<bool>& fRemove, std::vector<ListItem> added,
-                   std::vector<std::uint32_t>* pIds);
+    // The cells of the items to append, the taken keys and repeats left
+    // out, made where the change needs them (after the removals).
+    using FreshCells = std::function<std::vector<std::uint32_t>()>;
+    // Append and Update.
+    void AppendFresh(const FreshCells& fresh);
+    void Rearrange(const std::vector<bool>& fRemove, const FreshCells& fresh);
     // Removes runs of neighbouring items, 0-based and inclusive, in order.
     void RemoveRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs);
     std::unique_ptr<Impl> m_impl;
