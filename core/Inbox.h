@@ -291,6 +291,10 @@ public:
         m_inet.SetTimeouts(iConnectMs, iStallSeconds);
     }
     void SetLimits(const TransferLimits& limits) { m_inet.SetLimits(limits); }
+    // For a run that makes its few requests and ends (the command line):
+    // the first request's connection serves the next ones too
+    // (Inet::KeepFirstConnection).
+    void KeepFirstConnection() { m_inet.KeepFirstConnection(true); }
     // How the server says things, for every box-file change; nullptr: the
     // usual server, or the object store for an S3 root
     // (BoxFileStore::PolicyFor). For a server with quirks of its own.

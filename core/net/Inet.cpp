@@ -163,6 +163,7 @@ struct Inet::Impl {
     std::map<std::string, long> authAvail;
     // When the last request to each server ended.
     std::map<std::string, Clock::time_point> lastEnd;
+    bool fKeepFirst = false;  // KeepFirstConnection
     // Handles of finished transfers, kept for the next ones (one each for
     // a transfer started inside another's wait): a fresh handle per request
     // costs more than a poll's own work, and a kept one resumes its TLS
@@ -434,6 +435,8 @@ Inet::~Inet() {
 
 void Inet::SetLimits(const TransferLimits& limits) { m_impl->limits = limits; }
 
+void Inet::KeepFirstConnection(bool fKeep) { m_impl->fKeepFirst = fKeep; }
+
 void Inet::SetTimeouts(long iConnectMs, long iStallSeconds) {
     m_impl->limits.iConnectMs = iConnectMs;
     m_impl->limits.iStallSeconds = iStallSeconds;
@@ -575,7 +578,9 @@ HttpResponse Inet::Execute(const HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
 
     const auto itLastEnd = m_impl->lastEnd.find(strOrigin);
-    if (itLastEnd == m_impl->lastEnd.end() || Clock::now() - itLastEnd->second >= kLoneAfter) {
+    const bool fFirst = itLastEnd == m_impl->lastEnd.end();
+    if ((fFirst && !m_impl->fKeepFirst) ||
+        (!fFirst && Clock::now() - itLastEnd->second >= kLoneAfter)) {
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     }
     curl_easy_setopt(

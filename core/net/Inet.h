@@ -97,6 +97,13 @@ public:
     // strError and its body dropped.
     HttpResponse Execute(const HttpRequest& request);
 
+    // A request with no other to its server shortly before goes on a
+    // connection that is closed once it is answered (a poll's: kept, it
+    // would only hold a slot on the server). A process that makes a few
+    // requests in a row and then ends, as the command line does, keeps that
+    // connection for the ones that follow at once; its end closes it.
+    void KeepFirstConnection(bool fKeep);
+
     // Tests lower the limits through these.
     void SetLimits(const TransferLimits& limits);
     void SetTimeouts(long iConnectMs, long iStallSeconds);

@@ -315,6 +315,39 @@ TEST_F(CliTest, EveryResponseIsAcknowledgedAtOnce) {
     EXPECT_GE(iQuick, iConnects + 4);
 }
 
+// A run's requests follow each other at once: they share the first one's
+// connection, and only a document's body goes on one of its own (a request
+// that libcurl sends again by itself must never be an upload).
+TEST_F(CliTest, ARunsRequestsShareTheFirstConnection) {
+    struct Case {
+        const char* pszWhat;
+        std::vector<std::string> args;
+        int iConnects;
+    };
+    const std::vector<Case> cases = {
+        {"list", {"list"}, 1},
+        {"list --long", {"list", "--long"}, 1},
+        {"send", {"send", LocalFile("shared.txt", "S"), "--to", "bob"}, 2},
+    };
+    const char* pszAsan = std::getenv("ASAN_OPTIONS");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        TempDir spy;
+        const std::string strLog = (spy.Path() / "connects").string();
+        const CliRun run = As(
+            "alice", c.args,
+            {{"LD_PRELOAD", PARVANE_CONNECT_SPY},
+             {"PARVANE_CONNECT_SPY", strLog},
+             {"ASAN_OPTIONS", std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0"}});
+        ASSERT_EQ(run.iExit, 0) << run.All();
+        int iConnects = 0;
+        std::istringstream lines(ReadFile(strLog));
+        for (std::string strLine; std::getline(lines, strLine);) iConnects += strLine == "connect";
+        EXPECT_EQ(iConnects, c.iConnects);
+    }
+    EXPECT_EQ(ServerFile("documents/shared.txt"), "S");
+}
+
 TEST_F(CliTest, LongListingInfoAndRemove) {
     const std::string strWelcomeSize = std::to_string(ServerFile("documents/welcome.txt").size());
     const std::string strMinutesSize =

@@ -92,6 +92,9 @@ int Run(int argc, char** argv) {
     const std::string strConfigFile = location.strConfigFile;
 
     Inbox inbox(services, ExecutableFolder());
+    // A run's requests follow each other at once, and its end closes the
+    // connection: the first one is not closed after its answer.
+    inbox.KeepFirstConnection();
     // The cache folder is made only by the command that needs it, so that a
     // program folder without write rights does not spoil every other
     // command.

@@ -175,6 +175,24 @@ TEST(Inet, ALoneRequestClosesItsConnectionAndCloseOnesShareOne) {
     EXPECT_EQ(server.ClosedByClient(), 1) << "the shared connection stays open";
 }
 
+TEST(Inet, ARunThatKeepsItsFirstConnectionUsesOneUntilItEnds) {
+    // The command line's requests follow one another at once: the first
+    // one's connection serves them all, and the end of the run closes it.
+    KeepAliveServer server;
+    {
+        FakeDesktop desk;
+        Inet inet(desk.pump);
+        inet.KeepFirstConnection(true);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(inet.Execute(Get(server.URL("/boxes/a.box"))).iStatus, 200);
+        EXPECT_EQ(server.Connections(), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(server.ClosedByClient(), 0) << "kept while the run goes on";
+    }
+    EXPECT_TRUE(Eventually([&] { return server.ClosedByClient() == 1; }))
+        << "closed when the run ends";
+}
+
 // --- Scripted answers
 
 TEST(Inet, StatusLinesAsTheServerSendsThem) {
