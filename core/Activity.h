@@ -93,6 +93,10 @@ public:
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
     std::optional<std::string> AskNewName(const NameQuestion& question) override;
     DescriptionAnswer AskDescription(const DescriptionQuestion& question) override;
+    // Shows nothing: not counted.
+    std::optional<std::string> GivenDescription() const override {
+        return m_prompts.GivenDescription();
+    }
     LoginAnswer ShowLogin(const LoginQuestion& question) override;
 
 private:

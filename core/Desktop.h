@@ -65,6 +65,10 @@ public:
     virtual std::optional<std::string> AskNewName(const NameQuestion& question) = 0;
     // A description, asked before the document is stored.
     virtual DescriptionAnswer AskDescription(const DescriptionQuestion& question) = 0;
+    // The description of every document when it is given ahead and nobody
+    // is asked for it (the command line's --description); std::nullopt:
+    // AskDescription asks when it is due.
+    virtual std::optional<std::string> GivenDescription() const = 0;
     // The login dialog, a fresh one for every call.
     virtual LoginAnswer ShowLogin(const LoginQuestion& question) = 0;
 };

@@ -21,6 +21,8 @@ public:
     std::optional<std::string> AskNewName(const parvane::NameQuestion& question) override;
     parvane::DescriptionAnswer AskDescription(
         const parvane::DescriptionQuestion& question) override;
+    // Each document's description is asked for.
+    std::optional<std::string> GivenDescription() const override { return std::nullopt; }
     parvane::LoginAnswer ShowLogin(const parvane::LoginQuestion& question) override;
     parvane::LoginAnswer ShowLogin() { return ShowLogin(parvane::LoginQuestion{}); }
     // Whether the login dialog offers to remember the login (a keyring is

@@ -187,6 +187,21 @@ bool StoredAsSent(Inbox& inbox, const std::string& strFName, std::uintmax_t iSiz
     return strTag == Md5Hex(strBody);
 }
 
+// Whether the upload's own If-None-Match: * may be what says that the name
+// is in use, instead of a HEAD before it. The store must test the condition
+// together with the write (a web server may let two writers pass, or take
+// no notice of it), the body must be small enough that its refusal costs
+// less than the round trip, and no question may come between: with the
+// description already known (given ahead, or asked for an earlier name), a
+// name in use is still asked for before anything else.
+bool UploadChecksTheName(Inbox& inbox, const std::string& strFName, bool fDescribed) {
+    constexpr std::uintmax_t kRefusedCheaplyAtMost = 1024 * 1024;
+    if (!fDescribed || !BoxFileStore::PolicyFor(inbox).IsConditionAtomic()) return false;
+    std::error_code ec;
+    const std::uintmax_t iSize = std::filesystem::file_size(strFName, ec);
+    return !ec && iSize <= kRefusedCheaplyAtMost;
+}
+
 // Empties the information file of strName, only while it holds strName's
 // own information: another document may share its path.
 void EmptyOwnInfoFile(Inbox& inbox, const std::string& strName) {
@@ -310,15 +325,20 @@ SendResult SendDocument(Inbox& inbox, const std::string& strBox, const std::stri
     // the next upload replaces it without a condition.
     bool fTaken = false;
     bool fReplaceEmpty = false;
-    std::string strStoredETag;               // of the body as stored, when the server gave one
-    std::optional<std::string> description;  // asked once, before the first upload
+    std::string strStoredETag;  // of the body as stored, when the server gave one
+    // Asked once, before the first upload, unless given ahead.
+    std::optional<std::string> description = inbox.Desktop().prompts.GivenDescription();
     for (;;) {
         InfoSlot slot;
         if (!fTaken && !fReplaceEmpty) {
-            std::string strWhy;
-            const DocPresence presence = inbox.CheckDocPresence(strName, &strWhy);
-            if (presence == DocPresence::Failed) return failUnchecked(strName, strWhy);
-            fTaken = presence == DocPresence::Present;
+            // A 412 to the upload leads to the same check, as it does when
+            // the name was taken between the check and the upload.
+            if (!UploadChecksTheName(inbox, strFName, description.has_value())) {
+                std::string strWhy;
+                const DocPresence presence = inbox.CheckDocPresence(strName, &strWhy);
+                if (presence == DocPresence::Failed) return failUnchecked(strName, strWhy);
+                fTaken = presence == DocPresence::Present;
+            }
             if (!fTaken) {
                 // The information file's path must be free for this name too.
                 slot = CheckInfoSlot(inbox, strName);

@@ -196,6 +196,36 @@ TEST_F(S3Inbox, SendToATakenNameAsksForAnother) {
     EXPECT_EQ(Box("bob").marks, (std::map<std::string, std::string>{{"report-2.txt", "yes"}}));
 }
 
+// With the description given ahead, as on the command line, the gateway's
+// own If-None-Match: * is what finds a name in use: the document under it
+// stays as it was and the file goes under the name asked for; an empty
+// document (one taken back) is replaced.
+TEST_F(S3Inbox, WithTheDescriptionGivenTheUploadsConditionFindsANameInUse) {
+    Seed("documents/report.txt", "someone else's");
+    Seed("documents/blank.txt", "");
+    test::FakeDesktop desk;
+    desk.prompts.givenDescription = "given";
+    auto inbox = MakeInbox(desk);
+    desk.prompts.inputAnswers = {std::string("report-2.txt")};
+    const SendResult sent = inbox->CreateDocument("bob", LocalFile("report.txt", "mine"));
+    ASSERT_EQ(sent.status, SendStatus::Sent) << sent.strWhy;
+    EXPECT_EQ(sent.strName, "report-2.txt");
+    ASSERT_EQ(desk.prompts.inputs.size(), 1u);
+    EXPECT_EQ(desk.prompts.inputs[0].strTitle, "File Exists On Server");
+    EXPECT_EQ(Object("documents/report.txt").strBody, "someone else's");
+    EXPECT_EQ(Object("documents/report-2.txt").strBody, "mine");
+    EXPECT_NE(Object("documents/report-2_txt.log").strBody.find("<description>given</description>"),
+              std::string::npos);
+
+    const SendResult replaced = inbox->CreateDocument("bob", LocalFile("blank.txt", "filled"));
+    ASSERT_EQ(replaced.status, SendStatus::Sent) << replaced.strWhy;
+    EXPECT_EQ(replaced.strName, "blank.txt");
+    EXPECT_EQ(desk.prompts.inputs.size(), 1u) << "nothing more asked";
+    EXPECT_EQ(Object("documents/blank.txt").strBody, "filled");
+    EXPECT_EQ(Box("bob").marks,
+              (std::map<std::string, std::string>{{"report-2.txt", "yes"}, {"blank.txt", "yes"}}));
+}
+
 // An information file left behind by a document taken back is written over
 // on the tag just read, which the store must be sent in its own form.
 TEST_F(S3Inbox, SendOverALeftInformationFileWritesOnItsTag) {

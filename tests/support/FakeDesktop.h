@@ -36,6 +36,7 @@ public:
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
     std::optional<std::string> AskNewName(const NameQuestion& question) override;
     DescriptionAnswer AskDescription(const DescriptionQuestion& question) override;
+    std::optional<std::string> GivenDescription() const override { return givenDescription; }
     LoginAnswer ShowLogin(const LoginQuestion& question) override;
 
     // Answers to both questions, handed out in the order asked; an empty
@@ -43,6 +44,8 @@ public:
     // question with "Don't send".
     std::deque<std::optional<std::string>> inputAnswers;
     std::deque<LoginAnswer> loginAnswers;
+    // Set: the description given ahead, as the command line's (nothing asked).
+    std::optional<std::string> givenDescription;
 
     std::vector<Message> messages;
     std::vector<Input> inputs;

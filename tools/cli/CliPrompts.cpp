@@ -111,6 +111,8 @@ DescriptionAnswer CliPrompts::AskDescription(const DescriptionQuestion&) {
     return DescriptionAnswer{true, m_answers.strDescription};
 }
 
+std::optional<std::string> CliPrompts::GivenDescription() const { return m_answers.strDescription; }
+
 LoginAnswer CliPrompts::ShowLogin(const LoginQuestion&) {
     ++m_iLoginPrompts;
     if (!m_answers.strNetrcFile.empty()) return LoginFromNetrc();

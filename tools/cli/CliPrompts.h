@@ -29,6 +29,7 @@ public:
     void MsgBox(const std::string& strPrompt, const std::string& strTitle) override;
     std::optional<std::string> AskNewName(const NameQuestion& question) override;
     DescriptionAnswer AskDescription(const DescriptionQuestion& question) override;
+    std::optional<std::string> GivenDescription() const override;
     LoginAnswer ShowLogin(const LoginQuestion& question) override;
 
     // Where the netrc login is looked up, known once the configuration is read.

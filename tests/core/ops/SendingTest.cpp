@@ -493,6 +493,99 @@ TEST(SendingScripted, AnUploadAnsweredWithItsOwnDigestIsNotAskedForAgain) {
     }
 }
 
+// Where the store tests If-None-Match: * with the write and the description
+// is already known, a small upload's condition is what says whether its name
+// is free: no HEAD before it. A name in use is then refused by the upload
+// itself and asked for again, an empty document is still replaced, and
+// whatever stands under the name stays as it was. A web server, a large
+// body or a description still to be asked keep the check before the upload.
+TEST(SendingScripted, TheUploadsConditionChecksTheNameWhereTheStoreTestsItWithTheWrite) {
+    struct Case {
+        const char* szWhat;
+        bool fStore;  // an object store (atomic conditions), else a web server
+        bool fGiven;  // the description given ahead
+        std::size_t iSize;
+        const char* szStanding;  // what is under the name already; nullptr: nothing
+        bool fHeadFirst;         // a HEAD of the name comes before its first upload
+        const char* szSentAs;
+    };
+    const std::size_t kSmall = 22, kLarge = 1024 * 1024 + 1;
+    const std::vector<Case> cases = {
+        {"free name", true, true, kSmall, nullptr, false, "report.txt"},
+        {"name in use", true, true, kSmall, "someone else's", false, "report-2.txt"},
+        {"empty document", true, true, kSmall, "", false, "report.txt"},
+        {"description still to ask", true, false, kSmall, nullptr, true, "report.txt"},
+        {"large body", true, true, kLarge, nullptr, true, "report.txt"},
+        {"web server", false, true, kSmall, nullptr, true, "report.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        std::mutex mutex;
+        std::map<std::string, std::string> objects = {
+            {"/boxes/bob.box", "<box><documents/></box>"}};
+        if (c.szStanding) objects["/documents/report.txt"] = c.szStanding;
+        ScriptedServer store([&](const ScriptedServer::Request& request) {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto it = objects.find(request.strPath);
+            if (request.strMethod == "PUT") {
+                if (request.Header("If-None-Match") == "*" && it != objects.end())
+                    return ScriptedServer::Answer("HTTP/1.1 412 Precondition Failed");
+                objects[request.strPath] = request.strBody;
+                return ScriptedServer::Answer("HTTP/1.1 200 OK", "",
+                                              {"ETag: \"" + Md5Hex(request.strBody) + "\""});
+            }
+            if (it == objects.end()) return ScriptedServer::Answer("HTTP/1.1 404 Not Found");
+            const std::string strTag = "ETag: \"" + Md5Hex(it->second) + "\"";
+            if (request.strMethod == "HEAD")
+                return ScriptedServer::Reply{
+                    {{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) +
+                          "\r\n" + strTag + "\r\nConnection: close\r\n\r\n",
+                      0}}};
+            if (request.strMethod == "GET")
+                return ScriptedServer::Answer("HTTP/1.1 200 OK", it->second, {strTag});
+            return ScriptedServer::Answer("HTTP/1.1 405 Method Not Allowed");
+        });
+        TempDir app, local;
+        FakeDesktop desk;
+        if (c.fGiven) desk.prompts.givenDescription = "about it";
+        desk.prompts.inputAnswers = {std::string(c.fGiven ? "report-2.txt" : "about it")};
+        Inbox inbox(desk.Services(false), app.Str());
+        inbox.UseSettings({.strServerRoot = store.URL("/"),
+                           .strBoxName = "alice",
+                           .strS3Region = c.fStore ? "us-east-1" : ""});
+        if (c.fStore) inbox.UseLogin("AKIDEXAMPLE", "wJalrXUtnFEMI");
+        const std::string strBody(c.iSize, 'r');
+        WriteFile(local.Path() / "report.txt", strBody);
+
+        const SendResult result =
+            inbox.CreateDocument("bob", (local.Path() / "report.txt").string());
+
+        ASSERT_EQ(result.status, SendStatus::Sent)
+            << ::testing::PrintToString(desk.prompts.MessageTexts());
+        EXPECT_EQ(result.strName, c.szSentAs);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_EQ(objects[std::string("/documents/") + c.szSentAs], strBody);
+            if (c.szStanding && *c.szStanding) {
+                EXPECT_EQ(objects["/documents/report.txt"], c.szStanding);
+            }
+            EXPECT_NE(objects["/boxes/bob.box"].find(c.szSentAs), std::string::npos);
+        }
+        // Only the name prompt, and only for a name in use.
+        const bool fClash = c.szStanding && *c.szStanding;
+        const std::size_t iAsked = (c.fGiven ? 0u : 1u) + (fClash ? 1u : 0u);
+        EXPECT_EQ(desk.prompts.inputs.size(), iAsked);
+        std::vector<std::string> named;
+        for (const auto& request : store.Requests()) {
+            if (request.strPath != "/documents/report.txt") continue;
+            named.push_back(request.strMethod);
+            if (request.strMethod == "PUT") break;
+        }
+        ASSERT_FALSE(named.empty());
+        EXPECT_EQ(named.front(), c.fHeadFirst ? "HEAD" : "PUT") << ::testing::PrintToString(named);
+    }
+}
+
 TEST_F(SendingTest, AFailedPresenceCheckNeverOverwrites) {
     // The name is taken, but the server fails to say so.
     m_server.InjectFault("status 503 prefix=/documents/welcome.txt count=all");
