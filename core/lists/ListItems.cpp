@@ -41,6 +41,17 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
 }
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
+
+// The cells of items about to be appended, and whether the key index has
+// them already.
+struct ListItems::Batch {
+    std::vector<std::uint32_t> ids;
+    bool fIndexed = false;
+};
+
+namespace {
 constexpr unsigned kChunkBits = 10;
 constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
 
@@ -317,13 +328,13 @@ struct ListItems::Impl {
         iconCounts[i] += iBy;
     }
 
-    void PushBack(std::uint32_t id) {
+    void PushBack(std::uint32_t id, bool fIndexed = false) {
         Counted(cells[id].item.Icon, 1);
         cells[id].iPos = static_cast<std::uint32_t>(order.size());
         order.push_back(id);
         iGapBegin = iGapEnd = order.size();
         if (iExactBelow + 1 == order.size()) iExactBelow = order.size();
-        byKey.Insert(id);
+        if (!fIndexed) byKey.Insert(id);
     }
 
     void Drop(std::uint32_t id) {
@@ -353,41 +364,46 @@ struct ListItems::Impl {
     // with it. pIds, when given, gets each item's cell (kNone for one left
     // out).
     template <typename KeyAt, typename Take>
-    std::vector<std::uint32_t> FreshOf(std::size_t n, KeyAt keyAt, Take take,
-                                       std::vector<std::uint32_t>* pIds) {
-        std::vector<std::uint32_t> fresh;
-        fresh.reserve(n);
+    Batch FreshOf(std::size_t n, KeyAt keyAt, Take take, std::vector<std::uint32_t>* pIds) {
+        Batch batch;
+        batch.ids.reserve(n);
         if (pIds) pIds->assign(n, kNone);
-        KeyIndex batch(cells);
-        batch.Reserve(n);
+        // Into an empty list (a first read) the index itself finds the
+        // repeats: one index made instead of two. The new keys are then
+        // found in it before they are listed, which only the observer told
+        // of the insertion could see.
+        batch.fIndexed = byKey.Size() == 0;
+        KeyIndex own(cells);
+        KeyIndex& seen = batch.fIndexed ? byKey : own;
+        seen.Reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const std::string_view strKey = keyAt(i);
             const std::size_t iHash = HashOf(strKey);
-            if ((byKey.Size() > 0 && byKey.Find(strKey, iHash) != kNone) ||
-                batch.Find(strKey, iHash) != kNone)
+            if ((!batch.fIndexed && byKey.Find(strKey, iHash) != kNone) ||
+                seen.Find(strKey, iHash) != kNone)
                 continue;
             const std::uint32_t id = cells.New();
             Cell& cell = cells[id];
             take(i, cell.item);
             cell.iHash = iHash;
-            batch.Insert(id);
-            fresh.push_back(id);
+            seen.Insert(id);
+            batch.ids.push_back(id);
             if (pIds) (*pIds)[i] = id;
         }
-        return fresh;
+        return batch;
     }
 
-    std::vector<std::uint32_t> Fresh(std::vector<ListItem>& items) {
+    Batch Fresh(std::vector<ListItem>& items) {
         return FreshOf(
             items.size(), [&](std::size_t i) { return std::string_view(items[i].Key); },
             [&](std::size_t i, ListItem& item) { item = std::move(items[i]); }, nullptr);
     }
 
-    void PushAll(const std::vector<std::uint32_t>& fresh) {
+    void PushAll(const Batch& fresh) {
         CloseGapAtEnd();
-        order.reserve(order.size() + fresh.size());
-        byKey.Reserve(byKey.Size() + fresh.size());
-        for (std::uint32_t id : fresh) PushBack(id);
+        order.reserve(order.size() + fresh.ids.size());
+        if (!fresh.fIndexed) byKey.Reserve(byKey.Size() + fresh.ids.size());
+        for (std::uint32_t id : fresh.ids) PushBack(id, fresh.fIndexed);
     }
 };
 
@@ -465,12 +481,13 @@ void ListItems::Append(std::vector<ListItem> items) {
 void ListItems::AppendFresh(const FreshCells& makeFresh) {
     // Taken keys and repeats are left out before announcing, so the list
     // stays as it was for the observer until then.
-    const std::vector<std::uint32_t> fresh = makeFresh();
-    if (fresh.empty()) return;
+    const Batch fresh = makeFresh();
+    if (fresh.ids.empty()) return;
     ++m_impl->iVersion;
     const int iFirst = Count() + 1;
     if (m_pObserver)
-        m_pObserver->ItemsAboutToBeInserted(iFirst, iFirst + static_cast<int>(fresh.size()) - 1);
+        m_pObserver->ItemsAboutToBeInserted(iFirst,
+                                            iFirst + static_cast<int>(fresh.ids.size()) - 1);
     m_impl->PushAll(fresh);
     if (m_pObserver) m_pObserver->ItemsInserted();
 }

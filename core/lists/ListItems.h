@@ -145,9 +145,10 @@ public:
 
 private:
     struct Impl;
+    struct Batch;
     // The cells of the items to append, the taken keys and repeats left
     // out, made where the change needs them (after the removals).
-    using FreshCells = std::function<std::vector<std::uint32_t>()>;
+    using FreshCells = std::function<Batch()>;
     // Append and Update.
     void AppendFresh(const FreshCells& fresh);
     void Rearrange(const std::vector<bool>& fRemove, const FreshCells& fresh);
