@@ -95,23 +95,26 @@ std::string NewDocumentNotice::AfterRefresh(
     const bool fStartUp = !m_fStarted;
     m_fStarted = true;
     if (arrived.empty()) return "";
-    m_arrived = arrived;
+    // Taken, not copied: at start-up they may be every unread document.
+    m_arrived = std::move(arrived);
     if (fStartUp) {
-        if (arrived.size() == 1)
+        if (m_arrived.size() == 1)
             return tr("Unread document: %1")
-                .arg(QString::fromStdString(arrived.front()))
+                .arg(QString::fromStdString(m_arrived.front()))
                 .toStdString();
-        return tr("%n unread documents", nullptr, static_cast<int>(arrived.size())).toStdString();
+        return tr("%n unread documents", nullptr, static_cast<int>(m_arrived.size())).toStdString();
     }
-    if (arrived.size() == 1) {
+    if (m_arrived.size() == 1) {
+        // Its own copy: asking for the sender may run a refresh meanwhile.
+        const std::string strName = m_arrived.front();
         constexpr std::size_t kSenderChars = 40;
         const std::string strSender =
-            senderOf ? parvane::ShownValue(senderOf(arrived.front()), kSenderChars) : "";
+            senderOf ? parvane::ShownValue(senderOf(strName), kSenderChars) : "";
         if (!strSender.empty())
             return tr("New document from %1: %2")
-                .arg(QString::fromStdString(strSender), QString::fromStdString(arrived.front()))
+                .arg(QString::fromStdString(strSender), QString::fromStdString(strName))
                 .toStdString();
-        return tr("New document: %1").arg(QString::fromStdString(arrived.front())).toStdString();
+        return tr("New document: %1").arg(QString::fromStdString(strName)).toStdString();
     }
-    return tr("%n new documents", nullptr, static_cast<int>(arrived.size())).toStdString();
+    return tr("%n new documents", nullptr, static_cast<int>(m_arrived.size())).toStdString();
 }
