@@ -39,5 +39,6 @@ set(PARVANE_CORE_SOURCES
   ops/Removing.cpp
   ops/Sending.cpp
   xml/Xml.cpp
+  xml/XmlTextEdits.cpp
   xml/XmlNodes.cpp)
 list(TRANSFORM PARVANE_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -49,21 +49,28 @@ std::string IndentBefore(const pugi::xml_node& node) {
 
 // Takes an entry out together with the line break that put it on a line of
 // its own, so that an indented file keeps one entry a line.
-void RemoveEntry(XmlElement& documents, const XmlElement& entry) {
+void RemoveEntry(XmlElement& documents, const XmlElement& entry, XmlTextEdits* pEdits) {
     pugi::xml_node node = entry.Node();
     pugi::xml_node before = node.previous_sibling();
     pugi::xml_node after = node.next_sibling();
     if (IsLineBreak(before) && before.previous_sibling()) {
+        if (pEdits) pEdits->CutNodes(before, after);
         documents.Node().remove_child(before);
     } else if (IsLineBreak(after) && after.next_sibling()) {
+        if (pEdits) pEdits->CutNodes(node, after.next_sibling());
         documents.Node().remove_child(after);
+    } else if (pEdits) {
+        pEdits->CutNodes(node, after);
     }
     documents.RemoveChild(entry);
 }
 
 // Appends an entry. A file with one entry a line gets the new one on a line
 // of its own with the same indentation; a compact file stays compact.
-XmlElement AppendEntry(XmlElement& documents) {
+// *pBefore: the node the entry and its line break went before, when they
+// went in before one and changed nothing else.
+XmlElement AppendEntry(XmlElement& documents, pugi::xml_node* pBefore) {
+    *pBefore = pugi::xml_node();
     pugi::xml_node list = documents.Node();
     pugi::xml_node lastEntry;
     for (pugi::xml_node child = list.last_child(); child; child = child.previous_sibling()) {
@@ -106,18 +113,20 @@ XmlElement AppendEntry(XmlElement& documents) {
     pugi::xml_node lineBreak = closing ? list.insert_child_before(pugi::node_pcdata, closing)
                                        : list.append_child(pugi::node_pcdata);
     lineBreak.set_value(("\n" + strIndent).c_str());
+    if (lastEntry) *pBefore = closing;
     return XmlElement(list.insert_child_after("document", lineBreak));
 }
 
 }  // namespace
 
-void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRemove, bool fNew) {
+void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRemove, bool fNew,
+                 XmlTextEdits* pEdits) {
     // The matches are decided on the entries as they stand before the first
     // removal.
     bool fRemoved = false;
     ForEachEntry(documents, [&](pugi::xml_node entry) {
         if (Names(entry, strDocName)) {
-            RemoveEntry(documents, XmlElement(entry));
+            RemoveEntry(documents, XmlElement(entry), pEdits);
             fRemoved = true;
         }
     });
@@ -127,11 +136,19 @@ void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRem
         pugi::xml_node list = documents.Node();
         while (list.first_child() && list.first_child() != list.last_child())
             list.remove_child(list.first_child());
+        if (pEdits) pEdits->GiveUp();
     }
     if (!fRemove) {
-        XmlElement entry = AppendEntry(documents);
+        pugi::xml_node before;
+        XmlElement entry = AppendEntry(documents, &before);
         entry.SetText(strDocName);
         entry.SetAttribute("new", PickValue(fNew, "yes", "no"));
+        if (pEdits) {
+            if (before)
+                pEdits->InsertNodesBefore(before, entry.Node().previous_sibling(), entry.Node());
+            else
+                pEdits->GiveUp();
+        }
     }
 }
 

@@ -6,13 +6,17 @@
 #include <string>
 
 #include "xml/Xml.h"
+#include "xml/XmlTextEdits.h"
 
 namespace parvane {
 
 // Takes out every document entry of that name (the matches decided before
 // the first removal) and, unless only removing, appends one with the mark
 // "yes" (fNew) or "no". A file laid out one entry a line keeps that layout.
-void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRemove, bool fNew);
+// pEdits, when given, is told the same change as edits of the text as read
+// (or gives up where it cannot say it so).
+void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRemove, bool fNew,
+                 XmlTextEdits* pEdits = nullptr);
 
 // Whether the documents list holds the change: an entry of that name with
 // its mark, or no entry of that name after a removal.

@@ -54,16 +54,15 @@ HttpResponse BoxFileStore::Look(const std::string& strBoxName) {
     if (!xml.LoadXML(read.strBody) || !xml.Parsed() || !xml.SelectFirstAnywhere("documents"))
         return read;
     std::string strBody = std::move(read.strBody);
-    HttpResponse headers = read;
-    read.strBody = std::move(strBody);
-    m_known = KnownBoxFile{strBoxName, std::move(headers), std::move(xml)};
+    read.strBody.clear();
+    m_known = KnownBoxFile{strBoxName, read, std::move(xml), std::move(strBody)};
     return read;
 }
 
 UpdateResult BoxFileStore::ConfirmNotListed(const std::string& strBoxName,
                                             const std::string& strDocName) {
     BoxChange check;
-    check.apply = [strDocName](XmlElement& documents, std::string& strWhy) {
+    check.apply = [strDocName](XmlElement& documents, std::string& strWhy, XmlTextEdits&) {
         if (!ListsDocument(documents, strDocName)) return ChangeVerdict::Nothing;
         strWhy = Tr("The box file lists \"%1\"", {strDocName});
         return ChangeVerdict::Refuse;
@@ -76,8 +75,8 @@ namespace changes {
 
 BoxChange Status(const std::string& strDocName, bool fRemove, bool fNew) {
     BoxChange change;
-    change.apply = [=](XmlElement& documents, std::string&) {
-        ApplyStatus(documents, strDocName, fRemove, fNew);
+    change.apply = [=](XmlElement& documents, std::string&, XmlTextEdits& edits) {
+        ApplyStatus(documents, strDocName, fRemove, fNew, &edits);
         return ChangeVerdict::Write;
     };
     change.holds = [=](const XmlElement& documents) {
@@ -88,12 +87,12 @@ BoxChange Status(const std::string& strDocName, bool fRemove, bool fNew) {
 
 BoxChange StatusOfListed(const std::string& strDocName, bool fNew, const std::string& strWhyNot) {
     BoxChange change;
-    change.apply = [=](XmlElement& documents, std::string& strWhy) {
+    change.apply = [=](XmlElement& documents, std::string& strWhy, XmlTextEdits& edits) {
         if (!ListsDocument(documents, strDocName)) {
             strWhy = strWhyNot;
             return ChangeVerdict::Refuse;
         }
-        ApplyStatus(documents, strDocName, false, fNew);
+        ApplyStatus(documents, strDocName, false, fNew, &edits);
         return ChangeVerdict::Write;
     };
     change.holds = [=](const XmlElement& documents) {
@@ -104,9 +103,9 @@ BoxChange StatusOfListed(const std::string& strDocName, bool fNew, const std::st
 
 BoxChange Remove(const std::string& strDocName) {
     BoxChange change;
-    change.apply = [=](XmlElement& documents, std::string&) {
+    change.apply = [=](XmlElement& documents, std::string&, XmlTextEdits& edits) {
         if (!ListsDocument(documents, strDocName)) return ChangeVerdict::Nothing;
-        ApplyStatus(documents, strDocName, true, false);
+        ApplyStatus(documents, strDocName, true, false, &edits);
         return ChangeVerdict::Write;
     };
     change.holds = [=](const XmlElement& documents) {
@@ -117,7 +116,7 @@ BoxChange Remove(const std::string& strDocName) {
 
 BoxChange RequireListed(const std::string& strDocName, const std::string& strWhyNot) {
     BoxChange change;
-    change.apply = [=](XmlElement& documents, std::string& strWhy) {
+    change.apply = [=](XmlElement& documents, std::string& strWhy, XmlTextEdits&) {
         if (ListsDocument(documents, strDocName)) return ChangeVerdict::Nothing;
         strWhy = strWhyNot;
         return ChangeVerdict::Refuse;

@@ -16,6 +16,7 @@
 #include "net/Inet.h"
 #include "net/ServerPolicy.h"
 #include "xml/Xml.h"
+#include "xml/XmlTextEdits.h"
 
 namespace parvane {
 
@@ -28,8 +29,12 @@ enum class ChangeVerdict {
 
 struct BoxChange {
     // Changes documents in place and decides. It runs again on every fresh
-    // read, so it must depend on nothing but the file it is given.
-    std::function<ChangeVerdict(XmlElement& documents, std::string& strWhy)> apply;
+    // read, so it must depend on nothing but the file it is given. A change
+    // that also says itself in edits (ApplyStatus with them, and no other
+    // change to the tree) has only those written into the text as read;
+    // one that records none has the file written whole.
+    std::function<ChangeVerdict(XmlElement& documents, std::string& strWhy, XmlTextEdits& edits)>
+        apply;
     // Whether a file read back holds the change.
     std::function<bool(const XmlElement& documents)> holds;
 };
@@ -57,6 +62,7 @@ struct KnownBoxFile {
     std::string strBoxName;
     HttpResponse read;  // the answer's headers and tag, without the body
     XmlDocument xml;
+    std::string strText;  // the body, parsed into xml
 };
 
 class BoxFileStore {
@@ -71,8 +77,12 @@ public:
 
     // Reads the box file as it stands (a check before a send), the answer
     // as the server gave it. A box file is kept for the next update of that
-    // box through this store, which starts from it instead of reading again.
+    // box through this store, which starts from it instead of reading again;
+    // its body then goes with it, and Knows tells so.
     HttpResponse Look(const std::string& strBoxName);
+    bool Knows(const std::string& strBoxName) const {
+        return m_known && m_known->strBoxName == strBoxName;
+    }
 
     // Whether the box file lists an entry of that name, as read now: Done
     // when it does not, Refused when it does, Failed or Unknown when the

@@ -120,6 +120,7 @@ BoxFileUpdate::Flow BoxFileUpdate::Read() {
         // change made meanwhile is never written over.
         m_read = std::move(known->read);
         m_xmlBox.emplace(std::move(known->xml));
+        m_strText = std::move(known->strText);
         m_documents = m_xmlBox->SelectFirstAnywhere("documents");
         m_fRead = true;
         m_fFromKnown = true;
@@ -167,6 +168,8 @@ BoxFileUpdate::Flow BoxFileUpdate::Read() {
             Result(UpdateOutcome::Failed, Tr("The box file of \"%1\" is not a box file", {Box()})));
     }
     m_fRead = true;
+    m_strText = std::move(m_read.strBody);
+    m_read.strBody.clear();
     m_documents = m_xmlBox->SelectFirstAnywhere("documents");
     if (!m_documents) {
         if (Settling()) return End(Unconfirmed(Tr("what came back has no documents list")));
@@ -180,7 +183,8 @@ BoxFileUpdate::Flow BoxFileUpdate::Decide() {
     // The file is the one the change was made on: it stands as decided.
     if (std::exchange(m_fUnchanged, false)) return Flow::On;
     std::string strWhyNot;
-    const ChangeVerdict verdict = m_change.apply(m_documents, strWhyNot);
+    m_edits.Clear();
+    const ChangeVerdict verdict = m_change.apply(m_documents, strWhyNot, m_edits);
     // Nothing to write, or refused, on a file nobody asked the server about:
     // not a verdict to stand on. Decided again on a fresh read.
     if (verdict != ChangeVerdict::Write && std::exchange(m_fFromKnown, false)) return Flow::Again;
@@ -223,7 +227,7 @@ BoxFileUpdate::Flow BoxFileUpdate::Write() {
     HttpRequest request;
     request.strMethod = "PUT";
     request.strURL = m_strPath;
-    request.strBody = m_xmlBox->Xml();
+    request.strBody = TextToWrite();
     // Empty: a server without tags gets the plain PUT.
     request.strIfMatch = m_policy.IfMatchFor(m_read.strETag);
     m_lock.KeepFresh();
@@ -347,8 +351,20 @@ void BoxFileUpdate::Keep() {
     if (m_pKnown == nullptr || !m_xmlBox || m_read.strETag.empty()) return;
     m_read.strBody.clear();
     m_read.strBody.shrink_to_fit();
-    *m_pKnown = KnownBoxFile{m_strBoxName, std::move(m_read), std::move(*m_xmlBox)};
+    *m_pKnown =
+        KnownBoxFile{m_strBoxName, std::move(m_read), std::move(*m_xmlBox), std::move(m_strText)};
     m_xmlBox.reset();
+}
+
+std::string BoxFileUpdate::TextToWrite() {
+    // Only into a text the nodes' places are known in, and one without a
+    // carriage return (a raw one is read as a line feed, so the entry put
+    // in would not end its lines as the others do): else written whole.
+    if (m_edits.Usable() && m_xmlBox->ReadAsUtf8() && m_strText.find('\r') == std::string::npos) {
+        if (std::optional<std::string> strSpliced = m_edits.Apply(m_strText))
+            return std::move(*strSpliced);
+    }
+    return m_xmlBox->Xml();
 }
 
 bool BoxFileUpdate::TagMovedUnderLock() {

@@ -101,6 +101,12 @@ private:
     HttpResponse m_read;
     std::optional<XmlDocument> m_xmlBox;
     XmlElement m_documents;
+    // The text m_xmlBox was parsed from, and the change said as edits of
+    // it: a write of those alone is the file rewritten, at the cost of the
+    // change.
+    std::string m_strText;
+    XmlTextEdits m_edits;
+    std::string TextToWrite();
 
     // After a write of ours the next read settles what became of it:
     // m_fWritten after a 2xx, m_fMaybe after a write whose answer never came.

@@ -40,7 +40,8 @@ ManyResult MarkInMyBox(Inbox& inbox, const std::vector<std::string>& names, bool
     const std::unordered_set<std::string> wanted(names.begin(), names.end());
     BoxChange change;
     // Decided on the file as read: another client may have moved some away.
-    change.apply = [names, wanted, missing, fNew](XmlElement& documents, std::string& strWhy) {
+    change.apply = [names, wanted, missing, fNew](XmlElement& documents, std::string& strWhy,
+                                                  XmlTextEdits&) {
         *missing = Missing(documents, names);
         if (missing->size() == names.size()) {
             strWhy = NoneListed(names);
@@ -76,13 +77,15 @@ ManyResult RemoveManyFromMyBox(Inbox& inbox, const std::vector<std::string>& nam
     OperationGuard guard(inbox);
     auto missing = std::make_shared<std::vector<std::string>>();
     BoxChange change;
-    change.apply = [names, missing](XmlElement& documents, std::string& strWhy) {
+    change.apply = [names, missing](XmlElement& documents, std::string& strWhy,
+                                    XmlTextEdits& edits) {
         *missing = Missing(documents, names);
         if (missing->size() == names.size()) {
             strWhy = NoneListed(names);
             return ChangeVerdict::Refuse;
         }
-        for (const std::string& strName : names) ApplyStatus(documents, strName, true, false);
+        for (const std::string& strName : names)
+            ApplyStatus(documents, strName, true, false, &edits);
         return ChangeVerdict::Write;
     };
     change.holds = [names](const XmlElement& documents) {

@@ -13,12 +13,12 @@ UpdateResult RemoveFromMyBox(Inbox& inbox, const std::string& strDocName) {
     BoxChange change;
     // Decided on the file as the store reads it, not on the list: another
     // client may have moved the document away since the last refresh.
-    change.apply = [strDocName](XmlElement& documents, std::string& strWhy) {
+    change.apply = [strDocName](XmlElement& documents, std::string& strWhy, XmlTextEdits& edits) {
         if (!ListsDocument(documents, strDocName)) {
             strWhy = Tr("'%1' is no longer in your box.", {strDocName});
             return ChangeVerdict::Refuse;
         }
-        ApplyStatus(documents, strDocName, true, false);
+        ApplyStatus(documents, strDocName, true, false, &edits);
         return ChangeVerdict::Write;
     };
     change.holds = [strDocName](const XmlElement& documents) {

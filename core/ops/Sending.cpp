@@ -301,7 +301,7 @@ SendResult SendDocument(Inbox& inbox, const std::string& strBox, const std::stri
         // Read through the store that lists the document: the listing starts
         // from this read rather than reading a box of many entries again.
         const HttpResponse box = store.Look(strBox);
-        const bool fEmpty = box.strBody.empty();
+        const bool fEmpty = box.strBody.empty() && !store.Knows(strBox);
         if (box.AnsweredWith(404) || (box.IsOK() && fEmpty))
             return fail(
                 Tr("The file '%1' was not sent: there is no box '%2' on the server (its box "

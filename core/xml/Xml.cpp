@@ -241,6 +241,7 @@ bool XmlDocument::Load(const std::string& strFile) {
     if (!ReadRegularFile(strFile, strText)) {
         m_doc->reset();
         m_fParsed = false;
+        m_fUtf8 = false;
         return false;
     }
     return LoadXML(strText);
@@ -277,6 +278,7 @@ bool XmlDocument::LoadXML(const std::string& strText, XmlKeep keep) {
 bool XmlDocument::Finish(const pugi::xml_parse_result& result, bool fMarked) {
     m_fParsed = result && IsWellFormedDocument(*m_doc);
     if (!m_fParsed) m_doc->reset();
+    m_fUtf8 = m_fParsed && result.encoding == pugi::encoding_utf8 && !fMarked;
     // Xml() writes UTF-8 without a byte order mark whatever the text came
     // in. A declaration the text was not read by (a mark outweighs it), or
     // that made it be read otherwise (pugixml takes "encoding" anywhere in

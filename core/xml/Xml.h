@@ -78,6 +78,10 @@ public:
     // moves into the document and is left empty (the parse takes it apart).
     bool LoadXMLInPlace(std::string& strText);
     bool Parsed() const { return m_fParsed; }
+    // Parsed from UTF-8 without a byte order mark, so that the nodes' places
+    // in the text (XmlTextEdits) are those of the text as given, and a
+    // written node's bytes fit in it.
+    bool ReadAsUtf8() const { return m_fUtf8; }
 
     // The root element, or none.
     XmlElement DocumentElement() const;
@@ -97,6 +101,7 @@ private:
     std::unique_ptr<std::string> m_pText;
     std::unique_ptr<pugi::xml_document> m_doc;
     bool m_fParsed = false;
+    bool m_fUtf8 = false;
 };
 
 }  // namespace parvane

@@ -205,7 +205,7 @@ int BoxAdmin::ChangeBoxList(const std::string& strName, const std::vector<std::s
                             bool fAllow) {
     if (!NamesUsable(strName, others)) return kExitUsage;
     BoxChange change;
-    change.apply = [&](XmlElement& documents, std::string&) {
+    change.apply = [&](XmlElement& documents, std::string&, XmlTextEdits&) {
         return ApplyBoxList(documents, others, fAllow) ? ChangeVerdict::Write
                                                        : ChangeVerdict::Nothing;
     };

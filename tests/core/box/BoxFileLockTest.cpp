@@ -89,7 +89,7 @@ TEST_F(BoxFileLocking, TheLockIsAlwaysGivenBack) {
         int iLocks;  // granted at least (and exactly as many given back)
     };
     BoxChange throwing;
-    throwing.apply = [](XmlElement&, std::string&) -> ChangeVerdict {
+    throwing.apply = [](XmlElement&, std::string&, XmlTextEdits&) -> ChangeVerdict {
         throw std::runtime_error("out of memory");
     };
     throwing.holds = [](const XmlElement&) { return true; };
@@ -101,8 +101,9 @@ TEST_F(BoxFileLocking, TheLockIsAlwaysGivenBack) {
     auto secondRead = [file](BoxChange then) {
         auto iCalls = std::make_shared<int>(0);
         BoxChange change;
-        change.apply = [iCalls, then, file](XmlElement& documents, std::string& strWhy) {
-            if (++*iCalls > 1) return then.apply(documents, strWhy);
+        change.apply = [iCalls, then, file](XmlElement& documents, std::string& strWhy,
+                                            XmlTextEdits& edits) {
+            if (++*iCalls > 1) return then.apply(documents, strWhy, edits);
             // Its bytes kept, its tag changed (the dev server's tags hold
             // the modification time).
             fs::last_write_time(file, fs::last_write_time(file) - std::chrono::seconds(1));

@@ -204,6 +204,25 @@ TEST_P(LayoutOn, EntriesFollowTheFilesOwnIndentation) {
          strHead + "\n    <document new=\"no\">a&#13;b.txt</document>\n    <document new=\"no\" "
                    "note=\"x&#13;y\">d&#13;&#13;e\tf &amp; &lt;g&gt;.txt</document>\n    "
                    "<document new=\"no\">c.txt</document>\n  </documents>\n</box>\n"},
+        // Only the entry that changes is written into the text as read:
+        // what a rewrite would put otherwise stays as it was.
+        {"OnlyTheChangeIsWritten",
+         "<?xml version='1.0'?>\n<box>\n  <documents>\n    <document "
+         "new='no'>it&apos;s</document>\n"
+         "    <document new=\"no\">b</document>\n  </documents>\n</box>\n",
+         {{"c", false, true}, {"b", true, false}},
+         "<?xml version='1.0'?>\n<box>\n  <documents>\n    <document "
+         "new='no'>it&apos;s</document>\n"
+         "    <document new=\"yes\">c</document>\n  </documents>\n</box>\n"},
+        // Lines that end in a carriage return are read as ending in a line
+        // feed; the entry put in could not end its line as the others do,
+        // so the file is written whole.
+        {"CarriageReturnsWrittenWhole",
+         "<box>\r\n  <documents>\r\n    <document new=\"no\">a</document>\r\n  "
+         "</documents>\r\n</box>\r\n",
+         {{"b", false, true}},
+         "<box>\n  <documents>\n    <document new=\"no\">a</document>\n    <document "
+         "new=\"yes\">b</document>\n  </documents>\n</box>\n"},
         {"CompactStaysCompact",
          "<box><documents><document new=\"no\">a</document></documents></box>",
          {{"b", false, true}, {"a", true, false}},
