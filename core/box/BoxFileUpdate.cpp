@@ -98,7 +98,12 @@ UpdateResult BoxFileUpdate::Run() {
         if (flow == Flow::On) flow = Settling() ? ReadBack() : Decide();
         if (flow == Flow::On) flow = Write();
         if (flow == Flow::On) Settle();
-        if (flow == Flow::End) return *m_end;
+        if (flow == Flow::End) {
+            // Given back at once: the other writers wait on it, not on the
+            // parsed file being freed.
+            m_lock.Release();
+            return *m_end;
+        }
     }
 }
 
