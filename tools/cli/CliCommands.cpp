@@ -106,7 +106,6 @@ int CliCommands::Send(const CliOptions& options) {
             return kExitUsage;
         }
     }
-    if (!Refresh()) return kExitFailure;
     if (options.strAs) {
         if (const std::string strProblem = FileNameProblem(*options.strAs); !strProblem.empty()) {
             PrintError(
@@ -115,7 +114,9 @@ int CliCommands::Send(const CliOptions& options) {
         }
     }
     const std::string strBox = options.strTo.value_or(m_inbox.strMyBox());
-    // As on the desktop: into the own box, or into a box of the box list.
+    // As on the desktop: into the own box, or into a box of the box list,
+    // which only the own box file tells: read for that alone.
+    if (strBox != m_inbox.strMyBox() && !Refresh()) return kExitFailure;
     if (strBox != m_inbox.strMyBox() && !m_inbox.lvBoxes().Item(strBox)) {
         PrintError(
             Tr("'%1' is not in the box list of %2", {PrintableText(strBox), m_inbox.strMyBox()}));
