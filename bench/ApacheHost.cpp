@@ -6,9 +6,10 @@
 // Two things differ from the tests' server, both as a real installation has
 // them: the process and thread limits are those of Debian's apache2 package
 // (the tests' one process of 16 threads cannot hold the connections of
-// hundreds of pollers), and documents get "MTime Size" tags, since only box
-// files are written conditionally on their tag, while a digest tag makes
-// Apache read a whole document for every HEAD and GET of it.
+// hundreds of pollers), and files get "MTime Size" tags, as docs/server.md
+// recommends where DavLockDB gives locks: a digest tag makes Apache read the
+// whole file for every request that names it. --box-etag Digest gives the
+// box files digest tags instead (the choice for a server without locks).
 #include <signal.h>
 
 #include <cstdio>
@@ -35,7 +36,9 @@ int RunApacheHost(const Args& args) {
         "KeepAliveTimeout " +
         args.Get("keep-alive-timeout", "5") +
         "\n"
-        "<Directory \"@DOCROOT@/documents\">\n    FileETag MTime Size\n</Directory>\n";
+        "<Directory \"@DOCROOT@/documents\">\n    FileETag MTime Size\n</Directory>\n"
+        "<Directory \"@DOCROOT@/boxes\">\n    FileETag " +
+        args.Get("box-etag", "MTime Size") + "\n</Directory>\n";
     // --tls-cert FILE --tls-key FILE: the same site over https on a second
     // port as well, with Debian's default session cache.
     int iTlsPort = 0;

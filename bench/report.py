@@ -147,7 +147,11 @@ class Report:
                            "The floor is one curl process making the transfers any client must make, on one kept "
                            "connection: for a send the document, its information file, the target box read whole "
                            "and written whole; for a move both boxes read and written. Parvane's name check, lock, "
-                           "conditional reads and confirmation are what it adds.", ""]
+                           "conditional reads and confirmation are what it adds. Apache is set up as docs/server.md "
+                           "recommends with DavLockDB: box files tagged `FileETag MTime Size`; the row "
+                           "`apache-digest` (`FileETag Digest` for the box files, the choice without locks, where "
+                           "every request that names a box file's tag hashes the whole file) is for the record, "
+                           "without a goal.", ""]
             body = []
             for r in sendmove:
                 cells = [r["server"], r["entries"], f"{num(r, 'box_bytes') / 1024:.0f} KiB"]
@@ -155,14 +159,15 @@ class Report:
                     t = ratio(num(r, f"{op}_s"), num(r, f"{op}_floor_s"))
                     b = ratio(num(r, f"{op}_bytes"), num(r, f"{op}_floor_bytes"))
                     cells += [f"{ms(num(r, f'{op}_s'))} / {ms(num(r, f'{op}_floor_s'))}", f"{t:.2f}"]
-                    if r["entries"] == "100000":
+                    goal_row = r["entries"] == "100000" and r["server"] != "apache-digest"
+                    if goal_row:
                         cells.append(self.goal("4b", f"{op} into {r['entries']} entries, {r['server']}, time",
                                                f"{t:.2f}", "≤ 2", t <= 2))
                     else:
                         cells.append("")
                     cells += [f"{num(r, f'{op}_bytes') / 1024:.1f} / {num(r, f'{op}_floor_bytes') / 1024:.1f} KiB",
                               f"{b:.2f}"]
-                    if r["entries"] == "100000":
+                    if goal_row:
                         cells.append(self.goal("4b", f"{op} into {r['entries']} entries, {r['server']}, bytes",
                                                f"{b:.2f}", "≤ 1.2", b <= 1.2))
                     else:
