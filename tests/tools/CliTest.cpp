@@ -859,6 +859,46 @@ protected:
     CliFaultTest() : CliTest(ServerOptions(true)) {}
 };
 
+// The own box file is read before a send only for the box list, which a
+// send into the own box does not need: its listing reads it in full once
+// (then asks with its tag under the lock and after the write).
+TEST_F(CliFaultTest, ASendReadsTheOwnBoxFileOnlyWhenItNeedsIt) {
+    auto ownReads = [&] {
+        const std::string strLog = server.RequestLog();
+        int iReads = 0;
+        for (std::size_t at = strLog.find("GET /boxes/alice.box 200"); at != std::string::npos;
+             at = strLog.find("GET /boxes/alice.box 200", at + 1))
+            ++iReads;
+        return iReads;
+    };
+    struct Case {
+        const char* pszWhat;
+        std::vector<std::string> to;
+        int iOwnReads;
+    };
+    const Case cases[] = {
+        {"into the own box", {}, 1},
+        {"into the own box by name", {"--to", "alice"}, 1},
+        {"into another box", {"--to", "bob"}, 1},
+    };
+    int iFile = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        std::vector<std::string> args = {"send",
+                                         LocalFile("own-" + std::to_string(++iFile) + ".txt", "x")};
+        args.insert(args.end(), c.to.begin(), c.to.end());
+        // Not written in the last second: its tag then tells a later write.
+        const fs::path own = server.Root() / "boxes" / "alice.box";
+        fs::last_write_time(own, fs::last_write_time(own) - std::chrono::seconds(10));
+        server.ClearRequestLog();
+        const CliRun run = As("alice", args);
+        ASSERT_EQ(run.iExit, 0) << run.strErr;
+        EXPECT_EQ(ownReads(), c.iOwnReads) << server.RequestLog();
+    }
+    EXPECT_EQ(As("alice", {"list"}).strOut,
+              std::string(kSeededAliceList) + "new\town-1.txt\nnew\town-2.txt\n");
+}
+
 TEST_F(CliFaultTest, FailedRemovalExitsTwoAndKeepsTheEntry) {
     server.InjectFault("status 500 count=all method=PUT prefix=/boxes/");
     CliRun run = As("alice", {"remove", "welcome.txt"});
