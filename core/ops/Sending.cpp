@@ -188,7 +188,9 @@ bool StoredAsSent(Inbox& inbox, const std::string& strFName, std::uintmax_t iSiz
 }
 
 // Whether the upload's own If-None-Match: * may be what says that the name
-// is in use, instead of a HEAD before it. The store must test the condition
+// is in use, instead of a HEAD before it, and the information file's write
+// on the same condition what says that its path holds a file, instead of a
+// GET before the upload. The store must test the condition
 // together with the write (a web server may let two writers pass, or take
 // no notice of it), the body must be small enough that its refusal costs
 // less than the round trip, and no question may come between: with the
@@ -222,8 +224,9 @@ bool IsBusyAnswer(const HttpResponse& response) {
            (response.iStatus == 423 || response.iStatus == 429 || response.iStatus == 503);
 }
 constexpr int kBodyTries = 4;
-// Writes of an information file on its own condition after the lock it was
-// written under was lost.
+// Writes of an information file on its own condition after the first was
+// refused: the lock it was written under was lost, or the path taken as
+// free holds a file.
 constexpr int kInfoRetriesWithoutLock = 2;
 
 NameQuestion NameQuestionFor(const std::string& strName, const std::string& strDefault,
@@ -330,16 +333,25 @@ SendResult SendDocument(Inbox& inbox, const std::string& strBox, const std::stri
     std::optional<std::string> description = inbox.Desktop().prompts.GivenDescription();
     for (;;) {
         InfoSlot slot;
+        // The information file's path taken as free (nothing there) until
+        // its own write's condition says otherwise.
+        bool fSlotAssumed = false;
         if (!fTaken && !fReplaceEmpty) {
             // A 412 to the upload leads to the same check, as it does when
-            // the name was taken between the check and the upload.
-            if (!UploadChecksTheName(inbox, strFName, description.has_value())) {
+            // the name was taken between the check and the upload; a 412 to
+            // the information file's write leads to its path's check.
+            const bool fByUpload = UploadChecksTheName(inbox, strFName, description.has_value());
+            if (!fByUpload) {
                 std::string strWhy;
                 const DocPresence presence = inbox.CheckDocPresence(strName, &strWhy);
                 if (presence == DocPresence::Failed) return failUnchecked(strName, strWhy);
                 fTaken = presence == DocPresence::Present;
             }
-            if (!fTaken) {
+            if (fByUpload) {
+                slot.state = InfoSlot::Free;
+                slot.fAbsent = true;
+                fSlotAssumed = true;
+            } else if (!fTaken) {
                 // The information file's path must be free for this name too.
                 slot = CheckInfoSlot(inbox, strName);
                 if (slot.state == InfoSlot::Failed) return failUnchecked(strName, slot.strWhy);
@@ -474,17 +486,19 @@ SendResult SendDocument(Inbox& inbox, const std::string& strBox, const std::stri
         infoLock.Release();
         // A lock the server lost while it was held fails the If header with
         // 412, as a taken path does (Apache drops the lock of a file not yet
-        // made while others write beside it). Looked at again, a path still
-        // free is written on its own condition, which still never replaces
-        // another document's information.
-        for (int iTry = 0; fUnderLock && !fTakenMeanwhile && IsPreconditionFailed(infoResponse) &&
-                           iTry < kInfoRetriesWithoutLock;
+        // made while others write beside it), and so does a path taken as
+        // free that holds a file. Looked at again, a path still free (a file
+        // left by a document that is gone, say) is written on its own
+        // condition, which still never replaces another document's
+        // information.
+        for (int iTry = 0; (fUnderLock || fSlotAssumed) && !fTakenMeanwhile &&
+                           IsPreconditionFailed(infoResponse) && iTry < kInfoRetriesWithoutLock;
              ++iTry) {
             const InfoSlot now = CheckInfoSlot(inbox, strName);
             if (now.state != InfoSlot::Free) break;
             slot = now;
             HttpRequest again = info;
-            again.vecHeaders.pop_back();  // the lost lock's If header
+            if (fUnderLock) again.vecHeaders.pop_back();  // the lost lock's If header
             again.strIfNoneMatch = slot.fAbsent ? "*" : "";
             again.strIfMatch = slot.fAbsent ? "" : slot.strIfMatch;
             infoResponse = inbox.PutDocument(again);

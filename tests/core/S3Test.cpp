@@ -197,10 +197,11 @@ TEST_F(S3Inbox, SendToATakenNameAsksForAnother) {
 }
 
 // With the description given ahead, as on the command line, the gateway's
-// own If-None-Match: * is what finds a name in use: the document under it
-// stays as it was and the file goes under the name asked for; an empty
-// document (one taken back) is replaced.
-TEST_F(S3Inbox, WithTheDescriptionGivenTheUploadsConditionFindsANameInUse) {
+// own If-None-Match: * on the upload and on the information file's write is
+// what finds a name or its information path in use: what stands there stays
+// as it was and the file goes under the name asked for; an empty document or
+// information file (one taken back) is replaced.
+TEST_F(S3Inbox, WithTheDescriptionGivenTheWritesConditionsFindANameInUse) {
     Seed("documents/report.txt", "someone else's");
     Seed("documents/blank.txt", "");
     test::FakeDesktop desk;
@@ -222,8 +223,33 @@ TEST_F(S3Inbox, WithTheDescriptionGivenTheUploadsConditionFindsANameInUse) {
     EXPECT_EQ(replaced.strName, "blank.txt");
     EXPECT_EQ(desk.prompts.inputs.size(), 1u) << "nothing more asked";
     EXPECT_EQ(Object("documents/blank.txt").strBody, "filled");
-    EXPECT_EQ(Box("bob").marks,
-              (std::map<std::string, std::string>{{"report-2.txt", "yes"}, {"blank.txt", "yes"}}));
+
+    // An information file left by a document taken back is written over on
+    // its tag; one of another document stays, and the name is asked again.
+    Seed("documents/again_txt.log", "");
+    const SendResult again = inbox->CreateDocument("bob", LocalFile("again.txt", "again"));
+    ASSERT_EQ(again.status, SendStatus::Sent) << again.strWhy;
+    EXPECT_NE(Object("documents/again_txt.log").strBody.find("<file_name>again.txt<"),
+              std::string::npos);
+    const std::string strOtherInfo =
+        "<document_info><file_name>memo_txt</file_name><description>theirs</description>"
+        "<owner>bob</owner><sender>bob</sender></document_info>";
+    Seed("documents/memo_txt", "theirs");
+    Seed("documents/memo_txt.log", strOtherInfo);
+    desk.prompts.inputAnswers = {std::string("memo-2.txt")};
+    const SendResult memo = inbox->CreateDocument("bob", LocalFile("memo.txt", "mine"));
+    ASSERT_EQ(memo.status, SendStatus::Sent) << memo.strWhy;
+    EXPECT_EQ(memo.strName, "memo-2.txt");
+    EXPECT_EQ(desk.prompts.inputs.size(), 2u);
+    EXPECT_EQ(Object("documents/memo_txt.log").strBody, strOtherInfo);
+    EXPECT_EQ(Object("documents/memo_txt").strBody, "theirs");
+    EXPECT_EQ(Object("documents/memo-2.txt").strBody, "mine");
+    EXPECT_EQ(Object("documents/memo.txt").strBody, "") << "taken back";
+    EXPECT_TRUE(desk.prompts.messages.empty()) << desk.prompts.MessageTexts()[0];
+    EXPECT_EQ(Box("bob").marks, (std::map<std::string, std::string>{{"report-2.txt", "yes"},
+                                                                    {"blank.txt", "yes"},
+                                                                    {"again.txt", "yes"},
+                                                                    {"memo-2.txt", "yes"}}));
 }
 
 // An information file left behind by a document taken back is written over

@@ -495,40 +495,82 @@ TEST(SendingScripted, AnUploadAnsweredWithItsOwnDigestIsNotAskedForAgain) {
 
 // Where the store tests If-None-Match: * with the write and the description
 // is already known, a small upload's condition is what says whether its name
-// is free: no HEAD before it. A name in use is then refused by the upload
-// itself and asked for again, an empty document is still replaced, and
-// whatever stands under the name stays as it was. A web server, a large
-// body or a description still to be asked keep the check before the upload.
-TEST(SendingScripted, TheUploadsConditionChecksTheNameWhereTheStoreTestsItWithTheWrite) {
+// is free, and the information file's write on the same condition whether
+// its path is: nothing is asked before the upload. A name in use is refused
+// by the upload itself and asked for again, an empty document is replaced,
+// an information file left by a document that is gone is written on its tag,
+// one of another document stays and the name is asked for again. A web
+// server, a large body or a description still to be asked keep the checks
+// before the upload.
+TEST(SendingScripted, TheWritesConditionsCheckTheNameWhereTheStoreTestsThemWithTheWrite) {
+    const std::string kOtherInfo =
+        "<document_info><file_name>report_txt</file_name><description>other</description>"
+        "<owner>bob</owner><sender>carol</sender></document_info>";
     struct Case {
         const char* szWhat;
         bool fStore;  // an object store (atomic conditions), else a web server
         bool fGiven;  // the description given ahead
         std::size_t iSize;
-        const char* szStanding;  // what is under the name already; nullptr: nothing
-        bool fHeadFirst;         // a HEAD of the name comes before its first upload
+        std::map<std::string, std::string> standing;  // on the server before
+        bool fChecksFirst;  // the name and its information path asked before the upload
         const char* szSentAs;
+        std::map<std::string, std::string> after;  // on the server after, beside the sent file
     };
     const std::size_t kSmall = 22, kLarge = 1024 * 1024 + 1;
     const std::vector<Case> cases = {
-        {"free name", true, true, kSmall, nullptr, false, "report.txt"},
-        {"name in use", true, true, kSmall, "someone else's", false, "report-2.txt"},
-        {"empty document", true, true, kSmall, "", false, "report.txt"},
-        {"description still to ask", true, false, kSmall, nullptr, true, "report.txt"},
-        {"large body", true, true, kLarge, nullptr, true, "report.txt"},
-        {"web server", false, true, kSmall, nullptr, true, "report.txt"},
+        {"free name", true, true, kSmall, {}, false, "report.txt", {}},
+        {"name in use",
+         true,
+         true,
+         kSmall,
+         {{"/documents/report.txt", "someone else's"}},
+         false,
+         "report-2.txt",
+         {{"/documents/report.txt", "someone else's"}}},
+        {"empty document",
+         true,
+         true,
+         kSmall,
+         {{"/documents/report.txt", ""}},
+         false,
+         "report.txt",
+         {}},
+        {"information file left behind",
+         true,
+         true,
+         kSmall,
+         {{"/documents/report_txt.log", ""}},
+         false,
+         "report.txt",
+         {}},
+        {"information path of another document",
+         true,
+         true,
+         kSmall,
+         {{"/documents/report_txt", "other"}, {"/documents/report_txt.log", kOtherInfo}},
+         false,
+         "report-2.txt",
+         {{"/documents/report_txt.log", kOtherInfo}, {"/documents/report.txt", ""}}},
+        {"description still to ask", true, false, kSmall, {}, true, "report.txt", {}},
+        {"large body", true, true, kLarge, {}, true, "report.txt", {}},
+        {"web server", false, true, kSmall, {}, true, "report.txt", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szWhat);
         std::mutex mutex;
-        std::map<std::string, std::string> objects = {
-            {"/boxes/bob.box", "<box><documents/></box>"}};
-        if (c.szStanding) objects["/documents/report.txt"] = c.szStanding;
+        std::map<std::string, std::string> objects = c.standing;
+        objects["/boxes/bob.box"] = "<box><documents/></box>";
         ScriptedServer store([&](const ScriptedServer::Request& request) {
             std::lock_guard<std::mutex> lock(mutex);
             const auto it = objects.find(request.strPath);
             if (request.strMethod == "PUT") {
-                if (request.Header("If-None-Match") == "*" && it != objects.end())
+                // Bare from an object store's client, quoted from a web server's.
+                std::string strIfMatch = request.Header("If-Match");
+                if (strIfMatch.size() >= 2 && strIfMatch.front() == '"')
+                    strIfMatch = strIfMatch.substr(1, strIfMatch.size() - 2);
+                if ((request.Header("If-None-Match") == "*" && it != objects.end()) ||
+                    (!strIfMatch.empty() &&
+                     (it == objects.end() || strIfMatch != Md5Hex(it->second))))
                     return ScriptedServer::Answer("HTTP/1.1 412 Precondition Failed");
                 objects[request.strPath] = request.strBody;
                 return ScriptedServer::Answer("HTTP/1.1 200 OK", "",
@@ -563,26 +605,34 @@ TEST(SendingScripted, TheUploadsConditionChecksTheNameWhereTheStoreTestsItWithTh
         ASSERT_EQ(result.status, SendStatus::Sent)
             << ::testing::PrintToString(desk.prompts.MessageTexts());
         EXPECT_EQ(result.strName, c.szSentAs);
+        const std::string strSent = std::string("/documents/") + c.szSentAs;
+        const std::string strSentInfo = strSent.substr(0, strSent.rfind('.')) + "_" +
+                                        strSent.substr(strSent.rfind('.') + 1) + ".log";
         {
             std::lock_guard<std::mutex> lock(mutex);
-            EXPECT_EQ(objects[std::string("/documents/") + c.szSentAs], strBody);
-            if (c.szStanding && *c.szStanding) {
-                EXPECT_EQ(objects["/documents/report.txt"], c.szStanding);
-            }
+            EXPECT_EQ(objects[strSent], strBody);
+            EXPECT_NE(objects[strSentInfo].find("<file_name>" + std::string(c.szSentAs) + "<"),
+                      std::string::npos)
+                << objects[strSentInfo];
+            for (const auto& [strPath, strBytes] : c.after) EXPECT_EQ(objects[strPath], strBytes);
             EXPECT_NE(objects["/boxes/bob.box"].find(c.szSentAs), std::string::npos);
+            EXPECT_TRUE(desk.prompts.messages.empty()) << desk.prompts.messages[0].strPrompt;
         }
         // Only the name prompt, and only for a name in use.
-        const bool fClash = c.szStanding && *c.szStanding;
+        const bool fClash = std::string(c.szSentAs) != "report.txt";
         const std::size_t iAsked = (c.fGiven ? 0u : 1u) + (fClash ? 1u : 0u);
         EXPECT_EQ(desk.prompts.inputs.size(), iAsked);
-        std::vector<std::string> named;
+        // What was asked of the name and its information path before the
+        // first upload.
+        std::vector<std::string> before;
         for (const auto& request : store.Requests()) {
-            if (request.strPath != "/documents/report.txt") continue;
-            named.push_back(request.strMethod);
             if (request.strMethod == "PUT") break;
+            if (request.strPath.rfind("/documents/", 0) == 0)
+                before.push_back(request.strMethod + " " + request.strPath);
         }
-        ASSERT_FALSE(named.empty());
-        EXPECT_EQ(named.front(), c.fHeadFirst ? "HEAD" : "PUT") << ::testing::PrintToString(named);
+        const std::vector<std::string> checks = {"HEAD /documents/report.txt",
+                                                 "GET /documents/report_txt.log"};
+        EXPECT_EQ(before, c.fChecksFirst ? checks : std::vector<std::string>());
     }
 }
 
