@@ -139,6 +139,11 @@ public:
         if (iCount * 4 > m_table.size() * 3) Grow(iCount);
     }
 
+    // Asks for the home slot of a hash to be brought into the cache.
+    void Prefetch(std::size_t iHash) const {
+        if (!m_table.empty()) __builtin_prefetch(&m_table[iHash & m_iMask]);
+    }
+
 private:
     struct Slot {
         std::uint32_t iTag = 0;
@@ -376,9 +381,20 @@ struct ListItems::Impl {
         KeyIndex own(cells);
         KeyIndex& seen = batch.fIndexed ? byKey : own;
         seen.Reserve(n);
+        // The hashes first, so that each key's slot is fetched into the
+        // cache a few keys ahead: a large batch's probes land anywhere in
+        // an index larger than the cache, and would each wait for memory.
+        constexpr std::size_t kAhead = 16;
+        std::vector<std::size_t> hashes(n);
+        for (std::size_t i = 0; i < n; ++i) hashes[i] = HashOf(keyAt(i));
+        for (std::size_t i = 0; i < std::min(n, kAhead); ++i) seen.Prefetch(hashes[i]);
         for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                seen.Prefetch(hashes[i + kAhead]);
+                if (!batch.fIndexed) byKey.Prefetch(hashes[i + kAhead]);
+            }
             const std::string_view strKey = keyAt(i);
-            const std::size_t iHash = HashOf(strKey);
+            const std::size_t iHash = hashes[i];
             if ((!batch.fIndexed && byKey.Find(strKey, iHash) != kNone) ||
                 seen.Find(strKey, iHash) != kNone)
                 continue;
