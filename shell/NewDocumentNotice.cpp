@@ -84,7 +84,8 @@ std::string NewDocumentNotice::AfterRefresh(
         // put there since.
         if (pListedHere && !pListedHere->empty())
             arrived = ArrivedByChanges(lvDocs, {}, pListedHere);
-    } else if (m_fStarted && pChanges && m_iVersion == pChanges->iVersionBefore &&
+    } else if (m_fStarted && pChanges && !pChanges->fFromEmpty &&
+               m_iVersion == pChanges->iVersionBefore &&
                lvDocs.Version() == pChanges->iVersionAfter) {
         arrived = ArrivedByChanges(lvDocs, *pChanges, pListedHere);
     } else {

@@ -237,15 +237,18 @@ void DocDetailsCache::AfterRefresh(const ListChanges& changes) {
         m_entries.erase(it);
         m_fUnsaved = true;
     }
-    if (!changes.added.empty() || !changes.removed.empty()) m_iScan = 0;
+    if (!changes.added.empty() || !changes.removed.empty() || changes.fFromEmpty) m_iScan = 0;
     const ListItems& lvDocs = m_lvDocs;
     // A name new to the list waits without an entry; only the names kept
     // from the last run are met, read again when sent anew since. Every
     // entry not listed yet is one of those: when they are fewer than the
-    // added names (a first read of a large box), they are looked up in the
-    // list instead, so that nothing is done per added name.
+    // added names, or the list was empty (a first read of a large box),
+    // they are looked up in the list instead, so that nothing is done per
+    // added name.
+    const std::size_t nAdded =
+        changes.fFromEmpty ? static_cast<std::size_t>(lvDocs.Count()) : changes.added.size();
     std::size_t nKept = 0;
-    if (m_entries.size() < changes.added.size()) {
+    if (changes.fFromEmpty || m_entries.size() < nAdded) {
         std::vector<std::pair<int, const std::string*>> renewed;  // position, name
         for (auto& [strName, entry] : m_entries) {
             if (entry.fListed) continue;
@@ -279,7 +282,7 @@ void DocDetailsCache::AfterRefresh(const ListChanges& changes) {
             }
         }
     }
-    m_nUnread += changes.added.size() - std::min(nKept, changes.added.size());
+    m_nUnread += nAdded - std::min(nKept, nAdded);
     // Sent anew while listed, perhaps with other details: the read is
     // conditional on the tag it was read under. One never tried waits
     // already.

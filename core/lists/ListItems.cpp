@@ -759,10 +759,15 @@ void ListItems::Reconciliation::Finish(ListChanges* pChanges) {
             &ids);
     });
     if (pChanges) {
-        // What was appended: a new name the file gives twice, once.
-        pChanges->added.reserve(pChanges->added.size() + ids.size());
-        for (const std::uint32_t id : ids)
-            if (id != kNone) pChanges->added.push_back(impl.cells[id].item.Key);
+        // What was appended: a new name the file gives twice, once. Into an
+        // empty list, that is the whole list.
+        if (iSize == 0 && impl.Size() > 0) {
+            pChanges->fFromEmpty = true;
+        } else {
+            pChanges->added.reserve(pChanges->added.size() + ids.size());
+            for (const std::uint32_t id : ids)
+                if (id != kNone) pChanges->added.push_back(impl.cells[id].item.Key);
+        }
         pChanges->iVersionAfter = impl.iVersion;
     }
 

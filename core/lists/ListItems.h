@@ -28,10 +28,14 @@ struct ListChanges {
     std::vector<std::string> removed;
     std::vector<std::string> renewed;
     std::vector<std::string> opened;
+    // The list was empty and now holds items, every one of them added:
+    // added then names none of them (a first read of a large box would
+    // copy every name), the list itself does.
+    bool fFromEmpty = false;
     std::uint64_t iVersionBefore = 0;
     std::uint64_t iVersionAfter = 0;
     bool Empty() const {
-        return added.empty() && removed.empty() && renewed.empty() && opened.empty();
+        return !fFromEmpty && added.empty() && removed.empty() && renewed.empty() && opened.empty();
     }
 };
 

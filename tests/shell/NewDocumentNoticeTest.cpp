@@ -143,6 +143,11 @@ TEST(NewDocumentNotice, ChangesTellWhatTheWholeListTells) {
         {{{"f", 2}, {"g", 2}, {"h", 2}, {"a", 2}}, {}, {}, {"g", "x"}, "2 new documents"},
         {{{"f", 2}, {"g", 2}, {"h", 2}, {"a", 2}}, {}, {}, {"h"}, ""},
         {{{"f", 2}, {"g", 2}, {"a", 2}, {"h", 2}}, {}, {}, {}, ""},
+        // Emptied, then filled again: only what is unread and not sent
+        // here is news.
+        {{}, {}, {}, {"q"}, ""},
+        {{{"p", 2}, {"q", 2}, {"f", 1}}, {}, {}, {}, "New document: p"},
+        {{{"p", 2}, {"q", 2}, {"f", 2}, {"r", 2}}, {}, {}, {}, "2 new documents"},
     };
     parvane::ListItems lvDocs;
     NewDocumentNotice byWalk;

@@ -416,4 +416,39 @@ TEST(ListItems, CountsIconsAndVersionsEveryChange) {
     list.RemoveFlagged(std::vector<bool>(3, true));
     expectNewVersion("remove all");
     expectCounts(0, 0, "remove all");
+    {
+        // Into the empty list: every item is added, and the list names
+        // them, not the changes.
+        ListItems::Reconciliation reconciliation(list);
+        reconciliation.Meet("g", kIconNew);
+        reconciliation.Meet("h", kIconOpened);
+        reconciliation.Meet("g", kIconOpened);
+        ListChanges changes;
+        reconciliation.Finish(&changes);
+        EXPECT_TRUE(changes.fFromEmpty);
+        EXPECT_TRUE(changes.added.empty());
+        EXPECT_FALSE(changes.Empty());
+        EXPECT_EQ(changes.iVersionAfter, list.Version());
+        expectNewVersion("from empty");
+        expectCounts(1, 1, "from empty");
+    }
+    {
+        // Then one more: named again.
+        ListItems::Reconciliation reconciliation(list);
+        for (const char* pszName : {"g", "h", "i"}) reconciliation.Meet(pszName, kIconOpened);
+        ListChanges changes;
+        reconciliation.Finish(&changes);
+        EXPECT_FALSE(changes.fFromEmpty);
+        EXPECT_EQ(changes.added, std::vector<std::string>{"i"});
+        EXPECT_EQ(changes.opened, std::vector<std::string>{"g"});
+    }
+    {
+        // An empty file into the empty list changes nothing.
+        ListItems empty;
+        ListItems::Reconciliation reconciliation(empty);
+        ListChanges changes;
+        reconciliation.Finish(&changes);
+        EXPECT_FALSE(changes.fFromEmpty);
+        EXPECT_TRUE(changes.Empty());
+    }
 }
