@@ -13,8 +13,11 @@ namespace parvane {
 // Takes out every document entry of that name (the matches decided before
 // the first removal) and, unless only removing, appends one with the mark
 // "yes" (fNew) or "no". A file laid out one entry a line keeps that layout.
-// pEdits, when given, is told the same change as edits of the text as read
-// (or gives up where it cannot say it so).
+// pEdits, when it has the text the tree was read from (read with its white
+// space or without), is told the same change as edits of that text, or
+// gives up where the text does not show it for certain; the tree then only
+// has the entries taken out and the new one appended, and a rewrite needs
+// the change made again on a tree read with all its white space.
 void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRemove, bool fNew,
                  XmlTextEdits* pEdits = nullptr);
 

@@ -51,7 +51,8 @@ HttpResponse BoxFileStore::Look(const std::string& strBoxName) {
     HttpResponse read = m_session.FetchDocument(m_session.GetFullBoxConfigPath(strBoxName), {});
     if (!read.IsOK() || read.strETag.empty() || read.strBody.empty()) return read;
     XmlDocument xml;
-    if (!xml.LoadXML(read.strBody) || !xml.Parsed() || !xml.SelectFirstAnywhere("documents"))
+    if (!xml.LoadXML(read.strBody, XmlKeep::Content) || !xml.Parsed() ||
+        !xml.SelectFirstAnywhere("documents"))
         return read;
     std::string strBody = std::move(read.strBody);
     read.strBody.clear();

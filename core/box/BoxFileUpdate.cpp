@@ -152,7 +152,7 @@ BoxFileUpdate::Flow BoxFileUpdate::Read() {
     }
     m_xmlBox.emplace();
     const bool fAnswered = read.IsOK();
-    if (!fAnswered || read.strBody.empty() || !m_xmlBox->LoadXML(read.strBody) ||
+    if (!fAnswered || read.strBody.empty() || !m_xmlBox->LoadXML(read.strBody, XmlKeep::Content) ||
         !m_xmlBox->Parsed()) {
         // A read that races with another client's write can come back torn
         // (Apache sizes its answer before it opens the file it sends), so a
@@ -189,6 +189,7 @@ BoxFileUpdate::Flow BoxFileUpdate::Decide() {
     if (std::exchange(m_fUnchanged, false)) return Flow::On;
     std::string strWhyNot;
     m_edits.Clear();
+    m_edits.SetText(&m_strText);
     const ChangeVerdict verdict = m_change.apply(m_documents, strWhyNot, m_edits);
     // Nothing to write, or refused, on a file nobody asked the server about:
     // not a verdict to stand on. Decided again on a fresh read.
@@ -369,7 +370,17 @@ std::string BoxFileUpdate::TextToWrite() {
         if (std::optional<std::string> strSpliced = m_edits.Apply(m_strText))
             return std::move(*strSpliced);
     }
-    return m_xmlBox->Xml();
+    // The tree as read for deciding keeps no white space between elements:
+    // the whole file is read again with all of it and changed the same way
+    // (a change depends on nothing but the file), and written.
+    XmlDocument whole;
+    if (!whole.LoadXML(m_strText)) return m_xmlBox->Xml();
+    XmlElement documents = whole.SelectFirstAnywhere("documents");
+    if (!documents) return m_xmlBox->Xml();
+    std::string strWhy;
+    XmlTextEdits none;
+    m_change.apply(documents, strWhy, none);
+    return whole.Xml();
 }
 
 bool BoxFileUpdate::TagMovedUnderLock() {

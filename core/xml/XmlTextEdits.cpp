@@ -5,22 +5,7 @@
 
 namespace parvane {
 
-namespace {
-
-class StringWriter : public pugi::xml_writer {
-public:
-    explicit StringWriter(std::string& str) : m_str(str) {}
-    void write(const void* pData, std::size_t iSize) override {
-        m_str.append(static_cast<const char*>(pData), iSize);
-    }
-
-private:
-    std::string& m_str;
-};
-
-}  // namespace
-
-std::optional<std::size_t> XmlTextEdits::StartOf(pugi::xml_node node, char* pchFirst) {
+std::optional<std::size_t> XmlTextEdits::StartOf(pugi::xml_node node) {
     if (!node) return std::nullopt;
     // pugixml tells where a node's name or value lies in the one buffer it
     // parsed, as long as that was not replaced: an element's name follows
@@ -30,55 +15,30 @@ std::optional<std::size_t> XmlTextEdits::StartOf(pugi::xml_node node, char* pchF
     switch (node.type()) {
         case pugi::node_element:
             if (iAt < 1) return std::nullopt;
-            *pchFirst = '<';
             return static_cast<std::size_t>(iAt - 1);
         case pugi::node_pcdata:
-            *pchFirst = 0;
             return static_cast<std::size_t>(iAt);
         default:
             return std::nullopt;
     }
 }
 
-void XmlTextEdits::CutNodes(pugi::xml_node first, pugi::xml_node end) {
-    if (m_fGivenUp) return;
-    Edit edit;
-    const std::optional<std::size_t> from = StartOf(first, &edit.chAtFrom);
-    const std::optional<std::size_t> to = StartOf(end, &edit.chAtTo);
-    if (!from || !to || *to <= *from || first.parent() != end.parent()) {
+void XmlTextEdits::Cut(std::size_t iFrom, std::size_t iTo) {
+    if (iTo <= iFrom) {
         GiveUp();
         return;
     }
-    edit.iFrom = *from;
-    edit.iTo = *to;
-    m_edits.push_back(std::move(edit));
+    m_edits.push_back({iFrom, iTo, {}});
 }
 
-void XmlTextEdits::InsertNodesBefore(pugi::xml_node at, pugi::xml_node first, pugi::xml_node last) {
-    if (m_fGivenUp) return;
-    Edit edit;
-    const std::optional<std::size_t> where = StartOf(at, &edit.chAtFrom);
-    if (!where || !first || !last) {
-        GiveUp();
-        return;
-    }
-    edit.iFrom = edit.iTo = *where;
-    StringWriter writer(edit.strText);
-    for (pugi::xml_node node = first;; node = node.next_sibling()) {
-        if (!node) {
-            GiveUp();
-            return;
-        }
-        // As the whole document would be written (Xml()).
-        node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-        if (node == last) break;
-    }
-    m_edits.push_back(std::move(edit));
+void XmlTextEdits::Insert(std::size_t iAt, std::string strText) {
+    m_edits.push_back({iAt, iAt, std::move(strText)});
 }
 
 void XmlTextEdits::Clear() {
     m_edits.clear();
     m_fGivenUp = false;
+    m_place.reset();
 }
 
 std::optional<std::string> XmlTextEdits::Apply(const std::string& strText) const {
@@ -87,7 +47,7 @@ std::optional<std::string> XmlTextEdits::Apply(const std::string& strText) const
     order.reserve(m_edits.size());
     for (const Edit& edit : m_edits) order.push_back(&edit);
     // In the order of the text; an insertion before a cut that starts at the
-    // same place.
+    // same place, insertions at one place in the order they were made.
     std::stable_sort(order.begin(), order.end(), [](const Edit* a, const Edit* b) {
         if (a->iFrom != b->iFrom) return a->iFrom < b->iFrom;
         return (a->iTo == a->iFrom) && (b->iTo != b->iFrom);
@@ -95,12 +55,7 @@ std::optional<std::string> XmlTextEdits::Apply(const std::string& strText) const
     std::size_t iGrows = 0;
     std::size_t iDone = 0;  // the text before this is accounted for
     for (const Edit* pEdit : order) {
-        // Overlapping or out of the text: not the text these were made on.
-        if (pEdit->iFrom < iDone || pEdit->iTo > strText.size() || pEdit->iFrom >= strText.size())
-            return std::nullopt;
-        if (pEdit->chAtFrom && strText[pEdit->iFrom] != pEdit->chAtFrom) return std::nullopt;
-        if (pEdit->chAtTo && (pEdit->iTo >= strText.size() || strText[pEdit->iTo] != pEdit->chAtTo))
-            return std::nullopt;
+        if (pEdit->iFrom < iDone || pEdit->iTo > strText.size()) return std::nullopt;
         iGrows += pEdit->strText.size();
         iDone = pEdit->iTo;
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A change to a parsed document said as edits of the text it was parsed
-// from: nodes taken out by their place in the text, nodes put in as
-// written. Writing a large file back then costs what changed, not the
-// file, and every byte outside the edits stays as it was read.
+// from: byte ranges taken out, texts put in. Writing a large file back then
+// costs what changed, not the file, and every byte outside the edits stays
+// as it was read.
 #pragma once
 
 #include <cstddef>
@@ -15,38 +15,50 @@ namespace parvane {
 
 class XmlTextEdits {
 public:
-    // Takes out the siblings from first up to end (end stays). Both must be
-    // nodes as parsed, in the same list; otherwise the edits are given up.
-    void CutNodes(pugi::xml_node first, pugi::xml_node end);
-    // Puts the nodes from first to last (siblings, as they are now) in the
-    // text before at, a node as parsed.
-    void InsertNodesBefore(pugi::xml_node at, pugi::xml_node first, pugi::xml_node last);
+    // The text the document was parsed from: a change that can say itself
+    // in edits reads the places of the nodes in it. Without one, nothing is
+    // recorded.
+    void SetText(const std::string* pText) { m_pText = pText; }
+    const std::string* Text() const { return m_pText; }
+
+    // Takes out [iFrom, iTo) of the text.
+    void Cut(std::size_t iFrom, std::size_t iTo);
+    // Puts strText in before the byte at iAt.
+    void Insert(std::size_t iAt, std::string strText);
     // A change these edits cannot say: the document is written whole.
     void GiveUp() { m_fGivenUp = true; }
+    bool GivenUp() const { return m_fGivenUp; }
+    // The edits gone, the text kept.
     void Clear();
+
+    // A place in the text as it was before the first edit (where a list's
+    // content ends), noted by the first change that needs it for the ones
+    // after it.
+    void NotePlace(std::optional<std::size_t> place) { m_place = place; }
+    const std::optional<std::optional<std::size_t>>& Place() const { return m_place; }
 
     // Something recorded and nothing given up.
     bool Usable() const { return !m_fGivenUp && !m_edits.empty(); }
 
-    // strText with the edits made, when it is the UTF-8 text the nodes were
-    // parsed from and the edits fit it; nothing otherwise (the caller then
-    // writes the document whole).
+    // strText with the edits made; nothing when they do not fit it
+    // (overlapping, out of it), and the caller then writes the document
+    // whole.
     std::optional<std::string> Apply(const std::string& strText) const;
+
+    // Where a node starts in the text as parsed ('<' of an element, the
+    // first byte of a text); nothing for a node made or renamed since, one
+    // of another kind, or a document not parsed from one buffer.
+    static std::optional<std::size_t> StartOf(pugi::xml_node node);
 
 private:
     struct Edit {
         std::size_t iFrom = 0;
         std::size_t iTo = 0;  // == iFrom for an insertion
         std::string strText;  // what goes in at iFrom
-        // What the text must hold at iFrom ('<' where an element starts), 0
-        // for no check.
-        char chAtFrom = 0;
-        char chAtTo = 0;
     };
-    // Where a node starts in the text as parsed; nothing for a node made
-    // or renamed since, or one whose place the parse does not tell.
-    static std::optional<std::size_t> StartOf(pugi::xml_node node, char* pchFirst);
 
+    const std::string* m_pText = nullptr;
+    std::optional<std::optional<std::size_t>> m_place;
     std::vector<Edit> m_edits;
     bool m_fGivenUp = false;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,18 +20,30 @@ struct Step {
     bool fNew;
 };
 
-// The text after the steps, as edits of the text read; nothing when the
-// edits were given up.
+// The text after the steps, as edits of the text read (parsed for reading,
+// without white space between elements, or with all of it); nothing when
+// the edits were given up. *pstrRewritten: the rewrite of the tree read
+// whole and changed the same way.
 std::optional<std::string> Spliced(const std::string& strText, const std::vector<Step>& steps,
-                                   std::string* pstrRewritten) {
+                                   std::string* pstrRewritten, XmlKeep keep = XmlKeep::Content) {
+    XmlDocument whole;
+    EXPECT_TRUE(whole.LoadXML(strText));
+    XmlElement wholeDocuments = whole.SelectFirstAnywhere("documents");
+    for (const Step& step : steps) ApplyStatus(wholeDocuments, step.doc, step.fRemove, step.fNew);
+    *pstrRewritten = whole.Xml();
+
     XmlDocument doc;
-    EXPECT_TRUE(doc.LoadXML(strText));
+    EXPECT_TRUE(doc.LoadXML(strText, keep));
     XmlElement documents = doc.SelectFirstAnywhere("documents");
     EXPECT_TRUE(documents);
     XmlTextEdits edits;
+    edits.SetText(&strText);
     for (const Step& step : steps)
         ApplyStatus(documents, step.doc, step.fRemove, step.fNew, &edits);
-    *pstrRewritten = doc.Xml();
+    // The tree changes as the whole one did, white space aside.
+    for (const Step& step : steps)
+        EXPECT_EQ(HoldsStatus(documents, step.doc, step.fRemove, step.fNew),
+                  HoldsStatus(wholeDocuments, step.doc, step.fRemove, step.fNew));
     if (!doc.ReadAsUtf8()) return std::nullopt;
     return edits.Apply(strText);
 }
@@ -66,9 +79,16 @@ TEST(XmlTextEdits, TheSameAsTheRewriteOfTheChangedTree) {
          kHead + Entry("a", false) + Entry("x", true) + Entry("a", true) + Entry("x", false) +
              Entry("a", false) + kTail,
          {{"a", true, false}}},
-        {"SeveralSteps", strThree, {{"a", true, false}, {"c", true, false}, {"e", false, true}}},
+        {"SeveralSteps",
+         kHead + Entry("a", false) + Entry("b", true) + Entry("c", false) + Entry("d", false) +
+             kTail,
+         {{"b", true, false}, {"e", false, true}, {"d", true, false}}},
+        {"CompactLastTakenOut",
+         "<box><documents><document new=\"no\">a</document><document "
+         "new=\"no\">b</document></documents></box>",
+         {{"b", true, false}}},
         {"NamesThatNeedEscaping",
-         kHead + Entry("a &amp; b &lt;c&gt;", false) + Entry("z", false) + kTail,
+         kHead + Entry("z", false) + Entry("a &amp; b &lt;c&gt;", false) + kTail,
          {{"a & b <c>", true, false}, {"d & \"e\" <f>", false, true}}},
         {"CompactTakenOut",
          "<box><documents><document new=\"no\">a</document><document "
@@ -77,9 +97,6 @@ TEST(XmlTextEdits, TheSameAsTheRewriteOfTheChangedTree) {
         {"TabsAndNoDeclaration",
          "<box>\n\t<documents>\n\t\t<document new=\"no\">a</document>\n\t</documents>\n</box>",
          {{"b", false, true}}},
-        {"EntriesWithMoreInside",
-         kHead + "    <document new=\"no\"><!-- old -->a</document>\n" + Entry("b", true) + kTail,
-         {{"b", true, false}, {"c", false, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,11 +106,14 @@ TEST(XmlTextEdits, TheSameAsTheRewriteOfTheChangedTree) {
             ASSERT_TRUE(doc.LoadXML(c.text));
             ASSERT_EQ(doc.Xml(), c.text);
         }
-        std::string strRewritten;
-        const std::optional<std::string> spliced = Spliced(c.text, c.steps, &strRewritten);
-        ASSERT_TRUE(spliced.has_value());
-        EXPECT_EQ(*spliced, strRewritten);
-        EXPECT_NE(*spliced, c.text);
+        for (const XmlKeep keep : {XmlKeep::Content, XmlKeep::All}) {
+            std::string strRewritten;
+            const std::optional<std::string> spliced =
+                Spliced(c.text, c.steps, &strRewritten, keep);
+            ASSERT_TRUE(spliced.has_value());
+            EXPECT_EQ(*spliced, strRewritten);
+            EXPECT_NE(*spliced, c.text);
+        }
     }
 }
 
@@ -140,10 +160,14 @@ TEST(XmlTextEdits, GivenUpWhereTheyCannotSayTheChange) {
         {"Compact",
          "<box><documents><document new=\"no\">a</document></documents></box>",
          {{"b", false, true}}},
-        {"CompactLastTakenOut",
-         "<box><documents><document new=\"no\">a</document><document "
-         "new=\"no\">b</document></documents></box>",
-         {{"b", true, false}}},
+        // The entry whose indentation the new one takes lost its neighbour
+        // in the same change: its place in the text is no longer sure.
+        {"ARemovalBesideTheEntryThatIndents",
+         kHead + Entry("a", false) + Entry("b", true) + Entry("c", false) + kTail,
+         {{"a", true, false}, {"c", true, false}, {"e", false, true}}},
+        {"AnEntryWithMarkupInside",
+         kHead + "    <document new=\"no\"><!-- old -->a</document>\n" + Entry("b", true) + kTail,
+         {{"b", true, false}, {"c", false, true}}},
         {"Emptied", kHead + Entry("a", false) + kTail, {{"a", true, false}}},
         {"EmptyList", kHead + kTail, {{"a", false, true}}},
         {"EmptyElement", "<box>\n  <documents/>\n</box>\n", {{"a", false, true}}},
@@ -161,22 +185,104 @@ TEST(XmlTextEdits, GivenUpWhereTheyCannotSayTheChange) {
     }
 }
 
-// Edits made on one text do not go into another: the places they name do
-// not hold what they held.
-TEST(XmlTextEdits, NotAppliedToAnotherText) {
-    const std::string strText = kHead + Entry("a", false) + Entry("b", false) + kTail;
-    XmlDocument doc;
-    ASSERT_TRUE(doc.LoadXML(strText));
-    XmlElement documents = doc.SelectFirstAnywhere("documents");
+// Edits that do not fit the text they are applied to are not applied.
+TEST(XmlTextEdits, OnlyEditsThatFitTheTextAreApplied) {
+    const std::string strText = "0123456789";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::size_t>> cuts;
+        std::vector<std::pair<std::size_t, std::string>> inserts;
+        std::optional<std::string> result;
+    };
+    const Case cases[] = {
+        {"CutAndInsert", {{2, 4}}, {{8, "ab"}}, "014567ab89"},
+        {"InsertWhereACutStarts", {{2, 4}}, {{2, "x"}}, "01x456789"},
+        {"InsertWhereACutEnds", {{2, 4}}, {{4, "x"}}, "01x456789"},
+        {"TwoInsertsInTheirOrder", {}, {{5, "a"}, {5, "b"}}, "01234ab56789"},
+        {"AtTheEnd", {{9, 10}}, {{10, "!"}}, "012345678!"},
+        {"Overlapping", {{2, 5}, {4, 6}}, {}, std::nullopt},
+        {"InsertInACut", {{2, 5}}, {{3, "x"}}, std::nullopt},
+        {"PastTheEnd", {{8, 11}}, {}, std::nullopt},
+        {"InsertPastTheEnd", {}, {{11, "x"}}, std::nullopt},
+        {"Nothing", {}, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlTextEdits edits;
+        for (const auto& [iFrom, iTo] : c.cuts) edits.Cut(iFrom, iTo);
+        for (const auto& [iAt, str] : c.inserts) edits.Insert(iAt, str);
+        EXPECT_EQ(edits.Apply(strText), c.result);
+    }
     XmlTextEdits edits;
-    ApplyStatus(documents, "a", true, false, &edits);
-    ApplyStatus(documents, "c", false, true, &edits);
+    edits.Cut(1, 2);
     ASSERT_TRUE(edits.Usable());
-    ASSERT_TRUE(edits.Apply(strText).has_value());
-    EXPECT_FALSE(edits.Apply(strText.substr(0, 40)).has_value());
-    EXPECT_FALSE(edits.Apply("  " + strText).has_value());
-    EXPECT_FALSE(edits.Apply(std::string()).has_value());
+    edits.GiveUp();
+    EXPECT_FALSE(edits.Apply(strText).has_value());
     edits.Clear();
     EXPECT_FALSE(edits.Usable());
-    EXPECT_FALSE(edits.Apply(strText).has_value());
+    edits.Cut(3, 3);  // an empty cut is not one that was meant
+    EXPECT_FALSE(edits.Usable());
+}
+
+// A text changed since the parse gives up rather than edit the wrong bytes.
+TEST(XmlTextEdits, PlacesAreCheckedInTheText) {
+    const std::string strText = kHead + Entry("a", false) + Entry("b", false) + kTail;
+    for (const std::string& strOther :
+         {std::string(" ") + strText, strText.substr(0, strText.size() - 30), std::string()}) {
+        XmlDocument doc;
+        ASSERT_TRUE(doc.LoadXML(strText, XmlKeep::Content));
+        XmlElement documents = doc.SelectFirstAnywhere("documents");
+        XmlTextEdits edits;
+        edits.SetText(&strOther);
+        ApplyStatus(documents, "a", true, false, &edits);
+        ApplyStatus(documents, "c", false, true, &edits);
+        EXPECT_FALSE(edits.Usable()) << strOther;
+        // The tree is changed all the same.
+        EXPECT_FALSE(ListsDocument(documents, "a"));
+        EXPECT_TRUE(ListsDocument(documents, "c"));
+    }
+}
+
+// Changes drawn at random on files laid out in the ways box files are: the
+// edits either give exactly the rewrite or give up, never another text.
+TEST(XmlTextEdits, AnyChangeGivesTheRewriteOrNothing) {
+    std::mt19937 rng(20270104);
+    auto draw = [&](int iBelow) { return std::uniform_int_distribution<int>(0, iBelow - 1)(rng); };
+    const char* const names[] = {"a", "b", "c", "d & e"};
+    int iSpliced = 0;
+    int iGivenUp = 0;
+    for (int iRound = 0; iRound < 400; ++iRound) {
+        // One entry a line at some indentation, or compact, or entries
+        // run together on a line.
+        const int iLayout = draw(3);
+        const std::string strIndent = draw(2) ? "    " : "\t\t";
+        std::string strText = "<box>\n  <documents>";
+        const int iEntries = draw(6);
+        for (int i = 0; i < iEntries; ++i) {
+            std::string strName = names[draw(4)];
+            if (strName == "d & e") strName = "d &amp; e";
+            const std::string strEntry = "<document new=\"" + std::string(draw(2) ? "yes" : "no") +
+                                         "\">" + strName + "</document>";
+            strText += (iLayout == 0 ? "\n" + strIndent : iLayout == 1 ? "" : " ") + strEntry;
+        }
+        strText += (iLayout == 1 ? "" : "\n  ") + std::string("</documents>\n</box>\n");
+        std::vector<Step> steps;
+        for (int i = draw(3) + 1; i > 0; --i) {
+            const bool fRemove = draw(2) == 0;
+            steps.push_back({names[draw(4)], fRemove, !fRemove && draw(2) == 0});
+        }
+        SCOPED_TRACE(strText);
+        std::string strRewritten;
+        const std::optional<std::string> spliced = Spliced(strText, steps, &strRewritten);
+        if (spliced) {
+            ++iSpliced;
+            EXPECT_EQ(*spliced, strRewritten);
+        } else {
+            ++iGivenUp;
+        }
+    }
+    // Many of them are said in edits (not the compact files' new entries, nor
+    // emptied or empty lists); some cannot be.
+    EXPECT_GT(iSpliced, 50);
+    EXPECT_GT(iGivenUp, 0);
 }
