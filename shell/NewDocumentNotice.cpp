@@ -13,13 +13,17 @@ std::vector<std::string> NewDocumentNotice::ArrivedByWalk(
     // Room for as many again: the refreshes after add to it one by one.
     unread.reserve(2 * static_cast<std::size_t>(lvDocs.CountWithIcon(parvane::kIconNew)) + 64);
     std::vector<std::string> arrived;  // in list order, so one name is stable
+    // An empty set is not asked (at start-up both are): a lookup hashes
+    // the name even then.
+    const bool fAnyHere = pListedHere && !pListedHere->empty();
+    const bool fAnyUnread = !m_unread.empty();
     for (int i = 1; i <= lvDocs.Count(); ++i) {
         const parvane::ListItem* pItem = lvDocs.Item(i);
         if (pItem->Icon != parvane::kIconNew) continue;
         unread.insert(pItem->Key);
-        const bool fOurs = pListedHere && pListedHere->erase(pItem->Key) > 0;
+        const bool fOurs = fAnyHere && pListedHere->erase(pItem->Key) > 0;
         // A document opened and then sent again counts as arrived anew.
-        if (!m_unread.contains(pItem->Key) && !fOurs) arrived.push_back(pItem->Key);
+        if (!(fAnyUnread && m_unread.contains(pItem->Key)) && !fOurs) arrived.push_back(pItem->Key);
     }
     m_unread = std::move(unread);
     return arrived;
