@@ -60,6 +60,10 @@ HttpResponse BoxFileStore::Look(const std::string& strBoxName) {
     return read;
 }
 
+void BoxFileStore::LetGoOfParse() {
+    if (m_known) m_known->xml = XmlDocument();
+}
+
 UpdateResult BoxFileStore::ConfirmNotListed(const std::string& strBoxName,
                                             const std::string& strDocName) {
     BoxChange check;

@@ -60,8 +60,8 @@ struct UpdateResult {
 // spares the body and the parse.
 struct KnownBoxFile {
     std::string strBoxName;
-    HttpResponse read;  // the answer's headers and tag, without the body
-    XmlDocument xml;
+    HttpResponse read;    // the answer's headers and tag, without the body
+    XmlDocument xml;      // not parsed when let go (BoxFileStore::LetGoOfParse)
     std::string strText;  // the body, parsed into xml
 };
 
@@ -83,6 +83,12 @@ public:
     bool Knows(const std::string& strBoxName) const {
         return m_known && m_known->strBoxName == strBoxName;
     }
+    // Keeps only the text of the file kept: the next update parses it
+    // again instead of holding the parse meanwhile (a box of 100,000
+    // entries holds some 25 MB parsed against 5 MB of text), still without
+    // asking the server again. For a long wait before that update: a large
+    // document's upload, a question to the user.
+    void LetGoOfParse();
 
     // Whether the box file lists an entry of that name, as read now: Done
     // when it does not, Refused when it does, Failed or Unknown when the

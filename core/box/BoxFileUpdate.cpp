@@ -124,10 +124,17 @@ BoxFileUpdate::Flow BoxFileUpdate::Read() {
         // on its tag, and under the lock the file is asked for again, so a
         // change made meanwhile is never written over.
         m_read = std::move(known->read);
-        m_xmlBox.emplace(std::move(known->xml));
         m_strText = std::move(known->strText);
-        m_documents = m_xmlBox->SelectFirstAnywhere("documents");
         m_fRead = true;
+        // A parse let go is made again from the text kept: it parsed once.
+        if (known->xml.Parsed()) {
+            m_xmlBox.emplace(std::move(known->xml));
+        } else {
+            m_xmlBox.emplace();
+            if (!m_xmlBox->LoadXML(m_strText, XmlKeep::Content) || !m_xmlBox->Parsed())
+                return Flow::Again;
+        }
+        m_documents = m_xmlBox->SelectFirstAnywhere("documents");
         m_fFromKnown = true;
         if (m_documents) return Flow::On;
         return Flow::Again;

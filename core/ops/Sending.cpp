@@ -204,6 +204,16 @@ bool UploadChecksTheName(Inbox& inbox, const std::string& strFName, bool fDescri
     return !ec && iSize <= kRefusedCheaplyAtMost;
 }
 
+// Whether the upload of strFName takes longer than parsing a large box file
+// again: from 1 MiB, which even at 1 Gbit/s takes about as long to send as a
+// box of 100,000 entries takes to parse, and far longer on most links.
+bool UploadOutlastsAParse(const std::string& strFName) {
+    constexpr std::uintmax_t kLongFrom = 1024 * 1024;
+    std::error_code ec;
+    const std::uintmax_t iSize = std::filesystem::file_size(strFName, ec);
+    return !ec && iSize >= kLongFrom;
+}
+
 // Empties the information file of strName, only while it holds strName's
 // own information: another document may share its path.
 void EmptyOwnInfoFile(Inbox& inbox, const std::string& strName) {
@@ -366,6 +376,8 @@ SendResult SendDocument(Inbox& inbox, const std::string& strBox, const std::stri
             }
         }
         if (fTaken) {
+            // Nothing of the target box is held parsed while someone answers.
+            store.LetGoOfParse();
             std::optional<std::string> answer;
             std::string strDefault = strName;
             for (;;) {
@@ -396,6 +408,7 @@ SendResult SendDocument(Inbox& inbox, const std::string& strBox, const std::stri
         // Asked before the upload, so that a long one needs nobody at the
         // screen, and so that "Don't send" leaves nothing on the server.
         if (!description) {
+            store.LetGoOfParse();
             const DescriptionAnswer answer = inbox.Desktop().prompts.AskDescription(
                 DescriptionQuestionFor(strName, strFName, strBox));
             if (!answer.fSend) {
@@ -406,6 +419,7 @@ SendResult SendDocument(Inbox& inbox, const std::string& strBox, const std::stri
             description = answer.strDescription;
         }
 
+        if (UploadOutlastsAParse(strFName)) store.LetGoOfParse();
         HttpRequest request;
         request.strMethod = "PUT";
         request.strURL = inbox.GetFullDocPath(strName);

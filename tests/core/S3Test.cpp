@@ -472,9 +472,26 @@ TEST_F(S3Inbox, AListingReadsTheBoxOnceAndIsConfirmedByTheDigest) {
         ASSERT_TRUE(result) << result.strWhy;
         EXPECT_EQ(session.For("boxes/bob.box"), (std::vector<std::string>{"GET 200", "PUT 200"}));
     }
+    // A look whose parse was let go (a large upload in between): the text
+    // kept is parsed again, nothing more is asked, and every byte of the
+    // file but the new entry stays as it was.
+    session.Clear();
+    const std::string strBefore = Object("boxes/bob.box").strBody;
+    {
+        BoxFileStore store(session);
+        ASSERT_TRUE(store.Look("bob").IsOK());
+        store.LetGoOfParse();
+        const UpdateResult result = store.Update("bob", changes::Status("three.pdf", false, true));
+        ASSERT_TRUE(result) << result.strWhy;
+        EXPECT_EQ(session.For("boxes/bob.box"), (std::vector<std::string>{"GET 200", "PUT 200"}));
+    }
+    const std::string strAfter = Object("boxes/bob.box").strBody;
+    const std::string strKept = strBefore.substr(0, strBefore.rfind("</documents>"));
+    EXPECT_EQ(strAfter.substr(0, strKept.size()), strKept);
+    EXPECT_NE(strAfter.find("three.pdf", strKept.size()), std::string::npos);
     const Entries box = Box("bob");
     ASSERT_TRUE(box.fParsed);
-    EXPECT_EQ(box.counts.size(), entries.size() + 2);
+    EXPECT_EQ(box.counts.size(), entries.size() + 3);
     EXPECT_EQ(box.marks.count("one.pdf") ? box.marks.at("one.pdf") : "", "yes");
     EXPECT_EQ(box.marks.count("two.pdf") ? box.marks.at("two.pdf") : "", "yes");
 }

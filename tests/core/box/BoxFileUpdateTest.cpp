@@ -163,6 +163,20 @@ TEST_P(BoxFileUpdateFromALook, AChangeMadeMeanwhileIsNotWrittenOver) {
     const std::string strFile = test::ReadFile(server->DocRoot() / strRel);
     for (const char* szDoc : {"a.doc", "other.doc", "mine.doc"})
         EXPECT_NE(strFile.find(szDoc), std::string::npos) << szDoc << ": " << strFile;
+    // The same from a look whose parse was let go in between (as during a
+    // large upload): the text kept is parsed again, the write still goes
+    // on the look's tag.
+    ASSERT_TRUE(store.Look("bob").IsOK());
+    store.LetGoOfParse();
+    // Without a tag nothing is kept: the update reads again.
+    EXPECT_EQ(store.Knows("bob"), GetParam() != "LighttpdUntagged");
+    server->Write(strRel, strFile.substr(0, strFile.rfind("</documents>")) +
+                              "<document new=\"yes\">third.doc</document></documents></box>");
+    const UpdateResult again = store.Update("bob", changes::Status("fourth.doc", false, true));
+    ASSERT_TRUE(again) << again.strWhy;
+    const std::string strAgain = test::ReadFile(server->DocRoot() / strRel);
+    for (const char* szDoc : {"a.doc", "other.doc", "mine.doc", "third.doc", "fourth.doc"})
+        EXPECT_NE(strAgain.find(szDoc), std::string::npos) << szDoc << ": " << strAgain;
     // A check on the file looked at is made on a fresh read: the look is
     // not a verdict.
     ASSERT_TRUE(store.Look("bob").IsOK());
