@@ -1,18 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "box/BoxFile.h"
 
+#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "Utils.h"
+#include "xml/XmlNodes.h"
 
 namespace parvane {
 
 namespace {
 
+pugi::xml_node NodeOf(const xmlnodes::Node* p) {
+    return pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(const_cast<xmlnodes::Node*>(p)));
+}
+
 // Whether an entry names that document, without copying its name: an
-// entry is most often one text and nothing else.
+// entry is most often one text and nothing else. Read directly where the
+// mirror of pugixml's nodes reads them alike: this runs for every entry of
+// a box file in most changes.
 bool Names(pugi::xml_node entry, const std::string& strDocName) {
+    if (xmlnodes::Usable()) {
+        const xmlnodes::Node* p = xmlnodes::Of(entry);
+        const xmlnodes::Node* text = p->firstChild;
+        const char* pszValue = xmlnodes::ValueOf(p);
+        if (*pszValue == '\0' && text && !text->next && !text->firstChild &&
+            (xmlnodes::TypeOf(text) == pugi::node_pcdata ||
+             xmlnodes::TypeOf(text) == pugi::node_cdata))
+            return strDocName == xmlnodes::ValueOf(text);
+        if (*pszValue != '\0' && !text) return strDocName == pszValue;
+        return XmlElement(entry).Text() == strDocName;
+    }
     const pugi::xml_node text = entry.first_child();
     if (*entry.value() == '\0' && text && !text.next_sibling() && !text.first_child() &&
         (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata))
@@ -21,14 +40,40 @@ bool Names(pugi::xml_node entry, const std::string& strDocName) {
     return XmlElement(entry).Text() == strDocName;
 }
 
-// The entries, walked in place; fn may take out the entry it is given.
+// The entries, walked in place until fn says so (true); fn may take out the
+// entry it is given (the next one is found before, and a removal takes out
+// no other entry).
 template <class Fn>
-void ForEachEntry(const XmlElement& documents, Fn&& fn) {
+bool FindEntry(const XmlElement& documents, Fn&& fn) {
+    if (xmlnodes::Usable()) {
+        auto isEntry = [](const xmlnodes::Node* p) {
+            return xmlnodes::TypeOf(p) == pugi::node_element &&
+                   std::strcmp(xmlnodes::NameOf(p), "document") == 0;
+        };
+        const xmlnodes::Node* p = xmlnodes::Of(documents.Node())->firstChild;
+        while (p && !isEntry(p)) p = p->next;
+        while (p) {
+            const xmlnodes::Node* next = p->next;
+            while (next && !isEntry(next)) next = next->next;
+            if (fn(NodeOf(p))) return true;
+            p = next;
+        }
+        return false;
+    }
     for (pugi::xml_node entry = documents.Node().child("document"); entry;) {
         const pugi::xml_node next = entry.next_sibling("document");
-        fn(entry);
+        if (fn(entry)) return true;
         entry = next;
     }
+    return false;
+}
+
+template <class Fn>
+void ForEachEntry(const XmlElement& documents, Fn&& fn) {
+    FindEntry(documents, [&](pugi::xml_node entry) {
+        fn(entry);
+        return false;
+    });
 }
 
 bool IsBlank(const pugi::xml_node& node) {
@@ -352,21 +397,19 @@ void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRem
 bool HoldsStatus(const XmlElement& documents, const std::string& strDocName, bool fRemove,
                  bool fNew) {
     const std::string strMark = PickValue(fNew, "yes", "no");
-    for (pugi::xml_node entry = documents.Node().child("document"); entry;
-         entry = entry.next_sibling("document")) {
-        if (!Names(entry, strDocName)) continue;
-        if (fRemove) return false;
-        if (XmlElement(entry).GetAttribute("new") == strMark) return true;
-    }
-    return fRemove;
+    bool fListed = false;
+    bool fMarked = false;
+    FindEntry(documents, [&](pugi::xml_node entry) {
+        if (!Names(entry, strDocName)) return false;
+        fListed = true;
+        fMarked = XmlElement(entry).GetAttribute("new") == strMark;
+        return fRemove || fMarked;
+    });
+    return fRemove ? !fListed : fMarked;
 }
 
 bool ListsDocument(const XmlElement& documents, const std::string& strDocName) {
-    for (pugi::xml_node entry = documents.Node().child("document"); entry;
-         entry = entry.next_sibling("document")) {
-        if (Names(entry, strDocName)) return true;
-    }
-    return false;
+    return FindEntry(documents, [&](pugi::xml_node entry) { return Names(entry, strDocName); });
 }
 
 }  // namespace parvane
