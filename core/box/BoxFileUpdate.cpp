@@ -374,8 +374,9 @@ std::string BoxFileUpdate::TextToWrite() {
     // carriage return (a raw one is read as a line feed, so the entry put
     // in would not end its lines as the others do): else written whole.
     if (m_edits.Usable() && m_xmlBox->ReadAsUtf8() && m_strText.find('\r') == std::string::npos) {
-        if (std::optional<std::string> strSpliced = m_edits.Apply(m_strText))
-            return std::move(*strSpliced);
+        // The text is not needed after the write: whatever comes of it, the
+        // file is read again.
+        if (m_edits.ApplyInPlace(m_strText)) return std::exchange(m_strText, {});
     }
     // The tree as read for deciding keeps no white space between elements:
     // the whole file is read again with all of it and changed the same way

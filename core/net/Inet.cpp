@@ -304,8 +304,12 @@ size_t HeaderCallback(char* data, size_t size, size_t n, void* user) {
             const std::int64_t iLength = std::stoll(strValue);
             // Never more than the request takes: a longer body is given up.
             const std::int64_t iMax = t->iMaxMemory;
+            // With room for a few entries more: a box file's change is made
+            // in the text as read, which then needs no copy of its own.
+            constexpr std::int64_t kRoom = 4096;
             if (iLength <= kReserveCap && (iMax < 0 || iLength <= iMax))
-                t->pResponse->strBody.reserve(static_cast<std::size_t>(iLength));
+                t->pResponse->strBody.reserve(static_cast<std::size_t>(
+                    iMax < 0 ? iLength + kRoom : std::min(iLength + kRoom, iMax)));
         }
     }
     t->strBlock += strLine;

@@ -41,7 +41,8 @@ void XmlTextEdits::Clear() {
     m_place.reset();
 }
 
-std::optional<std::string> XmlTextEdits::Apply(const std::string& strText) const {
+std::optional<std::vector<const XmlTextEdits::Edit*>> XmlTextEdits::Ordered(
+    std::size_t iSize, std::size_t* piGrows) const {
     if (!Usable()) return std::nullopt;
     std::vector<const Edit*> order;
     order.reserve(m_edits.size());
@@ -55,20 +56,44 @@ std::optional<std::string> XmlTextEdits::Apply(const std::string& strText) const
     std::size_t iGrows = 0;
     std::size_t iDone = 0;  // the text before this is accounted for
     for (const Edit* pEdit : order) {
-        if (pEdit->iFrom < iDone || pEdit->iTo > strText.size()) return std::nullopt;
+        if (pEdit->iFrom < iDone || pEdit->iTo > iSize) return std::nullopt;
         iGrows += pEdit->strText.size();
         iDone = pEdit->iTo;
     }
+    *piGrows = iGrows;
+    return order;
+}
+
+std::optional<std::string> XmlTextEdits::Apply(const std::string& strText) const {
+    std::size_t iGrows = 0;
+    const std::optional<std::vector<const Edit*>> order = Ordered(strText.size(), &iGrows);
+    if (!order) return std::nullopt;
     std::string strOut;
     strOut.reserve(strText.size() + iGrows);
     std::size_t iAt = 0;
-    for (const Edit* pEdit : order) {
+    for (const Edit* pEdit : *order) {
         strOut.append(strText, iAt, pEdit->iFrom - iAt);
         strOut += pEdit->strText;
         iAt = pEdit->iTo;
     }
     strOut.append(strText, iAt, std::string::npos);
     return strOut;
+}
+
+bool XmlTextEdits::ApplyInPlace(std::string& strText) const {
+    std::size_t iGrows = 0;
+    const std::optional<std::vector<const Edit*>> order = Ordered(strText.size(), &iGrows);
+    if (!order) return false;
+    if (strText.size() + iGrows > strText.capacity()) {
+        std::optional<std::string> strOut = Apply(strText);
+        strText = std::move(*strOut);
+        return true;
+    }
+    // From the last place to the first: each edit moves only the text after
+    // it, and the places before it stay as they were.
+    for (auto it = order->rbegin(); it != order->rend(); ++it)
+        strText.replace((*it)->iFrom, (*it)->iTo - (*it)->iFrom, (*it)->strText);
+    return true;
 }
 
 }  // namespace parvane

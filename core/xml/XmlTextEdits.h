@@ -44,6 +44,9 @@ public:
     // (overlapping, out of it), and the caller then writes the document
     // whole.
     std::optional<std::string> Apply(const std::string& strText) const;
+    // The same made in strText itself (no copy of a large text where its
+    // room allows); false, strText untouched, where Apply gives nothing.
+    bool ApplyInPlace(std::string& strText) const;
 
     // Where a node starts in the text as parsed ('<' of an element, the
     // first byte of a text); nothing for a node made or renamed since, one
@@ -51,6 +54,10 @@ public:
     static std::optional<std::size_t> StartOf(pugi::xml_node node);
 
 private:
+    // The edits in the order of the text, when they fit a text of that size.
+    struct Edit;
+    std::optional<std::vector<const Edit*>> Ordered(std::size_t iSize, std::size_t* piGrows) const;
+
     struct Edit {
         std::size_t iFrom = 0;
         std::size_t iTo = 0;  // == iFrom for an insertion

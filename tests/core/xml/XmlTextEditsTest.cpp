@@ -45,7 +45,11 @@ std::optional<std::string> Spliced(const std::string& strText, const std::vector
         EXPECT_EQ(HoldsStatus(documents, step.doc, step.fRemove, step.fNew),
                   HoldsStatus(wholeDocuments, step.doc, step.fRemove, step.fNew));
     if (!doc.ReadAsUtf8()) return std::nullopt;
-    return edits.Apply(strText);
+    std::optional<std::string> spliced = edits.Apply(strText);
+    std::string strInPlace = strText;
+    EXPECT_EQ(edits.ApplyInPlace(strInPlace), spliced.has_value());
+    EXPECT_EQ(strInPlace, spliced.value_or(strText));
+    return spliced;
 }
 
 const std::string kHead =
@@ -212,6 +216,14 @@ TEST(XmlTextEdits, OnlyEditsThatFitTheTextAreApplied) {
         for (const auto& [iFrom, iTo] : c.cuts) edits.Cut(iFrom, iTo);
         for (const auto& [iAt, str] : c.inserts) edits.Insert(iAt, str);
         EXPECT_EQ(edits.Apply(strText), c.result);
+        // In the text itself the same, with room for it or without.
+        for (const std::size_t iRoom : {std::size_t{0}, std::size_t{64}}) {
+            std::string strInPlace = strText;
+            strInPlace.reserve(strText.size() + iRoom);
+            const bool fApplied = edits.ApplyInPlace(strInPlace);
+            EXPECT_EQ(fApplied, c.result.has_value());
+            EXPECT_EQ(strInPlace, c.result.value_or(strText));
+        }
     }
     XmlTextEdits edits;
     edits.Cut(1, 2);
