@@ -86,7 +86,7 @@ QVariant DocDetailsModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             switch (iColumn) {
                 case ColName:
-                    return ShownText(pItem->Text);
+                    return ShownText(pItem->Shown());
                 case ColFrom:
                     return ShownText(doc.strSender);
                 case ColDescription:
@@ -116,7 +116,7 @@ QVariant DocDetailsModel::data(const QModelIndex& index, int role) const {
                        ? m_source.data(m_source.index(index.row()), Qt::DecorationRole)
                        : QVariant();
         case Qt::ToolTipRole:
-            return DocToolTip(QString::fromStdString(pItem->Text), pDetails);
+            return DocToolTip(QString::fromStdString(pItem->Shown()), pDetails);
         case Qt::TextAlignmentRole:
             return iColumn == ColSize ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
         case KeyRole:

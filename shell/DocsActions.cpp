@@ -85,9 +85,10 @@ public:
             pEvent->ignore();
             return true;
         }
-        QToolTip::showText(pHelp->globalPos(),
-                           DocToolTip(QString::fromStdString(pItem->Text), m_detailsOf(pItem->Key)),
-                           m_view.viewport(), m_view.visualRect(index));
+        QToolTip::showText(
+            pHelp->globalPos(),
+            DocToolTip(QString::fromStdString(pItem->Shown()), m_detailsOf(pItem->Key)),
+            m_view.viewport(), m_view.visualRect(index));
         return true;
     }
 

@@ -26,9 +26,9 @@ QVariant KeyedListModel::data(const QModelIndex& index, int role) const {
         // A name as it is: its direction overrides shown, and a tooltip,
         // which Qt reads as markup when it looks like some, escaped.
         case Qt::DisplayRole:
-            return parvane::ShownPlain(pItem->Text);
+            return parvane::ShownPlain(pItem->Shown());
         case Qt::ToolTipRole:
-            return parvane::PlainToolTip(parvane::ShownPlain(pItem->Text));
+            return parvane::PlainToolTip(parvane::ShownPlain(pItem->Shown()));
         case Qt::DecorationRole:
             if (pItem->Icon >= 1 && pItem->Icon <= static_cast<int>(m_images.size()))
                 return m_images[pItem->Icon - 1];

@@ -752,7 +752,6 @@ void ListItems::Reconciliation::Finish(ListChanges* pChanges) {
             st.pending.size(), nameAt,
             [&](std::size_t k, ListItem& item) {
                 item.Key = nameAt(k);
-                item.Text = item.Key;
                 item.Icon = met[st.pending[k]].iIcon;
                 item.Tag = strMark;
             },

@@ -45,9 +45,12 @@ ListChanges AllAdded(const ListItems& list);
 
 struct ListItem {
     std::string Key;
+    // What is shown when it differs from the key; empty shows the key (a
+    // box file's entries, whose names are their text: one copy of each).
     std::string Text;
     int Icon = 1;     // 1-based index into the list's image list
     std::string Tag;  // kept for the program, not shown; set by the reconciliation only
+    const std::string& Shown() const { return Text.empty() ? Key : Text; }
 };
 
 // Receives every change of a ListItems. Positions are 1-based and inclusive.

@@ -221,7 +221,7 @@ TEST_P(ServerMatrix, BoxListEntriesThatAreNoPlainNamesAreNeverRequested) {
         SCOPED_TRACE(strEntry);
         const ListItem* pItem = m_inbox->lvBoxes().Item(strEntry);
         ASSERT_NE(pItem, nullptr) << "not shown as it is";
-        EXPECT_EQ(pItem->Text, strEntry);
+        EXPECT_EQ(pItem->Shown(), strEntry);
         DragData files{.fHasFiles = true, .files = {strFile}};
         EXPECT_EQ(m_inbox->BoxesDragOver(pItem, files, std::nullopt), DROPEFFECT_NONE);
         EXPECT_EQ(m_inbox->BoxesDragOver(pItem, {}, std::string("welcome.txt")), DROPEFFECT_NONE);

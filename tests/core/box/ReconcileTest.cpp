@@ -26,7 +26,7 @@ std::string Describe(const ListItems& list) {
         const ListItem* pItem = list.Item(iPos);
         if (!str.empty()) str += ' ';
         str += pItem->Key + ":" + std::to_string(pItem->Icon);
-        EXPECT_EQ(pItem->Text, pItem->Key);
+        EXPECT_EQ(pItem->Shown(), pItem->Key);
         EXPECT_EQ(pItem->Tag, "C") << pItem->Key;
     }
     return str;

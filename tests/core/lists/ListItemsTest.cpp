@@ -104,8 +104,16 @@ TEST(ListItems, AddItemAndKeys) {
     ASSERT_NE(pA, nullptr);
     EXPECT_EQ(pA->Key, "a");
     EXPECT_EQ(pA->Text, "text a");
+    EXPECT_EQ(pA->Shown(), "text a");
     EXPECT_EQ(pA->Icon, 2);
     EXPECT_EQ(pA->Tag, "");
+    {
+        // Without a text of its own, the key is what is shown.
+        ListItems other;
+        ListItem* pPlain = other.Add("plain", "", 1);
+        ASSERT_NE(pPlain, nullptr);
+        EXPECT_EQ(pPlain->Shown(), "plain");
+    }
     list.Add("b", "b", 1);
     EXPECT_EQ(list.Add("a", "again", 1), nullptr);  // key taken
     list.Add("A", "A", 1);                          // keys are case-sensitive
@@ -432,6 +440,9 @@ TEST(ListItems, CountsIconsAndVersionsEveryChange) {
         expectNewVersion("from empty");
         expectCounts(1, 1, "from empty");
     }
+    // A box file's entry is shown by its name, kept once.
+    EXPECT_TRUE(list.Item("g")->Text.empty());
+    EXPECT_EQ(list.Item("g")->Shown(), "g");
     {
         // Then one more: named again.
         ListItems::Reconciliation reconciliation(list);
