@@ -209,6 +209,9 @@ public:
 
     // --- Refresh (InboxOperations.cpp, ops/Refresh; the unread state: Inbox.cpp)
     RefreshResult RefreshBox(const std::string& strPath);
+    // BoxRefresh::KeepOwnBoxRead and TakeOwnBoxRead.
+    void KeepOwnBoxRead() { m_refresh.KeepOwnBoxRead(); }
+    std::optional<KnownBoxFile> TakeOwnBoxRead() { return m_refresh.TakeOwnBoxRead(); }
     bool UnreadDocs() const;
     // How many documents of the own box are marked new.
     int UnreadDocCount() const;

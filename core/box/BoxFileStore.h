@@ -89,6 +89,9 @@ public:
     // asking the server again. For a long wait before that update: a large
     // document's upload, a question to the user.
     void LetGoOfParse();
+    // Starts from a file read elsewhere moments ago, as Look would have
+    // read it (the command line's refresh before an open's mark).
+    void StartFrom(KnownBoxFile known) { m_known = std::move(known); }
 
     // Whether the box file lists an entry of that name, as read now: Done
     // when it does not, Refused when it does, Failed or Unknown when the

@@ -180,8 +180,13 @@ OpenResult DownloadDocument(Inbox& inbox, const std::string& strKey,
         Tr("'%1' is no longer in your box (it was moved or taken out meanwhile), so it was not "
            "marked as read",
            {strKey});
-    const UpdateResult marked = BoxFileStore(inbox).Update(
-        inbox.strMyBox(), changes::StatusOfListed(strKey, false, strGone));
+    // From the box file as the refresh before the open read it, where one
+    // was kept for this (the command line's): its write goes on that tag.
+    BoxFileStore store(inbox);
+    if (std::optional<KnownBoxFile> read = inbox.TakeOwnBoxRead())
+        store.StartFrom(std::move(*read));
+    const UpdateResult marked =
+        store.Update(inbox.strMyBox(), changes::StatusOfListed(strKey, false, strGone));
     if (!marked) {
         if (marked.outcome == UpdateOutcome::Refused) {
             result.strWhy = Sentence(strGone);

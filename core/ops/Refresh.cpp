@@ -79,6 +79,11 @@ RefreshResult BoxRefresh::Run(Inbox& inbox, const std::string& strPath) {
             remember();
             return fail(ReadFault::NotABoxFile, Tr("the box file is empty"));
         }
+        // The text as read, before the parse below takes it apart.
+        std::string strKeptText;
+        bool fKeep =
+            m_fKeepOwnBoxRead && strPath == inbox.strMyBoxPath() && !response.strETag.empty();
+        if (fKeep) strKeptText = response.strBody;
         // Read without the white space between elements, which a large box
         // file holds as many nodes as entries. An entry with markup inside
         // needs all of it for its text: then the file is parsed whole.
@@ -99,7 +104,8 @@ RefreshResult BoxRefresh::Run(Inbox& inbox, const std::string& strPath) {
         if (!FillBoxList(inbox, root, true) ||
             !FillDocList(inbox, root, true, &result.docChanges)) {
             // The text went into the reading parse: the whole parse reads
-            // the file again.
+            // the file again (and what was kept may not be what it reads).
+            fKeep = false;
             if (response.strBody.empty()) response = inbox.FetchDocument(strPath);
             if (!response.IsOK() || !xmlBox.LoadXML(response.strBody)) {
                 remember();
@@ -114,6 +120,13 @@ RefreshResult BoxRefresh::Run(Inbox& inbox, const std::string& strPath) {
             }
             FillBoxList(inbox, xmlBox.DocumentElement(), false);
             FillDocList(inbox, xmlBox.DocumentElement(), false, &result.docChanges);
+        }
+        if (fKeep) {
+            // Its parse is made by the change that takes it, if one does.
+            HttpResponse headers = response;
+            headers.strBody.clear();
+            m_ownBoxRead = KnownBoxFile{inbox.strMyBox(), std::move(headers), XmlDocument(),
+                                        std::move(strKeptText)};
         }
         inbox.NotifyUnread(inbox.UnreadDocs());
         inbox.ShowBoxTitle();

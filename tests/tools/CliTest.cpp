@@ -859,6 +859,30 @@ protected:
     CliFaultTest() : CliTest(ServerOptions(true)) {}
 };
 
+// An open's mark starts from the box file its refresh read moments before:
+// the file is read in full once, then asked for with its tag under the lock
+// and after the write (a change made meanwhile is found so, as after any
+// look: BoxFileUpdateFromALook).
+TEST_F(CliFaultTest, AnOpenReadsTheOwnBoxFileInFullOnce) {
+    auto ownReads = [&] {
+        const std::string strLog = server.RequestLog();
+        int iReads = 0;
+        for (std::size_t at = strLog.find("GET /boxes/alice.box 200"); at != std::string::npos;
+             at = strLog.find("GET /boxes/alice.box 200", at + 1))
+            ++iReads;
+        return iReads;
+    };
+    const fs::path own = server.Root() / "boxes" / "alice.box";
+    fs::last_write_time(own, fs::last_write_time(own) - std::chrono::seconds(10));
+    server.ClearRequestLog();
+    TempDir out;
+    const CliRun run = As("alice", {"open", "welcome.txt", "--output", out.Str()});
+    ASSERT_EQ(run.iExit, 0) << run.All();
+    EXPECT_EQ(ownReads(), 1) << server.RequestLog();
+    EXPECT_EQ(As("alice", {"list"}).strOut,
+              "box\tbob\nbox\tcarol\nread\tminutes.2024-05.txt\nread\twelcome.txt\n");
+}
+
 // The own box file is read before a send only for the box list, which a
 // send into the own box does not need: its listing reads it in full once
 // (then asks with its tag under the lock and after the write).

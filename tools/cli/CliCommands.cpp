@@ -147,6 +147,8 @@ int CliCommands::Send(const CliOptions& options) {
 
 int CliCommands::Open(const CliOptions& options) {
     const std::string& strName = options.args[0];
+    // The mark that follows the download starts from this refresh's read.
+    m_inbox.KeepOwnBoxRead();
     if (!Refresh()) return kExitFailure;
     if (!m_inbox.lvDocs().Item(strName)) {
         PrintError(NoSuchDocument(strName));
