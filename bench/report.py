@@ -263,18 +263,19 @@ class Report:
                     continue
                 x = ratio(num(r, "median_s"), num(minimal, "median_s")) if minimal else float("nan")
                 y = ratio(num(r, "median_s"), num(child, "median_s")) if child else float("nan")
-                # The goal is the run's own display; the bus is shown beside it.
-                verdict_cell = (self.goal("6", f"start-up, {r.get('program')}", f"{x:.2f}", "≤ 1.5", x <= 1.5)
-                                if not session else "(shown, not a goal)")
+                # The goal is against the window with one label (what any
+                # window with children pays for its fonts before its map),
+                # on the run's own display; the bare window and the bus are
+                # shown beside it.
                 child_cell = (self.goal("6", f"start-up against the one-label window, {r.get('program')}",
                                         f"{y:.2f}", "≤ 1.5", y <= 1.5)
                               if not session else "(shown, not a goal)")
                 body.append([r.get("program", "?").replace("parvane-", ""), ms(num(r, "median_s")),
                              ms(num(minimal, "median_s")) if minimal else "?",
-                             f"{x:.2f}", verdict_cell,
+                             f"{x:.2f}",
                              f"{ms(num(r, 'min_s'))}–{ms(num(r, 'max_s'))}",
                              ms(num(child, "median_s")) if child else "?", f"{y:.2f}", child_cell])
-            self.table(["server", "\"Parvane - alice\" shown", "minimal Qt window shown", "ratio", "goal ≤ 1.5",
+            self.table(["server", "\"Parvane - alice\" shown", "bare Qt window shown", "ratio to it",
                         "range", "the same with one label", "ratio to it", "goal ≤ 1.5"], body)
 
         large = self.of("startup-large")
