@@ -143,6 +143,8 @@ BoxFileUpdate::Flow BoxFileUpdate::Read() {
     FetchOptions options;
     options.strIfNoneMatch = std::exchange(m_strRecheckTag, {});
     m_read = m_session.FetchDocument(m_strPath, options);
+    // A verdict on the known file stands only on the 304 that confirms it.
+    if (options.strIfNoneMatch.empty() || !m_read.AnsweredWith(304)) m_knownVerdict.reset();
     if (!options.strIfNoneMatch.empty() && m_read.AnsweredWith(304)) {
         m_read.strETag = options.strIfNoneMatch;
         m_fUnchanged = true;
@@ -193,19 +195,27 @@ BoxFileUpdate::Flow BoxFileUpdate::Read() {
 
 BoxFileUpdate::Flow BoxFileUpdate::Decide() {
     // The file is the one the change was made on: it stands as decided.
-    if (std::exchange(m_fUnchanged, false)) return Flow::On;
+    if (std::exchange(m_fUnchanged, false)) {
+        if (const std::optional<KnownVerdict> known = std::exchange(m_knownVerdict, {}))
+            return EndWith(known->verdict, known->strWhy);
+        return Flow::On;
+    }
     std::string strWhyNot;
     m_edits.Clear();
     m_edits.SetText(&m_strText);
     const ChangeVerdict verdict = m_change.apply(m_documents, strWhyNot, m_edits);
     // Nothing to write, or refused, on a file nobody asked the server about:
-    // not a verdict to stand on. Decided again on a fresh read.
-    if (verdict != ChangeVerdict::Write && std::exchange(m_fFromKnown, false)) return Flow::Again;
-    if (verdict == ChangeVerdict::Refuse) return End(Result(UpdateOutcome::Refused, strWhyNot));
-    if (verdict == ChangeVerdict::Nothing) {
-        Keep();
-        return End(Result(UpdateOutcome::Done));
+    // not a verdict to stand on. Asked again: where its tag names the
+    // content, a 304 to it says the file is still that one, and the verdict
+    // stands; otherwise it is decided again on the fresh read.
+    if (verdict != ChangeVerdict::Write && std::exchange(m_fFromKnown, false)) {
+        if (NamesContent(m_read)) {
+            m_strRecheckTag = m_read.strETag;
+            m_knownVerdict = KnownVerdict{verdict, strWhyNot};
+        }
+        return Flow::Again;
     }
+    if (verdict != ChangeVerdict::Write) return EndWith(verdict, strWhyNot);
 
     if (!m_fLockSettled) {
         m_fLockSettled = true;
@@ -404,6 +414,12 @@ bool BoxFileUpdate::TagMovedUnderLock() {
         return strTag.rfind("W/", 0) == 0 ? strTag.substr(2) : strTag;
     };
     return head.IsOK() && !head.strETag.empty() && bare(head.strETag) != bare(m_read.strETag);
+}
+
+BoxFileUpdate::Flow BoxFileUpdate::EndWith(ChangeVerdict verdict, const std::string& strWhyNot) {
+    if (verdict == ChangeVerdict::Refuse) return End(Result(UpdateOutcome::Refused, strWhyNot));
+    Keep();
+    return End(Result(UpdateOutcome::Done));
 }
 
 // --- The lock and the waits

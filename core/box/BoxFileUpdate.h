@@ -98,6 +98,16 @@ private:
     bool m_fUnchanged = false;
     std::optional<KnownBoxFile>* m_pKnown;
     bool m_fFromKnown = false;  // this round's file is the known one, not asked for
+    // A verdict of nothing to do, or a refusal, on the known file, waiting
+    // for the server to say the file is still that one (a 304).
+    struct KnownVerdict {
+        ChangeVerdict verdict;
+        std::string strWhy;
+    };
+    std::optional<KnownVerdict> m_knownVerdict;
+    // The end of an update with nothing to write (the file kept for the
+    // next one) or refused.
+    Flow EndWith(ChangeVerdict verdict, const std::string& strWhyNot);
     HttpResponse m_read;
     std::optional<XmlDocument> m_xmlBox;
     XmlElement m_documents;

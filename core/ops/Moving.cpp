@@ -14,6 +14,10 @@ UpdateResult MoveDocumentTo(Inbox& inbox, const std::string& strDocName,
                             const std::string& strTargetBox, std::string* pstrUntold) {
     OperationGuard guard(inbox);
     BoxFileStore store(inbox);
+    // From the own box file as the refresh before the move read it, where
+    // one was kept for this (the command line's): asked again with its tag.
+    if (std::optional<KnownBoxFile> read = inbox.TakeOwnBoxRead())
+        store.StartFrom(std::move(*read));
     auto tell = [&](const std::string& strMessage) {
         if (pstrUntold)
             *pstrUntold = Sentence(strMessage);

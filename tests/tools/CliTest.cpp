@@ -923,6 +923,30 @@ TEST_F(CliFaultTest, ASendReadsTheOwnBoxFileOnlyWhenItNeedsIt) {
               std::string(kSeededAliceList) + "new\town-1.txt\nnew\town-2.txt\n");
 }
 
+// A move's check of the own box starts from the refresh that read it
+// before: asked with its tag, a 304 (the file still that one) and no second
+// full read; the removal then goes on that tag under the lock.
+TEST_F(CliFaultTest, AMoveReadsTheOwnBoxFileInFullOnce) {
+    const fs::path own = server.Root() / "boxes" / "alice.box";
+    fs::last_write_time(own, fs::last_write_time(own) - std::chrono::seconds(10));
+    server.ClearRequestLog();
+    const CliRun run = As("alice", {"move", "welcome.txt", "carol"});
+    ASSERT_EQ(run.iExit, 0) << run.strErr;
+    const std::string strLog = server.RequestLog();
+    auto count = [&](const std::string& strWhat) {
+        int iCount = 0;
+        for (std::size_t at = strLog.find(strWhat); at != std::string::npos;
+             at = strLog.find(strWhat, at + 1))
+            ++iCount;
+        return iCount;
+    };
+    EXPECT_EQ(count("GET /boxes/alice.box 200"), 1) << strLog;
+    // The check's 304, the one under the removal's lock, the read-back's.
+    EXPECT_EQ(count("GET /boxes/alice.box 304"), 3) << strLog;
+    EXPECT_EQ(As("alice", {"list"}).strOut, "box\tbob\nbox\tcarol\nread\tminutes.2024-05.txt\n");
+    EXPECT_NE(As("carol", {"list"}).strOut.find("new\twelcome.txt\n"), std::string::npos);
+}
+
 TEST_F(CliFaultTest, FailedRemovalExitsTwoAndKeepsTheEntry) {
     server.InjectFault("status 500 count=all method=PUT prefix=/boxes/");
     CliRun run = As("alice", {"remove", "welcome.txt"});

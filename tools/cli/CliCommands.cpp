@@ -181,6 +181,8 @@ int CliCommands::Open(const CliOptions& options) {
 int CliCommands::Move(const CliOptions& options) {
     const std::string& strName = options.args[0];
     const std::string& strBox = options.args[1];
+    // The move's check of the own box starts from this refresh's read.
+    m_inbox.KeepOwnBoxRead();
     if (!Refresh()) return kExitFailure;
     if (!m_inbox.lvDocs().Item(strName)) {
         PrintError(NoSuchDocument(strName));

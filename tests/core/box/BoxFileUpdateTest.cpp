@@ -182,6 +182,20 @@ TEST_P(BoxFileUpdateFromALook, AChangeMadeMeanwhileIsNotWrittenOver) {
     ASSERT_TRUE(store.Look("bob").IsOK());
     server->Write(strRel, "<box><documents></documents></box>");
     EXPECT_EQ(store.ConfirmNotListed("bob", "mine.doc").outcome, UpdateOutcome::Done);
+    // On a file looked at and unchanged since (its tag naming it), the
+    // check's answer stands on a 304 to the look's tag: no second body.
+    server->Write(strRel, "<box><documents><document>mine.doc</document></documents></box>");
+    fs::last_write_time(server->DocRoot() / strRel,
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_TRUE(store.Look("bob").IsOK());
+    EXPECT_EQ(store.ConfirmNotListed("bob", "mine.doc").outcome, UpdateOutcome::Refused);
+    const std::string strLog = server->FinalRequestLog();
+    const std::size_t iLast = strLog.rfind("GET /boxes/bob.box");
+    ASSERT_NE(iLast, std::string::npos) << strLog;
+    // Without a tag nothing was kept: read in full.
+    EXPECT_EQ(strLog.substr(iLast, 22), GetParam() == "LighttpdUntagged" ? "GET /boxes/bob.box 200"
+                                                                         : "GET /boxes/bob.box 304")
+        << strLog;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, BoxFileUpdateFromALook,
