@@ -40,6 +40,15 @@ bool Names(pugi::xml_node entry, const std::string& strDocName) {
     return XmlElement(entry).Text() == strDocName;
 }
 
+// An entry that is one text or none: its name reads the same whatever
+// white space a parse keeps.
+bool IsPlainEntry(pugi::xml_node entry) {
+    const pugi::xml_node text = entry.first_child();
+    if (!text) return true;
+    return *entry.value() == '\0' && !text.next_sibling() && !text.first_child() &&
+           (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata);
+}
+
 // The entries, walked in place until fn says so (true); fn may take out the
 // entry it is given (the next one is found before, and a removal takes out
 // no other entry).
@@ -344,6 +353,9 @@ void ApplyStatusInText(XmlElement& documents, const std::string& strDocName, boo
     const std::optional<std::size_t> closing = *edits.Place();
     bool fRemoved = false;
     ForEachEntry(documents, [&](pugi::xml_node entry) {
+        // A name with markup inside may have lost white space to a parse for
+        // reading, and with it which entries match: decided on the whole file.
+        if (!IsPlainEntry(entry)) edits.GiveUp();
         if (Names(entry, strDocName)) {
             CutEntry(edits, list, entry);
             list.remove_child(entry);

@@ -379,26 +379,36 @@ void BoxFileUpdate::Keep() {
     m_xmlBox.reset();
 }
 
-std::string BoxFileUpdate::TextToWrite() {
+std::string ChangedBoxText(const XmlDocument& read, std::string& strText, const XmlTextEdits& edits,
+                           const BoxChange& change, bool* pfEdited) {
+    if (pfEdited) *pfEdited = false;
     // Only into a text the nodes' places are known in, and one without a
     // carriage return (a raw one is read as a line feed, so the entry put
     // in would not end its lines as the others do): else written whole.
-    if (m_edits.Usable() && m_xmlBox->ReadAsUtf8() && m_strText.find('\r') == std::string::npos) {
-        // The text is not needed after the write: whatever comes of it, the
-        // file is read again.
-        if (m_edits.ApplyInPlace(m_strText)) return std::exchange(m_strText, {});
+    if (edits.Usable() && read.ReadAsUtf8() && strText.find('\r') == std::string::npos) {
+        if (edits.ApplyInPlace(strText)) {
+            if (pfEdited) *pfEdited = true;
+            // No copy of a large text: it is not needed after the write.
+            return std::exchange(strText, {});
+        }
     }
     // The tree as read for deciding keeps no white space between elements:
     // the whole file is read again with all of it and changed the same way
     // (a change depends on nothing but the file), and written.
     XmlDocument whole;
-    if (!whole.LoadXML(m_strText)) return m_xmlBox->Xml();
+    if (!whole.LoadXML(strText)) return read.Xml();
     XmlElement documents = whole.SelectFirstAnywhere("documents");
-    if (!documents) return m_xmlBox->Xml();
+    if (!documents) return read.Xml();
     std::string strWhy;
     XmlTextEdits none;
-    m_change.apply(documents, strWhy, none);
+    change.apply(documents, strWhy, none);
     return whole.Xml();
+}
+
+std::string BoxFileUpdate::TextToWrite() {
+    // Whatever comes of the write, the file is read again: the text as read
+    // may go with it.
+    return ChangedBoxText(*m_xmlBox, m_strText, m_edits, m_change);
 }
 
 bool BoxFileUpdate::TagMovedUnderLock() {

@@ -17,6 +17,15 @@
 
 namespace parvane {
 
+// The text to write for a change decided on a file as read: read, its parse
+// (for reading or whole), strText the text it was parsed from, edits what
+// change.apply said of it. The edits made in strText itself where they can
+// say the change for certain, *pfEdited then true; else the file read whole
+// again, changed the same way and written whole. Edited, strText is taken
+// (left empty); else it stays as it was.
+std::string ChangedBoxText(const XmlDocument& read, std::string& strText, const XmlTextEdits& edits,
+                           const BoxChange& change, bool* pfEdited = nullptr);
+
 class BoxFileUpdate {
 public:
     // pKnown: a file an earlier update or a look left unchanged, taken as
