@@ -339,6 +339,9 @@ void InsertEntry(XmlTextEdits& edits, pugi::xml_node list, pugi::xml_node entry,
     } writer(strEntry);
     // As the whole document would be written (Xml()).
     entry.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    // A carriage return in the name goes out raw here, and would read back
+    // as a line feed: Xml() writes it as its reference.
+    if (strEntry.find('\r') != std::string::npos) return edits.GiveUp();
     edits.Insert(*closing, std::move(strEntry));
 }
 

@@ -79,6 +79,13 @@ TEST(BoxFileEdits, TheEditsReadAsTheRewriteAndKeepTheRest) {
          kHead + Entry("z") + Entry("a &amp; b") + kTail,
          {{"d & \"e\" <f> 'g'", false, true}},
          Path::Edited},
+        // Written raw, a carriage return would read as a line feed: the name
+        // would not be the one sent.
+        {"ANameWithACarriageReturnAdded", kThree, {{"d\re.pdf", false, true}}, Path::Whole},
+        {"ANameWithACarriageReturnRemoved",
+         kHead + Entry("a") + Entry("d&#13;e") + kTail,
+         {{"d\re", true, false}},
+         Path::Edited},
         {"ACdataEntryKept",
          kHead + "    <document new=\"no\"><![CDATA[c<d>]]></document>\n" + Entry("a") +
              Entry("b") + Entry("e") + kTail,
