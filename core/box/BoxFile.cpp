@@ -423,6 +423,10 @@ bool HoldsStatus(const XmlElement& documents, const std::string& strDocName, boo
     return fRemove ? !fListed : fMarked;
 }
 
+bool NamesReadAlike(const XmlElement& documents) {
+    return !FindEntry(documents, [](pugi::xml_node entry) { return !IsPlainEntry(entry); });
+}
+
 bool ListsDocument(const XmlElement& documents, const std::string& strDocName) {
     return FindEntry(documents, [&](pugi::xml_node entry) { return Names(entry, strDocName); });
 }

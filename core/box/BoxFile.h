@@ -26,6 +26,11 @@ void ApplyStatus(XmlElement& documents, const std::string& strDocName, bool fRem
 bool HoldsStatus(const XmlElement& documents, const std::string& strDocName, bool fRemove,
                  bool fNew);
 
+// Whether every entry's name reads the same on a parse for reading as on
+// the whole one (each is one text or none): else the list is to be decided
+// on the whole parse.
+bool NamesReadAlike(const XmlElement& documents);
+
 // Whether the documents list has an entry of that name.
 bool ListsDocument(const XmlElement& documents, const std::string& strDocName);
 

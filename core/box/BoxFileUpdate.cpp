@@ -65,6 +65,18 @@ int Doubled(int iBase, int iSteps, int iMaxSteps, int iCap) {
     return std::min(iCap, iBase << std::min(iSteps, iMaxSteps));
 }
 
+// A parse for reading drops the white space between the nodes inside an
+// entry with markup inside, and with it the name the whole file gives it:
+// such a file is decided on the whole parse.
+void ParseWholeWhereNamesDiffer(std::optional<XmlDocument>& xml, XmlElement& documents,
+                                const std::string& strText) {
+    if (!documents || NamesReadAlike(documents)) return;
+    XmlDocument whole;
+    if (!whole.LoadXML(strText)) return;
+    xml.emplace(std::move(whole));
+    documents = xml->SelectFirstAnywhere("documents");
+}
+
 }  // namespace
 
 BoxFileUpdate::BoxFileUpdate(BoxSession& session, const ServerPolicy& policy,
@@ -135,6 +147,7 @@ BoxFileUpdate::Flow BoxFileUpdate::Read() {
                 return Flow::Again;
         }
         m_documents = m_xmlBox->SelectFirstAnywhere("documents");
+        ParseWholeWhereNamesDiffer(m_xmlBox, m_documents, m_strText);
         m_fFromKnown = true;
         if (m_documents) return Flow::On;
         return Flow::Again;
@@ -185,6 +198,7 @@ BoxFileUpdate::Flow BoxFileUpdate::Read() {
     m_strText = std::move(m_read.strBody);
     m_read.strBody.clear();
     m_documents = m_xmlBox->SelectFirstAnywhere("documents");
+    ParseWholeWhereNamesDiffer(m_xmlBox, m_documents, m_strText);
     if (!m_documents) {
         if (Settling()) return End(Unconfirmed(Tr("what came back has no documents list")));
         return End(Result(UpdateOutcome::Failed,

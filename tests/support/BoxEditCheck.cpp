@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoxEditCheck.h"
 
+#include <cctype>
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -109,17 +110,30 @@ std::optional<Kept> KeptOf(const std::string& strText, pugi::xml_node list, cons
     return kept;
 }
 
-// A reference to the character 0, which pugixml reads as the end of the
-// text it is in: the rest of that text is lost to every reader, and to the
-// rewrite, where the edits keep its bytes.
-bool HasNulReference(const std::string& strText) {
+// A character reference to 0 or to white space. pugixml ends a text at a
+// 0, so the rest of it is lost to every reader and to the rewrite, where
+// the edits keep its bytes; a text that is white space by references
+// only is white space to the rewrite, which takes it out beside an entry,
+// and a text to the edits, which keep it. Either way the lists read the
+// same; only the trees written again differ.
+bool HasBlankReference(const std::string& strText) {
     for (std::size_t i = strText.find("&#"); i != std::string::npos;
          i = strText.find("&#", i + 2)) {
         std::size_t j = i + 2;
-        if (j < strText.size() && (strText[j] == 'x' || strText[j] == 'X')) ++j;
+        const bool fHex = j < strText.size() && (strText[j] == 'x' || strText[j] == 'X');
+        if (fHex) ++j;
+        unsigned long iCode = 0;
         const std::size_t iDigits = j;
-        while (j < strText.size() && strText[j] == '0') ++j;
-        if (j > iDigits && j < strText.size() && strText[j] == ';') return true;
+        while (j < strText.size() && j - iDigits < 8 &&
+               (std::isdigit(static_cast<unsigned char>(strText[j])) ||
+                (fHex && std::isxdigit(static_cast<unsigned char>(strText[j]))))) {
+            const int ch = static_cast<unsigned char>(strText[j]);
+            const int iDigit = std::isdigit(ch) ? ch - '0' : std::tolower(ch) - 'a' + 10;
+            iCode = iCode * (fHex ? 16 : 10) + static_cast<unsigned long>(iDigit);
+            ++j;
+        }
+        if (j == iDigits || j >= strText.size() || strText[j] != ';') continue;
+        if (iCode == 0 || iCode == 9 || iCode == 10 || iCode == 13 || iCode == 32) return true;
     }
     return false;
 }
@@ -212,7 +226,7 @@ BoxEditOutcome CheckBoxEdit(const std::string& strText, const std::vector<BoxEdi
     XmlDocument writtenAgain;
     writtenAgain.LoadXML(outcome.strWritten);
     const std::string strAgain = writtenAgain.Xml();
-    if (!HasNulReference(strText) && strAgain != outcome.strRewritten)
+    if (!HasBlankReference(strText) && strAgain != outcome.strRewritten)
         fault("the text written, written again, is not the rewrite: " + strAgain + " beside " +
               outcome.strRewritten);
 

@@ -4,11 +4,17 @@
 // edited, keep every byte the change does not name.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BoxEditCheck.h"
+#include "BoxServer.h"
+#include "FakeDesktop.h"
+#include "Inbox.h"
+#include "TempDir.h"
+#include "box/BoxFileStore.h"
 #include "xml/Xml.h"
 
 using namespace parvane;
@@ -241,3 +247,54 @@ TEST(BoxFileEdits, TheTextWrittenByTheEdits) {
               "<document new=\"yes\">x</document>\n  </documents>\n</box>\n");
     EXPECT_NE(outcome.strRewritten, outcome.strWritten);
 }
+
+namespace {
+
+class BoxFileEditsOn : public ::testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+// An entry with markup inside is named as the whole file names it, not as
+// a parse for reading (which drops the white space between its comments)
+// would: the store's changes find it, on every server.
+TEST_P(BoxFileEditsOn, AnEntryWithMarkupInsideIsFoundByItsWholeName) {
+    const std::unique_ptr<test::BoxServer> server = test::MakeBoxServer(GetParam());
+    ASSERT_TRUE(server->IsRunning()) << server->Why();
+    test::TempDir app;
+    test::FakeDesktop desk;
+    Inbox inbox(desk.Services(false), app.Str());
+    inbox.UseSettings({.strServerRoot = server->Root()});
+    const std::string strFile = kHead + Entry("a") +
+                                "    <document new=\"yes\">b<!--c--> <!--d-->d</document>\n" +
+                                Entry("e") + Entry("f") + kTail;
+    struct Change {
+        const char* name;
+        BoxChange change;
+        const char* after;  // the names and marks listed afterwards
+    };
+    const Change changes[] = {
+        {"Removed", changes::Remove("b d"), "a:no e:no f:no"},
+        {"MarkedRead", changes::StatusOfListed("b d", false, "gone"), "a:no e:no f:no b d:no"},
+        {"Sent", changes::Status("b d", false, true), "a:no e:no f:no b d:yes"},
+    };
+    int iCase = 0;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const std::string strBox = "markup" + std::to_string(++iCase);
+        server->Write("boxes/" + strBox + ".box", strFile);
+        const UpdateResult result = BoxFileStore(inbox).Update(strBox, c.change);
+        EXPECT_TRUE(result.fDone) << result.strWhy;
+        EXPECT_TRUE(result.fWritten);
+        XmlDocument after;
+        ASSERT_TRUE(after.LoadXML(test::ReadFile(server->DocRoot() / "boxes" / (strBox + ".box"))));
+        std::string strListed;
+        for (const XmlElement& entry :
+             after.SelectFirstAnywhere("documents").SelectNodes("document"))
+            strListed += (strListed.empty() ? "" : " ") + entry.Text() + ":" +
+                         entry.GetAttribute("new").value_or("-");
+        EXPECT_EQ(strListed, c.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, BoxFileEditsOn, ::testing::ValuesIn(test::BoxServerKinds()),
+                         [](const auto& info) { return info.param; });
