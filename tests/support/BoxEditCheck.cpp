@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -110,13 +111,15 @@ std::optional<Kept> KeptOf(const std::string& strText, pugi::xml_node list, cons
     return kept;
 }
 
-// A character reference to 0 or to white space. pugixml ends a text at a
-// 0, so the rest of it is lost to every reader and to the rewrite, where
-// the edits keep its bytes; a text that is white space by references
-// only is white space to the rewrite, which takes it out beside an entry,
-// and a text to the edits, which keep it. Either way the lists read the
-// same; only the trees written again differ.
-bool HasBlankReference(const std::string& strText) {
+// Whether the text holds a character reference to one of codes. To 0:
+// pugixml ends a text at it, so the rest of that text (an attribute's value
+// too, a declaration's among them) is lost to every reader and to the
+// rewrite, while the edits keep its bytes; the rewrite is then no measure
+// for the text written. To white space: such a text is white space to the
+// rewrite, which takes it out beside an entry, and a text to the edits,
+// which keep it; the lists read the same, only the trees written again
+// differ.
+bool References(const std::string& strText, std::initializer_list<unsigned long> codes) {
     for (std::size_t i = strText.find("&#"); i != std::string::npos;
          i = strText.find("&#", i + 2)) {
         std::size_t j = i + 2;
@@ -133,7 +136,8 @@ bool HasBlankReference(const std::string& strText) {
             ++j;
         }
         if (j == iDigits || j >= strText.size() || strText[j] != ';') continue;
-        if (iCode == 0 || iCode == 9 || iCode == 10 || iCode == 13 || iCode == 32) return true;
+        for (const unsigned long iOne : codes)
+            if (iCode == iOne) return true;
     }
     return false;
 }
@@ -172,6 +176,12 @@ BoxEditOutcome CheckBoxEdit(const std::string& strText, const std::vector<BoxEdi
     XmlElement documents = read.SelectFirstAnywhere("documents");
     XmlElement wholeDocuments = whole.SelectFirstAnywhere("documents");
     if (!documents || !wholeDocuments) return outcome;
+    // As an update reads it: whole where the parse for reading would name
+    // an entry otherwise.
+    if (!NamesReadAlike(documents)) {
+        read.LoadXML(strText);
+        documents = read.SelectFirstAnywhere("documents");
+    }
     outcome.fRead = true;
 
     BoxChange change;
@@ -217,16 +227,21 @@ BoxEditOutcome CheckBoxEdit(const std::string& strText, const std::vector<BoxEdi
         fault("the rewrite does not parse: " + outcome.strRewritten);
         return outcome;
     }
-    if (ListRead(written) != ListRead(rewritten))
+    const bool fNul = References(strText, {0});
+    if (!fNul && ListRead(written) != ListRead(rewritten))
         fault("the text written lists other boxes or documents than the rewrite");
-    if (ListRead(writtenRead) != ListRead(rewritten))
+    // Read for reading, each beside the other read so: that parse reads an
+    // entry with markup inside otherwise than the whole one.
+    XmlDocument rewrittenRead;
+    rewrittenRead.LoadXML(outcome.strRewritten, XmlKeep::Content);
+    if (!fNul && ListRead(writtenRead) != ListRead(rewrittenRead))
         fault("the text written, read for reading, lists other entries than the rewrite");
     // On a parse of its own: writing a text with a carriage return sets its
     // node's value anew, and pugixml then no longer knows its place.
     XmlDocument writtenAgain;
     writtenAgain.LoadXML(outcome.strWritten);
     const std::string strAgain = writtenAgain.Xml();
-    if (!HasBlankReference(strText) && strAgain != outcome.strRewritten)
+    if (!References(strText, {0, 9, 10, 13, 32}) && strAgain != outcome.strRewritten)
         fault("the text written, written again, is not the rewrite: " + strAgain + " beside " +
               outcome.strRewritten);
 
