@@ -27,19 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t iSi
 
     // The choices follow from the input, so a finding replays.
     std::minstd_rand rng(static_cast<std::uint32_t>(std::hash<std::string>{}(strText)));
-    std::vector<std::string> names = {"fuzz-added.doc", "a & <b>", " "};
-    for (const XmlElement& element : whole.DocumentElement().GetElementsByTagName("document"))
-        names.push_back(element.Text());
-    auto pick = [&] {
-        return names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(rng)];
-    };
-    std::vector<test::BoxEditStep> steps;
-    for (int i = std::uniform_int_distribution<int>(1, 3)(rng); i > 0; --i) {
-        const unsigned iFlags = rng();
-        steps.push_back({pick(), (iFlags & 1) != 0, (iFlags & 2) != 0});
-    }
-
-    const std::size_t iRoom = (rng() & 1) != 0 ? 0 : 512;
+    const std::vector<test::BoxEditStep> steps = test::DrawSteps(strText, rng);
+    const std::size_t iRoom = test::DrawRoom(rng);
     const test::BoxEditOutcome outcome = test::CheckBoxEdit(strText, steps, iRoom);
     for (const std::string& strFault : outcome.faults)
         std::fprintf(stderr, "box edit: %s\n", strFault.c_str());

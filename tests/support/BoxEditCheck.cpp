@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoxEditCheck.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <initializer_list>
@@ -59,7 +60,8 @@ std::optional<Content> ContentOf(const std::string& strText, pugi::xml_node list
     // node in document order, so its end tag is the last one before that.
     pugi::xml_node after = list;
     while (after && !after.next_sibling()) after = after.parent();
-    std::size_t iBoundary = strText.size();
+    // pugixml reads up to the first 0 byte: what follows is no node's.
+    std::size_t iBoundary = std::min(strText.size(), strText.find('\0'));
     if (after) {
         const std::optional<std::size_t> next = MarkupStart(after.next_sibling());
         if (!next) return std::nullopt;
@@ -165,6 +167,26 @@ std::vector<std::string> ListRead(const XmlDocument& doc) {
 }
 
 }  // namespace
+
+std::vector<BoxEditStep> DrawSteps(const std::string& strText, std::minstd_rand& rng) {
+    std::vector<std::string> names = {"fuzz-added.doc", "a & <b>", " "};
+    XmlDocument whole;
+    if (whole.LoadXML(strText)) {
+        for (const XmlElement& element : whole.DocumentElement().GetElementsByTagName("document"))
+            names.push_back(element.Text());
+    }
+    auto pick = [&] {
+        return names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(rng)];
+    };
+    std::vector<BoxEditStep> steps;
+    for (int i = std::uniform_int_distribution<int>(1, 3)(rng); i > 0; --i) {
+        const unsigned iFlags = rng();
+        steps.push_back({pick(), (iFlags & 1) != 0, (iFlags & 2) != 0});
+    }
+    return steps;
+}
+
+std::size_t DrawRoom(std::minstd_rand& rng) { return (rng() & 1) != 0 ? 0 : 512; }
 
 BoxEditOutcome CheckBoxEdit(const std::string& strText, const std::vector<BoxEditStep>& steps,
                             std::size_t iRoom) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct BoxEditOutcome {
     // Each property broken, said for a person: none when sound.
     std::vector<std::string> faults;
 };
+
+// One to three steps on names the file lists (as any element's text) or a
+// few it does not, each a removal or a mark drawn from rng; and a spare
+// capacity for the text as read, none or some.
+std::vector<BoxEditStep> DrawSteps(const std::string& strText, std::minstd_rand& rng);
+std::size_t DrawRoom(std::minstd_rand& rng);
 
 // Makes the change of steps (one update, as a removal of several names is)
 // both ways and checks: the written text reads as the rewrite does (the

@@ -4,8 +4,12 @@
 // edited, keep every byte the change does not name.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -298,3 +302,30 @@ TEST_P(BoxFileEditsOn, AnEntryWithMarkupInsideIsFoundByItsWholeName) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, BoxFileEditsOn, ::testing::ValuesIn(test::BoxServerKinds()),
                          [](const auto& info) { return info.param; });
+
+// The fuzz target's seeds and findings, each with changes drawn as the
+// target draws them: sound every time, and edited often enough to tell.
+TEST(BoxFileEdits, TheFuzzCorpusReplays) {
+    const std::filesystem::path corpus =
+        std::filesystem::path(PARVANE_SOURCE_DIR) / "fuzz" / "corpus" / "box_edits";
+    int iFiles = 0;
+    int iEdited = 0;
+    int iWhole = 0;
+    for (const auto& file : std::filesystem::directory_iterator(corpus)) {
+        ++iFiles;
+        const std::string strText = test::ReadFile(file.path());
+        SCOPED_TRACE(file.path().filename().string());
+        std::minstd_rand rng(static_cast<std::uint32_t>(std::hash<std::string>{}(strText)));
+        for (int iRound = 0; iRound < 40; ++iRound) {
+            const std::vector<BoxEditStep> steps = test::DrawSteps(strText, rng);
+            const test::BoxEditOutcome outcome =
+                test::CheckBoxEdit(strText, steps, test::DrawRoom(rng));
+            for (const std::string& strFault : outcome.faults) ADD_FAILURE() << strFault;
+            if (!outcome.fRead) continue;
+            ++(outcome.fEdited ? iEdited : iWhole);
+        }
+    }
+    EXPECT_GE(iFiles, 10);
+    EXPECT_GT(iEdited, 40);
+    EXPECT_GT(iWhole, 40);
+}
