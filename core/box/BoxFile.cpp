@@ -43,6 +43,15 @@ bool Names(pugi::xml_node entry, const std::string& strDocName) {
 // An entry that is one text or none: its name reads the same whatever
 // white space a parse keeps.
 bool IsPlainEntry(pugi::xml_node entry) {
+    if (xmlnodes::Usable()) {
+        // Read directly: this runs for every entry of a box file an update reads.
+        const xmlnodes::Node* p = xmlnodes::Of(entry);
+        const xmlnodes::Node* text = p->firstChild;
+        if (!text) return true;
+        return *xmlnodes::ValueOf(p) == '\0' && !text->next && !text->firstChild &&
+               (xmlnodes::TypeOf(text) == pugi::node_pcdata ||
+                xmlnodes::TypeOf(text) == pugi::node_cdata);
+    }
     const pugi::xml_node text = entry.first_child();
     if (!text) return true;
     return *entry.value() == '\0' && !text.next_sibling() && !text.first_child() &&
