@@ -41,7 +41,8 @@ bool Names(pugi::xml_node entry, const std::string& strDocName) {
 }
 
 // An entry that is one text or none: its name reads the same whatever
-// white space a parse keeps.
+// white space a parse keeps. Not one with a CDATA section: the parse for
+// reading drops the white space beside it.
 bool IsPlainEntry(pugi::xml_node entry) {
     if (xmlnodes::Usable()) {
         // Read directly: this runs for every entry of a box file an update reads.
@@ -49,13 +50,12 @@ bool IsPlainEntry(pugi::xml_node entry) {
         const xmlnodes::Node* text = p->firstChild;
         if (!text) return true;
         return *xmlnodes::ValueOf(p) == '\0' && !text->next && !text->firstChild &&
-               (xmlnodes::TypeOf(text) == pugi::node_pcdata ||
-                xmlnodes::TypeOf(text) == pugi::node_cdata);
+               xmlnodes::TypeOf(text) == pugi::node_pcdata;
     }
     const pugi::xml_node text = entry.first_child();
     if (!text) return true;
     return *entry.value() == '\0' && !text.next_sibling() && !text.first_child() &&
-           (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata);
+           text.type() == pugi::node_pcdata;
 }
 
 // The entries, walked in place until fn says so (true); fn may take out the

@@ -96,11 +96,13 @@ TEST(BoxFileEdits, TheEditsReadAsTheRewriteAndKeepTheRest) {
          kHead + Entry("a") + Entry("d&#13;e") + kTail,
          {{"d\re", true, false}},
          Path::Edited},
+        // Whether white space stood beside the section, the parse for
+        // reading does not tell: a file with one is changed whole.
         {"ACdataEntryKept",
          kHead + "    <document new=\"no\"><![CDATA[c<d>]]></document>\n" + Entry("a") +
              Entry("b") + Entry("e") + kTail,
          {{"b", true, false}},
-         Path::Edited},
+         Path::Whole},
         {"ACdataEntryBesideTheChange",
          kHead + Entry("a") + "    <document new=\"no\"><![CDATA[c<d>]]></document>\n" +
              Entry("e") + kTail,
@@ -202,6 +204,13 @@ TEST(BoxFileEdits, TheEditsReadAsTheRewriteAndKeepTheRest) {
          kHead + Entry("a") + "    <document new=\"no\">b<!--c--> <!--d-->d</document>\n" +
              Entry("e") + Entry("f") + kTail,
          {{"b d", false, true}},
+         Path::Whole},
+        // White space beside a CDATA section is dropped by the parse for
+        // reading, which then reads the name without it.
+        {"ACdataEntryAfterWhiteSpace",
+         kHead + Entry("a") + "    <document new=\"no\">  <![CDATA[c<d>]]></document>\n" +
+             Entry("e") + Entry("f") + kTail,
+         {{"  c<d>", false, true}},
          Path::Whole},
         {"AnEntryWithMarkupInsideRemoved",
          kHead + Entry("a") + "    <document new=\"no\">b<!--c--> <!--d-->d</document>\n" +
