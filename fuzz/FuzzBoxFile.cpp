@@ -109,7 +109,7 @@ void CheckList(const ListItems& list, const std::vector<ModelItem>& model) {
         FUZZ_CHECK(pItem != nullptr);
         const ModelItem& expected = model[static_cast<std::size_t>(iPos - 1)];
         FUZZ_CHECK(pItem->Key == expected.strKey);
-        FUZZ_CHECK(pItem->Text == expected.strKey);
+        FUZZ_CHECK(pItem->Shown() == expected.strKey);
         FUZZ_CHECK(pItem->Icon == expected.iIcon);
         FUZZ_CHECK(pItem->Tag == "C");
         FUZZ_CHECK(list.Item(pItem->Key) == pItem);
